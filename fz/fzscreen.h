@@ -1,0 +1,108 @@
+// The program's doorway to the handheld: display lists, drawing state, 2D matrices,
+// controller with repeat counters, clock, battery, heap, CPU speed, folders, suspend serial.
+#ifndef PAGREL_FZ_FZSCREEN_H
+#define PAGREL_FZ_FZSCREEN_H
+
+#include <string>
+#include <vector>
+
+class FZTexture;
+
+// One entry of a folder listing.
+struct FZDirent {
+    std::string name;
+    int stat;  // mode bits: 0x1000 folder, 0x2000 regular file
+    int size;  // low 32 bits of the size in bytes
+
+    FZDirent() : stat(0), size(0) {}
+    FZDirent(const std::string& n, int st, int sz) : name(n), stat(st), size(sz) {}
+};
+
+// Folders first, then names as unsigned byte strings (a prefix first).
+bool CompareDirent(const FZDirent& a, const FZDirent& b);
+
+class FZScreen {
+public:
+    FZScreen() {}
+    ~FZScreen() {}
+
+    enum {
+        // Button masks of the controller.
+        SELECT = 0x000001,
+        START = 0x000008,
+        UP = 0x000010,
+        RIGHT = 0x000020,
+        DOWN = 0x000040,
+        LEFT = 0x000080,
+        LTRIGGER = 0x000100,
+        RTRIGGER = 0x000200,
+        TRIANGLE = 0x001000,
+        CIRCLE = 0x002000,
+        CROSS = 0x004000,
+        SQUARE = 0x008000,
+        HOME = 0x010000,
+        HOLD = 0x020000,
+        NOTE = 0x800000,
+    };
+
+    enum {
+        // Button indices: they index the repeat counters and are what bindings store.
+        kSelect = 1, kStart, kUp, kRight, kDown, kLeft, kLTrigger, kRTrigger,
+        kTriangle, kCircle, kCross, kSquare, kHome, kHold, kNote,
+        kButtonCount = 16,
+    };
+
+    static const int speedValues[14];      // CPU, bus pairs per speed level 0..6
+    static const char* speedLabels[7];
+
+    // Start-up and shutdown
+    static int setupCallbacks();
+    static void open(int argc, char** argv);
+    static void setupCtrl();
+    static void close();
+    static void exit();
+    static char* basePath();
+
+    // Frame
+    static void startDirectList();
+    static void* getListMemory(int size);
+    static void endAndDisplayList();
+    static void swapBuffers();
+    static void* framebuffer();
+    static void waitVblankStart();
+    static void checkEvents();
+    static void dcacheWritebackAll();
+
+    // Drawing state
+    static void clear(unsigned int color, int flags);
+    static void color(unsigned int c);
+    static void ambientColor(unsigned int c);
+    static void shadeModel(int mode);
+    static void enable(int state);
+    static void disable(int state);
+    static void blendFunc(int op, int src, int dst);
+    static void matricesFor2D(int rotation);
+    static void setBoundTexture(FZTexture* t);
+    static void drawArray(int prim, int vtype, int count, void* indices, void* vertices);
+    static void copyImage(int psm, int sx, int sy, int width, int height, int srcw, void* src,
+                          int dx, int dy, int destw, void* dest);
+
+    // Input
+    static int readCtrl();
+    static int* ctrlReps();
+    static void resetReps();
+    static void getAnalogPad(int& x, int& y);
+    static const char* nameForButton(int mask);
+    static const char* nameForButtonReps(int index);
+    static int repsForButtonMask(int mask);
+
+    // System
+    static void setSpeed(int level);
+    static void getTime(int& hour, int& minute);
+    static int getBattery();
+    static int getUsedMemory();
+    static int getSuspendSerial();
+    static int dirContents(char* path, std::vector<FZDirent>& out);
+};
+
+#endif

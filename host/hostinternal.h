@@ -1,0 +1,40 @@
+// Seams between the parts of the desktop stand-in (graphics processor, display, input,
+// kernel). Not seen by the program.
+#ifndef PAGREL_HOST_HOSTINTERNAL_H
+#define PAGREL_HOST_HOSTINTERNAL_H
+
+#include <stdint.h>
+
+namespace host {
+
+constexpr uintptr_t kVramAddress = 0x04000000;
+constexpr uint32_t kVramSize = 2 * 1024 * 1024;
+constexpr int kScreenWidth = 480;
+constexpr int kScreenHeight = 272;
+
+// Video memory, mapped at kVramAddress on first use.
+uint8_t* vram();
+
+// The graphics processor hands over a new display buffer (480x272, `stride` pixels per row,
+// 0xAABBGGRR) each time the buffers are swapped or the display is switched on.
+void presentFrame(const uint32_t* pixels, int stride);
+
+// The last buffer shown, or null before the first one.
+const uint32_t* displayedFrame(int* stride);
+
+// Appends one line to the trace file named by PAGREL_TRACE, if any.
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Environment of the run.
+bool headless();
+
+// Window events (exposure, keys, close); called from the main thread only.
+void pumpEvents();
+
+// Raises the system's exit request / one suspend-and-resume; delivered on the callback thread.
+void raiseExitRequest();
+void raiseSuspendResume();
+
+}  // namespace host
+
+#endif

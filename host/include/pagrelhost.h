@@ -1,0 +1,26 @@
+// Desktop-only controls and readings of the stand-in, for tests and tools. The program itself
+// never includes this header.
+#ifndef PAGREL_HOST_PAGRELHOST_H
+#define PAGREL_HOST_PAGRELHOST_H
+
+#include <stdint.h>
+
+// Clocks last set through scePowerSet*ClockFrequency; 0 before any.
+int pagrelHostCpuClock();
+int pagrelHostBusClock();
+
+// Number of display lists started with sceGuStart since the process began.
+unsigned pagrelHostListsStarted();
+
+// Replaces the controller: every following sample reads these buttons and nub values,
+// until pagrelHostReleaseController() gives the controller back to the input script or window.
+void pagrelHostSetController(unsigned buttons, int analogX, int analogY);
+void pagrelHostReleaseController();
+
+// The last buffer shown on the display (480x272 0xAABBGGRR, `stride` pixels per row), or null.
+const uint32_t* pagrelHostDisplayedFrame(int* stride);
+
+// Writes the shown buffer as a 480x272 RGB PNG; false on failure.
+bool pagrelHostSnapshot(const char* path);
+
+#endif

@@ -1,0 +1,31 @@
+// Trace of what the stand-in did (clock changes, display lists), for end-to-end tests.
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <mutex>
+
+#include "hostinternal.h"
+
+namespace host {
+
+void trace(const char* format, ...) {
+    static std::mutex lock;
+    static FILE* file = nullptr;
+    static bool opened = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!opened) {
+        opened = true;
+        const char* path = getenv("PAGREL_TRACE");
+        if (path && *path) file = fopen(path, "w");
+    }
+    if (!file) return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(file, format, args);
+    va_end(args);
+    fputc('\n', file);
+    fflush(file);
+}
+
+}  // namespace host
