@@ -1,0 +1,180 @@
+#include "fzfont.h"
+
+#include <malloc.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "fzimage.h"
+
+namespace {
+
+const int kCodes = 256;
+const int kAtlasWidth = 256;
+const int kGap = 3;  // between cells, between rows, and on the atlas's left and top edges
+const int kMaxTextureSide = 512;
+
+// Renders code n into the face's glyph slot; both passes load through here so they agree.
+// Returns the advance in whole pixels, 0 for a glyph the font cannot give.
+int loadCode(FT_Face face, int code, bool autohint) {
+    FT_UInt index = code < 32 ? 0 : FT_Get_Char_Index(face, code);
+    FT_Int32 flags = autohint ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_DEFAULT;
+    if (FT_Load_Glyph(face, index, flags) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+        face->glyph->bitmap.rows = 0;
+        face->glyph->bitmap.width = 0;
+        face->glyph->bitmap_top = 0;
+        return 0;
+    }
+    long advance = face->glyph->metrics.horiAdvance >> 6;
+    return advance < 0 ? 0 : static_cast<int>(advance);
+}
+
+// Copies the slot's coverage with its top-left at atlas texel (x, y), dropping what falls off.
+void blitGlyph(const FT_Bitmap& bitmap, unsigned char* atlas, int atlasHeight, int x, int y) {
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer) return;
+    for (unsigned r = 0; r < bitmap.rows; ++r) {
+        int ty = y + static_cast<int>(r);
+        if (ty < 0 || ty >= atlasHeight) continue;
+        const unsigned char* src = bitmap.buffer + static_cast<long>(r) * bitmap.pitch;
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+            int tx = x + static_cast<int>(col);
+            if (tx < 0 || tx >= kAtlasWidth) continue;
+            atlas[ty * kAtlasWidth + tx] = src[col];
+        }
+    }
+}
+
+}  // namespace
+
+FZFont::FZFont() : metrics(nullptr), lineHeight(0) {}
+
+FZFont::~FZFont() {
+    free(metrics);
+}
+
+FZFont* FZFont::createFromMemory(unsigned char* data, int size, int pixelSize, bool autohint) {
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) {
+        puts("cannot init freetype");
+        return nullptr;
+    }
+    FT_Face face;
+    if (!data || size <= 0 || FT_New_Memory_Face(library, data, size, 0, &face) != 0) {
+        puts("cannot load font");
+        FT_Done_FreeType(library);
+        return nullptr;
+    }
+    return createProto(library, face, pixelSize, autohint);
+}
+
+FZFont* FZFont::createFromFile(char* path, int pixelSize, bool autohint) {
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) {
+        puts("cannot init freetype");
+        return nullptr;
+    }
+    FT_Face face;
+    if (!path || FT_New_Face(library, path, 0, &face) != 0) {
+        puts("cannot load font");
+        FT_Done_FreeType(library);
+        return nullptr;
+    }
+    return createProto(library, face, pixelSize, autohint);
+}
+
+FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, bool autohint) {
+    auto consume = [&library, &face]() {
+        FT_Done_FreeType(library);  // frees the face too
+        library = nullptr;
+        face = nullptr;
+    };
+    if (!(face->face_flags & FT_FACE_FLAG_SCALABLE) || !(face->face_flags & FT_FACE_FLAG_HORIZONTAL)) {
+        puts("lame font");
+        consume();
+        return nullptr;
+    }
+    // No glyph larger than the tallest texture can ever fit its atlas.
+    if (pixelSize < 1 || pixelSize > kMaxTextureSide ||
+        FT_Set_Pixel_Sizes(face, pixelSize, pixelSize) != 0) {
+        consume();
+        return nullptr;
+    }
+
+    int ascent = 0;
+    int descent = 0;
+    int rows = 1;
+    int freeWidth = kAtlasWidth - kGap;
+    for (int code = 0; code < kCodes; ++code) {
+        int cell = loadCode(face, code, autohint) + kGap;
+        const FT_GlyphSlot slot = face->glyph;
+        int top = slot->bitmap_top;
+        int below = static_cast<int>(slot->bitmap.rows) - top;
+        if (top > ascent) ascent = top;
+        if (below > descent) descent = below;
+        if (freeWidth < cell) {
+            ++rows;
+            freeWidth = kAtlasWidth - kGap;
+        }
+        freeWidth -= cell;
+    }
+
+    int lineH = ascent + descent + kGap;
+    long needed = static_cast<long>(rows) * lineH + kGap;
+    int atlasHeight = 16;
+    while (atlasHeight < needed && atlasHeight <= kMaxTextureSide) atlasHeight *= 2;
+    if (atlasHeight > kMaxTextureSide) {
+        consume();
+        return nullptr;
+    }
+
+    FZImage* atlas = FZImage::createEmpty(kAtlasWidth, atlasHeight, 256, FZImage::indexed8);
+    FZCharMetrics* records =
+        static_cast<FZCharMetrics*>(memalign(16, kCodes * sizeof(FZCharMetrics)));
+    if (!atlas || !records) {
+        if (atlas) atlas->release();
+        free(records);
+        consume();
+        return nullptr;
+    }
+    memset(records, 0, kCodes * sizeof(FZCharMetrics));
+    unsigned int* palette = atlas->getCLUT();
+    for (unsigned i = 0; i < 256; ++i) palette[i] = 0x00FFFFFFu | i << 24;
+
+    unsigned char* texels = atlas->getData();
+    int x = kGap;
+    int baseline = ascent + kGap;
+    for (int code = 0; code < kCodes; ++code) {
+        int advance = loadCode(face, code, autohint);
+        int cell = advance + kGap;
+        if (kAtlasWidth - x < cell) {
+            baseline += lineH;
+            x = kGap;
+        }
+        FZCharMetrics& m = records[code];
+        m.x = static_cast<short>(x);
+        m.y = static_cast<short>(baseline - ascent);
+        m.width = static_cast<short>(advance);
+        m.height = static_cast<short>(ascent + descent);
+        m.xoffset = 0;
+        m.yoffset = 0;
+        m.xadvance = static_cast<short>(advance);
+        const FT_GlyphSlot slot = face->glyph;
+        blitGlyph(slot->bitmap, texels, atlasHeight, x + slot->bitmap_left,
+                  baseline - slot->bitmap_top);
+        x += cell;
+    }
+    consume();
+
+    FZFont* font = new FZFont();
+    if (!initFromImage(font, atlas, false)) {
+        font->release();
+        free(records);
+        atlas->release();
+        return nullptr;
+    }
+    atlas->release();
+    font->metrics = records;
+    font->lineHeight = lineH;
+    return font;
+}
