@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 namespace host {
 
 constexpr uintptr_t kVramAddress = 0x04000000;
@@ -34,6 +36,13 @@ void pumpEvents();
 // Raises the system's exit request / one suspend-and-resume; delivered on the callback thread.
 void raiseExitRequest();
 void raiseSuspendResume();
+
+bool onMainThread();
+
+// The memory stick and handheld-style program path of this run (see hostmain.cpp); undone by
+// endSession, which runs on every way out of the program.
+void beginSession(const std::string& folder, const std::string& link);
+void endSession();
 
 }  // namespace host
 

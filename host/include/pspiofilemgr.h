@@ -17,9 +17,9 @@ typedef struct SceIoStat {
     u32 st_mode;
     u32 st_attr;
     s64 st_size;
-    ScePspDateTime st_ctime;
-    ScePspDateTime st_atime;
-    ScePspDateTime st_mtime;
+    ScePspDateTime sce_st_ctime;  // named apart from the C library's st_*time macros
+    ScePspDateTime sce_st_atime;
+    ScePspDateTime sce_st_mtime;
     u32 st_private[6];
 } SceIoStat;
 

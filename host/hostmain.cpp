@@ -1,0 +1,96 @@
+// The process entry of a handheld program on the desktop.
+//
+// The memory stick "ms0:" is a host folder (PAGREL_MS0, "/" by default). Paths of the form
+// "ms0:/..." are relative paths on the host, so the run's working folder is a private folder
+// holding one link named "ms0:" to that host folder: every "ms0:/..." path the program opens,
+// through any library, lands inside it. The program is handed its own path in the handheld's
+// form, as the system would: the binary's own place when it lies inside the memory stick,
+// otherwise ms0:/PSP/GAME/PAGREL/EBOOT.PBP.
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "hostinternal.h"
+
+int pagrel_module_main(int argc, char** argv);
+
+namespace {
+
+std::string absolutePath(const std::string& path, const std::string& cwd) {
+    if (path.empty() || path[0] == '/') return path;
+    return cwd + "/" + path;
+}
+
+void makeFolders(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    fprintf(stderr, "pagrel: %s\n", message.c_str());
+    host::endSession();
+    exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char cwdBuffer[PATH_MAX];
+    std::string cwd = getcwd(cwdBuffer, sizeof(cwdBuffer)) ? cwdBuffer : "/";
+    // Names the user gave relative to where Pagrel was started keep meaning that.
+    for (const char* name : {"PAGREL_INPUT", "PAGREL_TRACE"}) {
+        const char* v = getenv(name);
+        if (v && *v) setenv(name, absolutePath(v, cwd).c_str(), 1);
+    }
+    setenv("PAGREL_STARTED_IN", cwd.c_str(), 1);
+
+    const char* ms0Setting = getenv("PAGREL_MS0");
+    std::string ms0 = ms0Setting && *ms0Setting ? absolutePath(ms0Setting, cwd) : "/";
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (!realpath(ms0.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fail("the memory stick folder " + ms0 + " does not exist");
+    }
+    ms0 = resolved;
+
+    char folderTemplate[] = "/tmp/pagrel-ms0-XXXXXX";
+    if (!mkdtemp(folderTemplate)) fail(std::string("cannot make a private folder: ") + strerror(errno));
+    std::string sessionFolder = folderTemplate;
+    std::string sessionLink = sessionFolder + "/ms0:";
+    host::beginSession(sessionFolder, sessionLink);
+    if (symlink(ms0.c_str(), sessionLink.c_str()) != 0 || chdir(sessionFolder.c_str()) != 0) {
+        fail(std::string("cannot lay out the memory stick: ") + strerror(errno));
+    }
+    atexit(host::endSession);
+
+    std::string self;
+    ssize_t n = readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);
+    if (n > 0) {
+        resolved[n] = 0;
+        self = resolved;
+    }
+    std::string root = ms0 == "/" ? "" : ms0;
+    std::string programPath;
+    if (!self.empty() && self.compare(0, root.size() + 1, root + "/") == 0) {
+        programPath = "ms0:" + self.substr(root.size());
+    } else {
+        makeFolders(ms0 + "/PSP/GAME/PAGREL");
+        programPath = "ms0:/PSP/GAME/PAGREL/EBOOT.PBP";
+    }
+
+    std::vector<char*> args(argv, argv + argc);
+    if (args.empty()) args.push_back(nullptr);
+    args[0] = const_cast<char*>(programPath.c_str());
+    args.push_back(nullptr);
+    int status = pagrel_module_main(argc > 0 ? argc : 1, args.data());
+    host::endSession();
+    return status;
+}

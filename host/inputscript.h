@@ -1,0 +1,35 @@
+// The input script of PAGREL_INPUT: controller samples and actions, one step per line.
+//
+//   N [BUTTON...] [nub=X,Y]   hold these buttons and nub readings for the next N samples
+//   snap FILE.png             write what the screen shows now as a 480x272 RGB PNG
+//   suspend                   one suspend and resume through the power callback
+//   exit                      the system's exit request
+//   # ...                     comment
+//
+// When the script ends, the exit request is raised.
+#ifndef PAGREL_HOST_INPUTSCRIPT_H
+#define PAGREL_HOST_INPUTSCRIPT_H
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ScriptStep {
+    enum Kind { Sample, Snap, Suspend, Exit } kind;
+    int count;
+    unsigned buttons;
+    int nubX, nubY;
+    std::string path;
+    int line;
+};
+
+// Parses a script; on a malformed line returns false and sets `error` naming the line.
+bool parseInputScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error);
+
+// Button mask for a script name ("cross", "ltrigger", ...), 0 for an unknown name.
+unsigned buttonForScriptName(const std::string& name);
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,184 @@
+// Threads, callbacks and leaving the program.
+//
+// The system notifies callbacks (exit request, power events) to the thread that registered
+// them, which runs them while it sleeps in sceKernelSleepThreadCB, as on the handheld.
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostinternal.h"
+#include "psploadexec.h"
+#include "psppower.h"
+#include "pspthreadman.h"
+
+namespace {
+
+struct Thread {
+    std::string name;
+    SceKernelThreadEntry entry;
+};
+
+struct Callback {
+    std::string name;
+    SceKernelCallbackFunction func;
+    void* arg;
+};
+
+struct Notification {
+    int callback;  // index into callbacks
+    int arg1;
+    int arg2;
+    unsigned serial;
+};
+
+// Never destroyed: the callback thread may still wait on them while the process exits.
+struct Kernel {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Thread> threads;
+    std::vector<Callback> callbacks;
+    std::deque<Notification> pending;
+    int exitCallback = -1;
+    int powerCallback = -1;
+    bool sleeperRunning = false;
+    unsigned queued = 0;
+    unsigned done = 0;
+};
+
+Kernel& kernel() {
+    static Kernel* k = new Kernel();
+    return *k;
+}
+
+std::thread::id mainThread = std::this_thread::get_id();
+
+// Queues notifications for the sleeping callback thread; waits until they have run so that the
+// caller sees their effect, unless the callback ends the program.
+bool notify(int callback, const std::vector<int>& flags) {
+    Kernel& k = kernel();
+    std::unique_lock<std::mutex> guard(k.lock);
+    if (callback < 0 || !k.sleeperRunning) return false;
+    unsigned last = 0;
+    for (int f : flags) {
+        last = ++k.queued;
+        k.pending.push_back(Notification{callback, 0, f, last});
+    }
+    k.changed.notify_all();
+    k.changed.wait(guard, [&] { return k.done >= last; });
+    return true;
+}
+
+}  // namespace
+
+SceUID sceKernelCreateThread(const char* name, SceKernelThreadEntry entry, int, int, unsigned int, void*) {
+    if (!entry) return -1;
+    Kernel& k = kernel();
+    std::lock_guard<std::mutex> guard(k.lock);
+    k.threads.push_back(Thread{name ? name : "", entry});
+    return static_cast<SceUID>(k.threads.size());
+}
+
+int sceKernelStartThread(SceUID thid, SceSize arglen, void* argp) {
+    SceKernelThreadEntry entry;
+    {
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        if (thid <= 0 || thid > static_cast<SceUID>(k.threads.size())) return -1;
+        entry = k.threads[thid - 1].entry;
+    }
+    std::thread([entry, arglen, argp] { entry(arglen, argp); }).detach();
+    return 0;
+}
+
+SceUID sceKernelCreateCallback(const char* name, SceKernelCallbackFunction func, void* arg) {
+    if (!func) return -1;
+    Kernel& k = kernel();
+    std::lock_guard<std::mutex> guard(k.lock);
+    k.callbacks.push_back(Callback{name ? name : "", func, arg});
+    return static_cast<SceUID>(k.callbacks.size());
+}
+
+int sceKernelRegisterExitCallback(SceUID cbid) {
+    Kernel& k = kernel();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) return -1;
+    k.exitCallback = cbid - 1;
+    return 0;
+}
+
+int scePowerRegisterCallback(int slot, SceUID cbid) {
+    Kernel& k = kernel();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (slot != 0 || cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) return -1;
+    k.powerCallback = cbid - 1;
+    return 0;
+}
+
+int sceKernelSleepThreadCB(void) {
+    Kernel& k = kernel();
+    std::unique_lock<std::mutex> guard(k.lock);
+    k.sleeperRunning = true;
+    k.changed.notify_all();
+    for (;;) {
+        k.changed.wait(guard, [&] { return !k.pending.empty(); });
+        Notification n = k.pending.front();
+        k.pending.pop_front();
+        Callback cb = k.callbacks[n.callback];
+        guard.unlock();
+        cb.func(n.arg1, n.arg2, cb.arg);
+        guard.lock();
+        k.done = n.serial;
+        k.changed.notify_all();
+    }
+    return 0;
+}
+
+void sceKernelDcacheWritebackAll(void) {}
+
+void sceKernelExitGame(void) {
+    fflush(nullptr);
+    host::endSession();
+    host::trace("exit");
+    if (std::this_thread::get_id() == mainThread) exit(0);
+    // From the callback thread the program ends at once, as the system does, without running
+    // the main thread's destructors under its feet.
+    _exit(0);
+}
+
+namespace host {
+
+void raiseExitRequest() {
+    int callback;
+    {
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        callback = k.exitCallback;
+    }
+    // A program without an exit callback is simply ended by the system.
+    notify(callback, {0});
+    // The exit callback normally ends the program itself; if it returned, the system does.
+    sceKernelExitGame();
+}
+
+void raiseSuspendResume() {
+    int callback;
+    {
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        callback = k.powerCallback;
+    }
+    notify(callback, {PSP_POWER_CB_SUSPENDING, PSP_POWER_CB_RESUMING, PSP_POWER_CB_RESUME_COMPLETE});
+}
+
+bool onMainThread() {
+    return std::this_thread::get_id() == mainThread;
+}
+
+}  // namespace host

@@ -1,0 +1,166 @@
+// The desktop window: the handheld's screen scaled by a whole factor, its buttons on the
+// keyboard or a game controller.
+//
+// Keyboard: arrows = directional pad, I J K L = analog nub, X = Cross, C = Circle, Z = Square,
+// S = Triangle, Q = left trigger, W = right trigger, Enter = Start, Right Shift or Backspace =
+// Select, H = Home, O = Hold, N = Note, F5 = suspend and resume. Closing the window is the
+// system's exit request.
+#include <SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "hostinternal.h"
+#include "pspctrl.h"
+
+namespace {
+
+struct Window {
+    bool tried = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_GameController* pad = nullptr;
+    const uint32_t* frame = nullptr;
+};
+
+Window win;
+
+int scaleFactor() {
+    const char* v = getenv("PAGREL_SCALE");
+    int s = v ? atoi(v) : 2;
+    return s >= 1 && s <= 8 ? s : 2;
+}
+
+bool ensureWindow() {
+    if (win.tried) return win.window != nullptr;
+    win.tried = true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        fprintf(stderr, "pagrel: cannot open the window: %s\n", SDL_GetError());
+        return false;
+    }
+    int s = scaleFactor();
+    win.window = SDL_CreateWindow("Pagrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  host::kScreenWidth * s, host::kScreenHeight * s, SDL_WINDOW_RESIZABLE);
+    if (!win.window) {
+        fprintf(stderr, "pagrel: cannot open the window: %s\n", SDL_GetError());
+        return false;
+    }
+    win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!win.renderer) {
+        fprintf(stderr, "pagrel: cannot draw into the window: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_RenderSetLogicalSize(win.renderer, host::kScreenWidth, host::kScreenHeight);
+    SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                    host::kScreenWidth, host::kScreenHeight);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i) && (win.pad = SDL_GameControllerOpen(i))) break;
+    }
+    return win.texture != nullptr;
+}
+
+void repaint() {
+    if (!win.texture) return;
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    if (win.frame) {
+        SDL_UpdateTexture(win.texture, nullptr, win.frame, host::kScreenWidth * 4);
+        SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(win.renderer);
+}
+
+int nubAxis(bool low, bool high, int padValue) {
+    if (low && !high) return 0;
+    if (high && !low) return 255;
+    return padValue;
+}
+
+}  // namespace
+
+namespace host {
+
+void windowShow(const uint32_t* pixels) {
+    if (!ensureWindow()) return;
+    win.frame = pixels;
+    repaint();
+}
+
+void pumpEvents() {
+    if (headless() || !ensureWindow()) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            raiseExitRequest();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                repaint();
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F5 && !e.key.repeat) raiseSuspendResume();
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!win.pad) win.pad = SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void windowControllerState(unsigned& buttons, int& x, int& y) {
+    buttons = 0;
+    x = y = 128;
+    if (!win.window) return;
+    const Uint8* k = SDL_GetKeyboardState(nullptr);
+    struct Key {
+        SDL_Scancode code;
+        unsigned mask;
+    };
+    static const Key keys[] = {
+        {SDL_SCANCODE_UP, PSP_CTRL_UP},          {SDL_SCANCODE_DOWN, PSP_CTRL_DOWN},
+        {SDL_SCANCODE_LEFT, PSP_CTRL_LEFT},      {SDL_SCANCODE_RIGHT, PSP_CTRL_RIGHT},
+        {SDL_SCANCODE_X, PSP_CTRL_CROSS},        {SDL_SCANCODE_C, PSP_CTRL_CIRCLE},
+        {SDL_SCANCODE_Z, PSP_CTRL_SQUARE},       {SDL_SCANCODE_S, PSP_CTRL_TRIANGLE},
+        {SDL_SCANCODE_Q, PSP_CTRL_LTRIGGER},     {SDL_SCANCODE_W, PSP_CTRL_RTRIGGER},
+        {SDL_SCANCODE_RETURN, PSP_CTRL_START},   {SDL_SCANCODE_KP_ENTER, PSP_CTRL_START},
+        {SDL_SCANCODE_RSHIFT, PSP_CTRL_SELECT},  {SDL_SCANCODE_BACKSPACE, PSP_CTRL_SELECT},
+        {SDL_SCANCODE_H, PSP_CTRL_HOME},         {SDL_SCANCODE_O, PSP_CTRL_HOLD},
+        {SDL_SCANCODE_N, PSP_CTRL_NOTE},
+    };
+    for (const Key& key : keys) {
+        if (k[key.code]) buttons |= key.mask;
+    }
+    int padX = 128, padY = 128;
+    if (win.pad) {
+        struct PadButton {
+            SDL_GameControllerButton button;
+            unsigned mask;
+        };
+        static const PadButton padButtons[] = {
+            {SDL_CONTROLLER_BUTTON_DPAD_UP, PSP_CTRL_UP},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PSP_CTRL_DOWN},
+            {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PSP_CTRL_LEFT},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PSP_CTRL_RIGHT},
+            {SDL_CONTROLLER_BUTTON_A, PSP_CTRL_CROSS},          {SDL_CONTROLLER_BUTTON_B, PSP_CTRL_CIRCLE},
+            {SDL_CONTROLLER_BUTTON_X, PSP_CTRL_SQUARE},         {SDL_CONTROLLER_BUTTON_Y, PSP_CTRL_TRIANGLE},
+            {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PSP_CTRL_LTRIGGER},
+            {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PSP_CTRL_RTRIGGER},
+            {SDL_CONTROLLER_BUTTON_START, PSP_CTRL_START},      {SDL_CONTROLLER_BUTTON_BACK, PSP_CTRL_SELECT},
+            {SDL_CONTROLLER_BUTTON_GUIDE, PSP_CTRL_HOME},
+        };
+        for (const PadButton& b : padButtons) {
+            if (SDL_GameControllerGetButton(win.pad, b.button)) buttons |= b.mask;
+        }
+        padX = (SDL_GameControllerGetAxis(win.pad, SDL_CONTROLLER_AXIS_LEFTX) + 32768) >> 8;
+        padY = (SDL_GameControllerGetAxis(win.pad, SDL_CONTROLLER_AXIS_LEFTY) + 32768) >> 8;
+    }
+    x = nubAxis(k[SDL_SCANCODE_J], k[SDL_SCANCODE_L], padX);
+    y = nubAxis(k[SDL_SCANCODE_I], k[SDL_SCANCODE_K], padY);
+}
+
+}  // namespace host

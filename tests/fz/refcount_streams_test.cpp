@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "fzinstreammem.h"
+#include "fzinstreamstd.h"
+#include "fzrefcount.h"
+
+namespace {
+
+struct Tracked : FZRefCounted {
+    explicit Tracked(int* deletions) : deletions(deletions) {}
+    ~Tracked() override { ++*deletions; }
+    int* deletions;
+};
+
+std::string tempDir() {
+    char tmpl[] = "/tmp/pagrel-fz-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+}  // namespace
+
+TEST(RefCounted, DeletesWhenTheLastReferenceGoes) {
+    int deletions = 0;
+    Tracked* a = new Tracked(&deletions);
+    EXPECT_EQ(a->getRefCount(), 1);
+    a->release();
+    EXPECT_EQ(deletions, 1);
+
+    Tracked* b = new Tracked(&deletions);
+    b->retain();
+    b->release();
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(b->getRefCount(), 1);
+    b->release();
+    EXPECT_EQ(deletions, 2);
+}
+
+TEST(InputStreamMem, ReadsBytesSignedAndReportsTheEnd) {
+    char data[3] = {'a', static_cast<char>(0xff), static_cast<char>(0x80)};
+    FZInputStreamMem* s = FZInputStreamMem::create(data, 3);
+    EXPECT_FALSE(s->eos());
+    EXPECT_EQ(s->get(), 'a');
+    EXPECT_FALSE(s->eos());
+    EXPECT_EQ(s->get(), -1);
+    EXPECT_FALSE(s->eos());
+    EXPECT_EQ(s->get(), -128);
+    EXPECT_TRUE(s->eos());
+    s->release();
+    EXPECT_EQ(data[0], 'a');  // the caller's block is left alone
+}
+
+TEST(InputStreamMem, GetBlockCopiesExactlyAndAdvances) {
+    char data[] = "abcdef";
+    char out[8] = {};
+    FZInputStreamMem* s = FZInputStreamMem::create(data, 6);
+    EXPECT_EQ(s->getBlock(out, 0), 0);
+    EXPECT_EQ(s->getBlock(out, 4), 4);
+    EXPECT_EQ(std::string(out, 4), "abcd");
+    EXPECT_EQ(s->get(), 'e');
+    s->release();
+}
+
+TEST(InputStreamStd, ReadsAFileAndGivesAShortCountAtItsEnd) {
+    std::string dir = tempDir();
+    std::string path = dir + "/data.bin";
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite("xyz\xff", 1, 4, f);
+    fclose(f);
+
+    FZInputStreamStd* s = FZInputStreamStd::create(path.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->get(), 'x');
+    char buf[16];
+    EXPECT_EQ(s->getBlock(buf, 16), 3);
+    EXPECT_EQ(static_cast<unsigned char>(buf[2]), 0xff);
+    EXPECT_TRUE(s->eos());
+    EXPECT_EQ(s->get(), -1);
+    s->release();
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(InputStreamStd, OpensBackslashPathsAsSlashesAndFailsOnMissingFiles) {
+    std::string dir = tempDir();
+    std::string path = dir + "/f.txt";
+    FILE* f = fopen(path.c_str(), "wb");
+    fputs("ok", f);
+    fclose(f);
+
+    std::string backslashed = path;
+    backslashed[dir.size()] = '\\';
+    FZInputStreamStd* s = FZInputStreamStd::create(backslashed.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->get(), 'o');
+    s->release();
+
+    EXPECT_EQ(FZInputStreamStd::create((dir + "/missing").c_str()), nullptr);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(InputStreamStd, CutsOverlongPathsAt4095Bytes) {
+    std::string dir = tempDir();
+    std::string folder = dir;
+    while (folder.size() + 101 <= 3950) {
+        folder += "/" + std::string(100, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    std::string name = folder + "/" + std::string(4095 - folder.size() - 1, 'f');
+    ASSERT_EQ(name.size(), 4095u);
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("k", f);
+    fclose(f);
+
+    FZInputStreamStd* s = FZInputStreamStd::create((name + "EXTRA").c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->get(), 'k');
+    s->release();
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(Mystrncpy, CopiesAtMostCountMinusOneAndTerminates) {
+    struct Case {
+        const char* src;
+        int count;
+        const char* expected;
+        int result;
+    } cases[] = {
+        {"abcdef", 4, "abc", 4},
+        {"", 10, "", 1},
+        {"abc", 1, "", 1},
+        {"abc", 10, "abc", 4},
+        {"abc", 4, "abc", 4},
+    };
+    for (const Case& c : cases) {
+        char dst[16];
+        memset(dst, 'Z', sizeof(dst));
+        EXPECT_EQ(mystrncpy(c.src, dst, c.count), c.result) << c.src << " " << c.count;
+        EXPECT_STREQ(dst, c.expected);
+    }
+}
