@@ -1,0 +1,271 @@
+#include "pguser.h"
+
+#include <pspdebug.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <tinyxml.h>
+
+#include "fzscreen.h"
+#include "pgfilereplace.h"
+
+PGUser::Options PGUser::options;
+PGUser::Controls PGUser::controls;
+
+namespace {
+
+// Keys are compared over at most this many characters.
+const size_t kKeyCompareLength = 128;
+
+struct BindingKey {
+    const char* action;
+    int PGUser::Controls::*field;
+};
+
+// In the order the file lists them.
+const BindingKey kBindings[] = {
+    {"controls.previousPage", &PGUser::Controls::previousPage},
+    {"controls.nextPage", &PGUser::Controls::nextPage},
+    {"controls.previous10Pages", &PGUser::Controls::previous10Pages},
+    {"controls.next10Pages", &PGUser::Controls::next10Pages},
+    {"controls.screenUp", &PGUser::Controls::screenUp},
+    {"controls.screenDown", &PGUser::Controls::screenDown},
+    {"controls.screenLeft", &PGUser::Controls::screenLeft},
+    {"controls.screenRight", &PGUser::Controls::screenRight},
+    {"controls.zoomIn", &PGUser::Controls::zoomIn},
+    {"controls.zoomOut", &PGUser::Controls::zoomOut},
+    {"controls.firstPage", &PGUser::Controls::firstPage},
+    {"controls.lastPage", &PGUser::Controls::lastPage},
+};
+
+// Exactly one of the three fields is set.
+struct OptionKey {
+    const char* key;
+    bool PGUser::Options::*flag;
+    int PGUser::Options::*number;
+    std::string PGUser::Options::*text;
+};
+
+OptionKey flagKey(const char* key, bool PGUser::Options::*f) { return {key, f, nullptr, nullptr}; }
+OptionKey numberKey(const char* key, int PGUser::Options::*n) { return {key, nullptr, n, nullptr}; }
+OptionKey textKey(const char* key, std::string PGUser::Options::*t) { return {key, nullptr, nullptr, t}; }
+
+// In the order the file lists them, which is not the order of the record.
+const OptionKey kOptions[] = {
+    flagKey("pdfFastScroll", &PGUser::Options::pdfFastScroll),
+    numberKey("txtRotation", &PGUser::Options::txtRotation),
+    textKey("txtFont", &PGUser::Options::txtFont),
+    textKey("txtTextCodepage", &PGUser::Options::txtTextCodepage),
+    textKey("txtFontCodepage", &PGUser::Options::txtFontCodepage),
+    numberKey("txtSize", &PGUser::Options::txtSize),
+    numberKey("linesGap", &PGUser::Options::linesGap),
+    numberKey("borders", &PGUser::Options::borders),
+    flagKey("bInvertXO", &PGUser::Options::bInvertXO),
+    flagKey("bAutoSave", &PGUser::Options::bAutoSave),
+    numberKey("txtFGColor", &PGUser::Options::txtFGColor),
+    numberKey("txtBGColor", &PGUser::Options::txtBGColor),
+    flagKey("txtJustify", &PGUser::Options::txtJustify),
+    numberKey("pspSpeed", &PGUser::Options::pspSpeed),
+    flagKey("displayLabels", &PGUser::Options::displayLabels),
+    flagKey("pdfInvertColors", &PGUser::Options::pdfInvertColors),
+    numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
+    textKey("lastFolder", &PGUser::Options::lastFolder),
+};
+
+void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen::basePath(), "user.xml"); }
+
+// Paths may hold any byte; written raw, an '&', '<' or '"' would make a file that no longer
+// parses, and the next start would fall back to every default.
+std::string escapeAttribute(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+void appendFormat(std::string& out, const char* format, const char* key, int value) {
+    char line[256];
+    snprintf(line, sizeof(line), format, key, value);
+    out += line;
+}
+
+std::string fileContent() {
+    std::string out;
+    out += "<?xml version=\"1.0\" standalone=\"no\" ?>\n";
+    out += "<user>\n";
+    out += "\t<controls>\n";
+    for (const BindingKey& b : kBindings)
+        appendFormat(out, "\t\t<bind action=\"%s\" button=\"%d\" />\n", b.action, PGUser::controls.*b.field);
+    out += "\t</controls>\n";
+    out += "\t<options>\n";
+    for (const OptionKey& o : kOptions) {
+        if (o.text) {
+            out += "\t\t<set option=\"";
+            out += o.key;
+            out += "\" value=\"";
+            out += escapeAttribute(PGUser::options.*o.text);
+            out += "\" />\n";
+        } else {
+            int value = o.flag ? (PGUser::options.*o.flag ? 1 : 0) : PGUser::options.*o.number;
+            appendFormat(out, "\t\t<set option=\"%s\" value=\"%d\" />\n", o.key, value);
+        }
+    }
+    out += "\t</options>\n";
+    out += "</user>\n";
+    return out;
+}
+
+void readBindings(TiXmlElement* controls) {
+    for (TiXmlElement* e = controls->FirstChildElement("bind"); e; e = e->NextSiblingElement("bind")) {
+        const char* action = e->Attribute("action");
+        const char* button = e->Attribute("button");
+        if (!action || !button) {
+            pspDebugScreenPrintf("invalid user.xml in line %d\n", e->Row());
+            return;
+        }
+        int value = atoi(button);
+        for (const BindingKey& b : kBindings) {
+            if (strncmp(action, b.action, kKeyCompareLength) == 0) {
+                PGUser::controls.*b.field = value;
+                break;
+            }
+        }
+    }
+}
+
+void readOptions(TiXmlElement* options) {
+    for (TiXmlElement* e = options->FirstChildElement("set"); e; e = e->NextSiblingElement("set")) {
+        const char* key = e->Attribute("option");
+        const char* value = e->Attribute("value");
+        if (!key || !value) {
+            pspDebugScreenPrintf("invalid user.xml in line %d\n", e->Row());
+            return;
+        }
+        for (const OptionKey& o : kOptions) {
+            if (strncmp(key, o.key, kKeyCompareLength) != 0) continue;
+            if (o.text)
+                PGUser::options.*o.text = value;
+            else if (o.number)
+                PGUser::options.*o.number = atoi(value);
+            else
+                PGUser::options.*o.flag = atoi(value) != 0;
+            break;
+        }
+    }
+}
+
+// Colours are 24-bit in the file; the colour chooser hands them over with an alpha byte.
+bool reduceToColour(int& colour) {
+    if ((colour & 0xff000000) == 0) return false;
+    colour &= 0x00ffffff;
+    return true;
+}
+
+}  // namespace
+
+void PGUser::init() {
+    setDefaultControls();
+    setDefaultOptions();
+    load();
+}
+
+void PGUser::setDefaultControls() {
+    controls.previousPage = FZScreen::kSquare;
+    controls.nextPage = FZScreen::kTriangle;
+    controls.previous10Pages = 0;
+    controls.next10Pages = 0;
+    controls.screenUp = FZScreen::kUp;
+    controls.screenDown = FZScreen::kDown;
+    controls.screenLeft = FZScreen::kLeft;
+    controls.screenRight = FZScreen::kRight;
+    controls.zoomIn = FZScreen::kRTrigger;
+    controls.zoomOut = FZScreen::kLTrigger;
+    controls.firstPage = FZScreen::kCircle;
+    controls.lastPage = FZScreen::kCross;
+}
+
+void PGUser::setDefaultOptions() {
+    options.pdfFastScroll = false;
+    options.txtRotation = 0;
+    options.txtFont = "pagrel:builtin";
+    options.txtTextCodepage = "CP1251";
+    options.txtFontCodepage = "CP1251";
+    options.bAutoSave = false;
+    options.bInvertXO = true;
+    options.txtSize = 11;
+    options.txtFGColor = 0xffffff;
+    options.txtBGColor = 0;
+    options.txtJustify = true;
+    options.pspSpeed = 0;
+    options.displayLabels = true;
+    options.pdfInvertColors = false;
+    options.pdfBGColor = 0x505050;
+    options.linesGap = 0;
+    options.borders = 10;
+    options.lastFolder = FZScreen::basePath();
+}
+
+void PGUser::load() {
+    char path[1024];
+    formPath(path, sizeof(path));
+    {
+        TiXmlDocument doc;
+        if (!doc.LoadFile(path)) {
+            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, doc.ErrorDesc());
+            return;
+        }
+        // A declaration or comments alone parse without error but give nothing to read.
+        TiXmlElement* root = doc.RootElement();
+        if (!root) {
+            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, "no element");
+            return;
+        }
+        TiXmlElement* controlsNode = root->FirstChildElement("controls");
+        if (controlsNode)
+            readBindings(controlsNode);
+        else
+            pspDebugScreenPrintf("no controls found in user.xml\n");
+        TiXmlElement* optionsNode = root->FirstChildElement("options");
+        if (optionsNode)
+            readOptions(optionsNode);
+        else
+            pspDebugScreenPrintf("no options found in user.xml\n");
+    }
+
+    bool repaired = false;
+    if (options.txtRotation != 0 && options.txtRotation != 90 && options.txtRotation != 180 &&
+        options.txtRotation != 270) {
+        options.txtRotation = 0;
+        repaired = true;
+    }
+    repaired |= reduceToColour(options.txtFGColor);
+    repaired |= reduceToColour(options.txtBGColor);
+    repaired |= reduceToColour(options.pdfBGColor);
+    if ((unsigned)options.pspSpeed > 6) {
+        options.pspSpeed = 0;
+        repaired = true;
+    }
+    if (repaired) save();
+}
+
+void PGUser::save() {
+    char path[1024];
+    formPath(path, sizeof(path));
+    std::string content = fileContent();
+    bool written = replaceFileWhole(path, [&content](FILE* f) {
+        return fwrite(content.data(), 1, content.size(), f) == content.size();
+    });
+    if (!written) pspDebugScreenPrintf("cannot save prefs to %s\n", path);
+}
+
+bool PGUser::isBound(int binding) { return binding >= 1 && binding < FZScreen::kButtonCount; }
+
+int PGUser::boundReps(int binding, const int* reps) { return isBound(binding) ? reps[binding] : 0; }

@@ -1,0 +1,64 @@
+// The user's preferences and key bindings: two records for the whole run, kept in user.xml
+// in the base folder.
+#ifndef PAGREL_PERSISTENCE_PGUSER_H
+#define PAGREL_PERSISTENCE_PGUSER_H
+
+#include <string>
+
+class PGUser {
+public:
+    // Field names are the option keys in user.xml.
+    struct Options {
+        bool pdfFastScroll;
+        int txtRotation;
+        std::string txtFont;
+        std::string txtTextCodepage;
+        std::string txtFontCodepage;
+        bool bAutoSave;
+        bool bInvertXO;
+        int txtSize;
+        int txtFGColor;
+        int txtBGColor;
+        bool txtJustify;
+        int pspSpeed;
+        bool displayLabels;
+        bool pdfInvertColors;
+        int pdfBGColor;
+        int linesGap;
+        int borders;
+        std::string lastFolder;
+    };
+
+    // Button indices (1..15) as the screen service numbers them; 0 is unbound. A value read
+    // from the file is kept as it was, even outside 0..15: test it with isBound before use.
+    struct Controls {
+        int previousPage;
+        int nextPage;
+        int previous10Pages;
+        int next10Pages;
+        int screenUp;
+        int screenDown;
+        int screenLeft;
+        int screenRight;
+        int zoomIn;
+        int zoomOut;
+        int firstPage;
+        int lastPage;
+    };
+
+    static Options options;
+    static Controls controls;
+
+    static void init();
+    static void setDefaultControls();
+    static void setDefaultOptions();
+    static void load();
+    static void save();
+
+    // True when `binding` names a button (1..15), so it may index the repeat counters.
+    static bool isBound(int binding);
+    // The repeat counter of the bound button, or 0 (never pressed) when unbound or out of range.
+    static int boundReps(int binding, const int* reps);
+};
+
+#endif

@@ -1,0 +1,91 @@
+#include "persistencetestfolder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fzscreen.h"
+
+const std::string& baseFolder() {
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/pagrel-persistence-XXXXXX";
+        if (!mkdtemp(pattern)) abort();
+        folder = pattern;
+        std::string program = folder + "/EBOOT.PBP";
+        char* argv[] = {&program[0], nullptr};
+        FZScreen::open(1, argv);
+    }
+    return folder;
+}
+
+std::string basePathOf(const char* name) { return baseFolder() + "/" + name; }
+
+void clearBaseFolder() {
+    for (const char* name : {"user.xml", "bookmark.xml", "user.xml.tmp", "bookmark.xml.tmp"}) {
+        std::string path = basePathOf(name);
+        if (remove(path.c_str()) != 0) rmdir(path.c_str());
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::string out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(content.data(), 1, content.size(), f);
+    fclose(f);
+}
+
+void inFreshProcess(const std::function<void()>& scenario) {
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        scenario();
+        fflush(stdout);
+        fflush(stderr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the scenario in the child failed (see above)";
+}
+
+long limitFileSize(long bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    long previous = (long)limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return previous;
+}
+
+void restoreFileSizeLimit(long previous) {
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = (rlim_t)previous;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+}

@@ -1,0 +1,340 @@
+// The store is loaded once per process, so every scenario runs in a fresh child process and
+// this parent never touches PGBookmarksManager itself.
+#include "pgbookmark.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <string>
+#include <vector>
+
+#include "persistencetestfolder.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+const char kEmptyStore[] = "<bookmarks version=\"2\" />\n";
+
+std::string bookmarkXml() { return basePathOf("bookmark.xml"); }
+
+class PGBookmarkTest : public testing::Test {
+protected:
+    void SetUp() override { clearBaseFolder(); }
+    void TearDown() override { clearBaseFolder(); }
+};
+
+PGBookmark record(bool lastView, int page, const char* createdOn, std::map<std::string, int> viewData = {}) {
+    PGBookmark b;
+    b.title = "Doc";
+    b.page = page;
+    b.createdOn = createdOn;
+    b.lastView = lastView;
+    b.viewData = viewData;
+    return b;
+}
+
+TEST_F(PGBookmarkTest, FirstUseWithoutFileCreatesTheEmptyStore) {
+    inFreshProcess([] {
+        std::string name = "ms0:/a.pdf";
+        PGBookmark b;
+        CaptureStderr();
+        EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+    });
+}
+
+TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"root of another name", "<bookmark version=\"2\">\n    <file filename=\"a\" />\n</bookmark>\n",
+         "WARNING: corrupted bookmarks file\n"},
+        {"declaration only", "<?xml version=\"1.0\" ?>\n", "WARNING: corrupted bookmarks file\n"},
+        {"version 1", "<bookmarks version=\"1\">\n    <file filename=\"a\" />\n</bookmarks>\n",
+         "WARNING: bookmarks file version too old\n"},
+        {"no version", "<bookmarks>\n    <file filename=\"a\" />\n</bookmarks>\n",
+         "WARNING: bookmarks file version too old\n"},
+        {"version not a number", "<bookmarks version=\"two\" />\n", "WARNING: bookmarks file version too old\n"},
+        {"empty file", "", ""},
+        {"cut short", "<bookmarks version=\"2\">\n    <file filename=\"a\">\n        <lastview title=\"t\" pa", ""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        writeFile(bookmarkXml(), t.file);
+        inFreshProcess([] {
+            std::string name = "a";
+            PGBookmark b;
+            CaptureStderr();
+            bool found = PGBookmarksManager::getLastView(name, b);
+            std::string messages = GetCapturedStderr();
+            EXPECT_FALSE(found);
+            writeFile(basePathOf("messages.txt"), messages);
+        });
+        EXPECT_EQ(readFile(basePathOf("messages.txt")), t.message);
+        EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+        remove(basePathOf("messages.txt").c_str());
+    }
+}
+
+TEST_F(PGBookmarkTest, LaterVersionsAreReadAsTheyAre) {
+    const char file[] =
+        "<bookmarks version=\"3\">\n"
+        "    <file filename=\"a\">\n"
+        "        <lastview title=\"t\" page=\"4\" createdon=\"c\" />\n"
+        "    </file>\n"
+        "</bookmarks>\n";
+    writeFile(bookmarkXml(), file);
+    inFreshProcess([] {
+        std::string name = "a";
+        PGBookmark b;
+        CaptureStderr();
+        ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(b.page, 4);
+        EXPECT_TRUE(b.lastView);
+    });
+    EXPECT_EQ(readFile(bookmarkXml()), file);
+}
+
+TEST_F(PGBookmarkTest, RecordsAreWrittenInStoredOrderWithTheLastViewMovedToTheEnd) {
+    inFreshProcess([] {
+        std::string name = "ms0:/doc.pdf";
+        PGBookmark a = record(false, 3, "c1", {{"zoom", 100}, {"rotation", 0}, {"panY", 2}, {"panX", 1}, {"page", 3}});
+        PGBookmark first = record(true, 5, "c2", {{"page", 5}});
+        PGBookmark b = record(false, 7, "c3");
+        PGBookmark second = record(true, 9, "c4", {{"page", 9}});
+        PGBookmarksManager::addBookmark(name, a);
+        PGBookmarksManager::addBookmark(name, first);
+        PGBookmarksManager::addBookmark(name, b);
+        PGBookmarksManager::addBookmark(name, second);
+    });
+    EXPECT_EQ(readFile(bookmarkXml()),
+              "<bookmarks version=\"2\">\n"
+              "    <file filename=\"ms0:/doc.pdf\">\n"
+              "        <bookmark title=\"Doc\" page=\"3\" createdon=\"c1\">\n"
+              "            <viewdata key=\"page\" value=\"3\" />\n"
+              "            <viewdata key=\"panX\" value=\"1\" />\n"
+              "            <viewdata key=\"panY\" value=\"2\" />\n"
+              "            <viewdata key=\"rotation\" value=\"0\" />\n"
+              "            <viewdata key=\"zoom\" value=\"100\" />\n"
+              "        </bookmark>\n"
+              "        <bookmark title=\"Doc\" page=\"7\" createdon=\"c3\" />\n"
+              "        <lastview title=\"Doc\" page=\"9\" createdon=\"c4\">\n"
+              "            <viewdata key=\"page\" value=\"9\" />\n"
+              "        </lastview>\n"
+              "    </file>\n"
+              "</bookmarks>\n");
+
+    inFreshProcess([] {
+        std::string name = "ms0:/doc.pdf";
+        PGBookmark last;
+        ASSERT_TRUE(PGBookmarksManager::getLastView(name, last));
+        EXPECT_TRUE(last.lastView);
+        EXPECT_EQ(last.page, 9);
+        EXPECT_EQ(last.createdOn, "c4");
+        EXPECT_EQ(last.viewData, (std::map<std::string, int>{{"page", 9}}));
+
+        std::vector<PGBookmark> v(1);
+        v[0].title = "already there";
+        PGBookmarksManager::getBookmarks(name, v);
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_EQ(v[0].title, "already there");
+        EXPECT_EQ(v[1].page, 3);
+        EXPECT_EQ(v[1].viewData.size(), 5u);
+        EXPECT_FALSE(v[1].lastView);
+        EXPECT_EQ(v[2].page, 7);
+        EXPECT_EQ(v[2].createdOn, "c3");
+
+        std::string other = "ms0:/other.pdf";
+        PGBookmarksManager::getBookmarks(other, v);
+        EXPECT_EQ(v.size(), 3u);
+    });
+}
+
+TEST_F(PGBookmarkTest, SetBookmarksWritesTheLastViewFirstThenTheList) {
+    writeFile(bookmarkXml(),
+              "<bookmarks version=\"2\">\n"
+              "    <file filename=\"a\">\n"
+              "        <bookmark title=\"t\" page=\"1\" createdon=\"c\" />\n"
+              "        <!-- dropped with the records -->\n"
+              "        <lastview title=\"t\" page=\"2\" createdon=\"c\">\n"
+              "            <viewdata key=\"zoom\" value=\"3\" />\n"
+              "            <viewdata key=\"zoom\" value=\"4\" />\n"
+              "        </lastview>\n"
+              "    </file>\n"
+              "</bookmarks>\n");
+    inFreshProcess([] {
+        std::string name = "a";
+        std::vector<PGBookmark> v = {record(false, 8, "x"), record(false, 6, "y")};
+        PGBookmarksManager::setBookmarks(name, v);
+        EXPECT_EQ(readFile(bookmarkXml()),
+                  "<bookmarks version=\"2\">\n"
+                  "    <file filename=\"a\">\n"
+                  "        <lastview title=\"t\" page=\"2\" createdon=\"c\">\n"
+                  "            <viewdata key=\"zoom\" value=\"3\" />\n"
+                  "        </lastview>\n"
+                  "        <bookmark title=\"Doc\" page=\"8\" createdon=\"x\" />\n"
+                  "        <bookmark title=\"Doc\" page=\"6\" createdon=\"y\" />\n"
+                  "    </file>\n"
+                  "</bookmarks>\n");
+
+        std::vector<PGBookmark> none;
+        PGBookmarksManager::setBookmarks(name, none);
+        std::string fresh = "b";
+        PGBookmarksManager::setBookmarks(fresh, none);
+        EXPECT_EQ(readFile(bookmarkXml()),
+                  "<bookmarks version=\"2\">\n"
+                  "    <file filename=\"a\">\n"
+                  "        <lastview title=\"t\" page=\"2\" createdon=\"c\">\n"
+                  "            <viewdata key=\"zoom\" value=\"3\" />\n"
+                  "        </lastview>\n"
+                  "    </file>\n"
+                  "    <file filename=\"b\" />\n"
+                  "</bookmarks>\n");
+    });
+}
+
+TEST_F(PGBookmarkTest, ReadingViewDataKeepsTheFirstOfAKeyAndEntriesAlreadyThere) {
+    writeFile(bookmarkXml(),
+              "<bookmarks version=\"2\">\n"
+              "    <file filename=\"a\">\n"
+              "        <lastview>\n"
+              "            <viewdata key=\"zoom\" value=\"150\" />\n"
+              "            <viewdata key=\"zoom\" value=\"200\" />\n"
+              "            <viewdata value=\"5\" />\n"
+              "            <viewdata key=\"panX\" value=\"left\" />\n"
+              "            <viewdata key=\"panY\" />\n"
+              "            <viewdata key=\"rotation\" value=\"90\" />\n"
+              "            <other key=\"page\" value=\"1\" />\n"
+              "        </lastview>\n"
+              "    </file>\n"
+              "</bookmarks>\n");
+    inFreshProcess([] {
+        std::string name = "a";
+        PGBookmark b;
+        b.title = "stale";
+        b.page = 77;
+        b.viewData["rotation"] = 270;
+        ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
+        EXPECT_EQ(b.title, "");
+        EXPECT_EQ(b.createdOn, "");
+        EXPECT_EQ(b.page, 0);
+        EXPECT_EQ(b.viewData,
+                  (std::map<std::string, int>{{"", 5}, {"panX", 0}, {"panY", 0}, {"rotation", 270}, {"zoom", 150}}));
+    });
+}
+
+TEST_F(PGBookmarkTest, PathsThatDifferOnlyInCaseAreTwoDocuments) {
+    inFreshProcess([] {
+        std::string upper = "ms0:/Doc.pdf";
+        std::string lower = "ms0:/doc.pdf";
+        PGBookmark one = record(true, 1, "c");
+        PGBookmark two = record(true, 2, "c");
+        PGBookmarksManager::addBookmark(upper, one);
+        PGBookmarksManager::addBookmark(lower, two);
+        PGBookmark b;
+        ASSERT_TRUE(PGBookmarksManager::getLastView(upper, b));
+        EXPECT_EQ(b.page, 1);
+        ASSERT_TRUE(PGBookmarksManager::getLastView(lower, b));
+        EXPECT_EQ(b.page, 2);
+    });
+    TiXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFile(bookmarkXml().c_str()));
+    int files = 0;
+    for (TiXmlElement* e = doc.RootElement()->FirstChildElement("file"); e; e = e->NextSiblingElement("file")) files++;
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(PGBookmarkTest, ClearEmptiesTheStoreAndTheNextLastViewStartsAFreshDocument) {
+    inFreshProcess([] {
+        std::string name = "ms0:/doc.pdf";
+        PGBookmark b = record(false, 3, "c");
+        PGBookmarksManager::addBookmark(name, b);
+        PGBookmarksManager::clear();
+        EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+        PGBookmark read;
+        EXPECT_FALSE(PGBookmarksManager::getLastView(name, read));
+        PGBookmark last = record(true, 4, "d");
+        PGBookmarksManager::addBookmark(name, last);
+        EXPECT_EQ(readFile(bookmarkXml()),
+                  "<bookmarks version=\"2\">\n"
+                  "    <file filename=\"ms0:/doc.pdf\">\n"
+                  "        <lastview title=\"Doc\" page=\"4\" createdon=\"d\" />\n"
+                  "    </file>\n"
+                  "</bookmarks>\n");
+    });
+}
+
+TEST_F(PGBookmarkTest, WriteCutShortLeavesTheOldFileWholeAndMemoryChanged) {
+    inFreshProcess([] {
+        std::string name = "ms0:/doc.pdf";
+        PGBookmark kept = record(false, 3, "c");
+        PGBookmarksManager::addBookmark(name, kept);
+        const std::string old = readFile(bookmarkXml());
+
+        PGBookmark lost = record(false, 4, "c", {{"page", 4}, {"zoom", 100}});
+        long previous = limitFileSize(old.size() + 20);
+        PGBookmarksManager::addBookmark(name, lost);
+        restoreFileSizeLimit(previous);
+
+        EXPECT_EQ(readFile(bookmarkXml()), old);
+        EXPECT_FALSE(fileExists(bookmarkXml() + ".tmp"));
+        std::vector<PGBookmark> v;
+        PGBookmarksManager::getBookmarks(name, v);
+        EXPECT_EQ(v.size(), 2u);
+    });
+    inFreshProcess([] {
+        std::string name = "ms0:/doc.pdf";
+        std::vector<PGBookmark> v;
+        PGBookmarksManager::getBookmarks(name, v);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0].page, 3);
+    });
+}
+
+// Titles come from the documents' own metadata and paths from the memory stick: any bytes.
+TEST_F(PGBookmarkTest, HostileTextsComeBackByteForByteFromTheFile) {
+    const std::string values[] = {
+        "&", "<", ">", "\"", "'", "\"'\"", "&#x41", "&#x41;", "&#65;", "&nbsp;", "&amp;", "&#x",
+        "\x01", "\x1f", "\t", "\n", "\r\n", "a\tb\nc\rd", "\x7f", "caf\xe9", "\xe9&b", "\xe9",
+        "caf\xc3\xa9", "\xc3", "\xef\xbb\xbf", "]]>", "<!-- -->", "  spaced  ", "",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        clearBaseFolder();
+        inFreshProcess([&value] {
+            std::string name = "ms0:/" + value + ".pdf";
+            PGBookmark last = record(true, 2, "", {{value, 1}, {"page", 2}});
+            last.title = value;
+            last.createdOn = value + "tail";
+            PGBookmark mark = last;
+            mark.lastView = false;
+            PGBookmarksManager::addBookmark(name, last);
+            PGBookmarksManager::addBookmark(name, mark);
+        });
+        TiXmlDocument doc;
+        EXPECT_TRUE(doc.LoadFile(bookmarkXml().c_str())) << doc.ErrorDesc() << "\n" << readFile(bookmarkXml());
+        inFreshProcess([&value] {
+            std::string name = "ms0:/" + value + ".pdf";
+            PGBookmark b;
+            CaptureStderr();
+            bool found = PGBookmarksManager::getLastView(name, b);
+            EXPECT_EQ(GetCapturedStderr(), "");
+            ASSERT_TRUE(found);
+            EXPECT_EQ(b.title, value);
+            EXPECT_EQ(b.createdOn, value + "tail");
+            EXPECT_EQ(b.viewData, (std::map<std::string, int>{{value, 1}, {"page", 2}}));
+            std::vector<PGBookmark> v;
+            PGBookmarksManager::getBookmarks(name, v);
+            ASSERT_EQ(v.size(), 1u);
+            EXPECT_EQ(v[0].title, value);
+        });
+    }
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+#include "pguser.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "persistencetestfolder.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+std::string userXml() { return basePathOf("user.xml"); }
+
+void resetRecords() {
+    PGUser::setDefaultControls();
+    PGUser::setDefaultOptions();
+}
+
+class PGUserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        clearBaseFolder();
+        resetRecords();
+    }
+    void TearDown() override { clearBaseFolder(); }
+};
+
+std::string defaultFile() {
+    return "<?xml version=\"1.0\" standalone=\"no\" ?>\n"
+           "<user>\n"
+           "\t<controls>\n"
+           "\t\t<bind action=\"controls.previousPage\" button=\"12\" />\n"
+           "\t\t<bind action=\"controls.nextPage\" button=\"9\" />\n"
+           "\t\t<bind action=\"controls.previous10Pages\" button=\"0\" />\n"
+           "\t\t<bind action=\"controls.next10Pages\" button=\"0\" />\n"
+           "\t\t<bind action=\"controls.screenUp\" button=\"3\" />\n"
+           "\t\t<bind action=\"controls.screenDown\" button=\"5\" />\n"
+           "\t\t<bind action=\"controls.screenLeft\" button=\"6\" />\n"
+           "\t\t<bind action=\"controls.screenRight\" button=\"4\" />\n"
+           "\t\t<bind action=\"controls.zoomIn\" button=\"8\" />\n"
+           "\t\t<bind action=\"controls.zoomOut\" button=\"7\" />\n"
+           "\t\t<bind action=\"controls.firstPage\" button=\"10\" />\n"
+           "\t\t<bind action=\"controls.lastPage\" button=\"11\" />\n"
+           "\t</controls>\n"
+           "\t<options>\n"
+           "\t\t<set option=\"pdfFastScroll\" value=\"0\" />\n"
+           "\t\t<set option=\"txtRotation\" value=\"0\" />\n"
+           "\t\t<set option=\"txtFont\" value=\"pagrel:builtin\" />\n"
+           "\t\t<set option=\"txtTextCodepage\" value=\"CP1251\" />\n"
+           "\t\t<set option=\"txtFontCodepage\" value=\"CP1251\" />\n"
+           "\t\t<set option=\"txtSize\" value=\"11\" />\n"
+           "\t\t<set option=\"linesGap\" value=\"0\" />\n"
+           "\t\t<set option=\"borders\" value=\"10\" />\n"
+           "\t\t<set option=\"bInvertXO\" value=\"1\" />\n"
+           "\t\t<set option=\"bAutoSave\" value=\"0\" />\n"
+           "\t\t<set option=\"txtFGColor\" value=\"16777215\" />\n"
+           "\t\t<set option=\"txtBGColor\" value=\"0\" />\n"
+           "\t\t<set option=\"txtJustify\" value=\"1\" />\n"
+           "\t\t<set option=\"pspSpeed\" value=\"0\" />\n"
+           "\t\t<set option=\"displayLabels\" value=\"1\" />\n"
+           "\t\t<set option=\"pdfInvertColors\" value=\"0\" />\n"
+           "\t\t<set option=\"pdfBGColor\" value=\"5263440\" />\n"
+           "\t\t<set option=\"lastFolder\" value=\"" +
+           baseFolder() +
+           "\" />\n"
+           "\t</options>\n"
+           "</user>\n";
+}
+
+TEST_F(PGUserTest, InitWithoutFileKeepsDefaultsWritesNothingAndFirstSaveWritesTheDefaultFile) {
+    PGUser::options = PGUser::Options();
+    PGUser::controls = PGUser::Controls();
+    CaptureStderr();
+    PGUser::init();
+    EXPECT_EQ(GetCapturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
+    EXPECT_FALSE(fileExists(userXml()));
+    EXPECT_EQ(PGUser::options.lastFolder, baseFolder());
+    EXPECT_EQ(PGUser::options.pdfBGColor, 0x505050);
+    EXPECT_EQ(PGUser::controls.previousPage, 12);
+
+    PGUser::save();
+    EXPECT_EQ(readFile(userXml()), defaultFile());
+}
+
+TEST_F(PGUserTest, SavedDefaultsLoadBackUnchangedWithoutRewrite) {
+    PGUser::save();
+    PGUser::options = PGUser::Options();
+    PGUser::controls = PGUser::Controls();
+    CaptureStderr();
+    PGUser::load();
+    EXPECT_EQ(GetCapturedStderr(), "");
+    PGUser::save();
+    EXPECT_EQ(readFile(userXml()), defaultFile());
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;  // null: no user.xml at all
+    std::function<void()> check;
+    std::string messages;
+    const char* rewrittenLine;  // null: the file must stay as it was
+};
+
+TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
+    const std::string invalid = "invalid " + userXml() + ", cannot load preferences: ";
+    const PGUser::Options& o = PGUser::options;
+    const PGUser::Controls& c = PGUser::controls;
+    const std::vector<LoadCase> cases = {
+        {"rotation 45 becomes 0",
+         "<user><options><set option=\"txtRotation\" value=\"45\" /></options><controls /></user>",
+         [&] { EXPECT_EQ(o.txtRotation, 0); }, "", "\t\t<set option=\"txtRotation\" value=\"0\" />\n"},
+        {"rotation 270 stays", "<user><options><set option=\"txtRotation\" value=\"270\" /></options><controls /></user>",
+         [&] { EXPECT_EQ(o.txtRotation, 270); }, "", nullptr},
+        {"colour -1 loses its top byte",
+         "<user><options><set option=\"txtFGColor\" value=\"-1\" /></options><controls /></user>",
+         [&] { EXPECT_EQ(o.txtFGColor, 0xffffff); }, "", "\t\t<set option=\"txtFGColor\" value=\"16777215\" />\n"},
+        {"each colour is reduced",
+         "<user><options><set option=\"txtBGColor\" value=\"16777232\" />"
+         "<set option=\"pdfBGColor\" value=\"-16777216\" /></options><controls /></user>",
+         [&] {
+             EXPECT_EQ(o.txtBGColor, 0x10);
+             EXPECT_EQ(o.pdfBGColor, 0);
+             EXPECT_EQ(o.txtFGColor, 0xffffff);
+         },
+         "", "\t\t<set option=\"pdfBGColor\" value=\"0\" />\n"},
+        {"speed 7 becomes 0", "<user><options><set option=\"pspSpeed\" value=\"7\" /></options><controls /></user>",
+         [&] { EXPECT_EQ(o.pspSpeed, 0); }, "", "\t\t<set option=\"pspSpeed\" value=\"0\" />\n"},
+        {"speed -1 becomes 0", "<user><options><set option=\"pspSpeed\" value=\"-1\" /></options><controls /></user>",
+         [&] { EXPECT_EQ(o.pspSpeed, 0); }, "", "\t\t<set option=\"pspSpeed\" value=\"0\" />\n"},
+        {"speed 6 stays", "<user><options><set option=\"pspSpeed\" value=\"6\" /></options><controls /></user>",
+         [&] { EXPECT_EQ(o.pspSpeed, 6); }, "", nullptr},
+        {"booleans are atoi not 0",
+         "<user><options><set option=\"bAutoSave\" value=\"2\" /><set option=\"pdfFastScroll\" value=\"-1\" />"
+         "<set option=\"bInvertXO\" value=\"yes\" /><set option=\"pdfInvertColors\" value=\"1x\" />"
+         "</options><controls /></user>",
+         [&] {
+             EXPECT_TRUE(o.bAutoSave);
+             EXPECT_TRUE(o.pdfFastScroll);
+             EXPECT_FALSE(o.bInvertXO);
+             EXPECT_TRUE(o.pdfInvertColors);
+         },
+         "", nullptr},
+        {"bind without button stops the bindings only",
+         "<?xml version=\"1.0\" ?>\n"
+         "<user>\n"
+         "  <controls>\n"
+         "    <bind action=\"controls.previousPage\" button=\"1\" />\n"
+         "    <bind action=\"controls.nextPage\" button=\"2\" />\n"
+         "    <bind action=\"controls.screenUp\" />\n"
+         "    <bind action=\"controls.screenDown\" button=\"13\" />\n"
+         "  </controls>\n"
+         "  <options>\n"
+         "    <set option=\"txtSize\" value=\"14\" />\n"
+         "  </options>\n"
+         "</user>\n",
+         [&] {
+             EXPECT_EQ(c.previousPage, 1);
+             EXPECT_EQ(c.nextPage, 2);
+             EXPECT_EQ(c.screenUp, 3);
+             EXPECT_EQ(c.screenDown, 5);
+             EXPECT_EQ(o.txtSize, 14);
+         },
+         "invalid user.xml in line 6\n", nullptr},
+        {"bind without action",
+         "<user>\n<controls>\n<bind button=\"1\" />\n<bind action=\"controls.zoomIn\" button=\"2\" />\n</controls>\n"
+         "<options />\n</user>\n",
+         [&] { EXPECT_EQ(c.zoomIn, 8); }, "invalid user.xml in line 3\n", nullptr},
+        {"set without value stops the options only",
+         "<user>\n"
+         "  <options>\n"
+         "    <set option=\"txtSize\" value=\"14\" />\n"
+         "    <set option=\"borders\" value=\"3\" />\n"
+         "    <set option=\"linesGap\" />\n"
+         "    <set option=\"txtFont\" value=\"ms0:/f.ttf\" />\n"
+         "  </options>\n"
+         "  <controls>\n"
+         "    <bind action=\"controls.zoomIn\" button=\"1\" />\n"
+         "    <bind action=\"controls.lastPage\" button=\"2\" />\n"
+         "  </controls>\n"
+         "</user>\n",
+         [&] {
+             EXPECT_EQ(o.txtSize, 14);
+             EXPECT_EQ(o.borders, 3);
+             EXPECT_EQ(o.linesGap, 0);
+             EXPECT_EQ(o.txtFont, "pagrel:builtin");
+             EXPECT_EQ(c.zoomIn, 1);
+             EXPECT_EQ(c.lastPage, 2);
+         },
+         "invalid user.xml in line 5\n", nullptr},
+        {"set without option", "<user><controls />\n<options>\n<set value=\"1\" />\n</options></user>", [] {},
+         "invalid user.xml in line 3\n", nullptr},
+        {"root of another name reads the same",
+         "<prefs><controls><bind action=\"controls.nextPage\" button=\"1\" /></controls>"
+         "<options><set option=\"txtSize\" value=\"15\" /></options></prefs>",
+         [&] {
+             EXPECT_EQ(c.nextPage, 1);
+             EXPECT_EQ(o.txtSize, 15);
+         },
+         "", nullptr},
+        {"last of a repeated key wins, unknown keys and other nodes are skipped",
+         "<user><!-- note --><controls>text<bind action=\"controls.unknown\" button=\"1\" />"
+         "<other action=\"controls.nextPage\" button=\"1\" /><bind action=\"controls.nextPage\" button=\"2\" extra=\"x\" />"
+         "</controls><controls><bind action=\"controls.firstPage\" button=\"1\" /></controls>"
+         "<options><set option=\"txtSize\" value=\"12\" /><set option=\"bogus\" value=\"1\" />"
+         "<set option=\"txtSize\" value=\"16\" /><set option=\"txtTextCodepage\" value=\" KOI8-R \" /></options></user>",
+         [&] {
+             EXPECT_EQ(c.nextPage, 2);
+             EXPECT_EQ(c.firstPage, 10);
+             EXPECT_EQ(o.txtSize, 16);
+             EXPECT_EQ(o.txtTextCodepage, " KOI8-R ");
+         },
+         "", nullptr},
+        {"bindings out of range are kept as read",
+         "<user><controls><bind action=\"controls.nextPage\" button=\"99\" />"
+         "<bind action=\"controls.previousPage\" button=\"-3\" /><bind action=\"controls.zoomIn\" button=\"x\" />"
+         "</controls><options /></user>",
+         [&] {
+             EXPECT_EQ(c.nextPage, 99);
+             EXPECT_EQ(c.previousPage, -3);
+             EXPECT_EQ(c.zoomIn, 0);
+         },
+         "", nullptr},
+        {"no sections", "<user />", [&] { EXPECT_EQ(c.nextPage, 9); },
+         "no controls found in user.xml\nno options found in user.xml\n", nullptr},
+        {"declaration only", "<?xml version=\"1.0\" ?>\n", [&] { EXPECT_EQ(o.txtSize, 11); }, invalid + "no element\n",
+         nullptr},
+        {"comment only", "<!-- user.xml -->\n", [&] { EXPECT_EQ(o.borders, 10); }, invalid + "no element\n", nullptr},
+        {"unparsable file changes nothing",
+         "<user><controls><bind action=\"controls.nextPage\" button=\"1\" /></controls><options",
+         [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n", nullptr},
+        {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
+         invalid + "Failed to open file\n", nullptr},
+    };
+
+    for (const LoadCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        clearBaseFolder();
+        resetRecords();
+        if (t.file) writeFile(userXml(), t.file);
+        CaptureStderr();
+        PGUser::load();
+        EXPECT_EQ(GetCapturedStderr(), t.messages);
+        t.check();
+        if (!t.file) {
+            EXPECT_FALSE(fileExists(userXml()));
+        } else if (t.rewrittenLine) {
+            std::string rewritten = readFile(userXml());
+            EXPECT_NE(rewritten.find(t.rewrittenLine), std::string::npos) << rewritten;
+            PGUser::save();
+            EXPECT_EQ(readFile(userXml()), rewritten) << "the rewrite holds the records whole";
+        } else {
+            EXPECT_EQ(readFile(userXml()), t.file);
+        }
+    }
+}
+
+TEST_F(PGUserTest, ValuesNotInTheFileKeepTheirCurrentValues) {
+    writeFile(userXml(), "<user><controls /><options><set option=\"txtSize\" value=\"20\" /></options></user>");
+    PGUser::options.borders = 33;
+    PGUser::controls.zoomIn = 1;
+    PGUser::load();
+    EXPECT_EQ(PGUser::options.txtSize, 20);
+    EXPECT_EQ(PGUser::options.borders, 33);
+    EXPECT_EQ(PGUser::controls.zoomIn, 1);
+}
+
+TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
+    const char* values[] = {"ms0:/a&b", "ms0:/<dir>", "ms0:/say \"hi\"", "ms0:/it's", "ms0:/&amp;&#x41;",
+                            "ms0:/a&b<c\"d>e"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        resetRecords();
+        PGUser::options.txtFont = std::string(value) + "/font.ttf";
+        PGUser::options.txtTextCodepage = value;
+        PGUser::options.txtFontCodepage = value;
+        PGUser::options.lastFolder = value;
+        PGUser::save();
+        resetRecords();
+        CaptureStderr();
+        PGUser::load();
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(PGUser::options.txtFont, std::string(value) + "/font.ttf");
+        EXPECT_EQ(PGUser::options.txtTextCodepage, value);
+        EXPECT_EQ(PGUser::options.txtFontCodepage, value);
+        EXPECT_EQ(PGUser::options.lastFolder, value);
+    }
+    EXPECT_NE(readFile(userXml()).find("\t\t<set option=\"lastFolder\" value=\"ms0:/a&amp;b&lt;c&quot;d&gt;e\" />\n"),
+              std::string::npos);
+}
+
+TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {
+    PGUser::save();
+    const std::string old = readFile(userXml());
+    PGUser::options.txtSize = 17;
+
+    CaptureStderr();
+    long previous = limitFileSize(200);
+    PGUser::save();
+    restoreFileSizeLimit(previous);
+    EXPECT_EQ(GetCapturedStderr(), "cannot save prefs to " + userXml() + "\n");
+
+    EXPECT_EQ(readFile(userXml()), old);
+    EXPECT_FALSE(fileExists(userXml() + ".tmp"));
+    EXPECT_EQ(PGUser::options.txtSize, 17);
+
+    PGUser::save();
+    resetRecords();
+    PGUser::load();
+    EXPECT_EQ(PGUser::options.txtSize, 17);
+}
+
+TEST_F(PGUserTest, UnwritableFileIsReportedAndKeepsTheOldFile) {
+    PGUser::save();
+    const std::string old = readFile(userXml());
+    ASSERT_EQ(mkdir((userXml() + ".tmp").c_str(), 0700), 0);
+    PGUser::options.borders = 2;
+    CaptureStderr();
+    PGUser::save();
+    EXPECT_EQ(GetCapturedStderr(), "cannot save prefs to " + userXml() + "\n");
+    EXPECT_EQ(readFile(userXml()), old);
+    EXPECT_EQ(PGUser::options.borders, 2);
+}
+
+TEST(PGUserBindingTest, OnlyButtonIndicesOneToFifteenAreBound) {
+    const struct {
+        int binding;
+        bool bound;
+    } cases[] = {{-1, false}, {0, false}, {1, true}, {9, true}, {15, true}, {16, false}, {99, false}, {-2147483647 - 1, false}};
+    // On the heap and exactly 16 long, so an index out of range is caught by the address sanitizer.
+    std::vector<int> reps(16);
+    for (int i = 0; i < 16; i++) reps[i] = 100 + i;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.binding);
+        EXPECT_EQ(PGUser::isBound(t.binding), t.bound);
+        EXPECT_EQ(PGUser::boundReps(t.binding, reps.data()), t.bound ? 100 + t.binding : 0);
+    }
+}
+
+}  // namespace
