@@ -11,6 +11,10 @@
 
 #include "fzscreen.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 const std::string& baseFolder() {
     static std::string folder;
     if (folder.empty()) {
@@ -63,9 +67,14 @@ void inFreshProcess(const std::function<void()>& scenario) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         scenario();
+        bool failed = ::testing::Test::HasFailure();
+#if defined(__SANITIZE_ADDRESS__)
+        // _exit skips the leak check that would run at a normal exit.
+        if (__lsan_do_recoverable_leak_check() != 0) failed = true;
+#endif
         fflush(stdout);
         fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
+        _exit(failed ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
