@@ -1,0 +1,102 @@
+// Texel reads of the software graphics processor: 8888 and palette T8 textures, linear or
+// swizzled (16-byte by 8-row blocks, blocks in row order), coordinates wrapping at the size.
+#ifndef PAGREL_HOST_GPU_SAMPLER_H
+#define PAGREL_HOST_GPU_SAMPLER_H
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "gpu.h"
+#include "pspgu.h"
+
+namespace host {
+namespace gpu {
+
+class Sampler {
+public:
+    explicit Sampler(const TextureUnit& unit)
+        : pixels_(unit.pixels),
+          palette_(unit.psm == GU_PSM_T8),
+          swizzled_(unit.swizzled),
+          width_(unit.width),
+          height_(unit.height),
+          clut_(unit.clut),
+          shift_(unit.clutShift),
+          mask_(unit.clutMask),
+          base_(unit.clutOffset << 4) {
+        bool known = unit.psm == GU_PSM_8888 || unit.psm == GU_PSM_T8;
+        usable_ = known && pixels_ && width_ > 0 && height_ > 0 && unit.bufferWidth > 0;
+        rowBytes_ = int64_t(unit.bufferWidth) * (palette_ ? 1 : 4);
+        limit_ = rowBytes_ * height_;
+    }
+
+    // Texel floor(u), floor(v).
+    uint32_t nearest(float u, float v) const {
+        if (!usable_) return 0;
+        return texel(wrap(floorf(u), width_), wrap(floorf(v), height_));
+    }
+
+    // Bilinear between the four texels around (u - 0.5, v - 0.5).
+    uint32_t linear(float u, float v) const {
+        if (!usable_) return 0;
+        float fu = u - 0.5f, fv = v - 0.5f;
+        float left = floorf(fu), top = floorf(fv);
+        uint32_t wx = weight(fu - left), wy = weight(fv - top);
+        int x0 = wrap(left, width_), y0 = wrap(top, height_);
+        int x1 = x0 + 1 == width_ ? 0 : x0 + 1;
+        int y1 = y0 + 1 == height_ ? 0 : y0 + 1;
+        uint32_t c00 = texel(x0, y0), c10 = texel(x1, y0);
+        uint32_t c01 = texel(x0, y1), c11 = texel(x1, y1);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t upper = ((c00 >> shift) & 0xff) * (256 - wx) + ((c10 >> shift) & 0xff) * wx;
+            uint32_t lower = ((c01 >> shift) & 0xff) * (256 - wx) + ((c11 >> shift) & 0xff) * wx;
+            uint32_t mixed = (upper * (256 - wy) + lower * wy + 32768) >> 16;
+            out |= mixed << shift;
+        }
+        return out;
+    }
+
+private:
+    // A coordinate already floored, wrapped into 0..size-1; wild values read texel 0.
+    static int wrap(float whole, int size) {
+        if (!(whole > -1e9f && whole < 1e9f)) return 0;
+        int i = static_cast<int>(whole) % size;
+        return i < 0 ? i + size : i;
+    }
+
+    static uint32_t weight(float fraction) {
+        uint32_t w = static_cast<uint32_t>(fraction * 256.0f + 0.5f);
+        return w > 256 ? 256 : w;
+    }
+
+    // Texel (x, y), both inside the texture; reads past the image's bytes give 0.
+    uint32_t texel(int x, int y) const {
+        int64_t byteX = palette_ ? x : int64_t(x) * 4;
+        int64_t at = swizzled_ ? (y >> 3) * rowBytes_ * 8 + (byteX >> 4) * 128 + (y & 7) * 16 +
+                                     (byteX & 15)
+                               : y * rowBytes_ + byteX;
+        if (palette_) {
+            if (at >= limit_) return 0;
+            unsigned index = (((pixels_[at] >> shift_) & mask_) | base_) & (kClutEntries - 1);
+            return clut_[index];
+        }
+        if (at + 4 > limit_) return 0;
+        uint32_t value;
+        memcpy(&value, pixels_ + at, 4);
+        return value;
+    }
+
+    const uint8_t* pixels_;
+    bool palette_, swizzled_, usable_;
+    int width_, height_;
+    int64_t rowBytes_, limit_;
+    const uint32_t* clut_;
+    unsigned shift_, mask_, base_;
+};
+
+}  // namespace gpu
+}  // namespace host
+
+#endif
