@@ -1,0 +1,228 @@
+// Character format on FreeType: font opening with strike choice, glyph lookup through the
+// font codepage, cached measuring and rendering, and size steps.
+#include "textlayout.h"
+
+#include FT_BITMAP_H
+
+#include <algorithm>
+#include <iconv.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const int kSpace = 32;
+const int kTab = 9;
+const int kMaxSteppedSize = 40;  // increase stops above this
+const int kMinSteppedSize = 5;   // decrease stops below this
+
+}  // namespace
+
+LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataSize, int pixelSize,
+                                 char* codepage) {
+    LCharFormatImpl* format = new LCharFormatImpl();
+    if (!format->create(library, nameOrData, dataSize, pixelSize, codepage)) {
+        delete format;
+        return nullptr;
+    }
+    return format;
+}
+
+LCharFormatImpl::LCharFormatImpl()
+    : scalable(false), library(nullptr), face(nullptr), size(0), fontData(nullptr),
+      codepage(nullptr), fontDataSize(0), faceIndex(-1) {
+    fileName[0] = 0;
+}
+
+LCharFormatImpl::~LCharFormatImpl() {
+    emptySizeCaches();
+    if (face) FT_Done_Face(face);
+}
+
+bool LCharFormatImpl::openFace(int index) {
+    FT_Face opened = nullptr;
+    FT_Error error;
+    if (fontDataSize)
+        error = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(fontData), fontDataSize,
+                                   index, &opened);
+    else
+        error = FT_New_Face(library, fileName, index, &opened);
+    if (error) return false;
+    // Fonts indexed by codepage bytes have no Unicode map and keep their own; FreeType
+    // leaves such a map unselected (Windows bitmap fonts of a non-Western charset), so
+    // it is selected here, or every lookup would give the missing glyph.
+    if (FT_Select_Charmap(opened, FT_ENCODING_UNICODE) && !opened->charmap && opened->num_charmaps > 0)
+        FT_Set_Charmap(opened, opened->charmaps[0]);
+    if (face) FT_Done_Face(face);
+    face = opened;
+    return true;
+}
+
+bool LCharFormatImpl::create(FT_Library lib, char* nameOrData, int dataSize, int pixelSize,
+                             char* fontCodepage) {
+    codepage = fontCodepage;
+    if (codepage && strncmp(codepage, "UTF-16", 6) == 0) codepage = nullptr;
+    library = lib;
+    size = pixelSize;
+    fontDataSize = dataSize;
+    if (dataSize == 0) {
+        if (!nameOrData || strlen(nameOrData) >= sizeof(fileName)) return false;
+        strcpy(fileName, nameOrData);
+    } else {
+        fontData = nameOrData;
+    }
+    if (!openFace(0)) return false;
+
+    scalable = face->num_fixed_sizes == 0;
+    if (scalable) {
+        FT_Set_Pixel_Sizes(face, 0, size);
+        faceIndex = 0;
+        return true;
+    }
+
+    int faceCount = (int)face->num_faces;
+    for (int i = 0; i < faceCount; i++) {
+        FT_Face probe = nullptr;
+        FT_Error error = fontDataSize
+            ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(fontData), fontDataSize, i, &probe)
+            : FT_New_Face(library, fileName, i, &probe);
+        if (error) continue;
+        for (int j = 0; j < probe->num_fixed_sizes; j++)
+            strikes.push_back(std::make_pair((int)probe->available_sizes[j].height, i));
+        FT_Done_Face(probe);
+    }
+    std::sort(strikes.begin(), strikes.end());
+    if (strikes.empty()) return false;
+
+    size_t chosen = 0;
+    while (chosen < strikes.size() && strikes[chosen].first <= pixelSize) chosen++;
+    if (chosen == strikes.size()) chosen--;
+    if (chosen > 0 && abs(strikes[chosen - 1].first - pixelSize) < abs(strikes[chosen].first - pixelSize))
+        chosen--;
+    if (strikes[chosen].second != 0 && !openFace(strikes[chosen].second)) return false;
+    size = strikes[chosen].first;
+    FT_Set_Pixel_Sizes(face, 0, size);
+    faceIndex = strikes[chosen].second;
+    return true;
+}
+
+int LCharFormatImpl::getGlyph(int code) {
+    std::map<int, int>::iterator found = glyphIndices.find(code);
+    if (found != glyphIndices.end()) return found->second;
+
+    int index;
+    iconv_t converter = codepage ? iconv_open(codepage, "UTF-16LE") : (iconv_t)-1;
+    if (converter != (iconv_t)-1) {
+        unsigned char in[2] = {(unsigned char)(code & 0xff), (unsigned char)((code >> 8) & 0xff)};
+        unsigned char out[4] = {0, 0, 0, 0};
+        char* inPtr = reinterpret_cast<char*>(in);
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t inLeft = sizeof(in), outLeft = sizeof(out);
+        iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+        iconv_close(converter);
+        size_t produced = sizeof(out) - outLeft;
+        if (produced == 0)
+            index = 0;  // not representable in the font's codepage: the missing glyph
+        else if (produced == 1)
+            index = (int)FT_Get_Char_Index(face, out[0]);
+        else
+            index = (int)FT_Get_Char_Index(face, out[0] | (out[1] << 8));
+    } else {
+        index = (int)FT_Get_Char_Index(face, (FT_ULong)code);
+    }
+    glyphIndices[code] = index;
+    return index;
+}
+
+void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
+    int code = *text;
+    height = linesGap + (size * 6) / 5;
+    if (code == kTab) {
+        unsigned short space = kSpace;
+        int spaceHeight;
+        mesure(&space, advance, spaceHeight);
+        advance *= 4;
+        return;
+    }
+    if (code < kSpace) {
+        advance = 0;
+        return;
+    }
+    std::map<int, int>::iterator found = advances.find(code);
+    if (found != advances.end()) {
+        advance = found->second;
+        return;
+    }
+    if (FT_Load_Glyph(face, getGlyph(code), FT_LOAD_DEFAULT)) {
+        advance = 0;
+        return;
+    }
+    advance = (int)face->glyph->advance.x;
+    advances[code] = advance;
+}
+
+void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) {
+    int code = *text;
+    if (code < kSpace) return;
+    const LClip* bounds = clip.page ? &clip : nullptr;
+    std::map<int, LBitmap>::iterator found = bitmaps.find(code);
+    if (found != bitmaps.end()) {
+        drawBitmap(pen, pitch, found->second, bounds);
+        return;
+    }
+    if (FT_Load_Glyph(face, getGlyph(code), FT_LOAD_RENDER)) return;
+    LBitmap glyph;
+    FT_Bitmap_Init(&glyph.bitmap);
+    if (FT_Bitmap_Copy(library, &face->glyph->bitmap, &glyph.bitmap)) return;
+    glyph.left = face->glyph->bitmap_left;
+    glyph.top = face->glyph->bitmap_top;
+    drawBitmap(pen, pitch, bitmaps.insert(std::make_pair(code, glyph)).first->second, bounds);
+}
+
+void LCharFormatImpl::emptySizeCaches() {
+    advances.clear();
+    for (std::map<int, LBitmap>::iterator it = bitmaps.begin(); it != bitmaps.end(); ++it)
+        FT_Bitmap_Done(library, &it->second.bitmap);
+    bitmaps.clear();
+}
+
+void LCharFormatImpl::useStrike(const std::pair<int, int>& strike) {
+    if (strike.second != faceIndex && !openFace(strike.second)) return;
+    size = strike.first;
+    FT_Set_Pixel_Sizes(face, 0, size);
+    faceIndex = strike.second;
+}
+
+void LCharFormatImpl::increase() {
+    if (size > kMaxSteppedSize) return;
+    if (scalable) {
+        size = size * 6 / 5;
+        FT_Set_Pixel_Sizes(face, 0, size);
+        emptySizeCaches();
+        return;
+    }
+    for (size_t i = 0; i < strikes.size(); i++) {
+        if (strikes[i].first > size) {
+            useStrike(strikes[i]);
+            emptySizeCaches();
+            return;
+        }
+    }
+}
+
+void LCharFormatImpl::decrease() {
+    if (size < kMinSteppedSize) return;
+    if (scalable) {
+        size = size * 5 / 6;
+        FT_Set_Pixel_Sizes(face, 0, size);
+        emptySizeCaches();
+        return;
+    }
+    for (size_t i = strikes.size(); i-- > 0;) {
+        if (strikes[i].first < size) {
+            useStrike(strikes[i]);
+            emptySizeCaches();
+            return;
+        }
+    }
+}

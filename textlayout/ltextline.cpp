@@ -1,0 +1,132 @@
+// Breaking a line at the last fitting space or a later hyphenation point, and drawing it
+// with its alignment.
+#include "textlayout.h"
+
+namespace {
+
+const unsigned short kSpace = 32;
+const unsigned short kHyphen = '-';
+
+// Floor division by 64: pen positions left of the line's edge round away from it.
+int pixelsOf(int x) {
+    return x >= 0 ? x / 64 : -((-x + 63) / 64);
+}
+
+}  // namespace
+
+void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, unsigned short*& end,
+                       int& used, int& height, int& spaces, bool& hyphen) {
+    int limit = (width - 4) * 64;
+    int advance;
+    hyphen = false;
+    used = 0;
+    spaces = 0;
+    end = start;
+    format->mesure(start, advance, height);
+    if (*start == 0) return;
+
+    unsigned short* spaceAt = nullptr;
+    int spaceUsed = 0, spaceHeight = 0;
+    unsigned short* hyphenAt = nullptr;
+    int hyphenUsed = 0, hyphenHeight = 0;
+
+    unsigned short* p = start;
+    for (;; p++) {
+        int h;
+        format->mesure(p, advance, h);
+        if (used + advance > limit && p > start) break;
+        if (h > height) height = h;
+        if (*p == kSpace) {
+            spaceAt = p;
+            spaceUsed = used;
+            spaceHeight = height;
+            spaces++;
+        }
+        if (p - start >= 3 && canhiphen(p)) {
+            hyphenAt = p;
+            hyphenUsed = used;
+            hyphenHeight = height;
+        }
+        used += advance;
+        end = p + 1;
+        if (p[1] == 0) return;
+    }
+
+    if (hyphenAt && (!spaceAt || spaceAt < hyphenAt)) {
+        end = hyphenAt;
+        used = hyphenUsed + 4;
+        height = hyphenHeight;
+        hyphen = true;
+    } else if (spaceAt) {
+        end = spaceAt;
+        used = spaceUsed;
+        height = spaceHeight;
+        spaces--;
+    }
+}
+
+unsigned short* LTextLine::flow(int width, unsigned short* start, LCharFormat* format) {
+    unsigned short* end;
+    int used, spaces;
+    bool hyphen;
+    text = start;
+    mesure(width, start, format, end, used, height, spaces, hyphen);
+    return end;
+}
+
+void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align) {
+    unsigned short* end;
+    int used, spaces;
+    bool hyphen;
+    mesure(width, text, format, end, used, height, spaces, hyphen);
+
+    int advance, h;
+    while (end > text && end[-1] == kSpace) {
+        end--;
+        spaces--;
+        format->mesure(end, advance, h);
+        used -= advance;
+    }
+
+    unsigned short* first = text;
+    int leading = 0;
+    while (first < end && *first == kSpace) {
+        first++;
+        leading++;
+        spaces--;
+    }
+
+    int room = width * 64 - used;
+    int x = 0, perSpace = 0, perUnit = 0;
+    switch (align) {
+    case right:
+        x = room;
+        break;
+    case center:
+        x = room / 2;
+        break;
+    case justified:
+        if (spaces > 0)
+            perSpace = room / spaces;
+        else if (end > text)
+            perUnit = room / (int)(end - text);
+        break;
+    default:
+        break;
+    }
+    if (leading) {
+        format->mesure(text, advance, h);
+        x += leading * advance;
+    }
+
+    for (unsigned short* p = first; p < end; p++) {
+        format->draw(row + pixelsOf(x), pitch, p);
+        format->mesure(p, advance, h);
+        x += advance + perUnit;
+        if (*p == kSpace) x += perSpace;
+    }
+    if (hyphen) {
+        unsigned short dash = kHyphen;
+        format->draw(row + pixelsOf(x), pitch, &dash);
+    }
+}
