@@ -62,6 +62,8 @@ public:
     static void close();
     static void exit();
     static char* basePath();
+    // The base folder from the program's own path (up to its last '/'); open does the same.
+    static void setBaseFolder(const char* programPath);
 
     // Frame
     static void startDirectList();

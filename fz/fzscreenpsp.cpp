@@ -75,14 +75,17 @@ int FZScreen::setupCallbacks() {
     return thid;
 }
 
-void FZScreen::open(int argc, char** argv) {
+void FZScreen::setBaseFolder(const char* programPath) {
     psp_full_path[0] = 0;
-    if (argc > 0 && argv && argv[0]) {
-        strncpy(psp_full_path, argv[0], 1024);
-        psp_full_path[1024] = 0;
-        char* last = strrchr(psp_full_path, '/');
-        if (last) *last = 0;
-    }
+    if (!programPath) return;
+    strncpy(psp_full_path, programPath, 1024);
+    psp_full_path[1024] = 0;
+    char* last = strrchr(psp_full_path, '/');
+    if (last) *last = 0;
+}
+
+void FZScreen::open(int argc, char** argv) {
+    setBaseFolder(argc > 0 && argv ? argv[0] : nullptr);
     char fonts[1024 + 16];
     snprintf(fonts, sizeof(fonts), "%s/fonts", psp_full_path);
     setenv("ZARIVUVUZIZUV", fonts, 1);

@@ -127,6 +127,7 @@ int sceCtrlPeekBufferPositive(SceCtrlData* pad, int count) {
         host::windowControllerState(buttons, x, y);
     }
     ++samples;
+    host::trace("sample %x", buttons);
     pad->TimeStamp = samples;
     pad->Buttons = buttons;
     pad->Lx = static_cast<unsigned char>(x);

@@ -1,0 +1,200 @@
+// The entry point: start-up, the frame loop and the commands layers send to it.
+#include <pspdebug.h>
+#include <pspkernel.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "fzscreen.h"
+#include "logtofile.h"
+#include "pgcolorchooser.h"
+#include "pgcommands.h"
+#include "pgfilechooser.h"
+#include "pglayerstack.h"
+#include "pglogo.h"
+#include "pgmainmenu.h"
+#include "pgpopup.h"
+#include "pguser.h"
+
+PSP_MODULE_INFO("Pagrel", 0, 0, 7);
+
+namespace {
+
+PGLayerStack layers;
+PGMainMenu* mainMenu = nullptr;
+PGFileChooser* fileChooser = nullptr;
+PGColorChooser* colorChooser = nullptr;
+bool redraw = true;
+int reloadCountdown = 0;
+
+void startLog() {
+    char path[1024];
+    snprintf(path, sizeof(path), "%s/%s", FZScreen::basePath(), "log.txt");
+    FILE* f = fopen(path, "wt");
+    if (!f) return;
+    fputs("Begin of log:\r\n", f);
+    fclose(f);
+}
+
+// Four bytes decide: a Windows bitmap font starts with "MZ", a TrueType font with 0 1 0 0.
+bool looksLikeFontFile(const std::string& path) {
+    unsigned char head[4] = {0, 0, 0, 0};
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f) {
+        size_t got = fread(head, 1, 4, f);
+        (void)got;
+        fclose(f);
+    }
+    if (head[0] != 0) return head[0] == 'M' && head[1] == 'Z';
+    return head[1] == 1 && head[2] == 0 && head[3] == 0;
+}
+
+void storeColor(int command) {
+    int color = colorChooser->getColor();
+    if (command == PG_CMD_SET_TXT_FG_COLOR) PGUser::options.txtFGColor = color;
+    if (command == PG_CMD_SET_TXT_BG_COLOR) PGUser::options.txtBGColor = color;
+    if (command == PG_CMD_SET_PDF_BG_COLOR) PGUser::options.pdfBGColor = color;
+    PGUser::save();
+    mainMenu->rebuildMenu();
+    layers.pop();
+    colorChooser = nullptr;
+}
+
+void invokeColorChooser(int command) {
+    int color = 0, code = 0;
+    if (command == PG_CMD_INVOKE_TXT_FG_COLOR) {
+        color = PGUser::options.txtFGColor;
+        code = PG_CMD_SET_TXT_FG_COLOR;
+    } else if (command == PG_CMD_INVOKE_TXT_BG_COLOR) {
+        color = PGUser::options.txtBGColor;
+        code = PG_CMD_SET_TXT_BG_COLOR;
+    } else {
+        color = PGUser::options.pdfBGColor;
+        code = PG_CMD_SET_PDF_BG_COLOR;
+    }
+    colorChooser = PGColorChooser::create(color, code);
+    layers.push(colorChooser);
+}
+
+void setFont() {
+    std::string path;
+    fileChooser->getFullPath(path);
+    if (!looksLikeFontFile(path)) {
+        layers.push(PGPopup::create(PGPopup::kError, "The selected file is not a valid TrueType font."));
+        return;
+    }
+    layers.pop();
+    PGUser::options.txtFont = path;
+    PGUser::save();
+    mainMenu->rebuildMenu();
+    fileChooser = nullptr;
+}
+
+// Returns false when the program must end.
+bool carryOut(int command) {
+    switch (command) {
+    case PG_CMD_CLOSE_TOP_LAYER:
+        layers.pop();
+        break;
+    case PG_CMD_REDRAW:
+        redraw = true;
+        break;
+    case PG_CMD_EXIT:
+        layers.clear();
+        FZScreen::close();
+        FZScreen::exit();
+        return false;
+    case PG_CMD_RELOAD:
+        reloadCountdown = 59;
+        break;
+    case PG_CMD_OPEN_FILE:
+        // Documents open through the document factory, which comes with the document views.
+        break;
+    case PG_CMD_MAIN_MENU_POPUP:
+        layers.push(PGPopup::create(mainMenu->getPopupMode(), mainMenu->getPopupText()));
+        break;
+    case PG_CMD_INVOKE_MAIN_MENU:
+        mainMenu = PGMainMenu::create();
+        layers.push(mainMenu);
+        break;
+    case PG_CMD_INVOKE_OPEN_FILE: {
+        logtofile("PG_CMD_INVOKE_OPEN_FILE");
+        std::string title = "Select document to open";
+        fileChooser = PGFileChooser::create(title, PG_CMD_OPEN_FILE);
+        layers.push(fileChooser);
+        break;
+    }
+    case PG_CMD_INVOKE_SELECT_FONT: {
+        std::string title = "Select font file to open";
+        fileChooser = PGFileChooser::create(title, PG_CMD_SET_FONT);
+        layers.push(fileChooser);
+        break;
+    }
+    case PG_CMD_INVOKE_TXT_FG_COLOR:
+    case PG_CMD_INVOKE_TXT_BG_COLOR:
+    case PG_CMD_INVOKE_PDF_BG_COLOR:
+        invokeColorChooser(command);
+        break;
+    case PG_CMD_SET_TXT_FG_COLOR:
+    case PG_CMD_SET_TXT_BG_COLOR:
+    case PG_CMD_SET_PDF_BG_COLOR:
+        storeColor(command);
+        break;
+    case PG_CMD_SET_FONT:
+        setFont();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The log's place is known from the first line on.
+    FZScreen::setBaseFolder(argc > 0 ? argv[0] : nullptr);
+    startLog();
+    logtofile("setupCallbacks   ");
+    FZScreen::setupCallbacks();
+    logtofile("FZScreen::open(argc, argv);");
+    FZScreen::open(argc, argv);
+    logtofile("FZScreen::setupCtrl();");
+    FZScreen::setupCtrl();
+    logtofile("PGUser::init();");
+    PGUser::init();
+    logtofile("FZScreen::setSpeed(PGUser::options.pspSpeed);");
+    pspDebugScreenInit();
+    logtofile("PGLayer::load();");
+    PGLayer::load();
+    mainMenu = PGMainMenu::create();
+    PGLogo* logo = PGLogo::create();
+    layers.push(logo);
+    layers.push(mainMenu);
+    logtofile("FZScreen::dcacheWritebackAll();");
+    FZScreen::dcacheWritebackAll();
+    FZScreen::setSpeed(PGUser::options.pspSpeed);
+    redraw = true;
+    reloadCountdown = 0;
+
+    for (;;) {
+        if (redraw) {
+            FZScreen::startDirectList();
+            layers.render();
+            FZScreen::endAndDisplayList();
+            FZScreen::waitVblankStart();
+            FZScreen::swapBuffers();
+        }
+        FZScreen::checkEvents();
+        pspDebugScreenSetXY(0, 0);
+        int buttons = FZScreen::readCtrl();
+        redraw = buttons != 0;
+        if (reloadCountdown > 0) {
+            --reloadCountdown;
+        } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {
+            return 0;
+        }
+        if (!redraw) FZScreen::waitVblankStart();
+    }
+}

@@ -1,0 +1,366 @@
+#include "pglayer.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <pspgu.h>
+
+#include "fzfont.h"
+#include "fzimage.h"
+#include "fzinstreammem.h"
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pguser.h"
+#include "resources.h"
+
+FZFont* PGLayer::fontBig = nullptr;
+FZFont* PGLayer::fontSmall = nullptr;
+FZTexture* PGLayer::texUI = nullptr;
+FZTexture* PGLayer::texUI2 = nullptr;
+FZTexture* PGLayer::texLogo = nullptr;
+
+namespace {
+
+const int kSpriteFormat = GU_TEXTURE_32BITF | GU_VERTEX_32BITF | GU_TRANSFORM_2D;
+const int kTransformedFormat = GU_TEXTURE_32BITF | GU_VERTEX_32BITF;
+
+struct Vertex {
+    float u, v, x, y, z;
+};
+
+inline void corner(Vertex* out, float u, float v, float x, float y) {
+    out->u = u;
+    out->v = v;
+    out->x = x;
+    out->y = y;
+    out->z = 0;
+}
+
+// Writes one sprite: screen (x0, y0)-(x1, y1) textured from (u0, v0)-(u1, v1).
+inline void sprite(Vertex* out, float u0, float v0, float x0, float y0, float u1, float v1, float x1, float y1) {
+    corner(out, u0, v0, x0, y0);
+    corner(out + 1, u1, v1, x1, y1);
+}
+
+Vertex* listVertices(int count) {
+    return static_cast<Vertex*>(FZScreen::getListMemory(count * static_cast<int>(sizeof(Vertex))));
+}
+
+FZTexture* textureFromPNG(unsigned char* data, int size, int envMode) {
+    FZInputStreamMem* in = FZInputStreamMem::create(reinterpret_cast<char*>(data), size);
+    FZImage* image = FZImage::createFromPNG(in);
+    in->release();
+    FZTexture* texture = FZTexture::createFromImage(image, false);
+    texture->texEnv(envMode);
+    texture->filter(0, 0);
+    image->release();
+    return texture;
+}
+
+FZFont* uiFont(int size) {
+    FZFont* font = FZFont::createFromMemory(res_uifont, size_res_uifont, size, false);
+    font->texEnv(0);
+    font->filter(0, 0);
+    return font;
+}
+
+inline unsigned withAlpha(unsigned color, unsigned alpha) {
+    return (color & 0x00ffffff) | (alpha << 24);
+}
+
+}  // namespace
+
+PGLayer::PGLayer() : topItem(0), selItem(0) {}
+
+PGLayer::~PGLayer() {}
+
+void PGLayer::load() {
+    fontBig = uiFont(14);
+    fontSmall = uiFont(11);
+    texUI = textureFromPNG(res_uitex, size_res_uitex, 0);
+    texUI2 = textureFromPNG(res_uitex2, size_res_uitex2, 0);
+    texLogo = textureFromPNG(res_logo, size_res_logo, 3);
+}
+
+int PGLayer::confirmButton() {
+    return PGUser::options.bInvertXO ? FZScreen::kCircle : FZScreen::kCross;
+}
+
+int PGLayer::backButton() {
+    return PGUser::options.bInvertXO ? FZScreen::kCross : FZScreen::kCircle;
+}
+
+void PGLayer::drawImage(int x, int y, int w, int h, int tx, int ty) {
+    Vertex* v = listVertices(2);
+    sprite(v, tx, ty, x, y, tx + w, ty + h, x + w, y + h);
+    FZScreen::drawArray(GU_SPRITES, kSpriteFormat, 2, nullptr, v);
+}
+
+void PGLayer::drawImageScale(int x, int y, int w, int h, int tx, int ty, int tw, int th) {
+    Vertex* v = listVertices(2);
+    sprite(v, tx, ty, x, y, tx + tw, ty + th, x + w, y + h);
+    FZScreen::drawArray(GU_SPRITES, kSpriteFormat, 2, nullptr, v);
+}
+
+void PGLayer::drawRect(int x, int y, int w, int h, int r, int tx, int ty) {
+    Vertex* v = listVertices(2);
+    float fu = tx + r, fv = ty + r;
+    sprite(v, fu, fv, x, y, fu, fv, x + w, y + h);
+    FZScreen::drawArray(GU_SPRITES, kSpriteFormat, 2, nullptr, v);
+}
+
+void PGLayer::drawPill(int x, int y, int w, int h, int r, int tx, int ty) {
+    Vertex* v = listVertices(14);
+    float fu = tx + r, fv = ty + r;
+    sprite(v + 0, tx, ty, x, y, tx + r, ty + r, x + r, y + r);
+    sprite(v + 2, tx + r, ty, x + w, y, tx, ty + r, x + w + r, y + r);
+    sprite(v + 4, tx, ty + r, x, y + h, tx + r, ty, x + r, y + h + r);
+    sprite(v + 6, tx + r, ty + r, x + w, y + h, tx, ty, x + w + r, y + h + r);
+    sprite(v + 8, fu, fv, x + r, y, fu, fv, x + w, y + h + r);
+    sprite(v + 10, fu, fv, x, y + r, fu, fv, x + r, y + h);
+    sprite(v + 12, fu, fv, x + w, y + r, fu, fv, x + w + r, y + h);
+    FZScreen::drawArray(GU_SPRITES, kSpriteFormat, 14, nullptr, v);
+}
+
+void PGLayer::drawTPill(int x, int y, int w, int h, int r, int tx, int ty) {
+    Vertex* v = listVertices(10);
+    float fu = tx + r, fv = ty + r;
+    sprite(v + 0, tx, ty, x, y, tx + r, ty + r, x + r, y + r);
+    sprite(v + 2, tx + r, ty, x + w, y, tx, ty + r, x + w + r, y + r);
+    sprite(v + 4, fu, fv, x + r, y, fu, fv, x + w, y + h + r);
+    sprite(v + 6, fu, fv, x, y + r, fu, fv, x + r, y + h);
+    sprite(v + 8, fu, fv, x + w, y + r, fu, fv, x + w + r, y + h);
+    FZScreen::drawArray(GU_SPRITES, kSpriteFormat, 10, nullptr, v);
+}
+
+int PGLayer::textW(const char* s, FZFont* font) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    if (!p || !*p || *p == '\n') return 0;
+    bool anyGlyph = false;
+    for (const unsigned char* q = p; *q; ++q) {
+        if (*q >= 33) {
+            anyGlyph = true;
+            break;
+        }
+    }
+    if (!anyGlyph) return 0;
+    FZCharMetrics* m = font->getMetrics();
+    int w = 0;
+    for (; *p && *p != '\n'; ++p) {
+        if (*p == 32) {
+            w += m[32].xadvance;
+        } else if (*p >= 33) {
+            w += m[*p].xadvance;
+        }
+    }
+    return w;
+}
+
+int PGLayer::drawText(const char* s, FZFont* font, int x, int y, int count, bool lineBreaks, bool justify,
+                      float spaceWidth, bool transformed) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    if (count < 0) count = static_cast<int>(strlen(s));
+    int glyphs = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] > 32) ++glyphs;
+    }
+    if (count == 0 || glyphs == 0) return 0;
+
+    const int perGlyph = transformed ? 6 : 2;
+    Vertex* vertices = listVertices(glyphs * perGlyph);
+    Vertex* v = vertices;
+    FZCharMetrics* m = font->getMetrics();
+    int px = x, py = y;
+    float d = 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned char c = p[i];
+        if (c == '\n') {
+            if (lineBreaks) {
+                px = x;
+                d = 0;
+                py += font->getLineHeight();
+            }
+            continue;
+        }
+        if (c == ' ') {
+            if (justify) {
+                d += spaceWidth;
+            } else {
+                px += m[32].xadvance;
+            }
+            continue;
+        }
+        if (c < 33) continue;
+        const FZCharMetrics& g = m[c];
+        int left = justify ? x + static_cast<int>(floorf(d)) : px;
+        float x0 = left + g.xoffset, y0 = py + g.yoffset;
+        float x1 = x0 + g.width, y1 = y0 + g.height;
+        float u0 = g.x, v0 = g.y, u1 = g.x + g.width, v1 = g.y + g.height;
+        if (transformed) {
+            corner(v + 0, u0, v0, x0, y0);
+            corner(v + 1, u1, v0, x1, y0);
+            corner(v + 2, u0, v1, x0, y1);
+            corner(v + 3, u1, v0, x1, y0);
+            corner(v + 4, u1, v1, x1, y1);
+            corner(v + 5, u0, v1, x0, y1);
+            v += 6;
+        } else {
+            sprite(v, u0, v0, x0, y0, u1, v1, x1, y1);
+            v += 2;
+        }
+        px += g.xadvance;
+        if (justify) d += g.xadvance;
+    }
+    if (transformed) {
+        FZScreen::drawArray(GU_TRIANGLES, kTransformedFormat, glyphs * 6, nullptr, vertices);
+    } else {
+        FZScreen::drawArray(GU_SPRITES, kSpriteFormat, glyphs * 2, nullptr, vertices);
+    }
+    return px;
+}
+
+int PGLayer::drawTextHC(const char* s, FZFont* font, int y) {
+    return drawText(s, font, (480 - textW(s, font)) / 2, y, -1, true, false, 0, false);
+}
+
+void PGLayer::menuCursorUpdate(unsigned int, int count) {
+    int* reps = FZScreen::ctrlReps();
+    int up = reps[FZScreen::kUp], down = reps[FZScreen::kDown];
+    if (up == 1 || up > 20) {
+        --selItem;
+        if (selItem < 0) selItem = count - 1;
+    }
+    if (down == 1 || down > 20) {
+        ++selItem;
+        if (selItem >= count) selItem = 0;
+    }
+}
+
+void PGLayer::drawPopup(std::string& text, std::string& title, int frameColor, int barColor, int textColor) {
+    texUI->bindForDisplay();
+    int lines = 1;
+    for (char c : text) {
+        if (c == '\n') ++lines;
+    }
+    int h = 25 * lines;
+    int top = (272 - (h + 25)) / 2;
+    FZScreen::ambientColor(frameColor);
+    drawPill(40, top, 394, h + 25, 6, 31, 1);
+    FZScreen::ambientColor(barColor);
+    drawPill(45, top + 5, 384, 20, 6, 31, 1);
+    FZScreen::ambientColor(withAlpha(frameColor, 0xff));
+    drawImage(410, top + 9, 20, 17, 31, 53);
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(textColor);
+    drawText(title.c_str(), fontBig, 51, top + 9, -1, true, false, 0, false);
+    drawText(text.c_str(), fontBig, 51, top + 35, -1, true, false, 0, false);
+}
+
+void PGLayer::drawDialogFrame(std::string& title, std::string& triangleLabel, std::string& circleLabel, int flags) {
+    int w = textW(circleLabel.c_str(), fontBig);
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(0xf0222222);
+    drawTPill(20, 20, 434, 272, 6, 31, 1);
+    FZScreen::ambientColor(0xffaaaaaa);
+    drawPill(25, 25, 424, 20, 6, 31, 1);
+    FZScreen::ambientColor(0xff555555);
+    drawTPill(25, 242, 423, 30, 6, 31, 1);
+    FZScreen::ambientColor(0xff000000);
+    drawImage(430, 29, 20, 17, 31, 53);
+    FZScreen::ambientColor(0xffcccccc);
+    if (flags & 2) {
+        drawImage(415 - w, 248, 20, 17, 7, 92);
+    } else if (PGUser::options.bInvertXO) {
+        drawImage(415 - w, 248, 20, 20, 31, 70);
+    } else {
+        drawImage(415 - w, 248, 20, 20, 31, 50);
+    }
+    if (!triangleLabel.empty() || (flags & 8)) drawImage(37, 248, 20, 18, 9, 53);
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(0xffffffff);
+    drawText(title.c_str(), fontBig, 31, 28, -1, true, false, 0, false);
+    FZScreen::ambientColor(0xffcccccc);
+    if (!triangleLabel.empty()) drawText(triangleLabel.c_str(), fontBig, 62, 248, -1, true, false, 0, false);
+    drawText(circleLabel.c_str(), fontBig, 440 - w, 248, -1, true, false, 0, false);
+}
+
+void PGLayer::drawMenu(std::string& title, std::string& triangleLabel, std::vector<PGMenuItem>& items) {
+    const int n = static_cast<int>(items.size());
+    const int lh = fontBig->getLineHeight();
+    int k = selItem - topItem;
+    if (k < 0) {
+        topItem = selItem;
+        k = 0;
+    }
+    if (k > 7) {
+        topItem = selItem - 7;
+        k = 7;
+    }
+    const int kSel = k;
+    const bool scroll = n > 8;
+    PGMenuItem& selected = items[selItem];
+    std::string caption = (selected.flags & 8) ? selected.triangleLabel : triangleLabel;
+    drawDialogFrame(title, caption, selected.circleLabel, selected.flags);
+
+    auto shown = [&](int row) { return 60 + (row + 1) * lh <= 250 && topItem + row < n; };
+
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(0xffffffff);
+    for (int row = 0; row < 8 && shown(row); ++row) {
+        if (row == kSel) continue;
+        if (items[topItem + row].flags & 1) drawImage(40, 60 + row * lh, 20, 20, 58, 81);
+    }
+    drawPill(25, kSel * lh + 57, scroll ? 400 : 424, 19, 6, 31, 1);
+    if (selected.flags & 1) {
+        FZScreen::ambientColor(0xff000000);
+        drawImage(40, kSel * lh + 60, 20, 20, 58, 81);
+    }
+    if (scroll) {
+        FZScreen::ambientColor(0xff555555);
+        drawPill(436, 57, 12, 173, 6, 31, 1);
+        FZScreen::ambientColor(0xffaaaaaa);
+        float fn = static_cast<float>(n);
+        int thumbY = static_cast<int>(static_cast<float>(topItem) / fn * 173.0f);
+        int thumbH = static_cast<int>(8.0f / fn * 173.0f);
+        if (thumbH < 15) thumbH = 15;
+        drawPill(436, 57 + thumbY, 12, thumbH, 6, 31, 1);
+    }
+    for (int row = 0; row < 8 && shown(row); ++row) {
+        PGMenuItem& item = items[topItem + row];
+        if (item.flags & 4) {
+            FZScreen::ambientColor(withAlpha(item.color, 0xff));
+            drawRect(textW(item.label.c_str(), fontBig) + 75, 63 + row * lh, 70, 15, 6, 31, 1);
+        }
+    }
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(0xffffffff);
+    for (int row = 0; row < 8 && shown(row); ++row) {
+        if (row == kSel) continue;
+        drawText(items[topItem + row].label.c_str(), fontBig, 65, 60 + row * lh, -1, true, false, 0, false);
+    }
+    FZScreen::ambientColor(0xff000000);
+    drawText(selected.label.c_str(), fontBig, 65, 60 + kSel * lh, -1, true, false, 0, false);
+}
+
+void PGLayer::drawClockAndBattery(std::string& label) {
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(0xffbbbbbb);
+    drawImage(350, 226, 16, 16, 100, 20);
+    drawImage(405, 222, 16, 16, 100, 0);
+    drawImage(292, 224, 16, 16, 76, 18);
+    fontSmall->bindForDisplay();
+    FZScreen::ambientColor(0xffbbbbbb);
+    drawText(label.c_str(), fontSmall, 450 - textW(label.c_str(), fontSmall), 205, -1, true, false, 0, false);
+    int hour = 0, minute = 0;
+    FZScreen::getTime(hour, minute);
+    int battery = FZScreen::getBattery();
+    int memory = FZScreen::getUsedMemory();
+    char time[20], percent[20], used[20];
+    snprintf(time, sizeof(time), "%02d:%02d", hour, minute);
+    snprintf(percent, sizeof(percent), "%d%%", battery);
+    snprintf(used, sizeof(used), "%.1fM", static_cast<float>(memory) * 9.5367431640625e-07f);
+    drawText(time, fontSmall, 425, 224, -1, true, false, 0, false);
+    drawText(percent, fontSmall, 370, 224, -1, true, false, 0, false);
+    drawText(used, fontSmall, 310, 224, -1, true, false, 0, false);
+}

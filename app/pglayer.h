@@ -1,0 +1,70 @@
+// Base of everything on the layer stack, and the drawing toolkit every screen is built from:
+// icons cut from the atlases, rounded pills, text, and the dialog, menu and popup pieces.
+#ifndef PAGREL_APP_PGLAYER_H
+#define PAGREL_APP_PGLAYER_H
+
+#include <string>
+#include <vector>
+
+#include "fzrefcount.h"
+
+class FZFont;
+class FZTexture;
+
+class PGLayer : public FZRefCounted {
+public:
+    struct PGMenuItem {
+        std::string label;
+        std::string circleLabel;
+        std::string triangleLabel;
+        // 1 folder icon, 2 changed with Left/Right, 4 colour swatch, 8 own Triangle caption
+        int flags;
+        int color;
+
+        PGMenuItem(std::string& l, std::string& c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
+        PGMenuItem(std::string& l, char* c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
+        PGMenuItem(const std::string& l, const char* c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
+    };
+
+    virtual int update(unsigned int buttons) = 0;
+    virtual void render() = 0;
+
+    static void load();
+
+    static FZFont* fontBig;
+    static FZFont* fontSmall;
+    static FZTexture* texUI;
+    static FZTexture* texUI2;
+    static FZTexture* texLogo;
+
+    // The face button that confirms and the one that goes back, by the bInvertXO option.
+    static int confirmButton();
+    static int backButton();
+
+    void drawImage(int x, int y, int w, int h, int tx, int ty);
+    void drawImageScale(int x, int y, int w, int h, int tx, int ty, int tw, int th);
+    void drawRect(int x, int y, int w, int h, int r, int tx, int ty);
+    void drawPill(int x, int y, int w, int h, int r, int tx, int ty);
+    void drawTPill(int x, int y, int w, int h, int r, int tx, int ty);
+    int textW(const char* s, FZFont* font);
+    int drawText(const char* s, FZFont* font, int x, int y, int count, bool lineBreaks, bool justify,
+                 float spaceWidth, bool transformed);
+    int drawTextHC(const char* s, FZFont* font, int y);
+    void menuCursorUpdate(unsigned int buttons, int count);
+    void drawPopup(std::string& text, std::string& title, int frameColor, int barColor, int textColor);
+    void drawDialogFrame(std::string& title, std::string& triangleLabel, std::string& circleLabel, int flags);
+    void drawMenu(std::string& title, std::string& triangleLabel, std::vector<PGMenuItem>& items);
+    void drawClockAndBattery(std::string& label);
+
+    int getTopItem() const { return topItem; }
+    int getSelItem() const { return selItem; }
+
+protected:
+    PGLayer();
+    ~PGLayer() override;
+
+    int topItem;
+    int selItem;
+};
+
+#endif

@@ -1,0 +1,29 @@
+// The stack of layers: every layer draws each frame, bottom first; only the top one gets input.
+// Each entry owns the reference its layer's create returned.
+#ifndef PAGREL_APP_PGLAYERSTACK_H
+#define PAGREL_APP_PGLAYERSTACK_H
+
+#include <vector>
+
+#include "pglayer.h"
+
+class PGLayerStack {
+public:
+    ~PGLayerStack() { clear(); }
+
+    // Takes over the caller's reference.
+    void push(PGLayer* layer) { layers.push_back(layer); }
+    void pop();
+    // Releases every layer, bottom to top.
+    void clear();
+
+    PGLayer* top() const { return layers.empty() ? nullptr : layers.back(); }
+    bool empty() const { return layers.empty(); }
+    int size() const { return static_cast<int>(layers.size()); }
+    void render();
+
+private:
+    std::vector<PGLayer*> layers;
+};
+
+#endif

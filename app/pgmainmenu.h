@@ -1,0 +1,50 @@
+// The main menu: its main page, the key bindings page and the options page.
+#ifndef PAGREL_APP_PGMAINMENU_H
+#define PAGREL_APP_PGMAINMENU_H
+
+#include <string>
+#include <vector>
+
+#include "pglayer.h"
+
+class PGMainMenu : public PGLayer {
+public:
+    static PGMainMenu* create();
+
+    int update(unsigned int buttons) override;
+    void render() override;
+
+    std::string getPopupText() { return popupText; }
+    int getPopupMode() { return popupMode; }
+    void rebuildMenu();
+    void buildControlMenu();
+    void buildOptionMenu();
+
+    int getMenuPage() const { return menuPage; }
+    bool isCapturingButton() const { return captureButton; }
+
+    static const char* aboutText();
+    static const char* fastImagesNotice();
+
+protected:
+    PGMainMenu();
+    ~PGMainMenu() override;
+
+private:
+    int updateMain();
+    int updateControls(unsigned int buttons);
+    int updateOptions();
+    int captureBinding(unsigned int buttons);
+    void showPage(int page);
+
+    int menuPage;
+    bool captureButton;
+    std::vector<PGMenuItem> mainItems;
+    std::vector<PGMenuItem> controlItems;
+    std::vector<PGMenuItem> optionItems;
+    std::string popupText;
+    int popupMode;
+    int frames;
+};
+
+#endif

@@ -1,0 +1,227 @@
+// Geometry of the drawing toolkit, measured on what the graphics stand-in puts on the screen.
+#include <gtest/gtest.h>
+
+#include <pspgu.h>
+
+#include <string>
+#include <vector>
+
+#include "fzfont.h"
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pagrelhost.h"
+#include "pglayer.h"
+#include "pguser.h"
+
+namespace {
+
+struct ProbeLayer : PGLayer {
+    int update(unsigned int) override { return 0; }
+    void render() override {}
+    void setSel(int s) { selItem = s; }
+    void setTop(int t) { topItem = t; }
+    using PGLayer::topItem;
+};
+
+class Toolkit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char* argv[] = {const_cast<char*>("/tmp/pagrel-toolkit-base/EBOOT.PBP"), nullptr};
+        FZScreen::open(1, argv);
+        PGUser::setDefaultControls();
+        PGUser::setDefaultOptions();
+        PGLayer::load();
+    }
+    void SetUp() override { layer = new ProbeLayer(); }
+    void TearDown() override {
+        layer->release();
+        pagrelHostReleaseController();
+    }
+
+    // One frame on black with the state the bottom layer leaves for the layers above it.
+    template <typename Draw>
+    void frame(Draw draw) {
+        FZScreen::startDirectList();
+        FZScreen::clear(0xff000000, 1);
+        FZScreen::color(0xffffffff);
+        FZScreen::matricesFor2D(0);
+        FZScreen::enable(GU_TEXTURE_2D);
+        FZScreen::enable(GU_BLEND);
+        FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+        draw();
+        FZScreen::endAndDisplayList();
+        FZScreen::swapBuffers();
+    }
+    uint32_t at(int x, int y) {
+        int stride = 0;
+        const uint32_t* f = pagrelHostDisplayedFrame(&stride);
+        return f[y * stride + x] & 0xffffff;
+    }
+    void press(unsigned mask) {
+        pagrelHostSetController(mask, 128, 128);
+        FZScreen::readCtrl();
+    }
+
+    ProbeLayer* layer = nullptr;
+};
+
+std::vector<PGLayer::PGMenuItem> items(int n) {
+    std::vector<PGLayer::PGMenuItem> v;
+    for (int i = 0; i < n; ++i) v.push_back(PGLayer::PGMenuItem("Item " + std::to_string(i), "Select", 0));
+    return v;
+}
+
+}  // namespace
+
+TEST_F(Toolkit, PillCoversWidthPlusRadiusByHeightPlusRadius) {
+    frame([&] {
+        PGLayer::texUI->bindForDisplay();
+        FZScreen::ambientColor(0xffffffff);
+        layer->drawPill(150, 240, 180, 20, 6, 31, 1);
+    });
+    // Inside the straight edges the pill is solid; just outside nothing is drawn.
+    EXPECT_EQ(at(150, 250), 0xffffffu);
+    EXPECT_EQ(at(335, 250), 0xffffffu);
+    EXPECT_EQ(at(240, 240), 0xffffffu);
+    EXPECT_EQ(at(240, 265), 0xffffffu);
+    EXPECT_EQ(at(149, 250), 0u);
+    EXPECT_EQ(at(336, 250), 0u);
+    EXPECT_EQ(at(240, 239), 0u);
+    EXPECT_EQ(at(240, 266), 0u);
+    // The rounded corners leave their outer texel out, symmetrically.
+    EXPECT_LT(at(150, 240) & 0xff, 0x80u);
+    EXPECT_EQ(at(150, 240), at(335, 240));
+    EXPECT_EQ(at(150, 240), at(150, 265));
+    EXPECT_EQ(at(150, 240), at(335, 265));
+    EXPECT_EQ(at(153, 243), 0xffffffu);
+}
+
+TEST_F(Toolkit, TextWidthMeasuresTheFirstLineOfGlyphs) {
+    FZCharMetrics* m = PGLayer::fontBig->getMetrics();
+    EXPECT_EQ(layer->textW("", PGLayer::fontBig), 0);
+    EXPECT_EQ(layer->textW("   ", PGLayer::fontBig), 0);
+    EXPECT_EQ(layer->textW("\nab", PGLayer::fontBig), 0);
+    EXPECT_EQ(layer->textW("ab\ncd", PGLayer::fontBig), m['a'].xadvance + m['b'].xadvance);
+    EXPECT_EQ(layer->textW("a b", PGLayer::fontBig), m['a'].xadvance + m[' '].xadvance + m['b'].xadvance);
+    EXPECT_EQ(layer->textW("a\tb", PGLayer::fontBig), m['a'].xadvance + m['b'].xadvance);
+    EXPECT_GT(layer->textW("ab", PGLayer::fontBig), layer->textW("ab", PGLayer::fontSmall));
+}
+
+TEST_F(Toolkit, DrawTextOfBlanksDrawsNothingAndReturnsZero) {
+    int result = -1;
+    frame([&] {
+        PGLayer::fontBig->bindForDisplay();
+        FZScreen::ambientColor(0xffffffff);
+        result = layer->drawText("   \n ", PGLayer::fontBig, 100, 100, -1, true, false, 0, false);
+    });
+    EXPECT_EQ(result, 0);
+    int x = -1;
+    frame([&] {
+        PGLayer::fontBig->bindForDisplay();
+        FZScreen::ambientColor(0xffffffff);
+        x = layer->drawText("Hi", PGLayer::fontBig, 100, 100, -1, true, false, 0, false);
+    });
+    FZCharMetrics* m = PGLayer::fontBig->getMetrics();
+    EXPECT_EQ(x, 100 + m['H'].xadvance + m['i'].xadvance);
+    int lit = 0;
+    for (int y = 100; y < 100 + PGLayer::fontBig->getLineHeight(); ++y) {
+        for (int px = 100; px < x; ++px) lit += at(px, y) != 0;
+    }
+    EXPECT_GT(lit, 20) << "the glyphs land in their box";
+    EXPECT_EQ(at(99, 105), 0u);
+}
+
+TEST_F(Toolkit, MenuCursorWrapsAndRepeatsAfterTwentyFrames) {
+    press(0);
+    layer->setSel(0);
+    press(FZScreen::UP);
+    layer->menuCursorUpdate(0, 5);
+    EXPECT_EQ(layer->getSelItem(), 4);
+    press(0);
+    press(FZScreen::DOWN);
+    layer->menuCursorUpdate(0, 5);
+    EXPECT_EQ(layer->getSelItem(), 0);
+    press(0);
+
+    // Held Down: a move on the first frame, none on frames 2..20, then one every frame.
+    layer->setSel(0);
+    std::vector<int> moves;
+    for (int frameNo = 1; frameNo <= 24; ++frameNo) {
+        int before = layer->getSelItem();
+        press(FZScreen::DOWN);
+        layer->menuCursorUpdate(0, 100);
+        if (layer->getSelItem() != before) moves.push_back(frameNo);
+    }
+    EXPECT_EQ(moves, std::vector<int>({1, 21, 22, 23, 24}));
+    press(0);
+}
+
+TEST_F(Toolkit, MenuScrollsToKeepTheSelectionInView) {
+    std::vector<PGLayer::PGMenuItem> twelve = items(12);
+    std::string title = "T", none;
+    layer->setSel(11);
+    frame([&] { layer->drawMenu(title, none, twelve); });
+    EXPECT_EQ(layer->getTopItem(), 4);
+    int lh = PGLayer::fontBig->getLineHeight();
+    // The selection bar (white) is on the last of the eight rows.
+    EXPECT_EQ(at(200, 7 * lh + 57 + 10), 0xffffffu);
+    layer->setSel(2);
+    frame([&] { layer->drawMenu(title, none, twelve); });
+    EXPECT_EQ(layer->getTopItem(), 2);
+    EXPECT_EQ(at(200, 57 + 10), 0xffffffu);
+}
+
+TEST_F(Toolkit, ScrollThumbAndSelectionBarFollowTheItemCount) {
+    std::string title = "T", none;
+    struct Case {
+        int n;
+        bool scroll;
+        int thumbHeight;  // drawn height is thumbHeight + 6
+    } cases[] = {{8, false, 0}, {9, true, 153}, {12, true, 115}, {100, true, 15}};
+    for (const Case& c : cases) {
+        std::vector<PGLayer::PGMenuItem> list = items(c.n);
+        layer->setSel(0);
+        layer->setTop(0);
+        frame([&] { layer->drawMenu(title, none, list); });
+        // Selection bar: 424 wide without a scroll bar, 400 with one.
+        EXPECT_EQ(at(429, 66), 0xffffffu) << c.n;
+        EXPECT_EQ(at(440, 66) == 0xffffffu, !c.scroll) << c.n;
+        if (!c.scroll) continue;
+        EXPECT_EQ(at(442, 57 + c.thumbHeight + 5), 0xaaaaaau) << c.n;
+        EXPECT_EQ(at(442, 57 + c.thumbHeight + 7), 0x555555u) << c.n;
+        EXPECT_EQ(at(442, 230), 0x555555u) << c.n;
+    }
+}
+
+TEST_F(Toolkit, PopupBoxIsCentredForOneAndThreeLines) {
+    std::string title = "Info";
+    struct Case {
+        const char* text;
+        int top, bottom;  // first and last row of the frame
+    } cases[] = {{"one line", 111, 166}, {"one\ntwo\nthree", 86, 191}};
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        frame([&] { layer->drawPopup(text, title, 0xffa02020, 0xfff06060, 0xffffffff); });
+        EXPECT_EQ(at(200, c.top), 0xa02020u) << c.text;
+        EXPECT_EQ(at(200, c.bottom), 0xa02020u) << c.text;
+        EXPECT_EQ(at(200, c.top - 1), 0u) << c.text;
+        EXPECT_EQ(at(200, c.bottom + 1), 0u) << c.text;
+        EXPECT_EQ(at(40, (c.top + c.bottom) / 2), 0xa02020u) << c.text;
+        EXPECT_EQ(at(39, (c.top + c.bottom) / 2), 0u) << c.text;
+        EXPECT_EQ(at(439, (c.top + c.bottom) / 2), 0xa02020u) << c.text;
+        // The title bar sits 5 pixels inside the frame.
+        EXPECT_EQ(at(300, c.top + 6), 0xf06060u) << c.text;
+    }
+}
+
+TEST_F(Toolkit, SwatchIsOpaqueWhateverTheColourAlpha) {
+    std::string title = "T", none;
+    std::vector<PGLayer::PGMenuItem> list = items(3);
+    list[1].flags = 4;
+    list[1].color = 0x0000ff00;  // green with alpha 0
+    layer->setSel(0);
+    frame([&] { layer->drawMenu(title, none, list); });
+    int lh = PGLayer::fontBig->getLineHeight();
+    int x = layer->textW(list[1].label.c_str(), PGLayer::fontBig) + 75;
+    EXPECT_EQ(at(x + 35, 63 + lh + 7), 0x00ff00u);
+}

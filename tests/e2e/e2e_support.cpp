@@ -1,0 +1,130 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+TempFolder::TempFolder() {
+    char tmpl[] = "/tmp/pagrel-e2e-XXXXXX";
+    dir = mkdtemp(tmpl);
+}
+
+TempFolder::~TempFolder() {
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+namespace {
+
+Run runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutSeconds) {
+    Run run;
+    char outName[] = "/tmp/pagrel-out-XXXXXX";
+    char errName[] = "/tmp/pagrel-err-XXXXXX";
+    int outFd = mkstemp(outName);
+    int errFd = mkstemp(errName);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        int nullFd = open("/dev/null", O_RDONLY);
+        dup2(nullFd, 0);
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    time_t deadline = time(nullptr) + timeoutSeconds;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (time(nullptr) > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.err = "[killed after timeout]\n";
+            break;
+        }
+        usleep(10000);
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    close(outFd);
+    close(errFd);
+    run.out = readFile(outName);
+    run.err += readFile(errName);
+    unlink(outName);
+    unlink(errName);
+    return run;
+}
+
+}  // namespace
+
+Run runHeadless(const std::string& program, const std::string& ms0, const std::string& script,
+                const std::vector<std::string>& extraEnv, int timeoutSeconds) {
+    char scriptName[] = "/tmp/pagrel-script-XXXXXX";
+    int fd = mkstemp(scriptName);
+    if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+        close(fd);
+        return Run();
+    }
+    close(fd);
+    std::vector<std::string> env = {"PAGREL_HEADLESS=1", "PAGREL_MS0=" + ms0,
+                                    std::string("PAGREL_INPUT=") + scriptName};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    Run run = runArgv({program}, env, timeoutSeconds);
+    unlink(scriptName);
+    return run;
+}
+
+Run runShell(const std::string& command, int timeoutSeconds) {
+    return runArgv({"/bin/sh", "-c", command}, {}, timeoutSeconds);
+}
+
+uint32_t Image::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xffffffff;
+    const uint8_t* p = &rgb[(y * width + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+Image readPng(const std::string& path) {
+    Image img;
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return img;
+    image.format = PNG_FORMAT_RGB;
+    img.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, img.rgb.data(), 0, nullptr)) {
+        img.rgb.clear();
+        return img;
+    }
+    img.width = image.width;
+    img.height = image.height;
+    return img;
+}
+
+}  // namespace e2e

@@ -1,0 +1,54 @@
+// A small handheld program for end-to-end tests of the platform layer: it draws one bar per
+// button, as tall as the button's repeat counter, and prints the counters of every frame.
+#include <pspkernel.h>
+#include <stdio.h>
+
+#include <pspgu.h>
+
+#include "fzscreen.h"
+
+PSP_MODULE_INFO("fzdemo", 0, 1, 1);
+
+namespace {
+
+void bar(float x0, float y0, float x1, float y1, unsigned color) {
+    FZScreen::ambientColor(color);
+    float* v = static_cast<float*>(FZScreen::getListMemory(2 * 5 * sizeof(float)));
+    float corners[10] = {0, 0, x0, y0, 0, 0, 0, x1, y1, 0};
+    for (int i = 0; i < 10; ++i) v[i] = corners[i];
+    FZScreen::drawArray(GU_SPRITES, GU_TEXTURE_32BITF | GU_VERTEX_32BITF | GU_TRANSFORM_2D, 2, nullptr, v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    FZScreen::setupCallbacks();
+    FZScreen::open(argc, argv);
+    FZScreen::setupCtrl();
+    printf("base %s\n", FZScreen::basePath());
+    for (int frame = 0;; ++frame) {
+        int* reps = FZScreen::ctrlReps();
+        FZScreen::startDirectList();
+        FZScreen::clear(0xff302010, 1);
+        FZScreen::matricesFor2D(0);
+        FZScreen::disable(GU_TEXTURE_2D);
+        FZScreen::disable(GU_BLEND);
+        for (int i = 1; i < 16; ++i) {
+            int h = reps[i] > 100 ? 100 : reps[i];
+            if (h > 0) bar(i * 30.0f, 250.0f - h * 2, i * 30.0f + 20, 250.0f, 0xff00ff00);
+        }
+        int x, y;
+        FZScreen::getAnalogPad(x, y);
+        bar(240.0f + x, 20.0f + (y + 128) / 4.0f, 250.0f + x, 30.0f + (y + 128) / 4.0f, 0xff0000ff);
+        FZScreen::endAndDisplayList();
+        FZScreen::waitVblankStart();
+        FZScreen::swapBuffers();
+        FZScreen::checkEvents();
+        int mask = FZScreen::readCtrl();
+        FZScreen::getAnalogPad(x, y);
+        printf("frame %d mask %x", frame, mask);
+        for (int i = 1; i < 16; ++i) printf(" %d", reps[i]);
+        printf(" nub %d,%d serial %d\n", x, y, FZScreen::getSuspendSerial());
+    }
+    return 0;
+}
