@@ -42,8 +42,9 @@ int FZImage::bytesPerPixel(Format format) {
 }
 
 FZImage* FZImage::createEmpty(unsigned width, unsigned height, unsigned clutSize, Format format) {
-    uint64_t bytes = static_cast<uint64_t>(width) * height * bytesPerPixel(format);
-    if (bytes > SIZE_MAX / 2 || clutSize > 0x10000) return nullptr;
+    uint64_t pixels = static_cast<uint64_t>(width) * height;  // cannot overflow 64 bits
+    if (pixels > SIZE_MAX / 2 / bytesPerPixel(format) || clutSize > 0x10000) return nullptr;
+    uint64_t bytes = pixels * bytesPerPixel(format);
     FZImage* image = new FZImage(width, height, format);
     image->data = static_cast<unsigned char*>(allocZeroed(static_cast<size_t>(bytes)));
     if (clutSize != 0) {

@@ -1,0 +1,130 @@
+// Turns a Type 1 font in text form (PFA, its eexec part binary or hexadecimal) into the segmented
+// binary form (PFB): clear text, encrypted binary, trailer text, end mark.
+#include <ctype.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool readFile(const char* path, std::string& out) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+void putSegment(std::string& out, int type, const std::string& data) {
+    uint32_t n = static_cast<uint32_t>(data.size());
+    out += static_cast<char>(0x80);
+    out += static_cast<char>(type);
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+    out += data;
+}
+
+int hexValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = tolower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool isHexEncoded(const std::string& s, size_t from) {
+    for (size_t i = from; i < from + 4; ++i) {
+        if (i >= s.size() || hexValue(static_cast<unsigned char>(s[i])) < 0) return false;
+    }
+    return true;
+}
+
+std::string fromHex(const std::string& s) {
+    std::string out;
+    int high = -1;
+    for (unsigned char c : s) {
+        int v = hexValue(c);
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out += static_cast<char>(high << 4 | v);
+            high = -1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s FONT.pfa FONT.pfb\n", argv[0]);
+        return 2;
+    }
+    std::string in;
+    if (!readFile(argv[1], in)) {
+        perror(argv[1]);
+        return 1;
+    }
+    if (in.size() >= 2 && static_cast<unsigned char>(in[0]) == 0x80) {
+        fprintf(stderr, "%s: already segmented\n", argv[1]);
+        return 1;
+    }
+
+    size_t eexec = in.find("eexec");
+    if (eexec == std::string::npos) {
+        fprintf(stderr, "%s: no eexec section\n", argv[1]);
+        return 1;
+    }
+    // Exactly one line end (or blank) follows eexec: an encrypted first byte may itself look
+    // like white space.
+    size_t binaryStart = eexec + 5;
+    if (in.compare(binaryStart, 2, "\r\n") == 0) {
+        binaryStart += 2;
+    } else if (binaryStart < in.size() && strchr("\r\n \t", in[binaryStart]) && in[binaryStart]) {
+        binaryStart += 1;
+    }
+
+    // The trailer is 512 zeros on lines of their own, then cleartomark. Counting the zeros back
+    // from cleartomark keeps encrypted bytes that happen to be '0' in the binary part.
+    size_t mark = in.rfind("cleartomark");
+    if (mark == std::string::npos || mark < binaryStart) {
+        fprintf(stderr, "%s: no cleartomark trailer\n", argv[1]);
+        return 1;
+    }
+    size_t binaryEnd = mark;
+    int zeros = 0;
+    while (binaryEnd > binaryStart && zeros < 512) {
+        char c = in[binaryEnd - 1];
+        if (c == '0') {
+            ++zeros;
+        } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
+            break;
+        }
+        --binaryEnd;
+    }
+
+    std::string encrypted = in.substr(binaryStart, binaryEnd - binaryStart);
+    if (isHexEncoded(in, binaryStart)) encrypted = fromHex(encrypted);
+
+    std::string out;
+    putSegment(out, 1, in.substr(0, binaryStart));
+    putSegment(out, 2, encrypted);
+    putSegment(out, 1, in.substr(binaryEnd));
+    out += static_cast<char>(0x80);
+    out += static_cast<char>(0x03);
+
+    FILE* f = fopen(argv[2], "wb");
+    if (!f) {
+        perror(argv[2]);
+        return 1;
+    }
+    bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
+    ok = fclose(f) == 0 && ok;
+    return ok ? 0 : 1;
+}
