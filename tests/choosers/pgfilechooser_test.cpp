@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "choosertestsupport.h"
+#include "fzscreen.h"
+#include "pagrelhost.h"
+#include "pgcommands.h"
+#include "pgfilechooser.h"
+#include "pguser.h"
+
+namespace {
+
+struct Release {
+    void operator()(PGFileChooser* c) const { c->release(); }
+};
+using Chooser = std::unique_ptr<PGFileChooser, Release>;
+
+class FileChooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        baseFolder();
+        PGUser::setDefaultOptions();
+    }
+    void TearDown() override { pagrelHostReleaseController(); }
+
+    // A chooser on `folder`, past the sticky keys that create leaves behind.
+    Chooser open(const std::string& folder, int command = PG_CMD_OPEN_FILE) {
+        PGUser::options.lastFolder = folder;
+        std::string title = "Select document to open";
+        Chooser chooser(PGFileChooser::create(title, command));
+        sample(0);
+        return chooser;
+    }
+
+    // One frame with `buttons` freshly pressed, then everything released.
+    static int press(PGFileChooser* chooser, unsigned buttons) {
+        sample(buttons);
+        int command = chooser->update(buttons);
+        sample(0);
+        return command;
+    }
+
+    static std::vector<std::string> names(PGFileChooser* chooser) {
+        std::vector<std::string> out;
+        for (const FZDirent& e : chooser->getDirFiles()) out.push_back(e.name);
+        return out;
+    }
+
+    TempTree tree;
+};
+
+const unsigned kConfirm = FZScreen::CIRCLE;  // bInvertXO is on by default
+const unsigned kBack = FZScreen::CROSS;
+
+}  // namespace
+
+TEST_F(FileChooser, ListsFoldersFirstThenNamesByteByByteAndHidesDotNames) {
+    for (const char* f : {"apps", "PSP", "Zeta", ".hidden"}) tree.folder(f);
+    for (const char* f : {"b.txt", "A.pdf", "a", "ab", "Z.txt", "\xc3\xa9t\xc3\xa9.txt", ".dot.txt"}) tree.file(f, "x");
+    Chooser chooser = open(tree.root());
+
+    std::vector<std::string> expected = {"PSP", "Zeta", "apps", "A.pdf", "Z.txt", "a", "ab", "b.txt",
+                                         "\xc3\xa9t\xc3\xa9.txt"};
+    EXPECT_EQ(names(chooser.get()), expected);
+    const std::vector<FZDirent>& entries = chooser->getDirFiles();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool folder = i < 3;
+        EXPECT_EQ((entries[i].stat & 0x1000) != 0, folder) << entries[i].name;
+        EXPECT_EQ((entries[i].stat & 0x2000) != 0, !folder) << entries[i].name;
+    }
+    EXPECT_EQ(chooser->getPath(), tree.root());
+    EXPECT_EQ(PGUser::options.lastFolder, tree.root());
+}
+
+TEST_F(FileChooser, EmptyFolderShowsOneRowThatConfirmIgnoresAndTriangleLeaves) {
+    tree.folder("empty");
+    tree.file("empty/.only-hidden", "x");
+    Chooser chooser = open(tree.at("empty"));
+
+    ASSERT_EQ(chooser->getDirFiles().size(), 1u);
+    const FZDirent& row = chooser->getDirFiles()[0];
+    EXPECT_EQ(row.name, "<Empty folder>");
+    EXPECT_EQ(row.stat, 0);
+    EXPECT_EQ(row.size, 0);
+
+    EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_NONE);
+    EXPECT_EQ(chooser->getPath(), tree.at("empty"));
+
+    EXPECT_EQ(press(chooser.get(), FZScreen::TRIANGLE), PG_CMD_NONE);
+    EXPECT_EQ(chooser->getPath(), tree.root());
+    EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"empty"});
+}
+
+TEST_F(FileChooser, ConfirmOpensFoldersAtTheFirstRowAndChoosesFiles) {
+    tree.folder("PSP/GAME");
+    tree.folder("PSP/MUSIC");
+    tree.file("PSP/b.txt", "b");
+    tree.file("PSP/A.pdf", "a");
+    tree.file("PSP/MUSIC/book.pdf", "%PDF-");
+    tree.file("PSP/MUSIC/notes.txt", "n");
+    Chooser chooser = open(tree.at("PSP"), PG_CMD_SET_FONT);
+    EXPECT_EQ(names(chooser.get()), (std::vector<std::string>{"GAME", "MUSIC", "A.pdf", "b.txt"}));
+
+    press(chooser.get(), FZScreen::DOWN);
+    ASSERT_EQ(chooser->getSelItem(), 1);
+    EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_NONE);
+    EXPECT_EQ(chooser->getPath(), tree.at("PSP/MUSIC"));
+    EXPECT_EQ(chooser->getSelItem(), 0);
+    EXPECT_EQ(names(chooser.get()), (std::vector<std::string>{"book.pdf", "notes.txt"}));
+
+    EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_SET_FONT);
+    std::string full;
+    chooser->getFullPath(full);
+    EXPECT_EQ(full, tree.at("PSP/MUSIC/book.pdf"));
+    FZDirent chosen;
+    chooser->getCurrentDirent(chosen);
+    EXPECT_EQ(chosen.name, "book.pdf");
+    EXPECT_NE(chosen.stat & 0x2000, 0);
+    EXPECT_EQ(chosen.size, 5);
+}
+
+TEST_F(FileChooser, UpAndDownWrapAroundTheList) {
+    for (const char* f : {"a", "b", "c"}) tree.file(f);
+    Chooser chooser = open(tree.root());
+    press(chooser.get(), FZScreen::UP);
+    EXPECT_EQ(chooser->getSelItem(), 2);
+    press(chooser.get(), FZScreen::DOWN);
+    EXPECT_EQ(chooser->getSelItem(), 0);
+}
+
+TEST_F(FileChooser, TriangleClimbsToAPathWithoutSlashAndStaysThere) {
+    tree.folder("stick/PSP/GAME");
+    tree.folder("stick/ISO");
+    std::filesystem::create_directory_symlink(tree.at("stick"), tree.at("ms0:"));
+    WorkingFolder cwd(tree.root());
+    Chooser chooser = open("ms0:/PSP/GAME");
+    EXPECT_EQ(chooser->getPath(), "ms0:/PSP/GAME");
+
+    press(chooser.get(), FZScreen::TRIANGLE);
+    EXPECT_EQ(chooser->getPath(), "ms0:/PSP");
+    EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"GAME"});
+
+    press(chooser.get(), FZScreen::TRIANGLE);
+    EXPECT_EQ(chooser->getPath(), "ms0:");
+    EXPECT_EQ(names(chooser.get()), (std::vector<std::string>{"ISO", "PSP"}));
+
+    press(chooser.get(), FZScreen::DOWN);
+    ASSERT_EQ(chooser->getSelItem(), 1);
+    press(chooser.get(), FZScreen::TRIANGLE);
+    EXPECT_EQ(chooser->getPath(), "ms0:");
+    EXPECT_EQ(chooser->getSelItem(), 0);
+    EXPECT_EQ(names(chooser.get()), (std::vector<std::string>{"ISO", "PSP"}));
+    EXPECT_EQ(PGUser::options.lastFolder, "ms0:");
+}
+
+TEST_F(FileChooser, TriangleOnAPathItEmptiesGoesToTheStickRoot) {
+    tree.folder("stick/PSP/GAME");
+    std::filesystem::create_directory_symlink(tree.at("stick"), tree.at("ms0:"));
+    WorkingFolder cwd(tree.root());
+    // A real folder one level below the root, such as /tmp: cutting at its only '/' empties it.
+    std::string top = "/" + std::filesystem::path(tree.root()).relative_path().begin()->string();
+    Chooser chooser = open(top);
+    ASSERT_EQ(chooser->getPath(), top);
+
+    press(chooser.get(), FZScreen::TRIANGLE);
+    EXPECT_EQ(chooser->getPath(), "ms0:/");
+    EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"PSP"});
+
+    press(chooser.get(), kConfirm);
+    EXPECT_EQ(chooser->getPath(), "ms0://PSP");
+    EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"GAME"});
+}
+
+TEST_F(FileChooser, FolderThatCannotBeOpenedFallsBackToTheBaseFolder) {
+    tree.file("plain.txt", "x");
+    for (const std::string& folder : {tree.at("missing"), tree.at("plain.txt"), std::string("ms0:/nowhere")}) {
+        Chooser chooser = open(folder);
+        EXPECT_EQ(chooser->getPath(), baseFolder()) << folder;
+        EXPECT_EQ(PGUser::options.lastFolder, baseFolder()) << folder;
+        EXPECT_FALSE(chooser->getDirFiles().empty()) << folder;
+    }
+}
+
+TEST_F(FileChooser, ParentRemovedWhileBrowsingFallsBackToTheBaseFolder) {
+    tree.folder("gone/inner");
+    Chooser chooser = open(tree.at("gone/inner"));
+    std::filesystem::remove_all(tree.at("gone"));
+    press(chooser.get(), FZScreen::TRIANGLE);
+    EXPECT_EQ(chooser->getPath(), baseFolder());
+}
+
+TEST_F(FileChooser, ConfirmAndTriangleInOneFrameBothTakeEffect) {
+    tree.folder("top/one");
+    tree.folder("top/two");
+    tree.file("top/z.txt", "z");
+    Chooser chooser = open(tree.at("top"));
+    press(chooser.get(), FZScreen::DOWN);
+    ASSERT_EQ(chooser->getSelItem(), 1);
+
+    // Into "two", then straight back out: the folder shown again, selection reset by both.
+    EXPECT_EQ(press(chooser.get(), kConfirm | FZScreen::TRIANGLE), PG_CMD_NONE);
+    EXPECT_EQ(chooser->getPath(), tree.at("top"));
+    EXPECT_EQ(chooser->getSelItem(), 0);
+
+    // A chosen file returns at once: Triangle in the same frame does not move away from it.
+    press(chooser.get(), FZScreen::UP);
+    ASSERT_EQ(chooser->getDirFiles()[chooser->getSelItem()].name, "z.txt");
+    EXPECT_EQ(press(chooser.get(), kConfirm | FZScreen::TRIANGLE), PG_CMD_OPEN_FILE);
+    EXPECT_EQ(chooser->getPath(), tree.at("top"));
+}
+
+TEST_F(FileChooser, ConfirmAndBackFollowTheInvertXOOption) {
+    struct Case {
+        bool invert;
+        unsigned confirm;
+        unsigned back;
+    };
+    const Case cases[] = {{true, FZScreen::CIRCLE, FZScreen::CROSS}, {false, FZScreen::CROSS, FZScreen::CIRCLE}};
+    tree.folder("f/sub");
+    for (const Case& c : cases) {
+        Chooser chooser = open(tree.at("f"));
+        PGUser::options.bInvertXO = c.invert;
+        EXPECT_EQ(press(chooser.get(), c.back), PG_CMD_CLOSE_TOP_LAYER) << c.invert;
+        EXPECT_EQ(chooser->getPath(), tree.at("f")) << c.invert;
+        EXPECT_EQ(press(chooser.get(), FZScreen::START), PG_CMD_CLOSE_TOP_LAYER) << c.invert;
+        EXPECT_EQ(press(chooser.get(), c.confirm), PG_CMD_NONE) << c.invert;
+        EXPECT_EQ(chooser->getPath(), tree.at("f/sub")) << c.invert;
+    }
+}
+
+TEST_F(FileChooser, ButtonHeldFromTheScreenBeforeActsOnlyAfterRelease) {
+    tree.folder("f/sub");
+    PGUser::options.lastFolder = tree.at("f");
+    sample(kConfirm | FZScreen::START);
+    std::string title = "Select document to open";
+    Chooser chooser(PGFileChooser::create(title, PG_CMD_OPEN_FILE));
+    for (int frame = 0; frame < 30; ++frame) {
+        sample(kConfirm | FZScreen::START);
+        EXPECT_EQ(chooser->update(kConfirm | FZScreen::START), PG_CMD_NONE);
+    }
+    EXPECT_EQ(chooser->getPath(), tree.at("f"));
+    sample(0);
+    EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_NONE);
+    EXPECT_EQ(chooser->getPath(), tree.at("f/sub"));
+}
+
+TEST_F(FileChooser, ReleaseSavesTheLastFolderVisited) {
+    tree.folder("PSP/GAME");
+    {
+        Chooser chooser = open(tree.at("PSP"));
+        press(chooser.get(), kConfirm);
+        ASSERT_EQ(chooser->getPath(), tree.at("PSP/GAME"));
+    }
+    PGUser::setDefaultOptions();
+    ASSERT_EQ(PGUser::options.lastFolder, baseFolder());
+    PGUser::load();
+    EXPECT_EQ(PGUser::options.lastFolder, tree.at("PSP/GAME"));
+}
+
+TEST_F(FileChooser, LogsConstructionAndEveryListing) {
+    tree.folder("PSP/GAME");
+    std::string log = baseFolder() + "/log.txt";
+    std::ofstream(log, std::ios::trunc).close();
+    {
+        Chooser chooser = open(tree.at("PSP"));
+        press(chooser.get(), kConfirm);
+        open(tree.at("missing"));
+    }
+    std::stringstream content;
+    content << std::ifstream(log, std::ios::binary).rdbuf();
+    EXPECT_EQ(content.str(),
+              "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n"
+              "PGFileChooser::updateDirFiles()\r\n"
+              "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n");
+}
