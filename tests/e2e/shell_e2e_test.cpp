@@ -172,3 +172,112 @@ TEST(Shell, ChangeButtonWaitsForAFreshAcceptedButtonAndSavesIt) {
     xml = restore.userXml();
     EXPECT_TRUE(contains(xml, "<bind action=\"controls.previousPage\" button=\"12\" />")) << xml;
 }
+
+namespace {
+
+// From the boot screen to the options page, item 0.
+std::string toOptions() {
+    return "1\n" + press("down", 2) + press("circle");
+}
+
+std::vector<std::string> traceLines(const std::string& path, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(e2e::readFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+bool isRed(uint32_t rgb) {
+    return ((rgb >> 16) & 0xff) > 0xc0 && (rgb & 0xff) < 0x80;
+}
+
+}  // namespace
+
+TEST(Options, SteppedValuesStopAtTheirLimitsAndAreSavedWhenThePageIsLeft) {
+    Session s;
+    s.start(toOptions() + press("down", 3) + press("right", 12) +  // txtSize 11 -> 20, held at 20
+            press("down", 10) + press("left") +                    // item 13 linesGap 0 -> -1
+            press("down", 3) + press("left", 11) +                 // item 16 borders 10 -> -1
+            press("cross"));
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string xml = s.userXml();
+    EXPECT_TRUE(contains(xml, "<set option=\"txtSize\" value=\"20\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"linesGap\" value=\"-1\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"borders\" value=\"-1\" />")) << xml;
+
+    Session low;
+    low.start(toOptions() + press("down", 3) + press("left", 8) + press("start"));
+    EXPECT_TRUE(contains(low.userXml(), "<set option=\"txtSize\" value=\"6\" />")) << low.userXml();
+
+    Session unsaved;
+    unsaved.start(toOptions() + press("down", 3) + press("right"));
+    EXPECT_EQ(unsaved.userXml(), "") << "nothing is saved while the page is still open";
+}
+
+TEST(Options, SpeedLevelsSetTheClocksAtOnce) {
+    Session s;
+    std::string trace = s.ms0.file("trace.txt");
+    s.start(toOptions() + press("down", 7) + press("right") + press("left") + press("left") + press("cross"),
+            {"PAGREL_TRACE=" + trace});
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::vector<std::string> clocks;
+    for (const std::string& l : traceLines(trace, "cpu ")) clocks.push_back(l);
+    for (const std::string& l : traceLines(trace, "bus ")) clocks.push_back(l);
+    // Level 1, then level 0 which applies level 5; the last Left changes nothing.
+    EXPECT_EQ(clocks, std::vector<std::string>({"cpu 10", "cpu 222", "bus 5", "bus 111"}));
+    EXPECT_TRUE(contains(s.userXml(), "<set option=\"pspSpeed\" value=\"0\" />"));
+}
+
+TEST(Options, TogglesCodepagesAndTheFastImagesWarning) {
+    Session s;
+    s.start(toOptions() + press("down") + press("circle") + "SNAP warning\n" + press("cross") +  // enable
+            press("circle") + "SNAP nowarning\n" +                                              // disable
+            press("down", 3) + press("circle") +                                                // item 4 justify
+            press("down", 7) + press("circle", 3) +                                             // item 11 x3
+            press("down") + press("circle") +                                                   // item 12 x1
+            press("cross"));
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_TRUE(isRed(e2e::readPng(s.snap("warning")).at(300, 85))) << "the warning popup";
+    EXPECT_FALSE(isRed(e2e::readPng(s.snap("nowarning")).at(300, 85))) << "no popup when disabling";
+    std::string xml = s.userXml();
+    EXPECT_TRUE(contains(xml, "<set option=\"pdfFastScroll\" value=\"0\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"txtJustify\" value=\"0\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"txtTextCodepage\" value=\"UTF-8\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"txtFontCodepage\" value=\"KOI8-R\" />")) << xml;
+}
+
+TEST(Options, ClearBookmarksEmptiesTheStoreAndSaysSo) {
+    Session s;
+    s.start(toOptions() + press("up") + press("circle") + "SNAP cleared\n" + press("cross") + "SNAP closed\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(e2e::readFile(s.file("bookmark.xml")), "<bookmarks version=\"2\" />\n");
+    uint32_t bar = e2e::readPng(s.snap("cleared")).at(300, 125);
+    EXPECT_GT(bar & 0xff, 0xc0u) << std::hex << bar << ": the blue title bar of an information popup";
+    EXPECT_NE(e2e::readPng(s.snap("closed")).at(300, 125), bar);
+}
+
+TEST(Shell, AnIdleFrameBuildsNoDisplayList) {
+    Session s;
+    std::string trace = s.ms0.file("trace.txt");
+    s.start("1\n" + press("cross") + "120\n", {"PAGREL_TRACE=" + trace});
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::istringstream in(e2e::readFile(trace));
+    int samples = 0, listsAfterRelease = 0, vblanksAfterRelease = 0, presses = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 7, "sample ") == 0) {
+            ++samples;
+            if (line == "sample 4000") ++presses;
+        }
+        // From the sample after Cross was released on, only the logo is shown and nothing moves.
+        if (samples >= 3) {
+            if (line == "gu start") ++listsAfterRelease;
+            if (line == "vblank") ++vblanksAfterRelease;
+        }
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(samples, 123);
+    EXPECT_EQ(listsAfterRelease, 0);
+    EXPECT_GE(vblanksAfterRelease, 120) << "every pass still waits for one vertical blank";
+}
