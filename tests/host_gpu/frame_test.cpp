@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "gpu.h"
 #include "gpu_fixture.h"
 #include "pagrelhost.h"
 
@@ -140,6 +141,35 @@ TEST_F(FrameTest, ScissorLimitsDrawing) {
     EXPECT_EQ(pixel(480, 0), 0u);
     EXPECT_EQ(pixel(511, 100), 0u);
     EXPECT_EQ(buffer(kDisplayOffset)[0], 0u);
+}
+
+struct RowsCase {
+    uint32_t offset;
+    int stride, bytesPerPixel, width, height;
+    int rows, widthLeft;
+};
+
+TEST(VideoMemoryBounds, RowsThatFitBeforeTheEnd) {
+    const uint32_t end = host::kVramSize;
+    const RowsCase cases[] = {
+        {0, 512, 4, 480, 272, 272, 480},
+        {end - 10 * 512 * 4, 512, 4, 480, 272, 10, 480},
+        {end - 9 * 512 * 4 - 480 * 4, 512, 4, 480, 272, 10, 480},   // last row exactly fits
+        {end - 9 * 512 * 4 - 479 * 4, 512, 4, 480, 272, 9, 480},    // one pixel short
+        {end - 100 * 4, 512, 4, 480, 272, 1, 100},
+        {end - 3 * 1024 * 2, 1024, 2, 480, 272, 3, 480},
+        {end, 512, 4, 480, 272, 0, 480},
+        {0, 0, 4, 480, 272, 0, 480},
+        {0, -512, 4, 480, 272, 0, 480},
+    };
+    for (const RowsCase& c : cases) {
+        int width = c.width;
+        EXPECT_EQ(host::gpu::rowsInVram(c.offset, c.stride, c.bytesPerPixel, width, c.height), c.rows)
+            << std::hex << c.offset;
+        if (c.rows > 0) {
+            EXPECT_EQ(width, c.widthLeft) << std::hex << c.offset;
+        }
+    }
 }
 
 TEST_F(FrameTest, DrawBufferNearTheEndOfVideoMemoryIsDrawnOnlyInside) {
