@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         printf("frame %d mask %x", frame, mask);
         for (int i = 1; i < 16; ++i) printf(" %d", reps[i]);
         printf(" nub %d,%d serial %d\n", x, y, FZScreen::getSuspendSerial());
+        fflush(stdout);  // the tests read it while the program runs
     }
     return 0;
 }
