@@ -39,7 +39,7 @@ public:
         ++blockReads;
         size_t n = len < 0 ? 0 : static_cast<size_t>(len);
         if (n > bytes.size() - position) n = bytes.size() - position;
-        memcpy(buf, bytes.data() + position, n);
+        if (n > 0) memcpy(buf, bytes.data() + position, n);
         position += n;
         return static_cast<int>(n);
     }
