@@ -279,7 +279,7 @@ void drawTriangle(const Vertex& first, const Vertex& second, const Vertex& third
     if (left >= right || top >= bottom) return;
 
     Edge bc(*b, *c), ca(*c, *a), ab(*a, *b);
-    Channels ca_(a->color), cb_(b->color), cc_(c->color);
+    Channels colorA(a->color), colorB(b->color), colorC(c->color);
     const bool textured = p.textured();
     double texels = (double(b->u) - a->u) * (double(c->v) - a->v) -
                     (double(b->v) - a->v) * (double(c->u) - a->u);
@@ -299,7 +299,7 @@ void drawTriangle(const Vertex& first, const Vertex& second, const Vertex& third
             if (smooth) {
                 color = 0;
                 for (int i = 0; i < 4; i++) {
-                    float value = l0 * ca_.c[i] + l1 * cb_.c[i] + l2 * cc_.c[i] + 0.5f;
+                    float value = l0 * colorA.c[i] + l1 * colorB.c[i] + l2 * colorC.c[i] + 0.5f;
                     uint32_t channel = value <= 0 ? 0 : value >= 255 ? 255 : uint32_t(value);
                     color |= channel << (8 * i);
                 }
