@@ -72,6 +72,33 @@ void repaint() {
     SDL_RenderPresent(win.renderer);
 }
 
+// Keys of the handheld's buttons.
+struct Key {
+    SDL_Scancode code;
+    unsigned mask;
+};
+const Key keys[] = {
+    {SDL_SCANCODE_UP, PSP_CTRL_UP},          {SDL_SCANCODE_DOWN, PSP_CTRL_DOWN},
+    {SDL_SCANCODE_LEFT, PSP_CTRL_LEFT},      {SDL_SCANCODE_RIGHT, PSP_CTRL_RIGHT},
+    {SDL_SCANCODE_X, PSP_CTRL_CROSS},        {SDL_SCANCODE_C, PSP_CTRL_CIRCLE},
+    {SDL_SCANCODE_Z, PSP_CTRL_SQUARE},       {SDL_SCANCODE_S, PSP_CTRL_TRIANGLE},
+    {SDL_SCANCODE_Q, PSP_CTRL_LTRIGGER},     {SDL_SCANCODE_W, PSP_CTRL_RTRIGGER},
+    {SDL_SCANCODE_RETURN, PSP_CTRL_START},   {SDL_SCANCODE_KP_ENTER, PSP_CTRL_START},
+    {SDL_SCANCODE_RSHIFT, PSP_CTRL_SELECT},  {SDL_SCANCODE_BACKSPACE, PSP_CTRL_SELECT},
+    {SDL_SCANCODE_H, PSP_CTRL_HOME},         {SDL_SCANCODE_O, PSP_CTRL_HOLD},
+    {SDL_SCANCODE_N, PSP_CTRL_NOTE},
+};
+
+// Buttons whose key went down since the last sample: a tap shorter than a frame still counts.
+unsigned tappedSinceSample = 0;
+
+unsigned maskForScancode(SDL_Scancode code) {
+    for (const Key& key : keys) {
+        if (key.code == code) return key.mask;
+    }
+    return 0;
+}
+
 int nubAxis(bool low, bool high, int padValue) {
     if (low && !high) return 0;
     if (high && !low) return 255;
@@ -104,6 +131,7 @@ void pumpEvents() {
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F5 && !e.key.repeat) raiseSuspendResume();
+            tappedSinceSample |= maskForScancode(e.key.keysym.scancode);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (!win.pad) win.pad = SDL_GameControllerOpen(e.cdevice.which);
@@ -119,24 +147,11 @@ void windowControllerState(unsigned& buttons, int& x, int& y) {
     x = y = 128;
     if (!win.window) return;
     const Uint8* k = SDL_GetKeyboardState(nullptr);
-    struct Key {
-        SDL_Scancode code;
-        unsigned mask;
-    };
-    static const Key keys[] = {
-        {SDL_SCANCODE_UP, PSP_CTRL_UP},          {SDL_SCANCODE_DOWN, PSP_CTRL_DOWN},
-        {SDL_SCANCODE_LEFT, PSP_CTRL_LEFT},      {SDL_SCANCODE_RIGHT, PSP_CTRL_RIGHT},
-        {SDL_SCANCODE_X, PSP_CTRL_CROSS},        {SDL_SCANCODE_C, PSP_CTRL_CIRCLE},
-        {SDL_SCANCODE_Z, PSP_CTRL_SQUARE},       {SDL_SCANCODE_S, PSP_CTRL_TRIANGLE},
-        {SDL_SCANCODE_Q, PSP_CTRL_LTRIGGER},     {SDL_SCANCODE_W, PSP_CTRL_RTRIGGER},
-        {SDL_SCANCODE_RETURN, PSP_CTRL_START},   {SDL_SCANCODE_KP_ENTER, PSP_CTRL_START},
-        {SDL_SCANCODE_RSHIFT, PSP_CTRL_SELECT},  {SDL_SCANCODE_BACKSPACE, PSP_CTRL_SELECT},
-        {SDL_SCANCODE_H, PSP_CTRL_HOME},         {SDL_SCANCODE_O, PSP_CTRL_HOLD},
-        {SDL_SCANCODE_N, PSP_CTRL_NOTE},
-    };
     for (const Key& key : keys) {
         if (k[key.code]) buttons |= key.mask;
     }
+    buttons |= tappedSinceSample;
+    tappedSinceSample = 0;
     int padX = 128, padY = 128;
     if (win.pad) {
         struct PadButton {
