@@ -14,23 +14,28 @@ const int kAtlasWidth = 256;
 const int kGap = 3;  // between cells, between rows, and on the atlas's left and top edges
 const int kMaxTextureSide = 512;
 
-// Renders code n into the face's glyph slot; both passes load through here so they agree.
-// Returns the advance in whole pixels, 0 for a glyph the font cannot give.
-int loadCode(FT_Face face, int code, bool autohint) {
+// One code as both passes see it: both load through loadCode, so they always agree.
+struct LoadedGlyph {
+    int advance;                  // whole pixels
+    const FT_Bitmap* bitmap;      // null for a glyph the font cannot give
+    int left;
+    int top;
+};
+
+LoadedGlyph loadCode(FT_Face face, int code, bool autohint) {
     FT_UInt index = code < 32 ? 0 : FT_Get_Char_Index(face, code);
     FT_Int32 flags = autohint ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_DEFAULT;
     if (FT_Load_Glyph(face, index, flags) != 0 ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
-        face->glyph->bitmap.rows = 0;
-        face->glyph->bitmap.width = 0;
-        face->glyph->bitmap_top = 0;
-        return 0;
+        return {0, nullptr, 0, 0};
     }
-    long advance = face->glyph->metrics.horiAdvance >> 6;
-    return advance < 0 ? 0 : static_cast<int>(advance);
+    const FT_GlyphSlot slot = face->glyph;
+    long advance = slot->metrics.horiAdvance >> 6;
+    return {advance < 0 ? 0 : static_cast<int>(advance), &slot->bitmap, slot->bitmap_left,
+            slot->bitmap_top};
 }
 
-// Copies the slot's coverage with its top-left at atlas texel (x, y), dropping what falls off.
+// Copies the coverage with its top-left at atlas texel (x, y), dropping what falls off.
 void blitGlyph(const FT_Bitmap& bitmap, unsigned char* atlas, int atlasHeight, int x, int y) {
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer) return;
     for (unsigned r = 0; r < bitmap.rows; ++r) {
@@ -106,12 +111,13 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
     int rows = 1;
     int freeWidth = kAtlasWidth - kGap;
     for (int code = 0; code < kCodes; ++code) {
-        int cell = loadCode(face, code, autohint) + kGap;
-        const FT_GlyphSlot slot = face->glyph;
-        int top = slot->bitmap_top;
-        int below = static_cast<int>(slot->bitmap.rows) - top;
-        if (top > ascent) ascent = top;
-        if (below > descent) descent = below;
+        LoadedGlyph glyph = loadCode(face, code, autohint);
+        int cell = glyph.advance + kGap;
+        if (glyph.bitmap) {
+            int below = static_cast<int>(glyph.bitmap->rows) - glyph.top;
+            if (glyph.top > ascent) ascent = glyph.top;
+            if (below > descent) descent = below;
+        }
         if (freeWidth < cell) {
             ++rows;
             freeWidth = kAtlasWidth - kGap;
@@ -145,7 +151,8 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
     int x = kGap;
     int baseline = ascent + kGap;
     for (int code = 0; code < kCodes; ++code) {
-        int advance = loadCode(face, code, autohint);
+        LoadedGlyph glyph = loadCode(face, code, autohint);
+        int advance = glyph.advance;
         int cell = advance + kGap;
         if (kAtlasWidth - x < cell) {
             baseline += lineH;
@@ -159,9 +166,9 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
         m.xoffset = 0;
         m.yoffset = 0;
         m.xadvance = static_cast<short>(advance);
-        const FT_GlyphSlot slot = face->glyph;
-        blitGlyph(slot->bitmap, texels, atlasHeight, x + slot->bitmap_left,
-                  baseline - slot->bitmap_top);
+        if (glyph.bitmap) {
+            blitGlyph(*glyph.bitmap, texels, atlasHeight, x + glyph.left, baseline - glyph.top);
+        }
         x += cell;
     }
     consume();
