@@ -24,6 +24,11 @@ const std::string& baseFolder() {
         std::string program = folder + "/EBOOT.PBP";
         char* argv[] = {&program[0], nullptr};
         FZScreen::open(1, argv);
+        // Forked scenarios leave through _exit, so only this process removes the folder.
+        atexit([] {
+            clearBaseFolder();
+            rmdir(baseFolder().c_str());
+        });
     }
     return folder;
 }
@@ -31,7 +36,7 @@ const std::string& baseFolder() {
 std::string basePathOf(const char* name) { return baseFolder() + "/" + name; }
 
 void clearBaseFolder() {
-    for (const char* name : {"user.xml", "bookmark.xml", "user.xml.tmp", "bookmark.xml.tmp"}) {
+    for (const char* name : {"user.xml", "bookmark.xml", "user.xml.tmp", "bookmark.xml.tmp", "messages.txt"}) {
         std::string path = basePathOf(name);
         if (remove(path.c_str()) != 0) rmdir(path.c_str());
     }

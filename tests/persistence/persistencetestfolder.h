@@ -6,7 +6,7 @@
 #include <string>
 
 // The base folder the program sees (set through FZScreen::open on first call); empty of
-// user.xml, bookmark.xml and their temporary files after clearBaseFolder().
+// the files the tests make after clearBaseFolder(); removed when the test process exits.
 const std::string& baseFolder();
 void clearBaseFolder();
 std::string basePathOf(const char* name);

@@ -77,7 +77,7 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
         });
         EXPECT_EQ(readFile(basePathOf("messages.txt")), t.message);
         EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
-        remove(basePathOf("messages.txt").c_str());
+        clearBaseFolder();
     }
 }
 
