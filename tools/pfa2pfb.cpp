@@ -1,12 +1,11 @@
-// Turns a Type 1 font in text form (PFA, its eexec part binary or hexadecimal) into the segmented
-// binary form (PFB): clear text, encrypted binary, trailer text, end mark.
+// Turns a Type 1 font in text form whose eexec part is already binary (as Debian's .t1 files are)
+// into the segmented binary form (PFB): clear text, encrypted binary, trailer text, end mark.
 #include <ctype.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,36 +26,6 @@ void putSegment(std::string& out, int type, const std::string& data) {
     out += static_cast<char>(type);
     for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
     out += data;
-}
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = tolower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool isHexEncoded(const std::string& s, size_t from) {
-    for (size_t i = from; i < from + 4; ++i) {
-        if (i >= s.size() || hexValue(static_cast<unsigned char>(s[i])) < 0) return false;
-    }
-    return true;
-}
-
-std::string fromHex(const std::string& s) {
-    std::string out;
-    int high = -1;
-    for (unsigned char c : s) {
-        int v = hexValue(c);
-        if (v < 0) continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += static_cast<char>(high << 4 | v);
-            high = -1;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -90,6 +59,15 @@ int main(int argc, char** argv) {
         binaryStart += 1;
     }
 
+    // The format guarantees that binary encrypted text does not start with four hex digits.
+    if (binaryStart + 4 <= in.size() && isxdigit(static_cast<unsigned char>(in[binaryStart])) &&
+        isxdigit(static_cast<unsigned char>(in[binaryStart + 1])) &&
+        isxdigit(static_cast<unsigned char>(in[binaryStart + 2])) &&
+        isxdigit(static_cast<unsigned char>(in[binaryStart + 3]))) {
+        fprintf(stderr, "%s: hexadecimal eexec section, expected binary\n", argv[1]);
+        return 1;
+    }
+
     // The trailer is 512 zeros on lines of their own, then cleartomark. Counting the zeros back
     // from cleartomark keeps encrypted bytes that happen to be '0' in the binary part.
     size_t mark = in.rfind("cleartomark");
@@ -110,7 +88,6 @@ int main(int argc, char** argv) {
     }
 
     std::string encrypted = in.substr(binaryStart, binaryEnd - binaryStart);
-    if (isHexEncoded(in, binaryStart)) encrypted = fromHex(encrypted);
 
     std::string out;
     putSegment(out, 1, in.substr(0, binaryStart));
