@@ -94,7 +94,8 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
         library = nullptr;
         face = nullptr;
     };
-    if (!(face->face_flags & FT_FACE_FLAG_SCALABLE) || !(face->face_flags & FT_FACE_FLAG_HORIZONTAL)) {
+    if (!face || !(face->face_flags & FT_FACE_FLAG_SCALABLE) ||
+        !(face->face_flags & FT_FACE_FLAG_HORIZONTAL)) {
         puts("lame font");
         consume();
         return nullptr;
