@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <pspctrl.h>
 #include <pspdebug.h>
 #include <pspdisplay.h>
@@ -301,9 +305,14 @@ int FZScreen::getBattery() {
 }
 
 int FZScreen::getUsedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator replaces the C library's, which then counts nothing.
+    return static_cast<int>(__sanitizer_get_current_allocated_bytes());
+#else
     // Small blocks come from the arena, large ones are mapped separately: both are in use.
     struct mallinfo2 info = mallinfo2();
     return static_cast<int>(info.uordblks + info.hblkhd);
+#endif
 }
 
 int FZScreen::getSuspendSerial() {

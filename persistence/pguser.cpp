@@ -218,7 +218,10 @@ void PGUser::load() {
     formPath(path, sizeof(path));
     {
         TiXmlDocument doc;
-        if (!doc.LoadFile(path)) {
+        // The file declares no encoding and its strings are the memory stick's own bytes, which
+        // need not be UTF-8: read them as they are, so that a folder name in Latin-1 cannot make
+        // the file unreadable and cost the user every preference.
+        if (!doc.LoadFile(path, TIXML_ENCODING_LEGACY)) {
             pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, doc.ErrorDesc());
             return;
         }

@@ -270,7 +270,10 @@ TEST_F(PGUserTest, ValuesNotInTheFileKeepTheirCurrentValues) {
 }
 
 TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
-    const char* values[] = {"ms0:/a&b", "ms0:/<dir>", "ms0:/say \"hi\"", "ms0:/it's", "ms0:/&amp;&#x41;",
+    // Folder names on the memory stick are bytes: Latin-1 and UTF-8 ones must come back as well.
+    // The last one is looked for in the file below.
+    const char* values[] = {"ms0:/a&b",     "ms0:/<dir>",           "ms0:/say \"hi\"",   "ms0:/it's",
+                            "ms0:/&amp;&#x41;", "ms0:/caf\xe9",     "ms0:/\xe9t\xe9 \xff", "ms0:/caf\xc3\xa9",
                             "ms0:/a&b<c\"d>e"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
