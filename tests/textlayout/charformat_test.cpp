@@ -1,0 +1,313 @@
+// Character formats on FreeType: strike choice and size steps, heights, glyph lookup through
+// the font codepage, control characters, and copying glyphs into the page.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources.h"
+#include "textlayout.h"
+
+#include FT_BITMAP_H
+
+namespace {
+
+const char kSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class CharFormat : public ::testing::Test {
+protected:
+    FT_Library library = nullptr;
+    void SetUp() override { ASSERT_EQ(FT_Init_FreeType(&library), 0); }
+    void TearDown() override { FT_Done_FreeType(library); }
+
+    std::unique_ptr<LCharFormatImpl> builtIn(int size, const char* codepage = "CP1251") {
+        LCharFormat* f = LCharFormat::create(library, reinterpret_cast<char*>(res_txtfont), size_res_txtfont,
+                                             size, const_cast<char*>(codepage));
+        return std::unique_ptr<LCharFormatImpl>(static_cast<LCharFormatImpl*>(f));
+    }
+    std::unique_ptr<LCharFormatImpl> file(const char* path, int size, const char* codepage = "UTF-16") {
+        LCharFormat* f = LCharFormat::create(library, const_cast<char*>(path), 0, size, const_cast<char*>(codepage));
+        return std::unique_ptr<LCharFormatImpl>(static_cast<LCharFormatImpl*>(f));
+    }
+};
+
+TEST_F(CharFormat, BuiltInFontIsSixOneBitStrikesInTheirOwnFaces) {
+    std::unique_ptr<LCharFormatImpl> f = builtIn(13);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->scalable);
+    EXPECT_EQ(f->face->num_faces, 6);
+    std::vector<std::pair<int, int> > want = {{13, 0}, {16, 1}, {19, 2}, {21, 3}, {27, 4}, {35, 5}};
+    EXPECT_EQ(f->strikes, want);
+    for (int i = 0; i < 6; i++) {
+        FT_Face face;
+        ASSERT_EQ(FT_New_Memory_Face(library, res_txtfont, size_res_txtfont, i, &face), 0);
+        EXPECT_FALSE(FT_IS_SCALABLE(face));
+        ASSERT_EQ(face->num_fixed_sizes, 1);
+        EXPECT_EQ(face->available_sizes[0].height, want[i].first);
+        EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, want[i].first), 0);
+        FT_Done_Face(face);
+    }
+}
+
+TEST_F(CharFormat, ChoosesTheNearestStrikeWithTiesGoingUp) {
+    struct Case {
+        int requested, strike;
+    } cases[] = {{11, 13}, {14, 13}, {15, 16}, {20, 21}, {13, 13}, {40, 35}, {1, 13}, {100, 35}};
+    for (const Case& c : cases) {
+        std::unique_ptr<LCharFormatImpl> f = builtIn(c.requested);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->size, c.strike) << "requested " << c.requested;
+        EXPECT_EQ(f->faceIndex, c.strike == 13 ? 0 : c.strike == 16 ? 1 : c.strike == 21 ? 3 : 5);
+        EXPECT_EQ(f->face->size->metrics.y_ppem, c.strike);
+    }
+}
+
+// Steps a format `count` times and lists the sizes reached.
+std::vector<int> steps(LCharFormatImpl& f, bool up, int count) {
+    std::vector<int> sizes;
+    for (int i = 0; i < count; i++) {
+        if (up)
+            f.increase();
+        else
+            f.decrease();
+        sizes.push_back(f.size);
+    }
+    return sizes;
+}
+
+TEST_F(CharFormat, SizeStepsWalkTheStrikesOrScaleBySixFifths) {
+    std::unique_ptr<LCharFormatImpl> bitmap = builtIn(13);
+    EXPECT_EQ(steps(*bitmap, true, 6), (std::vector<int>{16, 19, 21, 27, 35, 35}));
+    EXPECT_EQ(bitmap->faceIndex, 5);
+    EXPECT_EQ(steps(*bitmap, false, 6), (std::vector<int>{27, 21, 19, 16, 13, 13}));
+    EXPECT_EQ(bitmap->faceIndex, 0);
+
+    std::unique_ptr<LCharFormatImpl> up = file(kSans, 11);
+    ASSERT_TRUE(up);
+    EXPECT_TRUE(up->scalable);
+    EXPECT_EQ(steps(*up, true, 9), (std::vector<int>{13, 15, 18, 21, 25, 30, 36, 43, 43}));
+    std::unique_ptr<LCharFormatImpl> down = file(kSerif, 11);
+    EXPECT_EQ(steps(*down, false, 5), (std::vector<int>{9, 7, 5, 4, 4}));
+    std::unique_ptr<LCharFormatImpl> five = file(kSerif, 5);
+    EXPECT_EQ(steps(*five, false, 2), (std::vector<int>{4, 4}));
+    EXPECT_EQ(steps(*five, true, 1), (std::vector<int>{4}));
+}
+
+TEST_F(CharFormat, SizeStepsDropAdvancesAndBitmapsButKeepGlyphIndices) {
+    std::unique_ptr<LCharFormatImpl> f = builtIn(13);
+    unsigned short m = 'm';
+    int advance13, h;
+    f->mesure(&m, advance13, h);
+    std::vector<unsigned char> page(64 * 64, 0);
+    f->setClip(page.data(), 64, 40);
+    f->draw(page.data() + 40 * 64 + 2, 64, &m);
+    EXPECT_EQ(f->bitmaps.size(), 1u);
+    f->increase();
+    EXPECT_TRUE(f->advances.empty());
+    EXPECT_TRUE(f->bitmaps.empty());
+    EXPECT_EQ(f->glyphIndices.count('m'), 1u);
+    int advance16;
+    f->mesure(&m, advance16, h);
+    EXPECT_GT(advance16, advance13);
+}
+
+TEST_F(CharFormat, HeightIsSixFifthsOfTheSizePlusTheLinesGap) {
+    struct Case {
+        const char* font;
+        int size, gap, height;
+    } cases[] = {
+        {kSans, 11, 0, 13}, {kSans, 20, 0, 24}, {kSans, 11, 3, 16}, {kSans, 11, -13, 0},
+        {nullptr, 13, 0, 15}, {nullptr, 35, 0, 42}, {nullptr, 16, 2, 21},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<LCharFormatImpl> f = c.font ? file(c.font, c.size) : builtIn(c.size);
+        ASSERT_TRUE(f);
+        f->linesGap = c.gap;
+        int advance, height;
+        for (unsigned short code : {(unsigned short)'W', (unsigned short)'.', (unsigned short)10, (unsigned short)0x0436}) {
+            f->mesure(&code, advance, height);
+            EXPECT_EQ(height, c.height) << "size " << c.size << " gap " << c.gap << " code " << code;
+        }
+    }
+}
+
+TEST_F(CharFormat, LooksUpCharactersThroughTheFontCodepage) {
+    std::unique_ptr<LCharFormatImpl> cp1251 = builtIn(16, "CP1251");
+    int zhe = cp1251->getGlyph(0x0416);
+    EXPECT_NE(zhe, 0);
+    EXPECT_EQ((unsigned)zhe, FT_Get_Char_Index(cp1251->face, 0xC6));
+    EXPECT_EQ(cp1251->glyphIndices.at(0x0416), zhe);
+    EXPECT_EQ((unsigned)cp1251->getGlyph('A'), FT_Get_Char_Index(cp1251->face, 'A'));
+    EXPECT_EQ((unsigned)cp1251->getGlyph(0x0451), FT_Get_Char_Index(cp1251->face, 0xB8));  // ё
+
+    // "UTF-16" means no conversion: the code itself is looked up.
+    std::unique_ptr<LCharFormatImpl> direct = builtIn(16, "UTF-16");
+    EXPECT_EQ(direct->codepage, nullptr);
+    EXPECT_EQ((unsigned)direct->getGlyph(0x0416), FT_Get_Char_Index(direct->face, 0x0416));
+    std::unique_ptr<LCharFormatImpl> unicode = file(kSerif, 16, "UTF-16");
+    EXPECT_NE(unicode->getGlyph(0x0416), 0);
+    EXPECT_EQ((unsigned)unicode->getGlyph(0x0416), FT_Get_Char_Index(unicode->face, 0x0416));
+}
+
+TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheMissingGlyph) {
+    std::unique_ptr<LCharFormatImpl> f = builtIn(16, "CP1251");
+    // Æ (U+00C6) has no Windows-1251 byte; its code must not be taken as the byte 0xC6 (Ж).
+    for (int code : {0x00C6, 0x4E00, 0x0100, 0xD800}) EXPECT_EQ(f->getGlyph(code), 0) << "code " << code;
+    // Glyph 0 of the built-in font is a visible box, not a blank.
+    unsigned short ae = 0x00C6;
+    std::vector<unsigned char> page(64 * 64, 0);
+    f->setClip(page.data(), 64, 40);
+    f->draw(page.data() + 40 * 64 + 4, 64, &ae);
+    int ink = 0;
+    for (unsigned char p : page) ink += p == 255;
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(CharFormat, TabIsFourSpacesAndControlsAreEmpty) {
+    for (bool bitmapFont : {true, false}) {
+        std::unique_ptr<LCharFormatImpl> f = bitmapFont ? builtIn(16) : file(kSerif, 16);
+        unsigned short space = ' ', tab = 9;
+        int spaceAdvance, tabAdvance, h;
+        f->mesure(&space, spaceAdvance, h);
+        f->mesure(&tab, tabAdvance, h);
+        EXPECT_GT(spaceAdvance, 0);
+        EXPECT_EQ(tabAdvance, 4 * spaceAdvance);
+        std::vector<unsigned char> page(64 * 64, 7);
+        f->setClip(page.data(), 64, 40);
+        for (unsigned short code : {(unsigned short)9, (unsigned short)10, (unsigned short)13, (unsigned short)1,
+                                    (unsigned short)31}) {
+            int advance = -1;
+            if (code != 9) {
+                f->mesure(&code, advance, h);
+                EXPECT_EQ(advance, 0) << "code " << code;
+            }
+            f->draw(page.data() + 40 * 64 + 10, 64, &code);
+        }
+        for (unsigned char p : page) ASSERT_EQ(p, 7);
+    }
+}
+
+TEST_F(CharFormat, RejectsPathsOf512BytesAndMissingFiles) {
+    std::string longPath = "/" + std::string(511, 'a');
+    ASSERT_EQ(longPath.size(), 512u);
+    EXPECT_EQ(LCharFormat::create(library, &longPath[0], 0, 12, nullptr), nullptr);
+    EXPECT_EQ(LCharFormat::create(library, const_cast<char*>("/no/such/font.ttf"), 0, 12, nullptr), nullptr);
+    char junk[64] = "not a font at all";
+    EXPECT_EQ(LCharFormat::create(library, junk, sizeof(junk), 12, nullptr), nullptr);
+}
+
+TEST_F(CharFormat, OutlineGlyphsAreCopiedAsOpaqueCoverage) {
+    std::unique_ptr<LCharFormatImpl> f = file(kSerif, 20);
+    std::vector<unsigned char> page(40 * 40, 9);
+    f->setClip(page.data(), 40, 30);
+    unsigned short h = 'H';
+    f->draw(page.data() + 30 * 40 + 5, 40, &h);
+    const LBitmap& g = f->bitmaps.at('H');
+    EXPECT_EQ(g.bitmap.pixel_mode, FT_PIXEL_MODE_GRAY);
+    int full = 0, cleared = 0;
+    for (unsigned r = 0; r < g.bitmap.rows; r++)
+        for (unsigned c = 0; c < g.bitmap.width; c++) {
+            unsigned char v = page[(30 - g.top + r) * 40 + 5 + g.left + c];
+            EXPECT_EQ(v, g.bitmap.buffer[r * g.bitmap.pitch + c]);
+            full += v == 255;
+            cleared += v == 0;
+        }
+    EXPECT_GT(full, 20);
+    EXPECT_GT(cleared, 20);  // the glyph's background overwrote what the page held
+    EXPECT_EQ(page[0], 9);
+}
+
+// A mono glyph of rows with 2 bytes pitch but 9 pixels wide.
+struct MonoGlyph {
+    unsigned char rows[2][2] = {{0xff, 0x80}, {0x81, 0x00}};
+    LBitmap glyph;
+    MonoGlyph() {
+        FT_Bitmap_Init(&glyph.bitmap);
+        glyph.bitmap.rows = 2;
+        glyph.bitmap.width = 9;
+        glyph.bitmap.pitch = 2;
+        glyph.bitmap.buffer = &rows[0][0];
+        glyph.bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
+        glyph.left = 1;
+        glyph.top = 2;
+    }
+};
+
+TEST(DrawBitmap, ExpandsEveryByteOfAMonoRow) {
+    MonoGlyph m;
+    const int pitch = 20;
+    std::vector<unsigned char> page(pitch * 4, 7);
+    drawBitmap(page.data() + 3 * pitch + 2, pitch, m.glyph);
+    EXPECT_EQ(monoExpandTable[0xa5][0], 0xff);
+    EXPECT_EQ(monoExpandTable[0xa5][1], 0x00);
+    EXPECT_EQ(monoExpandTable[0xa5][7], 0xff);
+    std::string row1, row2;
+    for (int x = 0; x < pitch; x++) {
+        row1 += page[1 * pitch + x] == 255 ? '#' : page[1 * pitch + x] == 0 ? '.' : '~';
+        row2 += page[2 * pitch + x] == 255 ? '#' : page[2 * pitch + x] == 0 ? '.' : '~';
+    }
+    // 16 pixels per row from column 3: nine of ink or background, seven more of background.
+    EXPECT_EQ(row1, "~~~#########.......~");
+    EXPECT_EQ(row2, "~~~#......#........~");
+    for (int x = 0; x < pitch; x++) {
+        EXPECT_EQ(page[x], 7);
+        EXPECT_EQ(page[3 * pitch + x], 7);
+    }
+}
+
+TEST(DrawBitmap, NeverWritesOutsideThePage) {
+    // The page sits inside a larger buffer whose margin must stay untouched.
+    const int pitch = 12, rows = 6, margin = 64;
+    struct Case {
+        int baseline, column;
+    } cases[] = {{0, 4}, {1, 4}, {6, 4}, {7, 4}, {-3, 4}, {30, 4}, {3, -5}, {3, -9}, {3, 8}, {3, 11},
+                 {3, 12}, {3, 40}, {5, -2}, {0, 10}};
+    for (const Case& c : cases) {
+        for (int mono = 0; mono < 2; mono++) {
+            std::vector<unsigned char> buffer(margin + pitch * rows + margin, 7);
+            unsigned char* page = buffer.data() + margin;
+            MonoGlyph m;
+            unsigned char grey[3 * 5];
+            memset(grey, 200, sizeof(grey));
+            LBitmap g;
+            FT_Bitmap_Init(&g.bitmap);
+            g.bitmap.rows = 3;
+            g.bitmap.width = 5;
+            g.bitmap.pitch = 5;
+            g.bitmap.buffer = grey;
+            g.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+            g.left = 0;
+            g.top = 3;
+            LBitmap& glyph = mono ? m.glyph : g;
+            LClip clip{page, rows, c.baseline};
+            drawBitmap(page + (long)c.baseline * pitch + c.column, pitch, glyph, &clip);
+            for (int i = 0; i < margin; i++) {
+                ASSERT_EQ(buffer[i], 7) << "before the page, baseline " << c.baseline << " column " << c.column;
+                ASSERT_EQ(buffer[margin + pitch * rows + i], 7)
+                    << "after the page, baseline " << c.baseline << " column " << c.column;
+            }
+            // Inside the page exactly the glyph's visible part changed, on its own rows.
+            for (int y = 0; y < rows; y++)
+                for (int x = 0; x < pitch; x++) {
+                    int gx = x - c.column - glyph.left, gy = y - (c.baseline - glyph.top);
+                    int span = mono ? 16 : 5;
+                    bool covered = gx >= 0 && gx < span && gy >= 0 && gy < (int)glyph.bitmap.rows;
+                    unsigned char v = page[y * pitch + x];
+                    if (!covered) {
+                        ASSERT_EQ(v, 7) << "baseline " << c.baseline << " column " << c.column << " at " << x << "," << y;
+                    } else if (!mono) {
+                        ASSERT_EQ(v, 200);
+                    } else {
+                        int bit = (m.rows[gy][gx / 8] >> (7 - gx % 8)) & 1;
+                        ASSERT_EQ(v, bit ? 255 : 0);
+                    }
+                }
+        }
+    }
+}
+
+}  // namespace

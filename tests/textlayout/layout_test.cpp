@@ -1,0 +1,440 @@
+// The document layout: decoding with fallbacks, paging, the reading position, the page with
+// its progress bar, and hostile settings (lines gap, border, tiny pages, empty texts).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fakeformat.h"
+#include "fzscreen.h"
+#include "resources.h"
+#include "textlayout.h"
+
+namespace {
+
+std::u16string decoded(const LTextLayout& layout) {
+    std::u16string s;
+    for (unsigned short* p = layout.text; p && *p; p++) s += (char16_t)*p;
+    return s;
+}
+
+std::u16string ascii16(const std::string& s) {
+    std::u16string r;
+    for (unsigned char c : s) r += (char16_t)c;
+    return r;
+}
+
+std::string utf16le(const std::string& ascii) {
+    std::string r;
+    for (char c : ascii) {
+        r += c;
+        r += '\0';
+    }
+    return r;
+}
+
+std::string utf16be(const std::string& ascii) {
+    std::string r;
+    for (char c : ascii) {
+        r += '\0';
+        r += c;
+    }
+    return r;
+}
+
+void setText(LTextLayout& layout, const std::string& bytes, const char* encoding) {
+    std::vector<char> copy(bytes.begin(), bytes.end());
+    copy.push_back(0);
+    layout.setText(copy.data(), (int)bytes.size(), const_cast<char*>(encoding));
+}
+
+// "Привет мир как дела" in UTF-8 and its units.
+const char kRussianUtf8[] =
+    "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd0\xbc\xd0\xb8\xd1\x80 "
+    "\xd0\xba\xd0\xb0\xd0\xba \xd0\xb4\xd0\xb5\xd0\xbb\xd0\xb0";
+const char16_t kRussian[] = u"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 "
+                            u"\u043a\u0430\u043a \u0434\u0435\u043b\u0430";
+
+TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
+    std::string english = "The quick brown fox jumps over the lazy dog";
+    // Letters with ё (0xB8 in Windows-1251, a box-drawing sign in KOI8-R) one byte in five.
+    std::string cp1251Mix = "ab\xb8" "cd\xb8" "ef\xb8" "gh\xb8" "ij\xb8" "kl\xb8" "mn";
+    std::u16string cp1251MixUnits = u"ab\u0451cd\u0451ef\u0451gh\u0451ij\u0451kl\u0451mn";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+        std::u16string expected;
+    } cases[] = {
+        {"English UTF-8 read as CP1251", english, "CP1251", ascii16(english)},
+        {"Russian UTF-8 read as CP1251", kRussianUtf8, "CP1251", kRussian},
+        {"UTF-16LE read as CP1251", utf16le(english), "CP1251", ascii16(english)},
+        {"UTF-16LE read as UTF-16", utf16le(english), "UTF-16", ascii16(english)},
+        // KOI8-R falls back to UTF-16 first (here big-endian by its byte order mark) ...
+        {"UTF-16 with a mark read as KOI8-R", "\xfe\xff" + utf16be(english), "KOI8-R", ascii16(english)},
+        // ... then CP1251 ...
+        {"CP1251 read as KOI8-R", cp1251Mix, "KOI8-R", cp1251MixUnits},
+        // ... then UTF-8, and at last UTF-16LE, which is always accepted.
+        {"UTF-16LE read as KOI8-R", utf16le(english), "KOI8-R", ascii16(english)},
+        {"digits read as UTF-16LE", "1234567890", "UTF-16LE", u"\u3231\u3433\u3635\u3837\u3039"},
+        // Bytes the converter rejects are skipped one at a time.
+        {"invalid UTF-8 bytes", "ab\xff" "cd \xc3 efgh\xfe", "UTF-8", u"abcd  efgh"},
+    };
+    for (const Case& c : cases) {
+        LTextLayout layout(nullptr);
+        setText(layout, c.bytes, c.encoding);
+        EXPECT_EQ(decoded(layout), c.expected) << c.name;
+        EXPECT_EQ(layout.length, (int)c.expected.size() + 1) << c.name;
+        EXPECT_EQ(layout.paragraphs.size(), 1u) << c.name;
+    }
+}
+
+TEST(Decoding, PlausibilityThresholdIsFifteenPercentOfTheFirst1024Units) {
+    struct Case {
+        int total, others;
+        bool valid;
+    } cases[] = {{1024, 153, true}, {1024, 154, false}, {2000, 153, true}, {100, 14, true}, {100, 15, false},
+                 {1, 1, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        std::vector<unsigned short> text(c.total, 'a');
+        for (int i = 0; i < c.others; i++) text[i] = '0' + i % 10;
+        // Others beyond the sample do not count.
+        for (int i = 1024; i < c.total; i++) text[i] = '#';
+        EXPECT_EQ(isValid(text.data(), c.total), c.valid) << c.others << " of " << c.total;
+    }
+}
+
+TEST(Decoding, EmptyTextsGiveAnEmptyPageWithItsProgressBar) {
+    struct Case {
+        std::string bytes;
+        const char* encoding;
+    } cases[] = {{"", "CP1251"}, {"", "UTF-16"}, {std::string("\0abcdefghijklmnop", 17), "CP1251"}, {"\xff\xfe", "UTF-8"}};
+    for (const Case& c : cases) {
+        LTextLayout layout(nullptr);
+        setText(layout, c.bytes, c.encoding);
+        EXPECT_TRUE(layout.paragraphs.empty());
+        ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
+                                       const_cast<char*>("CP1251")), 0);
+        layout.nextPage();
+        layout.prevPage();
+        layout.nextLine();
+        layout.prevLine();
+        layout.setPosition(100);
+        layout.zoomIn();
+        layout.draw();
+        for (int y = 0; y < 272; y++)
+            for (int x = 0; x < 480; x++) ASSERT_EQ(layout.pixels[y * 480 + x], y >= 269 ? 80 : 0);
+    }
+}
+
+// A layout of fixed geometry: 10-pixel units, lines 15 pixels high, on a 480 x 272 page.
+class Paging : public ::testing::Test {
+protected:
+    LTextLayout layout{nullptr};
+    FakeFormat* format = nullptr;
+
+    void open(const std::string& ascii) {
+        setText(layout, ascii, "CP1251");
+        delete layout.format;
+        format = new FakeFormat();
+        layout.format = format;
+        LSize page{480, 272};
+        layout.setSize(page);
+    }
+    // Each of `count` paragraphs is one indented line of six units, so paragraph k starts at 6 k.
+    void openLines(int count) {
+        std::string s;
+        for (int i = 0; i < count; i++) s += "\tline\n";
+        open(s);
+    }
+    // One paragraph of `count` lines of 44 units (at 10 px a 464-pixel line holds 46).
+    void openParagraph(int count) {
+        std::string s;
+        for (int i = 0; i < count; i++) s += std::string(43, 'x') + " ";
+        open(s);
+    }
+    int lineIndex() { return layout.topLine; }
+    int rowInk(int y) {
+        int n = 0;
+        for (int x = 0; x < layout.size.width; x++) n += layout.pixels[y * layout.size.width + x] == 255;
+        return n;
+    }
+    int firstInkColumn(int y) {
+        for (int x = 0; x < layout.size.width; x++)
+            if (layout.pixels[y * layout.size.width + x] == 255) return x;
+        return -1;
+    }
+    int lastInkColumn(int y) {
+        for (int x = layout.size.width - 1; x >= 0; x--)
+            if (layout.pixels[y * layout.size.width + x] == 255) return x;
+        return -1;
+    }
+};
+
+TEST_F(Paging, APageShowsSeventeenLinesAndPagesMoveBySeventeen) {
+    openLines(60);
+    ASSERT_EQ(layout.paragraphs.size(), 60u);
+    // Baselines at rows 15 .. 255; the 18th would be at 270, inside the progress bar.
+    for (int k = 1; k <= 17; k++) EXPECT_GT(rowInk(15 * k - 1), 0) << "line " << k;
+    for (int y = 256; y < 269; y++) EXPECT_EQ(rowInk(y), 0) << "row " << y;
+
+    layout.nextPage();
+    EXPECT_EQ(layout.topParagraph, 17);
+    layout.nextPage();
+    EXPECT_EQ(layout.topParagraph, 34);
+    layout.prevPage();
+    EXPECT_EQ(layout.topParagraph, 17);
+
+}
+
+TEST_F(Paging, PagesWithinOneParagraphAndAtTheStart) {
+    openParagraph(60);
+    ASSERT_EQ(layout.paragraphs.size(), 1u);
+    ASSERT_EQ(layout.paragraphs[0].lines.size(), 60u);
+    layout.nextPage();
+    EXPECT_EQ(lineIndex(), 17);
+    layout.nextPage();
+    layout.nextPage();
+    EXPECT_EQ(lineIndex(), 51);
+    for (int i = 0; i < 11; i++) layout.prevLine();
+    EXPECT_EQ(lineIndex(), 40);
+    // The backward walk overshoots by one line and steps forward again ...
+    layout.prevPage();
+    EXPECT_EQ(lineIndex(), 23);
+    // ... except where the start of the text stopped it: the first line stays on the page.
+    layout.prevPage();
+    EXPECT_EQ(lineIndex(), 6);
+    layout.prevPage();
+    EXPECT_EQ(lineIndex(), 0);
+    layout.prevPage();
+    EXPECT_EQ(lineIndex(), 0);
+    layout.prevLine();
+    EXPECT_EQ(lineIndex(), 0);
+}
+
+TEST_F(Paging, TheEndOfTheTextStopsLinesAndPages) {
+    openLines(60);
+    for (int i = 0; i < 3; i++) layout.nextPage();
+    EXPECT_EQ(layout.topParagraph, 51);
+    layout.nextPage();  // the walk stops at the last line; the step back leaves the one before it
+    EXPECT_EQ(layout.topParagraph, 58);
+    layout.nextLine();
+    EXPECT_EQ(layout.topParagraph, 59);
+    layout.nextLine();
+    EXPECT_EQ(layout.topParagraph, 59);
+    EXPECT_EQ(layout.topLine, 0);
+    layout.draw();
+    EXPECT_GT(rowInk(14), 0);
+    EXPECT_EQ(rowInk(29), 0);
+}
+
+TEST_F(Paging, SetPositionFindsTheLineHoldingTheOffset) {
+    openParagraph(30);
+    struct Case {
+        int position, paragraph, line;
+    } cases[] = {{0, 0, 0}, {44 * 5, 0, 5}, {44 * 5 + 3, 0, 5}, {44 * 5 - 1, 0, 4}, {-7, 0, 0}, {44 * 29 + 10, 0, 29},
+                 {1 << 30, 0, 29}};
+    for (const Case& c : cases) {
+        layout.setPosition(c.position);
+        EXPECT_EQ(layout.topParagraph, c.paragraph) << c.position;
+        EXPECT_EQ(layout.topLine, c.line) << c.position;
+    }
+    openLines(10);
+    layout.setPosition(6 * 4 + 2);
+    EXPECT_EQ(layout.topParagraph, 4);
+    layout.setPosition(100000);
+    EXPECT_EQ(layout.topParagraph, 9);
+    EXPECT_EQ(layout.topLine, 0);
+}
+
+TEST_F(Paging, ProgressBarShowsTheReadingPosition) {
+    openLines(60);
+    EXPECT_EQ(layout.length, 360);
+    for (int y = 269; y < 272; y++)
+        for (int x = 0; x < 480; x++) ASSERT_EQ(layout.pixels[y * 480 + x], 80) << x << "," << y;
+    layout.setPosition(180);
+    layout.draw();
+    for (int x = 0; x < 480; x++) {
+        EXPECT_EQ(layout.pixels[269 * 480 + x], 80);
+        EXPECT_EQ(layout.pixels[270 * 480 + x], x < 240 ? 255 : 80) << x;
+        EXPECT_EQ(layout.pixels[271 * 480 + x], 80);
+    }
+}
+
+TEST_F(Paging, FirstLinesAreIndentedAndOnlyLastLinesAreLeftAligned) {
+    // Two lines: "aaaa bbbb ... " words of 4 units; the second line is short.
+    std::string s;
+    for (int i = 0; i < 9; i++) s += "abcd ";
+    s += "\n\tend";
+    open(s);
+    ASSERT_EQ(layout.paragraphs.size(), 2u);
+    ASSERT_EQ(layout.paragraphs[0].lines.size(), 2u);
+    // First line: 16 pixels right of the border, justified out to the right border.
+    EXPECT_EQ(firstInkColumn(14), 8 + 16);
+    // (a unit's ink is one pixel short of its advance; stretching rounds down by up to a pixel)
+    EXPECT_NEAR(lastInkColumn(14), 480 - 8 - 2, 1);
+    // Second, last line of its paragraph: left-aligned at the border, units packed.
+    EXPECT_EQ(firstInkColumn(29), 8);
+    EXPECT_EQ(lastInkColumn(29), 8 + 4 * 10 - 2);
+    // The next paragraph's single line: indented, then the tab's four units of nothing, "end".
+    EXPECT_EQ(firstInkColumn(44), 8 + 16 + 40);
+    EXPECT_EQ(rowInk(44), 3 * 9);
+}
+
+TEST_F(Paging, LinesGapsThatCancelTheHeightStillEndDrawingAndPaging) {
+    for (int gap : {-15, -16, -1000}) {
+        openParagraph(600);
+        layout.setLinesGap(gap);
+        layout.draw();
+        int before = layout.topLine;
+        layout.nextPage();
+        EXPECT_GT(layout.topLine, before) << gap;
+        layout.prevPage();
+        EXPECT_EQ(layout.topLine, before) << gap;
+        // Every line still moves the page by a row. The draw started one flowed height (15)
+        // down and refreshed the 254 lines it reached; those count a row each, the next 15.
+        layout.nextPage();
+        EXPECT_EQ(layout.topLine, 254) << gap;
+    }
+}
+
+TEST_F(Paging, BordersThatLeaveNoWidthKeepGlyphsInsideTheirRows) {
+    for (int border : {240, 300, 480, 100000, -20}) {
+        openParagraph(20);
+        layout.border = border;
+        LSize page{480, 272};
+        layout.setSize(page);
+        layout.nextPage();
+        layout.draw();
+        if (border >= 480) {
+            // Lines start beyond the right edge: nothing may wrap onto the next row's start.
+            for (int y = 0; y < 269; y++) ASSERT_EQ(rowInk(y), 0) << "border " << border << " row " << y;
+        } else if (border > 0) {
+            // One unit to a line, at the border, and nothing left of it.
+            for (int y = 0; y < 269; y++) {
+                int first = firstInkColumn(y);
+                ASSERT_TRUE(first == -1 || first >= border) << "border " << border << " row " << y;
+            }
+            EXPECT_EQ(firstInkColumn(14), border);
+        } else {
+            EXPECT_EQ(firstInkColumn(14), 0);  // clipped at the page's left edge
+        }
+    }
+}
+
+TEST(PageSize, TinyPagesAndZeroSizes) {
+    LTextLayout layout(nullptr);
+    setText(layout, "Tiny pages must hold no more than they can: a tall glyph clips.", "CP1251");
+    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 35,
+                                   const_cast<char*>("CP1251")), 0);
+    for (LSize s : {LSize{10, 5}, LSize{1, 1}, LSize{3, 3}, LSize{8, 40}, LSize{480, 2}}) {
+        for (int gap : {0, -40}) {
+            layout.setLinesGap(gap);
+            layout.setSize(s);
+            ASSERT_EQ(layout.size.width, s.width);
+            layout.nextPage();
+            layout.prevPage();
+            layout.draw();
+            for (int y = std::max(0, s.height - 3); y < s.height; y++)
+                for (int x = 0; x < s.width; x++) {
+                    unsigned char v = layout.pixels[y * s.width + x];
+                    ASSERT_TRUE(v == 80 || (v == 255 && y == s.height - 2)) << x << "," << y;
+                }
+        }
+    }
+    unsigned char* page = layout.pixels;
+    for (LSize s : {LSize{0, 272}, LSize{480, 0}, LSize{-5, 100}}) {
+        layout.setSize(s);
+        EXPECT_EQ(layout.size.width, 480);
+        EXPECT_EQ(layout.pixels, page);
+    }
+}
+
+TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLine) {
+    std::string s;
+    for (int i = 0; i < 400; i++) s += "word" + std::to_string(i) + " ";
+    LTextLayout layout(nullptr);
+    setText(layout, s, "CP1251");
+    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 13,
+                                   const_cast<char*>("CP1251")), 0);
+    layout.nextPage();
+    layout.nextPage();
+    int before = layout.position();
+    ASSERT_GT(before, 0);
+    layout.zoomIn();
+    EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, 16);
+    std::vector<LTextLine>& lines = layout.paragraphs[layout.topParagraph].lines;
+    int top = layout.position();
+    int next = layout.topLine + 1 < (int)lines.size() ? (int)(lines[layout.topLine + 1].text - layout.text) : 1 << 30;
+    EXPECT_LE(top, before);
+    EXPECT_GT(next, before);
+    layout.zoomOut();
+    layout.zoomOut();
+    EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, 13);
+}
+
+TEST(Fonts, AFontThatCannotBeBuiltKeepsThePreviousOne) {
+    LTextLayout layout(nullptr);
+    setText(layout, "some text", "CP1251");
+    EXPECT_EQ(layout.setFontFile(const_cast<char*>("/no/such/font.ttf"), 16, nullptr), 1);
+    EXPECT_EQ(layout.format, nullptr);
+    EXPECT_EQ(layout.pixels, nullptr);
+    ASSERT_EQ(layout.setFontFile(const_cast<char*>("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"), 16,
+                                 const_cast<char*>("UTF-16")), 0);
+    LCharFormat* kept = layout.format;
+    ASSERT_NE(layout.pixels, nullptr);
+    EXPECT_EQ(layout.setFontMemory(const_cast<char*>("junk"), 4, 16, nullptr), 1);
+    EXPECT_EQ(layout.format, kept);
+}
+
+// Log lines go to log.txt in the base folder; give it one of our own.
+class Logging : public ::testing::Test {
+protected:
+    std::string folder;
+    void SetUp() override {
+        char tmpl[] = "/tmp/textlayout_log_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder = tmpl;
+        FZScreen::setBaseFolder((folder + "/pagrel").c_str());
+    }
+    void TearDown() override {
+        unlink((folder + "/log.txt").c_str());
+        rmdir(folder.c_str());
+        FZScreen::setBaseFolder("");
+    }
+    std::string log() {
+        std::ifstream in(folder + "/log.txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(Logging, AMissingConverterIsLoggedAndTheBytesReadAsUtf16le) {
+    LTextLayout layout(nullptr);
+    setText(layout, utf16le("plain words here"), "NO-SUCH-CODEPAGE");
+    EXPECT_EQ(decoded(layout), u"plain words here");
+    EXPECT_EQ(log(), "conversion not founded\r\n1 paragraphs 0 lines 4 size of wchart\r\n");
+}
+
+TEST_F(Logging, DecodingAndPositioningWriteTheirLines) {
+    LTextLayout layout(nullptr);
+    setText(layout, "", "CP1251");
+    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
+                                   const_cast<char*>("CP1251")), 0);
+    setText(layout, "one\n\ntwo", "CP1251");
+    layout.setPosition(5);
+    EXPECT_EQ(log(),
+              "0 paragraphs 0 lines 4 size of wchart\r\n"
+              "2 paragraphs 1 lines 4 size of wchart\r\n"
+              "getParagraph\r\nflow\r\ngetLine\r\nposition=5 paragraph =1 line=0\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Character classes, hyphenation points, paragraph cutting, line breaking and alignment.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakeformat.h"
+#include "textlayout.h"
+
+namespace {
+
+TEST(CharacterClass, FollowsTheTableAfterFolding) {
+    struct Case {
+        unsigned short code;
+        int type;
+    } cases[] = {
+        {'E', 0}, {'e', 0}, {'a', 0}, {'U', 0}, {'b', 1}, {'Z', 1}, {'x', 1},
+        {'Y', 3}, {'y', 3}, {',', 3}, {'-', 3}, {'7', 3}, {'!', 3}, {0, 3},
+        {'.', 2}, {';', 2}, {':', 2}, {' ', 2}, {'"', 2}, {'\'', 2}, {9, 2}, {10, 2}, {13, 2},
+        {0x0416, 1}, {0x0436, 1}, {0x0449, 1}, {0x0410, 0}, {0x042f, 0}, {0x044d, 0},
+        {0x0401, 3}, {0x0451, 0}, {0x044a, 3}, {0x042b, 3}, {0x044c, 3}, {0x03b1, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(getType(c.code), c.type) << "code " << c.code;
+}
+
+TEST(Hyphenation, BreaksBetweenVowelConsonantPatternsOnly) {
+    struct Case {
+        std::string word;
+        int position;
+        bool allowed;
+    } cases[] = {
+        {"paper", 2, true},    // pa-per: consonant vowel | consonant vowel
+        {"paper", 3, false},
+        {"butter", 3, true},   // but-ter: vowel consonant | consonant vowel
+        {"butter", 2, false},
+        {"butter", 4, false},
+        {"tomato", 2, true},
+        {"tomato", 4, true},
+        {"tomato", 3, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned short> u = units(c.word);
+        EXPECT_EQ(canhiphen(&u[c.position]), c.allowed) << c.word << " at " << c.position;
+    }
+    std::vector<unsigned short> rhythm = units("rhythm");
+    for (int i = 2; i < 6; i++) EXPECT_FALSE(canhiphen(&rhythm[i])) << "rhythm at " << i;
+}
+
+// Cuts a whole text the way the layout does and returns each paragraph's units.
+std::vector<std::u16string> cut(std::vector<unsigned short> text) {
+    std::vector<std::u16string> out;
+    unsigned short* end = text.data() + text.size() - 1;
+    unsigned short* p = text.data();
+    while (p <= end && *p != 0) {
+        LTextParagraph para;
+        p = para.create(p);
+        std::u16string s;
+        for (unsigned short* q = para.text; *q; q++) s += (char16_t)*q;
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::u16string u16(const std::string& s) {
+    std::u16string r;
+    for (unsigned char c : s) r += (char16_t)c;
+    return r;
+}
+
+TEST(ParagraphCutting, JoinsShortLinesAndEndsAtEmptyIndentedOrLongLines) {
+    std::string longLine(200, 'a');
+    struct Case {
+        std::string text;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"one\ntwo", {"one\ntwo"}},
+        {"one\n\ntwo", {"one", "\ntwo"}},
+        {"one\n  two", {"one", "  two"}},
+        {"one\n\ttwo", {"one", "\ttwo"}},
+        {longLine + "\nshort", {longLine, "short"}},
+        {std::string(158, 'b') + "\nx", {std::string(158, 'b') + "\nx"}},
+        {std::string(159, 'b') + "\nx", {std::string(159, 'b'), "x"}},
+        {"A\r\nB", {"A \nB"}},
+        {"A\n\rB", {"A\n B"}},
+        {"ab\n\ncd", {"ab", "\ncd"}},
+        {"ab\n\n\ncd", {"ab", "", "\ncd"}},
+        {"last line\n", {"last line"}},
+        {"a\rb", {"a b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> want;
+        for (const std::string& p : c.paragraphs) want.push_back(u16(p));
+        EXPECT_EQ(cut(units(c.text)), want) << c.text;
+    }
+}
+
+TEST(ParagraphCutting, TakesByteSwappedControlsAndKeepsOffsets) {
+    std::vector<unsigned short> text = units("one..two");
+    text[3] = 0x0a00;
+    text[4] = 0x0a00;
+    std::vector<std::u16string> got = cut(text);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], u16("one"));
+    EXPECT_EQ(got[1], std::u16string(1, (char16_t)0x0a00) + u16("two"));
+
+    // The buffer keeps its length: paragraph starts sit at their offsets in the source.
+    std::vector<unsigned short> crlf = units("ab\r\ncd\r\n\r\nef");
+    unsigned short* p = crlf.data();
+    unsigned short* end = crlf.data() + crlf.size() - 1;
+    std::vector<long> starts;
+    while (p <= end && *p) {
+        LTextParagraph para;
+        starts.push_back(para.create(p) - crlf.data());
+        p = crlf.data() + starts.back();
+    }
+    EXPECT_EQ(starts, (std::vector<long>{9, 13}));  // the second starts with the invisible line feed
+    EXPECT_EQ(crlf[2], ' ');
+    EXPECT_EQ(crlf[3], '\n');
+}
+
+struct Measured {
+    long end;
+    int used, height, spaces;
+    bool hyphen;
+};
+
+Measured measure(const std::string& s, int width, FakeFormat& f) {
+    std::vector<unsigned short> u = units(s);
+    unsigned short* end;
+    Measured m;
+    LTextLine::mesure(width, u.data(), &f, end, m.used, m.height, m.spaces, m.hyphen);
+    m.end = end - u.data();
+    return m;
+}
+
+// With 10-pixel units a line overflows at unit i when (width - 4) lies in [10 i, 10 i + 10).
+int overflowingAt(int i) { return 4 + 10 * i + 5; }
+
+TEST(LineBreaking, PrefersAHyphenAfterTheLastSpaceElseTheSpace) {
+    FakeFormat f;
+    struct Case {
+        std::string text;
+        int overflowAt;
+        long end;
+        int used;
+        int spaces;
+        bool hyphen;
+    } cases[] = {
+        // "the paper tomato": to-mato lies after the last space.
+        {"the paper tomato", 13, 12, 12 * 640 + 4, 2, true},
+        {"the paper tomato", 14, 12, 12 * 640 + 4, 2, true},
+        // Overflow at the m: to-mato was never reached, pa-per lies before the space.
+        {"the paper tomato", 12, 9, 9 * 640, 1, false},
+        // pa-per at the third unit of a line is not taken: cut where it overflows.
+        {"paperback", 4, 4, 4 * 640, 0, false},
+        // A word wider than the line is broken where it overflows.
+        {"abcdefghij", 3, 3, 3 * 640, 0, false},
+        // Everything fits: up to the terminator, trailing spaces included.
+        {"ab cd  ", 20, 7, 7 * 640, 3, false},
+    };
+    for (const Case& c : cases) {
+        Measured m = measure(c.text, overflowingAt(c.overflowAt), f);
+        EXPECT_EQ(m.end, c.end) << c.text << " overflowing at " << c.overflowAt;
+        EXPECT_EQ(m.used, c.used) << c.text << " overflowing at " << c.overflowAt;
+        EXPECT_EQ(m.spaces, c.spaces) << c.text << " overflowing at " << c.overflowAt;
+        EXPECT_EQ(m.hyphen, c.hyphen) << c.text << " overflowing at " << c.overflowAt;
+        EXPECT_EQ(m.height, 15);
+    }
+}
+
+TEST(LineBreaking, TakesOneUnitHoweverWideAndNothingAtTheTerminator) {
+    FakeFormat f(100);
+    Measured one = measure("wide", 20, f);
+    EXPECT_EQ(one.end, 1);
+    EXPECT_EQ(one.used, 6400);
+    Measured none = measure("", 200, f);
+    EXPECT_EQ(none.end, 0);
+    EXPECT_EQ(none.used, 0);
+    EXPECT_EQ(none.height, 15);
+}
+
+// Draws one line and returns the pen columns of the drawn units.
+std::vector<int> penColumns(const std::string& s, int width, LTextLine::Aligment align,
+                            std::string* codes = nullptr) {
+    FakeFormat f;
+    std::vector<unsigned short> u = units(s);
+    std::vector<unsigned char> page(20 * 1000, 0);
+    unsigned char* row = page.data() + 15 * 1000;
+    f.setClip(page.data(), 20, 15);
+    LTextLine line;
+    line.text = u.data();
+    line.draw(row, 1000, width, &f, align);
+    std::vector<int> cols;
+    for (const FakeFormat::Drawn& d : f.drawn) {
+        cols.push_back((int)(d.pen - row));
+        if (codes) *codes += (char)d.code;
+    }
+    return cols;
+}
+
+TEST(LineDrawing, PlacesUnitsByAlignment) {
+    struct Case {
+        std::string text;
+        int width;
+        LTextLine::Aligment align;
+        std::vector<int> columns;
+    } cases[] = {
+        {"ab cd", 100, LTextLine::left, {0, 10, 20, 30, 40}},
+        {"ab cd", 100, LTextLine::right, {50, 60, 70, 80, 90}},
+        {"ab cd", 100, LTextLine::center, {25, 35, 45, 55, 65}},
+        // Justified with spaces: only the space stretches.
+        {"ab cd", 100, LTextLine::justified, {0, 10, 20, 80, 90}},
+        // Justified without spaces: the room is spread over every unit.
+        {"abcd", 100, LTextLine::justified, {0, 25, 50, 75}},
+        // Trailing spaces are neither drawn nor counted for the alignment.
+        {"ab  ", 100, LTextLine::right, {80, 90}},
+        {"ab cd   ", 100, LTextLine::justified, {0, 10, 20, 80, 90}},
+        // Leading spaces advance by their natural width and never stretch.
+        {"  ab cd", 100, LTextLine::left, {20, 30, 40, 50, 60}},
+        {"  ab cd", 100, LTextLine::justified, {20, 30, 40, 80, 90}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(penColumns(c.text, c.width, c.align), c.columns) << c.text << " align " << c.align;
+}
+
+TEST(LineDrawing, DrawsTheHyphenAtTheEndOfAHyphenatedLine) {
+    std::string codes;
+    std::vector<int> cols = penColumns("the paper tomato", overflowingAt(13), LTextLine::left, &codes);
+    EXPECT_EQ(codes, "the paper to-");
+    EXPECT_EQ(cols.back(), 120);
+}
+
+TEST(ParagraphFlow, IndentsTheFirstLineAndSkipsSpacesAtBreaks) {
+    FakeFormat f;
+    std::vector<unsigned short> u = units("aaaa bbbb   cccc dddd");
+    LTextParagraph para;
+    para.text = u.data();
+    para.flow(10 * 10 + 4 + 5 + 16, &f);  // first line 10 units, later lines 10 units too
+    ASSERT_EQ(para.lines.size(), 2u);
+    EXPECT_EQ(para.lines[0].text - u.data(), 0);
+    EXPECT_EQ(para.lines[1].text - u.data(), 12);
+    EXPECT_EQ(para.getLine(u.data() + 11), 0);
+    EXPECT_EQ(para.getLine(u.data() + 12), 1);
+    EXPECT_EQ(para.getLine(u.data() + 20), 1);
+
+    para.flow(10 * 10 + 4 + 5, &f);  // now the first line holds 8 units only
+    ASSERT_EQ(para.lines.size(), 3u);
+    EXPECT_EQ(para.lines[1].text - u.data(), 5);
+
+    std::vector<unsigned short> empty = units("");
+    LTextParagraph blank;
+    blank.text = empty.data();
+    EXPECT_EQ(blank.getLine(empty.data()), 0);
+    blank.flow(100, &f);
+    ASSERT_EQ(blank.lines.size(), 1u);
+    EXPECT_EQ(blank.lines[0].height, 15);
+}
+
+}  // namespace
