@@ -19,6 +19,23 @@
 
 namespace {
 
+// Log lines of the whole binary go to a folder of its own rather than the file system's root.
+class LogFolder : public ::testing::Environment {
+public:
+    static std::string path;
+    void SetUp() override {
+        char tmpl[] = "/tmp/textlayout_tests_XXXXXX";
+        if (mkdtemp(tmpl)) path = tmpl;
+        FZScreen::setBaseFolder((path + "/tests").c_str());
+    }
+    void TearDown() override {
+        unlink((path + "/log.txt").c_str());
+        rmdir(path.c_str());
+    }
+};
+std::string LogFolder::path;
+::testing::Environment* const logFolder = ::testing::AddGlobalTestEnvironment(new LogFolder);
+
 std::u16string decoded(const LTextLayout& layout) {
     std::u16string s;
     for (unsigned short* p = layout.text; p && *p; p++) s += (char16_t)*p;
@@ -407,7 +424,7 @@ protected:
     void TearDown() override {
         unlink((folder + "/log.txt").c_str());
         rmdir(folder.c_str());
-        FZScreen::setBaseFolder("");
+        FZScreen::setBaseFolder((LogFolder::path + "/tests").c_str());
     }
     std::string log() {
         std::ifstream in(folder + "/log.txt", std::ios::binary);

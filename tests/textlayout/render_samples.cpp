@@ -4,6 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
+#include "fzscreen.h"
 #include "resources.h"
 #include "textlayout.h"
 
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s OUTPUT_FOLDER [FONT_FILE]\n", argv[0]);
         return 2;
     }
+    // The layout's log lines go beside the pictures.
+    std::string logBase = std::string(argv[1]) + "/render_samples";
+    FZScreen::setBaseFolder(logBase.c_str());
     static const int sizes[] = {13, 16, 19, 21, 27, 35};
     for (int size : sizes) {
         LTextLayout layout(nullptr);
