@@ -79,10 +79,14 @@ int main(int argc, char** argv) {
             fprintf(stderr, "cannot open the font at %d\n", size);
             return 1;
         }
-        layout.draw();
-        char path[1024];
-        snprintf(path, sizeof(path), "%s/sample_%d.png", argv[1], size);
-        if (!writePng(path, layout.pixels, layout.size.width, layout.size.height)) return 1;
+        // The first page and the one after it, so that the large strikes show Cyrillic too.
+        for (int page = 1; page <= 2; page++) {
+            layout.draw();
+            char path[1024];
+            snprintf(path, sizeof(path), "%s/sample_%d_%d.png", argv[1], size, page);
+            if (!writePng(path, layout.pixels, layout.size.width, layout.size.height)) return 1;
+            layout.nextPage();
+        }
     }
     return 0;
 }
