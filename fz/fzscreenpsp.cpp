@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's runtime answers this; not every compiler ships its header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 #include <pspctrl.h>
