@@ -237,7 +237,7 @@ void PGLayer::menuCursorUpdate(unsigned int, int count) {
     }
 }
 
-void PGLayer::drawPopup(std::string& text, std::string& title, int frameColor, int barColor, int textColor) {
+void PGLayer::drawPopup(const std::string& text, const std::string& title, int frameColor, int barColor, int textColor) {
     texUI->bindForDisplay();
     int lines = 1;
     for (char c : text) {
@@ -257,7 +257,8 @@ void PGLayer::drawPopup(std::string& text, std::string& title, int frameColor, i
     drawText(text.c_str(), fontBig, 51, top + 35, -1, true, false, 0, false);
 }
 
-void PGLayer::drawDialogFrame(std::string& title, std::string& triangleLabel, std::string& circleLabel, int flags) {
+void PGLayer::drawDialogFrame(const std::string& title, const std::string& triangleLabel,
+                              const std::string& circleLabel, int flags) {
     int w = textW(circleLabel.c_str(), fontBig);
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
@@ -285,7 +286,7 @@ void PGLayer::drawDialogFrame(std::string& title, std::string& triangleLabel, st
     drawText(circleLabel.c_str(), fontBig, 440 - w, 248, -1, true, false, 0, false);
 }
 
-void PGLayer::drawMenu(std::string& title, std::string& triangleLabel, std::vector<PGMenuItem>& items) {
+void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items) {
     const int n = static_cast<int>(items.size());
     const int lh = fontBig->getLineHeight();
     int k = selItem - topItem;
@@ -300,7 +301,7 @@ void PGLayer::drawMenu(std::string& title, std::string& triangleLabel, std::vect
     const int kSel = k;
     const bool scroll = n > 8;
     PGMenuItem& selected = items[selItem];
-    std::string caption = (selected.flags & 8) ? selected.triangleLabel : triangleLabel;
+    const std::string& caption = (selected.flags & 8) ? selected.triangleLabel : triangleLabel;
     drawDialogFrame(title, caption, selected.circleLabel, selected.flags);
 
     auto shown = [&](int row) { return 60 + (row + 1) * lh <= 250 && topItem + row < n; };
@@ -343,7 +344,7 @@ void PGLayer::drawMenu(std::string& title, std::string& triangleLabel, std::vect
     drawText(selected.label.c_str(), fontBig, 65, 60 + kSel * lh, -1, true, false, 0, false);
 }
 
-void PGLayer::drawClockAndBattery(std::string& label) {
+void PGLayer::drawClockAndBattery(const std::string& label) {
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
     drawImage(350, 226, 16, 16, 100, 20);

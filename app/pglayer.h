@@ -21,8 +21,7 @@ public:
         int flags;
         int color;
 
-        PGMenuItem(std::string& l, std::string& c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
-        PGMenuItem(std::string& l, char* c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
+        PGMenuItem(const std::string& l, const std::string& c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
         PGMenuItem(const std::string& l, const char* c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
     };
 
@@ -51,10 +50,11 @@ public:
                  float spaceWidth, bool transformed);
     int drawTextHC(const char* s, FZFont* font, int y);
     void menuCursorUpdate(unsigned int buttons, int count);
-    void drawPopup(std::string& text, std::string& title, int frameColor, int barColor, int textColor);
-    void drawDialogFrame(std::string& title, std::string& triangleLabel, std::string& circleLabel, int flags);
-    void drawMenu(std::string& title, std::string& triangleLabel, std::vector<PGMenuItem>& items);
-    void drawClockAndBattery(std::string& label);
+    void drawPopup(const std::string& text, const std::string& title, int frameColor, int barColor, int textColor);
+    void drawDialogFrame(const std::string& title, const std::string& triangleLabel, const std::string& circleLabel,
+                         int flags);
+    void drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items);
+    void drawClockAndBattery(const std::string& label);
 
     int getTopItem() const { return topItem; }
     int getSelItem() const { return selItem; }

@@ -18,16 +18,10 @@ int PGPopup::update(unsigned int) {
 }
 
 void PGPopup::render() {
-    std::string title;
-    int frameColor, barColor;
+    static const std::string warning = "Warning", error = "Error", info = "Info";
     if (mode == kInfo) {
-        title = "Info";
-        frameColor = 0xf0a02020;
-        barColor = 0xf0ff6060;
+        drawPopup(text, info, 0xf0a02020, 0xf0ff6060, 0xffffffff);
     } else {
-        title = mode == kWarning ? "Warning" : "Error";
-        frameColor = 0xf02020a0;
-        barColor = 0xf06060ff;
+        drawPopup(text, mode == kWarning ? warning : error, 0xf02020a0, 0xf06060ff, 0xffffffff);
     }
-    drawPopup(text, title, frameColor, barColor, 0xffffffff);
 }
