@@ -109,7 +109,8 @@ bool carryOut(int command) {
         reloadCountdown = 59;
         break;
     case PG_CMD_OPEN_FILE:
-        // Documents open through the document factory, which comes with the document views.
+        // Not built yet: opening a document needs the document factory and views, which do not
+        // exist yet. Until then a chosen document is ignored and the chooser stays open.
         break;
     case PG_CMD_MAIN_MENU_POPUP:
         layers.push(PGPopup::create(mainMenu->getPopupMode(), mainMenu->getPopupText()));
@@ -191,6 +192,9 @@ int main(int argc, char** argv) {
         int buttons = FZScreen::readCtrl();
         redraw = buttons != 0;
         if (reloadCountdown > 0) {
+            // Not built yet: when the countdown expires the current document is to be opened
+            // again from its own file name; there are no documents yet, so nothing sends
+            // PG_CMD_RELOAD and the countdown never runs.
             --reloadCountdown;
         } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {
             return 0;
