@@ -24,7 +24,9 @@ int FZInputStreamMem::get() {
 }
 
 int FZInputStreamMem::getBlock(char* buf, int len) {
-    if (len > 0) memcpy(buf, current, len);
+    // A negative length would walk backwards through the block.
+    if (len <= 0) return 0;
+    memcpy(buf, current, len);
     current += len;
     position += len;
     return len;

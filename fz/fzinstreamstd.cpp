@@ -1,6 +1,8 @@
 #include "fzinstreamstd.h"
 
 int mystrncpy(const char* src, char* dst, int count) {
+    // No room even for the terminator: write nothing.
+    if (count < 1) return 0;
     int written = 0;
     while (written < count - 1 && src[written] != 0) {
         dst[written] = src[written];
@@ -17,6 +19,7 @@ FZInputStreamStd::~FZInputStreamStd() {
 }
 
 FZInputStreamStd* FZInputStreamStd::create(const char* path) {
+    if (!path) return nullptr;
     FZInputStreamStd* stream = new FZInputStreamStd();
     char name[4096];
     mystrncpy(path, name, sizeof(name));
@@ -32,7 +35,9 @@ FZInputStreamStd* FZInputStreamStd::create(const char* path) {
 }
 
 int FZInputStreamStd::eos() {
-    return feof(file) != 0;
+    // A read error ends the stream too: no more bytes will come, and a reader looping until
+    // the end must not spin for ever (a folder opens, but every read of it fails).
+    return feof(file) != 0 || ferror(file) != 0;
 }
 
 int FZInputStreamStd::get() {

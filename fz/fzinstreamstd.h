@@ -6,7 +6,8 @@
 
 #include "fzinstream.h"
 
-// Copies at most count - 1 bytes and a terminator; returns the bytes written, terminator included.
+// Copies at most count - 1 bytes and a terminator; returns the bytes written, terminator included
+// (0 for a count below 1, when nothing is written).
 int mystrncpy(const char* src, char* dst, int count);
 
 class FZInputStreamStd : public FZInputStream {

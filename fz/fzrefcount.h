@@ -14,7 +14,6 @@ public:
     }
     int getRefCount() const { return refCount; }
 
-protected:
     // Deletes the object when the count is exactly 0; a count that went negative never deletes.
     void tidy() {
         if (refCount == 0) delete this;

@@ -62,9 +62,12 @@ TEST(InputStreamMem, GetBlockCopiesExactlyAndAdvances) {
     char out[8] = {};
     FZInputStreamMem* s = FZInputStreamMem::create(data, 6);
     EXPECT_EQ(s->getBlock(out, 0), 0);
+    EXPECT_EQ(s->getBlock(out, -3), 0);  // nothing copied, and the stream does not move back
+    EXPECT_EQ(s->get(), 'a');
     EXPECT_EQ(s->getBlock(out, 4), 4);
-    EXPECT_EQ(std::string(out, 4), "abcd");
-    EXPECT_EQ(s->get(), 'e');
+    EXPECT_EQ(std::string(out, 4), "bcde");
+    EXPECT_EQ(s->get(), 'f');
+    EXPECT_TRUE(s->eos());
     s->release();
 }
 
@@ -103,7 +106,30 @@ TEST(InputStreamStd, OpensBackslashPathsAsSlashesAndFailsOnMissingFiles) {
     s->release();
 
     EXPECT_EQ(FZInputStreamStd::create((dir + "/missing").c_str()), nullptr);
+    EXPECT_EQ(FZInputStreamStd::create(nullptr), nullptr);
     unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(InputStreamStd, AReadErrorEndsTheStream) {
+    // A folder opens for reading, but every read of it fails: a reader looping until the end
+    // of the stream must stop.
+    std::string dir = tempDir();
+    FZInputStreamStd* s = FZInputStreamStd::create(dir.c_str());
+    ASSERT_NE(s, nullptr);
+    {
+        char buf[8];
+        int reads = 0;
+        while (!s->eos() && reads < 10) {
+            s->get();
+            s->getBlock(buf, 8);
+            ++reads;
+        }
+        EXPECT_TRUE(s->eos());
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(s->getBlock(buf, 8), 0);
+        s->release();
+    }
     rmdir(dir.c_str());
 }
 
@@ -146,5 +172,11 @@ TEST(Mystrncpy, CopiesAtMostCountMinusOneAndTerminates) {
         memset(dst, 'Z', sizeof(dst));
         EXPECT_EQ(mystrncpy(c.src, dst, c.count), c.result) << c.src << " " << c.count;
         EXPECT_STREQ(dst, c.expected);
+    }
+    // No room for even the terminator: nothing is written.
+    for (int count : {0, -5}) {
+        char dst[4] = {'Z', 'Z', 'Z', 0};
+        EXPECT_EQ(mystrncpy("abc", dst, count), 0) << count;
+        EXPECT_STREQ(dst, "ZZZ");
     }
 }
