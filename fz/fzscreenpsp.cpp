@@ -75,7 +75,7 @@ int CallbackThread(SceSize, void*) {
 }  // namespace
 
 int FZScreen::setupCallbacks() {
-    int thid = sceKernelCreateThread("update_thread", CallbackThread, 0x11, 0xFA0, 0, nullptr);
+    int thid = sceKernelCreateThread("update_thread", CallbackThread, 17, 4000, 0, nullptr);
     if (thid >= 0) sceKernelStartThread(thid, 0, nullptr);
     return thid;
 }
@@ -98,6 +98,12 @@ void FZScreen::open(int argc, char** argv) {
 
     if (!list) {
         void* block = malloc(kListBytes);
+        if (!block) {
+            // Nothing can be drawn without a list: leave rather than write through a null block.
+            pspDebugScreenPrintf("FZScreen::open: no memory for the display list\n");
+            sceKernelExitGame();
+            return;
+        }
         list = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 127) & ~static_cast<uintptr_t>(63));
     }
 

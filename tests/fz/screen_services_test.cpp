@@ -9,7 +9,9 @@
 
 #include <pspgu.h>
 
+#include "fzimage.h"
 #include "fzscreen.h"
+#include "fztexture.h"
 #include "pagrelhost.h"
 
 namespace {
@@ -149,6 +151,22 @@ TEST(DrawArray, NormalisesTextureCoordinatesOnlyOnTheMatrixPath) {
     FZScreen::drawArray(GU_TRIANGLES, GU_TEXTURE_32BITF | GU_VERTEX_32BITF, 3, nullptr, model);
     const float expected[15] = {0.25f, 0.5f, 0, 0, 0, 1, 0.125f, 1, 0, 0, 2, 0, 0, 1, 0};
     for (int i = 0; i < 15; ++i) EXPECT_FLOAT_EQ(model[i], expected[i]) << i;
+
+    // A bound texture divides by its own sides, u by the width and v by the height.
+    FZImage* image = FZImage::createEmpty(64, 32, 0, FZImage::rgba32);
+    ASSERT_NE(image, nullptr);
+    FZTexture* texture = FZTexture::createFromImage(image, false);
+    image->release();
+    ASSERT_NE(texture, nullptr);
+    texture->bind();
+    float* bound = static_cast<float*>(FZScreen::getListMemory(2 * 5 * sizeof(float)));
+    float boundInit[10] = {32, 32, 0, 0, 0, 64, 8, 1, 1, 0};
+    memcpy(bound, boundInit, sizeof(boundInit));
+    FZScreen::drawArray(GU_SPRITES, GU_TEXTURE_32BITF | GU_VERTEX_32BITF, 2, nullptr, bound);
+    const float boundExpected[10] = {0.5f, 1, 0, 0, 0, 1, 0.25f, 1, 1, 0};
+    for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(bound[i], boundExpected[i]) << i;
+    FZScreen::setBoundTexture(nullptr);
+    texture->release();
     FZScreen::endAndDisplayList();
 }
 
