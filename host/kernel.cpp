@@ -23,6 +23,7 @@ namespace {
 struct Thread {
     std::string name;
     SceKernelThreadEntry entry;
+    bool settled = false;  // asleep in sceKernelSleepThreadCB, or returned
 };
 
 struct Callback {
@@ -59,6 +60,15 @@ Kernel& kernel() {
 
 std::thread::id mainThread = std::this_thread::get_id();
 
+// The id of the kernel thread running on this host thread, 0 on the main thread.
+thread_local SceUID currentThread = 0;
+
+// Called with k.lock held.
+void settle(Kernel& k, SceUID thid) {
+    if (thid > 0 && thid <= static_cast<SceUID>(k.threads.size())) k.threads[thid - 1].settled = true;
+    k.changed.notify_all();
+}
+
 // Queues notifications for the sleeping callback thread; waits until they have run so that the
 // caller sees their effect, unless the callback ends the program.
 bool notify(int callback, const std::vector<int>& flags) {
@@ -77,28 +87,41 @@ bool notify(int callback, const std::vector<int>& flags) {
 
 }  // namespace
 
-SceUID sceKernelCreateThread(const char* name, SceKernelThreadEntry entry, int, int, unsigned int, void*) {
+SceUID sceKernelCreateThread(const char* name, SceKernelThreadEntry entry, int initPriority, int stackSize,
+                             unsigned int attr, void*) {
     if (!entry) return -1;
+    // The host schedules threads itself; what the program asked for is traced for tests.
+    host::trace("thread \"%s\" priority %d stack %d attr %u", name ? name : "", initPriority, stackSize, attr);
     Kernel& k = kernel();
     std::lock_guard<std::mutex> guard(k.lock);
     k.threads.push_back(Thread{name ? name : "", entry});
     return static_cast<SceUID>(k.threads.size());
 }
 
+// The handheld runs a new thread of higher priority than the caller's at once, until it sleeps or
+// ends: a program's callbacks are registered when it returns. The stand-in waits for the same.
 int sceKernelStartThread(SceUID thid, SceSize arglen, void* argp) {
     SceKernelThreadEntry entry;
+    Kernel& k = kernel();
     {
-        Kernel& k = kernel();
         std::lock_guard<std::mutex> guard(k.lock);
         if (thid <= 0 || thid > static_cast<SceUID>(k.threads.size())) return -1;
         entry = k.threads[thid - 1].entry;
     }
-    std::thread([entry, arglen, argp] { entry(arglen, argp); }).detach();
+    std::thread([thid, entry, arglen, argp] {
+        currentThread = thid;
+        entry(arglen, argp);
+        std::lock_guard<std::mutex> guard(kernel().lock);
+        settle(kernel(), thid);
+    }).detach();
+    std::unique_lock<std::mutex> guard(k.lock);
+    k.changed.wait(guard, [&] { return k.threads[thid - 1].settled; });
     return 0;
 }
 
 SceUID sceKernelCreateCallback(const char* name, SceKernelCallbackFunction func, void* arg) {
     if (!func) return -1;
+    host::trace("callback \"%s\"", name ? name : "");
     Kernel& k = kernel();
     std::lock_guard<std::mutex> guard(k.lock);
     k.callbacks.push_back(Callback{name ? name : "", func, arg});
@@ -110,6 +133,7 @@ int sceKernelRegisterExitCallback(SceUID cbid) {
     std::lock_guard<std::mutex> guard(k.lock);
     if (cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) return -1;
     k.exitCallback = cbid - 1;
+    host::trace("exit callback \"%s\"", k.callbacks[cbid - 1].name.c_str());
     return 0;
 }
 
@@ -118,14 +142,16 @@ int scePowerRegisterCallback(int slot, SceUID cbid) {
     std::lock_guard<std::mutex> guard(k.lock);
     if (slot != 0 || cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) return -1;
     k.powerCallback = cbid - 1;
+    host::trace("power callback %d \"%s\"", slot, k.callbacks[cbid - 1].name.c_str());
     return 0;
 }
 
 int sceKernelSleepThreadCB(void) {
     Kernel& k = kernel();
     std::unique_lock<std::mutex> guard(k.lock);
+    // Ready for notifications before whoever started this thread goes on.
     k.sleeperRunning = true;
-    k.changed.notify_all();
+    settle(k, currentThread);
     for (;;) {
         k.changed.wait(guard, [&] { return !k.pending.empty(); });
         Notification n = k.pending.front();
