@@ -1,12 +1,11 @@
 // Controller sampling. A sample comes from, in this order: a test's override, the input script
 // of PAGREL_INPUT, the window's keyboard and game controller; with none of them no button is
 // held and the nub rests.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,23 +38,35 @@ Script& script() {
     return *s;
 }
 
+[[noreturn]] void refuseScript(const std::string& message) {
+    fprintf(stderr, "pagrel: %s\n", message.c_str());
+    host::endSession();
+    exit(2);
+}
+
 void loadScript(Script& s) {
     s.loaded = true;
     const char* path = getenv("PAGREL_INPUT");
     if (!path || !*path) return;
-    std::ifstream in(path);
-    if (!in) {
-        fprintf(stderr, "pagrel: cannot read the input script %s\n", path);
-        host::endSession();
-        exit(2);
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    // stdio tells a read error (a folder, say) from an empty file, which a stream does not.
+    FILE* f = fopen(path, "r");
+    if (!f) refuseScript(std::string("cannot read the input script ") + path + ": " + strerror(errno));
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
+    int readError = ferror(f) ? errno : 0;
+    fclose(f);
+    if (readError) refuseScript(std::string("cannot read the input script ") + path + ": " + strerror(readError));
     std::string error;
-    if (!host::parseInputScript(text.str(), s.steps, error)) {
-        fprintf(stderr, "pagrel: malformed input script %s, %s\n", path, error.c_str());
-        host::endSession();
-        exit(2);
+    if (!host::parseInputScript(text, s.steps, error)) {
+        refuseScript(std::string("malformed input script ") + path + ", " + error);
+    }
+    // Snapshots named relative to the folder Pagrel was started in land there, not in the
+    // private working folder of the run.
+    const char* startedIn = getenv("PAGREL_STARTED_IN");
+    std::string base = startedIn && *startedIn ? startedIn : ".";
+    for (host::ScriptStep& step : s.steps) {
+        if (step.kind == host::ScriptStep::Snap && step.path[0] != '/') step.path = base + "/" + step.path;
     }
     s.present = true;
 }
@@ -96,8 +107,15 @@ const host::ScriptStep& nextScriptSample(Script& s) {
 }  // namespace
 
 namespace host {
+
 void windowControllerState(unsigned& buttons, int& x, int& y);
+
+void loadInputScript() {
+    Script& s = script();
+    if (!s.loaded) loadScript(s);
 }
+
+}  // namespace host
 
 int sceCtrlSetSamplingCycle(int) {
     return 0;
@@ -111,8 +129,8 @@ int sceCtrlPeekBufferPositive(SceCtrlData* pad, int count) {
     if (!pad || count < 1) return 0;
     unsigned buttons = 0;
     int x = 128, y = 128;
+    host::loadInputScript();
     Script& s = script();
-    if (!s.loaded) loadScript(s);
     if (host::onMainThread()) host::pumpEvents();
     if (override_.active) {
         buttons = override_.buttons;

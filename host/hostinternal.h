@@ -39,6 +39,11 @@ void raiseSuspendResume();
 
 bool onMainThread();
 
+// Reads and checks the input script of PAGREL_INPUT, if any; a script that cannot be read or
+// has a malformed line ends the program with status 2 and a message. Done once, at the latest
+// by the first controller sample.
+void loadInputScript();
+
 // The memory stick and handheld-style program path of this run (see hostmain.cpp); undone by
 // endSession, which runs on every way out of the program.
 void beginSession(const std::string& folder, const std::string& link);

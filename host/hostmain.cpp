@@ -2,8 +2,8 @@
 //
 // The memory stick "ms0:" is a host folder (PAGREL_MS0, "/" by default). Paths of the form
 // "ms0:/..." are relative paths on the host, so the run's working folder is a private folder
-// holding one link named "ms0:" to that host folder: every "ms0:/..." path the program opens,
-// through any library, lands inside it. The program is handed its own path in the handheld's
+// holding one link named "ms0:" to that host folder (made in TMPDIR, /tmp by default): every
+// "ms0:/..." path the program opens, through any library, lands inside it. The program is handed its own path in the handheld's
 // form, as the system would: the binary's own place when it lies inside the memory stick,
 // otherwise ms0:/PSP/GAME/PAGREL/EBOOT.PBP.
 #include <errno.h>
@@ -61,15 +61,20 @@ int main(int argc, char** argv) {
     }
     ms0 = resolved;
 
-    char folderTemplate[] = "/tmp/pagrel-ms0-XXXXXX";
-    if (!mkdtemp(folderTemplate)) fail(std::string("cannot make a private folder: ") + strerror(errno));
-    std::string sessionFolder = folderTemplate;
+    const char* tmp = getenv("TMPDIR");
+    std::string folderTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/pagrel-ms0-XXXXXX";
+    std::vector<char> folderName(folderTemplate.begin(), folderTemplate.end());
+    folderName.push_back(0);
+    if (!mkdtemp(folderName.data())) fail(std::string("cannot make a private folder: ") + strerror(errno));
+    std::string sessionFolder = folderName.data();
     std::string sessionLink = sessionFolder + "/ms0:";
     host::beginSession(sessionFolder, sessionLink);
     if (symlink(ms0.c_str(), sessionLink.c_str()) != 0 || chdir(sessionFolder.c_str()) != 0) {
         fail(std::string("cannot lay out the memory stick: ") + strerror(errno));
     }
     atexit(host::endSession);
+    // A script that cannot run stops the program before it starts, not at its first sample.
+    host::loadInputScript();
 
     std::string self;
     ssize_t n = readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);

@@ -1,4 +1,11 @@
-// The private working folder of a run and its "ms0:" link, removed on every way out.
+// The private working folder of a run and its "ms0:" link, removed on every way out: a return
+// from the program, exit(), the system's exit from the callback thread, a refused input script,
+// and the signals that end a process (interrupt, termination, hang-up, abort).
+#include <errno.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -7,25 +14,48 @@
 #include "hostinternal.h"
 
 namespace {
+
 std::mutex lock;
-std::string* folder = new std::string();
-std::string* linkPath = new std::string();
+// Plain buffers, so that a signal handler can remove them without touching the heap.
+char folder[PATH_MAX];
+char linkPath[PATH_MAX];
+
+void removeFiles() {
+    if (linkPath[0]) unlink(linkPath);
+    if (folder[0] && rmdir(folder) != 0 && errno == ENOTEMPTY) {
+        // Something wrote a relative path into the working folder: keep it for whoever looks.
+        static const char message[] = "pagrel: the working folder holds stray files and is kept: ";
+        if (write(2, message, sizeof(message) - 1) < 0 || write(2, folder, strlen(folder)) < 0 ||
+            write(2, "\n", 1) < 0) {
+        }
+    }
+    linkPath[0] = 0;
+    folder[0] = 0;
+}
+
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
+
+void onEndingSignal(int sig) {
+    removeFiles();
+    // Then end as the signal would have ended the process.
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 }  // namespace
 
 namespace host {
 
 void beginSession(const std::string& f, const std::string& l) {
     std::lock_guard<std::mutex> guard(lock);
-    *folder = f;
-    *linkPath = l;
+    snprintf(folder, sizeof(folder), "%s", f.c_str());
+    snprintf(linkPath, sizeof(linkPath), "%s", l.c_str());
+    for (int sig : kEndingSignals) signal(sig, onEndingSignal);
 }
 
 void endSession() {
     std::lock_guard<std::mutex> guard(lock);
-    if (!linkPath->empty()) unlink(linkPath->c_str());
-    if (!folder->empty()) rmdir(folder->c_str());
-    linkPath->clear();
-    folder->clear();
+    removeFiles();
 }
 
 }  // namespace host
