@@ -3,9 +3,10 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
-#include <string>
+#include <mutex>
 
 #include "hostinternal.h"
 #include "pagrelhost.h"
@@ -16,8 +17,8 @@ namespace {
 std::atomic<int> cpuClock{0};
 std::atomic<int> busClock{0};
 
-bool readLine(const std::string& path, char* out, int size) {
-    FILE* f = fopen(path.c_str(), "r");
+bool readLine(const char* path, char* out, int size) {
+    FILE* f = fopen(path, "r");
     if (!f) return false;
     bool ok = fgets(out, size, f) != nullptr;
     fclose(f);
@@ -26,17 +27,18 @@ bool readLine(const std::string& path, char* out, int size) {
 }
 
 // Charge in percent of the first battery the host reports, or -1 without one.
-int hostBatteryPercent() {
+int readHostBattery() {
     const char* root = "/sys/class/power_supply";
     DIR* dir = opendir(root);
     if (!dir) return -1;
     int percent = -1;
     while (struct dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
-        std::string base = std::string(root) + "/" + e->d_name;
-        char type[64], capacity[64];
-        if (!readLine(base + "/type", type, sizeof(type)) || strcmp(type, "Battery") != 0) continue;
-        if (!readLine(base + "/capacity", capacity, sizeof(capacity))) continue;
+        char path[512], type[64], capacity[64];
+        snprintf(path, sizeof(path), "%s/%s/type", root, e->d_name);
+        if (!readLine(path, type, sizeof(type)) || strcmp(type, "Battery") != 0) continue;
+        snprintf(path, sizeof(path), "%s/%s/capacity", root, e->d_name);
+        if (!readLine(path, capacity, sizeof(capacity))) continue;
         int value = 0;
         if (sscanf(capacity, "%d", &value) == 1) {
             percent = value;
@@ -44,6 +46,23 @@ int hostBatteryPercent() {
         }
     }
     closedir(dir);
+    return percent;
+}
+
+// The status line asks every frame it draws; the host's figure is read again after a few
+// seconds at most, and the presence test and the percentage agree with each other.
+int hostBatteryPercent() {
+    static std::mutex lock;
+    static int percent = -1;
+    static struct timespec readAt = {0, 0};
+    std::lock_guard<std::mutex> guard(lock);
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (readAt.tv_sec == 0 || now.tv_sec - readAt.tv_sec >= 5) {
+        percent = readHostBattery();
+        readAt = now;
+        if (readAt.tv_sec == 0) readAt.tv_sec = 1;
+    }
     return percent;
 }
 

@@ -51,6 +51,8 @@ bool ensureWindow() {
         fprintf(stderr, "pagrel: cannot draw into the window: %s\n", SDL_GetError());
         return false;
     }
+    // Below one whole screen the picture would be cut, not scaled.
+    SDL_SetWindowMinimumSize(win.window, host::kScreenWidth, host::kScreenHeight);
     SDL_RenderSetLogicalSize(win.renderer, host::kScreenWidth, host::kScreenHeight);
     SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
     win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
