@@ -1,7 +1,11 @@
 // A small handheld program for end-to-end tests of the platform layer: it draws one bar per
 // button, as tall as the button's repeat counter, and prints the counters of every frame.
+// A fresh press of Home returns from main with status 3, one of Hold calls exit(4): two of the
+// ways out whose clean-up the tests check.
 #include <pspkernel.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <pspgu.h>
 
@@ -26,6 +30,8 @@ int main(int argc, char** argv) {
     FZScreen::open(argc, argv);
     FZScreen::setupCtrl();
     printf("base %s\n", FZScreen::basePath());
+    char cwd[1024];
+    printf("cwd %s\n", getcwd(cwd, sizeof(cwd)) ? cwd : "?");
     for (int frame = 0;; ++frame) {
         int* reps = FZScreen::ctrlReps();
         FZScreen::startDirectList();
@@ -50,6 +56,8 @@ int main(int argc, char** argv) {
         for (int i = 1; i < 16; ++i) printf(" %d", reps[i]);
         printf(" nub %d,%d serial %d\n", x, y, FZScreen::getSuspendSerial());
         fflush(stdout);  // the tests read it while the program runs
+        if (reps[FZScreen::kHome] == 1) return 3;
+        if (reps[FZScreen::kHold] == 1) exit(4);
     }
     return 0;
 }

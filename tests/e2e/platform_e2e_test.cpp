@@ -1,8 +1,11 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +41,28 @@ std::vector<Frame> parseFrames(const std::string& out) {
     return frames;
 }
 
+// Names in a folder, "." and ".." left out.
+std::vector<std::string> folderNames(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string lineStartingWith(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, start.size(), start) == 0) return line.substr(start.size());
+    }
+    return "";
+}
+
 const int kUp = 3, kCross = 11;
 const uint32_t kBackground = 0x102030;  // cleared with 0xff302010
 const uint32_t kGreen = 0x00ff00;
@@ -56,9 +81,18 @@ TEST(PlatformHeadless, CountersFollowTheScriptAndTheSnapshotShowsThem) {
         "2\n"
         "suspend\n"
         "1\n";
-    e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), script);
+    e2e::TempFolder work;
+    std::string trace = work.file("trace");
+    e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), script, {"PAGREL_TRACE=" + trace});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("base ms0:/PSP/GAME/PAGREL\n"), std::string::npos) << run.out;
+
+    // The callback thread as the program asked for it, and its two callbacks.
+    std::string traced = e2e::readFile(trace);
+    for (const char* line : {"thread \"update_thread\" priority 17 stack 4000 attr 0\n",
+                             "exit callback \"Exit Callback\"\n", "power callback 0 \"Power Callback\"\n"}) {
+        EXPECT_NE(traced.find(line), std::string::npos) << line;
+    }
 
     std::vector<Frame> frames = parseFrames(run.out);
     ASSERT_EQ(frames.size(), 13u) << run.out;
@@ -113,6 +147,101 @@ TEST(PlatformHeadless, ExitRequestEndsTheProgramAtOnce) {
     e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "3\nexit\n100 cross\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(parseFrames(run.out).size(), 3u);
+}
+
+TEST(PlatformHeadless, ASuspendBeforeTheFirstFrameReachesThePowerCallback) {
+    // The callback thread has registered its callbacks by the time setupCallbacks returns.
+    e2e::TempFolder ms0;
+    for (int i = 0; i < 5; ++i) {
+        e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "suspend\n1\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<Frame> frames = parseFrames(run.out);
+        ASSERT_EQ(frames.size(), 1u) << run.out;
+        EXPECT_GT(frames[0].serial, 0) << "run " << i;
+    }
+}
+
+TEST(PlatformHeadless, SnapshotsThatCannotBeWrittenLeaveTheProgramRunning) {
+    e2e::TempFolder ms0;
+    e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "1\nsnap /nonexistent-folder/s.png\n2 cross\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("/nonexistent-folder/s.png"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+    std::vector<Frame> frames = parseFrames(run.out);
+    ASSERT_EQ(frames.size(), 3u) << run.out;
+    EXPECT_EQ(frames[2].reps[kCross], 2);
+}
+
+TEST(PlatformHeadless, ARelativeSnapshotLandsWherePagrelWasStarted) {
+    e2e::TempFolder ms0, work;
+    e2e::writeFile(work.file("script"), "1\n1 cross\nsnap shots/one.png\n");
+    ASSERT_EQ(mkdir(work.file("shots").c_str(), 0700), 0);
+    e2e::Run run = e2e::runShell("cd " + work.path() + " && PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() +
+                                 " PAGREL_INPUT=script TMPDIR=" + work.path() + " " FZDEMO_PATH);
+    ASSERT_EQ(run.status, 0) << run.err;
+    e2e::Image img = e2e::readPng(work.file("shots/one.png"));
+    ASSERT_TRUE(img.ok()) << run.err;
+    EXPECT_EQ(img.at(340, 249), kGreen);  // Cross's bar after one sample
+    EXPECT_EQ(img.at(5, 5), kBackground);
+    EXPECT_EQ(folderNames(work.path()), (std::vector<std::string>{"script", "shots"})) << "no private folder left";
+}
+
+TEST(PlatformHeadless, AScriptThatCannotBeReadStopsTheProgramBeforeItStarts) {
+    e2e::TempFolder ms0, work;
+    struct {
+        std::string input;
+        const char* why;
+    } cases[] = {
+        {work.file("missing"), "No such file"},
+        {work.path(), "Is a directory"},
+    };
+    for (auto& c : cases) {
+        e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "1\n", {"PAGREL_INPUT=" + c.input});
+        EXPECT_EQ(run.status, 2) << c.input;
+        EXPECT_NE(run.err.find("cannot read the input script " + c.input), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "the program did not run";
+    }
+}
+
+TEST(PlatformHeadless, EveryWayOutRemovesThePrivateFolder) {
+    e2e::TempFolder ms0, tmp;
+    struct {
+        const char* how;
+        std::string script;
+        int status;
+    } cases[] = {
+        {"the script's end: the exit callback ends the program from its thread", "2\n", 0},
+        {"an exit request", "1\nexit\n5\n", 0},
+        {"a return from main", "1\n1 home\n5\n", 3},
+        {"exit() in the program", "1\n1 hold\n5\n", 4},
+        {"a malformed script", "1\nexplode\n", 2},
+    };
+    for (auto& c : cases) {
+        e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), c.script, {"TMPDIR=" + tmp.path()});
+        EXPECT_EQ(run.status, c.status) << c.how << "\n" << run.err;
+        if (c.status != 2) {
+            std::string cwd = lineStartingWith(run.out, "cwd ");
+            EXPECT_EQ(cwd.compare(0, tmp.path().size() + 12, tmp.path() + "/pagrel-ms0-"), 0) << cwd;
+        }
+        EXPECT_TRUE(folderNames(tmp.path()).empty()) << c.how;
+    }
+    EXPECT_TRUE(folderNames(ms0.path()).size() > 0) << "the memory stick itself is kept";
+
+    // Ended by a signal while it runs.
+    for (const char* sig : {"TERM", "INT", "HUP"}) {
+        e2e::writeFile(tmp.file("../long-script"), "100000000\n");
+        std::string cmd = "PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() + " PAGREL_INPUT=" + tmp.path() +
+                          "/../long-script TMPDIR=" + tmp.path() + " " FZDEMO_PATH " >/dev/null &\n"
+                          "PID=$!\n"
+                          "for i in $(seq 100); do ls " + tmp.path() + "/pagrel-ms0-*/ms0: >/dev/null 2>&1 && break; sleep 0.05; done\n"
+                          "kill -" + sig + " $PID\n"
+                          "wait $PID\n"
+                          "echo status $?\n";
+        e2e::Run run = e2e::runShell(cmd, 30);
+        EXPECT_NE(run.out.find("status 1"), std::string::npos) << sig << ": killed by it\n" << run.out << run.err;
+        EXPECT_TRUE(folderNames(tmp.path()).empty()) << sig;
+    }
 }
 
 TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
