@@ -184,6 +184,8 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
     if (buttons != 0 && buttonsHack == 0) return PG_CMD_NONE;
     buttonsHack = 1;
     if ((buttons & 0xf3f0) == 0) return PG_CMD_NONE;
+    // Only the accepted buttons take part in choosing the index, so that Start or Select held
+    // together with an accepted button binds that button rather than an ignored one.
     int* binding = bindingForItem(selItem);
     if (binding) *binding = FZScreen::repsForButtonMask(buttons & 0xf3f0);
     PGUser::save();
@@ -286,10 +288,10 @@ int PGMainMenu::updateOptions() {
     if (fresh(FZScreen::kLeft)) {
         switch (selItem) {
         case 3:
-            if (--o.txtSize < 6) {
-                o.txtSize = 6;
-                return PG_CMD_REDRAW;
-            }
+            // The limits are applied only here, so a size from the file outside 6..20 is pulled
+            // in by this step; the page is rebuilt even then, or its row would go on showing
+            // the old size.
+            if (--o.txtSize < 6) o.txtSize = 6;
             break;
         case 7:
             if (--o.pspSpeed < 0) {
@@ -314,10 +316,7 @@ right:
     if (fresh(FZScreen::kRight)) {
         switch (selItem) {
         case 3:
-            if (++o.txtSize > 20) {
-                o.txtSize = 20;
-                return PG_CMD_REDRAW;
-            }
+            if (++o.txtSize > 20) o.txtSize = 20;
             break;
         case 7:
             if (++o.pspSpeed > 6) {
@@ -342,17 +341,16 @@ right:
 }
 
 void PGMainMenu::render() {
-    std::string empty;
+    // Built once: the frame loop draws this every frame a button is held.
+    static const std::string mainTitle = "Main Menu", controlsTitle = "Customize controls",
+                             optionsTitle = "Options", none;
     if (menuPage == 1) {
-        std::string title = "Customize controls";
-        drawMenu(title, empty, controlItems);
+        drawMenu(controlsTitle, none, controlItems);
     } else if (menuPage == 2) {
-        std::string title = "Options";
-        drawMenu(title, empty, optionItems);
+        drawMenu(optionsTitle, none, optionItems);
     } else {
-        std::string title = "Main Menu";
-        drawMenu(title, empty, mainItems);
-        drawClockAndBattery(empty);
+        drawMenu(mainTitle, none, mainItems);
+        drawClockAndBattery(none);
     }
     if (captureButton) {
         texUI->bindForDisplay();
