@@ -11,6 +11,7 @@
 #include "fztexture.h"
 #include "pagrelhost.h"
 #include "pglayer.h"
+#include "pglogo.h"
 #include "pguser.h"
 
 namespace {
@@ -173,24 +174,72 @@ TEST_F(Toolkit, MenuScrollsToKeepTheSelectionInView) {
 
 TEST_F(Toolkit, ScrollThumbAndSelectionBarFollowTheItemCount) {
     std::string title = "T", none;
+    const int lh = PGLayer::fontBig->getLineHeight();
     struct Case {
-        int n;
+        int n, sel;
         bool scroll;
+        int thumbTop;     // below y 57
         int thumbHeight;  // drawn height is thumbHeight + 6
-    } cases[] = {{8, false, 0}, {9, true, 153}, {12, true, 115}, {100, true, 15}};
+    } cases[] = {{8, 7, false, 0, 0},    {9, 0, true, 0, 153},       {12, 0, true, 0, 115},
+                 {12, 11, true, 57, 115}, {100, 0, true, 0, 15},     {100, 99, true, 159, 15}};
     for (const Case& c : cases) {
         std::vector<PGLayer::PGMenuItem> list = items(c.n);
-        layer->setSel(0);
+        layer->setSel(c.sel);
         layer->setTop(0);
         frame([&] { layer->drawMenu(title, none, list); });
+        const int barY = 57 + (c.sel < 8 ? c.sel : 7) * lh + 9;
         // Selection bar: 424 wide without a scroll bar, 400 with one.
-        EXPECT_EQ(at(429, 66), 0xffffffu) << c.n;
-        EXPECT_EQ(at(440, 66) == 0xffffffu, !c.scroll) << c.n;
-        if (!c.scroll) continue;
-        EXPECT_EQ(at(442, 57 + c.thumbHeight + 5), 0xaaaaaau) << c.n;
-        EXPECT_EQ(at(442, 57 + c.thumbHeight + 7), 0x555555u) << c.n;
-        EXPECT_EQ(at(442, 230), 0x555555u) << c.n;
+        EXPECT_EQ(at(429, barY), 0xffffffu) << c.n;
+        EXPECT_EQ(at(440, barY) == 0xffffffu, !c.scroll) << c.n;
+        const uint32_t panel = 0x202020;  // 0x222222 at alpha 0xf0 over black
+        if (!c.scroll) {
+            EXPECT_EQ(at(442, 150), panel) << c.n << ": no track";
+            continue;
+        }
+        // The track runs from y 57 to 235; the thumb lies on it and may run past its end.
+        const int top = 57 + c.thumbTop, bottom = top + c.thumbHeight + 6;
+        const uint32_t track = 0x555555, thumb = 0xaaaaaa;
+        EXPECT_EQ(at(442, 56), panel) << c.n;
+        EXPECT_EQ(at(442, 57), c.thumbTop == 0 ? thumb : track) << c.n << " " << c.sel;
+        EXPECT_EQ(at(442, top - 1), c.thumbTop == 0 ? panel : track) << c.n << " " << c.sel;
+        EXPECT_EQ(at(442, top), thumb) << c.n << " " << c.sel;
+        EXPECT_EQ(at(442, bottom - 1), thumb) << c.n << " " << c.sel;
+        EXPECT_EQ(at(442, bottom), bottom < 236 ? track : panel) << c.n << " " << c.sel;
+        EXPECT_EQ(at(442, 235), bottom > 235 ? thumb : track) << c.n << " " << c.sel;
     }
+}
+
+TEST_F(Toolkit, LogoScreenForStartLoadingAndError) {
+    struct Shot {
+        std::vector<uint32_t> bar;  // the dark bar's text area
+        uint32_t band;              // left end of the error band
+    };
+    auto shoot = [&](bool loading, bool error) {
+        PGLogo* logo = PGLogo::create();
+        logo->setLoading(loading);
+        logo->setError(error);
+        frame([&] { logo->render(); });
+        logo->release();
+        Shot shot;
+        for (int y = 240; y < 266; ++y) {
+            for (int x = 156; x < 330; ++x) shot.bar.push_back(at(x, y));
+        }
+        shot.band = at(2, 139);
+        return shot;
+    };
+    Shot start = shoot(false, false), loading = shoot(true, false), error = shoot(false, true);
+    // The screen is cleared to white, and the bar is 0x222222 at alpha 0xf0 over it.
+    EXPECT_EQ(at(2, 2), 0xffffffu);
+    EXPECT_EQ(start.bar.front(), 0x2f2f2fu);
+    EXPECT_EQ(start.band, 0xffffffu);
+    EXPECT_EQ(loading.band, 0xffffffu);
+    // Red 0x6060ff at alpha 0xf0 over white (red in the low byte).
+    EXPECT_EQ(error.band, 0x6969ffu);
+    EXPECT_NE(loading.bar, start.bar) << "\"Loading...\" instead of \"Press Start\"";
+    EXPECT_EQ(error.bar, start.bar) << "the error screen still says \"Press Start\"";
+    int lit = 0;
+    for (uint32_t p : start.bar) lit += p == 0xffffffu;
+    EXPECT_GT(lit, 30) << "white text on the bar";
 }
 
 TEST_F(Toolkit, PopupBoxIsCentredForOneAndThreeLines) {
