@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,10 +8,14 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+
+// After gtest: Xlib's macros (None, Bool, Status, True, False) would break its headers.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -62,6 +67,42 @@ std::string lineStartingWith(const std::string& text, const std::string& start) 
     }
     return "";
 }
+
+// What a window manager sends when the user closes a window: WM_DELETE_WINDOW. Xlib is taken
+// from the library SDL itself uses, so the tests need no X library to build.
+bool sendCloseRequest(const std::string& display, unsigned long window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    bool sent = false;
+    Display* d = openDisplay && internAtom && sendEvent && flush && closeDisplay ? openDisplay(display.c_str()) : nullptr;
+    if (d) {
+        XEvent e;
+        memset(&e, 0, sizeof(e));
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = internAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(internAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        sent = sendEvent(d, window, False, NoEventMask, &e) != 0;
+        flush(d);
+        closeDisplay(d);
+    }
+    dlclose(x11);
+    return sent;
+}
+
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Success
 
 const int kUp = 3, kCross = 11;
 const uint32_t kBackground = 0x102030;  // cleared with 0xff302010
@@ -246,14 +287,16 @@ TEST(PlatformHeadless, EveryWayOutRemovesThePrivateFolder) {
 
 TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     e2e::TempFolder work;
-    std::string display = ":" + std::to_string(90 + getpid() % 9);
+    // Xvfb picks a free display itself and names it once it is ready: other test runs on the
+    // same machine may hold any fixed one.
     std::string cmd =
         "set -e\n"
-        "Xvfb " + display + " -screen 0 1280x800x24 -nolisten tcp >" + work.file("xvfb.log") + " 2>&1 &\n"
+        "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>" + work.file("display") + " >" +
+        work.file("xvfb.log") + " 2>&1 &\n"
         "XVFB=$!\n"
         "trap 'kill $DEMO $XVFB 2>/dev/null || true' EXIT\n"
-        "export DISPLAY=" + display + "\n"
-        "for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        "for i in $(seq 100); do [ -s " + work.file("display") + " ] && break; sleep 0.05; done\n"
+        "export DISPLAY=:$(cat " + work.file("display") + ")\n"
         "PAGREL_MS0=" + work.path() + " PAGREL_SCALE=2 " FZDEMO_PATH " >" + work.file("demo.out") + " 2>&1 &\n"
         "DEMO=$!\n"
         "WIN=$(xdotool search --sync --name '^Pagrel$' | head -1)\n"
@@ -296,4 +339,67 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     EXPECT_GE(maxCross, 90) << "two seconds of Cross at 60 samples a second";
     EXPECT_LE(maxCross, 200);
     EXPECT_GT(frames.back().serial, 0) << "F5 suspends and resumes";
+}
+
+TEST(PlatformWindow, KeepsWholeScalingWhenResizedAndClosingItIsTheExitRequest) {
+    e2e::TempFolder work;
+    ASSERT_EQ(mkdir(work.file("tmp").c_str(), 0700), 0);
+    std::string cmd =
+        "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>" + work.file("display") + " >" +
+        work.file("xvfb.log") + " 2>&1 &\n"
+        "XVFB=$!\n"
+        "trap 'kill $XVFB 2>/dev/null || true' EXIT\n"
+        "for i in $(seq 100); do [ -s " + work.file("display") + " ] && break; sleep 0.05; done\n"
+        "export DISPLAY=:$(cat " + work.file("display") + ")\n"
+        "TMPDIR=" + work.file("tmp") + " PAGREL_MS0=" + work.path() + " PAGREL_TRACE=" + work.file("trace") +
+        " " FZDEMO_PATH " >/dev/null 2>" + work.file("demo.err") + " &\n"
+        "DEMO=$!\n"
+        "WIN=$(xdotool search --sync --name '^Pagrel$' | head -1)\n"
+        "xdotool windowsize --sync $WIN 1100 700\n"
+        "sleep 0.5\n"
+        "xdotool getwindowgeometry --shell $WIN > " + work.file("geometry") + "\n"
+        "import -window root " + work.file("shot.png") + "\n"
+        "echo $WIN > " + work.file("window.tmp") + " && mv " + work.file("window.tmp") + " " + work.file("window") + "\n"
+        // At most ten seconds for the close request to end the program; else it is killed.
+        "for i in $(seq 200); do kill -0 $DEMO 2>/dev/null || break; sleep 0.05; done\n"
+        "kill $DEMO 2>/dev/null || true\n"
+        "wait $DEMO\n"
+        "echo \"status $?\"\n";
+    e2e::Run run;
+    std::thread shell([&] { run = e2e::runShell(cmd, 60); });
+    std::string window;
+    for (int i = 0; i < 400 && window.empty(); ++i) {
+        usleep(50000);
+        window = e2e::readFile(work.file("window"));
+    }
+    std::string display = ":" + std::to_string(atoi(e2e::readFile(work.file("display")).c_str()));
+    bool sent = !window.empty() && sendCloseRequest(display, strtoul(window.c_str(), nullptr, 10));
+    shell.join();
+    ASSERT_TRUE(sent) << run.err << e2e::readFile(work.file("xvfb.log"));
+    EXPECT_NE(run.out.find("status 0"), std::string::npos) << run.out << run.err << e2e::readFile(work.file("demo.err"));
+    EXPECT_NE(e2e::readFile(work.file("trace")).find("\nexit\n"), std::string::npos) << "ended by the system's exit";
+    EXPECT_TRUE(folderNames(work.file("tmp")).empty()) << "the private folder is removed";
+
+    int wx = -1, wy = -1, ww = 0, wh = 0;
+    std::istringstream geo(e2e::readFile(work.file("geometry")));
+    for (std::string line; std::getline(geo, line);) {
+        sscanf(line.c_str(), "X=%d", &wx);
+        sscanf(line.c_str(), "Y=%d", &wy);
+        sscanf(line.c_str(), "WIDTH=%d", &ww);
+        sscanf(line.c_str(), "HEIGHT=%d", &wh);
+    }
+    ASSERT_EQ(ww, 1100);
+    ASSERT_EQ(wh, 700);
+    e2e::Image shot = e2e::readPng(work.file("shot.png"));
+    ASSERT_TRUE(shot.ok());
+    // 1100x700 holds the screen twice over (960x544), centred, with black borders around it.
+    const int left = wx + 70, top = wy + 78;
+    EXPECT_EQ(shot.at(left + 2 * 245, top + 2 * 57), 0xff0000u) << "the nub's square at rest";
+    EXPECT_EQ(shot.at(left + 2 * 100, top + 2 * 100), kBackground);
+    EXPECT_EQ(shot.at(left + 1, top + 1), kBackground);
+    EXPECT_EQ(shot.at(left + 959, top + 543), kBackground);
+    EXPECT_EQ(shot.at(left - 2, top + 100), 0u);
+    EXPECT_EQ(shot.at(left + 961, top + 100), 0u);
+    EXPECT_EQ(shot.at(left + 100, top - 2), 0u);
+    EXPECT_EQ(shot.at(left + 100, top + 545), 0u);
 }
