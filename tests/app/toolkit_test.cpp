@@ -144,17 +144,20 @@ TEST_F(Toolkit, MenuCursorWrapsAndRepeatsAfterTwentyFrames) {
     EXPECT_EQ(layer->getSelItem(), 0);
     press(0);
 
-    // Held Down: a move on the first frame, none on frames 2..20, then one every frame.
-    layer->setSel(0);
-    std::vector<int> moves;
-    for (int frameNo = 1; frameNo <= 24; ++frameNo) {
-        int before = layer->getSelItem();
-        press(FZScreen::DOWN);
-        layer->menuCursorUpdate(0, 100);
-        if (layer->getSelItem() != before) moves.push_back(frameNo);
+    // Held Up or Down: a move on the first frame, none on frames 2..20, then one every frame.
+    for (unsigned button : {FZScreen::UP, FZScreen::DOWN}) {
+        layer->setSel(50);
+        std::vector<int> moves;
+        for (int frameNo = 1; frameNo <= 24; ++frameNo) {
+            int before = layer->getSelItem();
+            press(button);
+            layer->menuCursorUpdate(0, 100);
+            if (layer->getSelItem() != before) moves.push_back(frameNo);
+        }
+        EXPECT_EQ(moves, std::vector<int>({1, 21, 22, 23, 24})) << button;
+        EXPECT_EQ(layer->getSelItem(), button == FZScreen::UP ? 45 : 55);
+        press(0);
     }
-    EXPECT_EQ(moves, std::vector<int>({1, 21, 22, 23, 24}));
-    press(0);
 }
 
 TEST_F(Toolkit, MenuScrollsToKeepTheSelectionInView) {
@@ -235,7 +238,12 @@ TEST_F(Toolkit, LogoScreenForStartLoadingAndError) {
     EXPECT_EQ(loading.band, 0xffffffu);
     // Red 0x6060ff at alpha 0xf0 over white (red in the low byte).
     EXPECT_EQ(error.band, 0x6969ffu);
-    EXPECT_NE(loading.bar, start.bar) << "\"Loading...\" instead of \"Press Start\"";
+    // "Loading..." instead of "Press Start", not over it: some of the start screen's white
+    // text pixels are dark on the loading screen.
+    int onlyOnStart = 0;
+    for (size_t i = 0; i < start.bar.size(); ++i) onlyOnStart += start.bar[i] == 0xffffffu && loading.bar[i] != 0xffffffu;
+    EXPECT_GT(onlyOnStart, 10);
+    EXPECT_NE(loading.bar, start.bar);
     EXPECT_EQ(error.bar, start.bar) << "the error screen still says \"Press Start\"";
     int lit = 0;
     for (uint32_t p : start.bar) lit += p == 0xffffffu;
