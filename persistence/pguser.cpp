@@ -162,6 +162,15 @@ void readOptions(TiXmlElement* options) {
     }
 }
 
+bool startsWithUtf8Mark(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    unsigned char head[3] = {0, 0, 0};
+    size_t got = fread(head, 1, sizeof(head), f);
+    fclose(f);
+    return got == sizeof(head) && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+}
+
 // Colours are 24-bit in the file; the colour chooser hands them over with an alpha byte.
 bool reduceToColour(int& colour) {
     if ((colour & 0xff000000) == 0) return false;
@@ -220,8 +229,11 @@ void PGUser::load() {
         TiXmlDocument doc;
         // The file declares no encoding and its strings are the memory stick's own bytes, which
         // need not be UTF-8: read them as they are, so that a folder name in Latin-1 cannot make
-        // the file unreadable and cost the user every preference.
-        if (!doc.LoadFile(path, TIXML_ENCODING_LEGACY)) {
+        // the file unreadable and cost the user every preference. Read that way, the UTF-8 mark
+        // an editor puts in front of a file edited by hand would make it unreadable instead, so
+        // such a file is read as the UTF-8 it says it is.
+        TiXmlEncoding encoding = startsWithUtf8Mark(path) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+        if (!doc.LoadFile(path, encoding)) {
             pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, doc.ErrorDesc());
             return;
         }

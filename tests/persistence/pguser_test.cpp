@@ -296,6 +296,21 @@ TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
               std::string::npos);
 }
 
+TEST_F(PGUserTest, FileSavedByAnEditorWithAByteOrderMarkStillLoads) {
+    // Editors put the UTF-8 mark in front of a file edited by hand; it must not cost every value.
+    writeFile(userXml(),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" standalone=\"no\" ?>\n<user>\n\t<controls>\n"
+              "\t\t<bind action=\"controls.nextPage\" button=\"1\" />\n\t</controls>\n\t<options>\n"
+              "\t\t<set option=\"txtSize\" value=\"14\" />\n"
+              "\t\t<set option=\"lastFolder\" value=\"ms0:/caf\xC3\xA9\" />\n\t</options>\n</user>\n");
+    CaptureStderr();
+    PGUser::load();
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(PGUser::controls.nextPage, 1);
+    EXPECT_EQ(PGUser::options.txtSize, 14);
+    EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xC3\xA9");
+}
+
 TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {
     PGUser::save();
     const std::string old = readFile(userXml());
