@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     char resolved[PATH_MAX];
     struct stat st;
     if (!realpath(ms0.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fail("the memory stick folder " + ms0 + " does not exist");
+        fail("the memory stick folder " + ms0 + " does not exist or is not a folder");
     }
     ms0 = resolved;
 
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     std::vector<char> folderName(folderTemplate.begin(), folderTemplate.end());
     folderName.push_back(0);
     if (!mkdtemp(folderName.data())) fail(std::string("cannot make a private folder: ") + strerror(errno));
-    std::string sessionFolder = folderName.data();
+    // Absolute, since it is removed after the working folder has changed to it.
+    std::string sessionFolder = absolutePath(folderName.data(), cwd);
     std::string sessionLink = sessionFolder + "/ms0:";
     host::beginSession(sessionFolder, sessionLink);
     if (symlink(ms0.c_str(), sessionLink.c_str()) != 0 || chdir(sessionFolder.c_str()) != 0) {

@@ -1,6 +1,6 @@
 // The private working folder of a run and its "ms0:" link, removed on every way out: a return
 // from the program, exit(), the system's exit from the callback thread, a refused input script,
-// and the signals that end a process (interrupt, termination, hang-up, abort).
+// and the signals that end a process (interrupt, termination, hang-up, quit, broken pipe, abort).
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
@@ -33,7 +33,7 @@ void removeFiles() {
     folder[0] = 0;
 }
 
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
 
 void onEndingSignal(int sig) {
     removeFiles();
@@ -50,7 +50,11 @@ void beginSession(const std::string& f, const std::string& l) {
     std::lock_guard<std::mutex> guard(lock);
     snprintf(folder, sizeof(folder), "%s", f.c_str());
     snprintf(linkPath, sizeof(linkPath), "%s", l.c_str());
-    for (int sig : kEndingSignals) signal(sig, onEndingSignal);
+    for (int sig : kEndingSignals) {
+        // A signal ignored by whoever started Pagrel (nohup, a shell's background job) stays so.
+        struct sigaction current;
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) signal(sig, onEndingSignal);
+    }
 }
 
 void endSession() {

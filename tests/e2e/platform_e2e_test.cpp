@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -104,7 +105,7 @@ bool sendCloseRequest(const std::string& display, unsigned long window) {
 #undef False
 #undef Success
 
-const int kUp = 3, kCross = 11;
+const int kUp = 3, kCircle = 10, kCross = 11;
 const uint32_t kBackground = 0x102030;  // cleared with 0xff302010
 const uint32_t kGreen = 0x00ff00;
 
@@ -218,7 +219,7 @@ TEST(PlatformHeadless, ARelativeSnapshotLandsWherePagrelWasStarted) {
     e2e::writeFile(work.file("script"), "1\n1 cross\nsnap shots/one.png\n");
     ASSERT_EQ(mkdir(work.file("shots").c_str(), 0700), 0);
     e2e::Run run = e2e::runShell("cd " + work.path() + " && PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() +
-                                 " PAGREL_INPUT=script TMPDIR=" + work.path() + " " FZDEMO_PATH);
+                                 " PAGREL_INPUT=script TMPDIR=. " FZDEMO_PATH);
     ASSERT_EQ(run.status, 0) << run.err;
     e2e::Image img = e2e::readPng(work.file("shots/one.png"));
     ASSERT_TRUE(img.ok()) << run.err;
@@ -270,7 +271,12 @@ TEST(PlatformHeadless, EveryWayOutRemovesThePrivateFolder) {
     EXPECT_TRUE(folderNames(ms0.path()).size() > 0) << "the memory stick itself is kept";
 
     // Ended by a signal while it runs.
-    for (const char* sig : {"TERM", "INT", "HUP"}) {
+    struct {
+        const char* sig;
+        int status;  // as the shell reports a process ended by it
+    } signals[] = {{"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"PIPE", 128 + SIGPIPE}};
+    for (auto& s : signals) {
+        const char* sig = s.sig;
         e2e::writeFile(tmp.file("../long-script"), "100000000\n");
         std::string cmd = "PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() + " PAGREL_INPUT=" + tmp.path() +
                           "/../long-script TMPDIR=" + tmp.path() + " " FZDEMO_PATH " >/dev/null &\n"
@@ -280,7 +286,8 @@ TEST(PlatformHeadless, EveryWayOutRemovesThePrivateFolder) {
                           "wait $PID\n"
                           "echo status $?\n";
         e2e::Run run = e2e::runShell(cmd, 30);
-        EXPECT_NE(run.out.find("status 1"), std::string::npos) << sig << ": killed by it\n" << run.out << run.err;
+        EXPECT_NE(run.out.find("status " + std::to_string(s.status) + "\n"), std::string::npos)
+            << sig << ": killed by it\n" << run.out << run.err;
         EXPECT_TRUE(folderNames(tmp.path()).empty()) << sig;
     }
 }
@@ -307,7 +314,10 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
         "import -window root " + work.file("shot.png") + "\n"
         "xdotool keyup x\n"
         "xdotool key F5\n"
-        "sleep 0.5\n";
+        "sleep 0.5\n"
+        // A tap far shorter than a frame.
+        "xdotool key c\n"
+        "sleep 0.3\n";
     e2e::Run run = e2e::runShell(cmd, 60);
     ASSERT_EQ(run.status, 0) << run.err << run.out << e2e::readFile(work.file("xvfb.log"));
 
@@ -339,6 +349,13 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     EXPECT_GE(maxCross, 90) << "two seconds of Cross at 60 samples a second";
     EXPECT_LE(maxCross, 200);
     EXPECT_GT(frames.back().serial, 0) << "F5 suspends and resumes";
+    int circlePresses = 0, maxCircle = 0;
+    for (const Frame& f : frames) {
+        if (f.reps[kCircle] == 1) ++circlePresses;
+        maxCircle = std::max(maxCircle, f.reps[kCircle]);
+    }
+    EXPECT_EQ(circlePresses, 1) << "the tapped C counts as one press";
+    EXPECT_EQ(maxCircle, 1);
 }
 
 TEST(PlatformWindow, KeepsWholeScalingWhenResizedAndClosingItIsTheExitRequest) {
