@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iconv.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,6 +16,18 @@ const int kSpace = 32;
 const int kTab = 9;
 const int kMaxSteppedSize = 40;  // increase stops above this
 const int kMinSteppedSize = 5;   // decrease stops below this
+
+// Sizes and lines gaps come from the preferences as they are; metrics built from them stop
+// at the ends of int rather than wrapping into nonsense of the other sign.
+int saturated(long long v) {
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+// FreeType reads the pixel size unsigned, so a size below 1 would render glyphs at its
+// largest size, 65535 pixels; such a size gets the smallest glyphs instead.
+void setPixelSize(FT_Face face, int size) {
+    FT_Set_Pixel_Sizes(face, 0, size > 0 ? (FT_UInt)size : 1);
+}
 
 }  // namespace
 
@@ -75,7 +88,7 @@ bool LCharFormatImpl::create(FT_Library lib, char* nameOrData, int dataSize, int
 
     scalable = face->num_fixed_sizes == 0;
     if (scalable) {
-        FT_Set_Pixel_Sizes(face, 0, size);
+        setPixelSize(face, size);
         faceIndex = 0;
         return true;
     }
@@ -101,7 +114,7 @@ bool LCharFormatImpl::create(FT_Library lib, char* nameOrData, int dataSize, int
         chosen--;
     if (strikes[chosen].second != 0 && !openFace(strikes[chosen].second)) return false;
     size = strikes[chosen].first;
-    FT_Set_Pixel_Sizes(face, 0, size);
+    setPixelSize(face, size);
     faceIndex = strikes[chosen].second;
     return true;
 }
@@ -136,12 +149,12 @@ int LCharFormatImpl::getGlyph(int code) {
 
 void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
     int code = *text;
-    height = linesGap + (size * 6) / 5;
+    height = saturated((long long)linesGap + (long long)size * 6 / 5);
     if (code == kTab) {
         unsigned short space = kSpace;
         int spaceHeight;
         mesure(&space, advance, spaceHeight);
-        advance *= 4;
+        advance = saturated(4LL * advance);
         return;
     }
     if (code < kSpace) {
@@ -157,7 +170,7 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = 0;
         return;
     }
-    advance = (int)face->glyph->advance.x;
+    advance = saturated(face->glyph->advance.x);
     advances[code] = advance;
 }
 
@@ -189,15 +202,15 @@ void LCharFormatImpl::emptySizeCaches() {
 void LCharFormatImpl::useStrike(const std::pair<int, int>& strike) {
     if (strike.second != faceIndex && !openFace(strike.second)) return;
     size = strike.first;
-    FT_Set_Pixel_Sizes(face, 0, size);
+    setPixelSize(face, size);
     faceIndex = strike.second;
 }
 
 void LCharFormatImpl::increase() {
     if (size > kMaxSteppedSize) return;
     if (scalable) {
-        size = size * 6 / 5;
-        FT_Set_Pixel_Sizes(face, 0, size);
+        size = saturated((long long)size * 6 / 5);  // any size up to 40 passes, however negative
+        setPixelSize(face, size);
         emptySizeCaches();
         return;
     }
@@ -214,7 +227,7 @@ void LCharFormatImpl::decrease() {
     if (size < kMinSteppedSize) return;
     if (scalable) {
         size = size * 5 / 6;
-        FT_Set_Pixel_Sizes(face, 0, size);
+        setPixelSize(face, size);
         emptySizeCaches();
         return;
     }

@@ -2,6 +2,7 @@
 // the font codepage, control characters, and copying glyphs into the page.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <string.h>
 
 #include <memory>
@@ -49,7 +50,63 @@ TEST_F(CharFormat, BuiltInFontIsSixOneBitStrikesInTheirOwnFaces) {
         ASSERT_EQ(face->num_fixed_sizes, 1);
         EXPECT_EQ(face->available_sizes[0].height, want[i].first);
         EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, want[i].first), 0);
+        ASSERT_EQ(FT_Load_Char(face, 0xC6, FT_LOAD_RENDER), 0);
+        EXPECT_EQ(face->glyph->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
         FT_Done_Face(face);
+    }
+}
+
+unsigned u16At(const unsigned char* b, size_t at) { return b[at] | (b[at + 1] << 8); }
+unsigned u32At(const unsigned char* b, size_t at) { return u16At(b, at) | (u16At(b, at + 2) << 16); }
+
+// FreeType opens bare FNT files and other containers too; the file itself must be the
+// Windows font library: an MZ stub leading to an NE header whose resource table holds a
+// FONTDIR and one FONT per strike.
+TEST(BuiltInFontFile, IsANewExecutableWithAFontResourcePerStrike) {
+    const unsigned char* b = res_txtfont;
+    const size_t size = (size_t)size_res_txtfont;
+    ASSERT_GT(size, 0x40u);
+    EXPECT_EQ(b[0], 'M');
+    EXPECT_EQ(b[1], 'Z');
+    size_t ne = u32At(b, 0x3c);
+    ASSERT_LT(ne + 0x40, size);
+    EXPECT_EQ(b[ne], 'N');
+    EXPECT_EQ(b[ne + 1], 'E');
+
+    size_t table = ne + u16At(b, ne + 0x24);
+    ASSERT_LT(table + 2, size);
+    unsigned shift = u16At(b, table);
+    int fontDirs = 0;
+    std::vector<size_t> fonts, fontLengths;
+    for (size_t at = table + 2; at + 8 <= size;) {
+        unsigned type = u16At(b, at);
+        if (type == 0) break;
+        unsigned count = u16At(b, at + 2);
+        at += 8;
+        for (unsigned i = 0; i < count && at + 12 <= size; i++, at += 12) {
+            size_t offset = (size_t)u16At(b, at) << shift, length = (size_t)u16At(b, at + 2) << shift;
+            ASSERT_LE(offset + length, size);
+            if (type == 0x8007) fontDirs++;
+            if (type == 0x8008) {
+                fonts.push_back(offset);
+                fontLengths.push_back(length);
+            }
+        }
+    }
+    EXPECT_EQ(fontDirs, 1);
+    ASSERT_EQ(fonts.size(), 6u);
+    const int heights[] = {13, 16, 19, 21, 27, 35};
+    for (size_t i = 0; i < fonts.size(); i++) {
+        const unsigned char* fnt = b + fonts[i];
+        ASSERT_GE(fontLengths[i], 118u);
+        unsigned version = u16At(fnt, 0);
+        EXPECT_TRUE(version == 0x200 || version == 0x300) << "strike " << i;
+        EXPECT_LE(u32At(fnt, 2), fontLengths[i]) << "strike " << i;
+        EXPECT_EQ(u16At(fnt, 66) & 1, 0u) << "a raster font, one bit per pixel";
+        EXPECT_EQ(b[fonts[i] + 85], 204) << "Windows-1251 charset, strike " << i;
+        EXPECT_EQ((int)u16At(fnt, 88), heights[i]);
+        EXPECT_EQ(fnt[95], 32);
+        EXPECT_EQ(fnt[96], 255);
     }
 }
 
@@ -95,6 +152,25 @@ TEST_F(CharFormat, SizeStepsWalkTheStrikesOrScaleBySixFifths) {
     std::unique_ptr<LCharFormatImpl> five = file(kSerif, 5);
     EXPECT_EQ(steps(*five, false, 2), (std::vector<int>{4, 4}));
     EXPECT_EQ(steps(*five, true, 1), (std::vector<int>{4}));
+    std::unique_ptr<LCharFormatImpl> forty = file(kSerif, 40);
+    EXPECT_EQ(steps(*forty, true, 2), (std::vector<int>{48, 48}));
+}
+
+TEST_F(CharFormat, SizesBelowOneGetTheSmallestGlyphsNotTheLargest) {
+    for (int size : {0, -5, INT_MIN}) {
+        std::unique_ptr<LCharFormatImpl> f = file(kSerif, size);
+        ASSERT_TRUE(f);
+        EXPECT_LE(f->face->size->metrics.y_ppem, 1) << "size " << size;
+        f->increase();
+        EXPECT_LE(f->face->size->metrics.y_ppem, 1) << "size " << size << " after a step up";
+        std::vector<unsigned char> page(32 * 32, 0);
+        f->setClip(page.data(), 32, 16);
+        unsigned short w = 'W';
+        f->draw(page.data() + 16 * 32 + 8, 32, &w);
+        int advance, height;
+        f->mesure(&w, advance, height);
+        EXPECT_LE(advance, 2 * 64) << "size " << size;
+    }
 }
 
 TEST_F(CharFormat, SizeStepsDropAdvancesAndBitmapsButKeepGlyphIndices) {
@@ -122,6 +198,8 @@ TEST_F(CharFormat, HeightIsSixFifthsOfTheSizePlusTheLinesGap) {
     } cases[] = {
         {kSans, 11, 0, 13}, {kSans, 20, 0, 24}, {kSans, 11, 3, 16}, {kSans, 11, -13, 0},
         {nullptr, 13, 0, 15}, {nullptr, 35, 0, 42}, {nullptr, 16, 2, 21},
+        // Values from the preferences as they are stop at the largest height.
+        {kSans, 11, INT_MAX - 5, INT_MAX}, {nullptr, 16, INT_MAX, INT_MAX}, {kSans, 2000000000, 0, INT_MAX},
     };
     for (const Case& c : cases) {
         std::unique_ptr<LCharFormatImpl> f = c.font ? file(c.font, c.size) : builtIn(c.size);
@@ -151,6 +229,32 @@ TEST_F(CharFormat, LooksUpCharactersThroughTheFontCodepage) {
     std::unique_ptr<LCharFormatImpl> unicode = file(kSerif, 16, "UTF-16");
     EXPECT_NE(unicode->getGlyph(0x0416), 0);
     EXPECT_EQ((unsigned)unicode->getGlyph(0x0416), FT_Get_Char_Index(unicode->face, 0x0416));
+
+    // Two bytes out are read little-endian: U+4100 in UCS-2BE is 41 00, looked up as 'A'.
+    std::unique_ptr<LCharFormatImpl> twoBytes = file(kSerif, 16, "UCS-2BE");
+    EXPECT_NE(twoBytes->getGlyph(0x4100), 0);
+    EXPECT_EQ((unsigned)twoBytes->getGlyph(0x4100), FT_Get_Char_Index(twoBytes->face, 'A'));
+}
+
+TEST_F(CharFormat, AGlyphThatFailsToLoadIsNotCachedAndTriedAgain) {
+    std::unique_ptr<LCharFormatImpl> f = file(kSerif, 16);
+    unsigned short a = 'A';
+    f->glyphIndices['A'] = (int)f->face->num_glyphs + 10;  // no such glyph
+    int advance = -1, height;
+    f->mesure(&a, advance, height);
+    EXPECT_EQ(advance, 0);
+    EXPECT_EQ(f->advances.count('A'), 0u);
+    std::vector<unsigned char> page(32 * 32, 7);
+    f->setClip(page.data(), 32, 20);
+    f->draw(page.data() + 20 * 32 + 4, 32, &a);
+    EXPECT_EQ(f->bitmaps.count('A'), 0u);
+    for (unsigned char p : page) ASSERT_EQ(p, 7);
+
+    f->glyphIndices['A'] = (int)FT_Get_Char_Index(f->face, 'A');
+    f->mesure(&a, advance, height);
+    EXPECT_GT(advance, 0);
+    f->draw(page.data() + 20 * 32 + 4, 32, &a);
+    EXPECT_EQ(f->bitmaps.count('A'), 1u);
 }
 
 TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheMissingGlyph) {
@@ -192,9 +296,15 @@ TEST_F(CharFormat, TabIsFourSpacesAndControlsAreEmpty) {
 }
 
 TEST_F(CharFormat, RejectsPathsOf512BytesAndMissingFiles) {
-    std::string longPath = "/" + std::string(511, 'a');
-    ASSERT_EQ(longPath.size(), 512u);
-    EXPECT_EQ(LCharFormat::create(library, &longPath[0], 0, 12, nullptr), nullptr);
+    // Both name a font that exists, behind a run of slashes.
+    std::string tail = std::string(kSerif).substr(1);
+    std::string fits = std::string(511 - tail.size(), '/') + tail;
+    std::string tooLong = "/" + fits;
+    ASSERT_EQ(tooLong.size(), 512u);
+    std::unique_ptr<LCharFormatImpl> opened = file(fits.c_str(), 12);
+    ASSERT_TRUE(opened);
+    EXPECT_STREQ(opened->fileName, fits.c_str());
+    EXPECT_EQ(LCharFormat::create(library, &tooLong[0], 0, 12, nullptr), nullptr);
     EXPECT_EQ(LCharFormat::create(library, const_cast<char*>("/no/such/font.ttf"), 0, 12, nullptr), nullptr);
     char junk[64] = "not a font at all";
     EXPECT_EQ(LCharFormat::create(library, junk, sizeof(junk), 12, nullptr), nullptr);
