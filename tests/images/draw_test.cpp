@@ -13,6 +13,7 @@
 #include "fzinstreammem.h"
 #include "fzscreen.h"
 #include "fztexture.h"
+#include "gpu.h"
 #include "pagrelhost.h"
 #include "resources.h"
 
@@ -304,6 +305,87 @@ TEST_F(DrawnArt, LogoIsDrawnOpaqueInItsOwnColours) {
     EXPECT_EQ(at(175, 100), 0u);
     EXPECT_EQ(at(304, 100), 0u);
     reference->release();
+}
+
+// The whole texture state comes from the texture itself: nothing of the texture bound before
+// may leak into the next draws.
+TEST_F(DrawnArt, BindingSetsTheWholeTextureStateFromTheTexture) {
+    host::gpu::TextureUnit& unit = host::gpu::state().texture;
+    for (uint32_t& entry : unit.clut) entry = 0xdeadbeef;
+
+    FZImage* indexed = FZImage::createEmpty(16, 8, 16, FZImage::indexed8);
+    ASSERT_NE(indexed, nullptr);
+    for (unsigned i = 0; i < 16; ++i) indexed->getCLUT()[i] = 0x01020300u + i;
+    FZTexture* palette = FZTexture::createFromImage(indexed, false);
+    ASSERT_NE(palette, nullptr);
+    palette->texEnv(3);
+    palette->filter(1, 0);
+
+    FZImage* colour = FZImage::createEmpty(64, 32, 0, FZImage::rgb32);
+    ASSERT_NE(colour, nullptr);
+    FZTexture* plain = FZTexture::createFromImage(colour, false);
+    ASSERT_NE(plain, nullptr);
+    plain->texEnv(0);
+    plain->filter(0, 1);
+
+    palette->bindForDisplay();
+    EXPECT_EQ(unit.clutShift, 0u);
+    EXPECT_EQ(unit.clutMask, 15u);
+    EXPECT_EQ(unit.clutOffset, 0u);
+    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(unit.clut[i], 0x01020300u + i) << i;
+    EXPECT_EQ(unit.clut[16], 0xdeadbeefu) << "two blocks of eight entries, no more";
+    EXPECT_EQ(unit.function, 3);
+    EXPECT_EQ(unit.component, GU_TCC_RGBA);
+    EXPECT_EQ(unit.psm, GU_PSM_T8);
+    EXPECT_TRUE(unit.swizzled);
+    EXPECT_EQ(unit.width, 16);
+    EXPECT_EQ(unit.height, 8);
+    EXPECT_EQ(unit.bufferWidth, 16);
+    EXPECT_EQ(unit.pixels, indexed->getData());
+    EXPECT_EQ(unit.minFilter, 1);
+    EXPECT_EQ(unit.magFilter, 0);
+
+    unit.scaleU = unit.scaleV = 7;
+    unit.offsetU = unit.offsetV = 5;
+    plain->bindForDisplay();
+    EXPECT_EQ(unit.clutMask, 15u) << "no palette, so the palette state is left alone";
+    EXPECT_EQ(unit.function, 0);
+    EXPECT_EQ(unit.component, GU_TCC_RGB);
+    EXPECT_EQ(unit.psm, GU_PSM_8888);
+    EXPECT_TRUE(unit.swizzled);
+    EXPECT_EQ(unit.width, 64);
+    EXPECT_EQ(unit.height, 32);
+    EXPECT_EQ(unit.bufferWidth, 64);
+    EXPECT_EQ(unit.pixels, colour->getData());
+    EXPECT_EQ(unit.scaleU, 1.0f);
+    EXPECT_EQ(unit.scaleV, 1.0f);
+    EXPECT_EQ(unit.offsetU, 0.0f);
+    EXPECT_EQ(unit.offsetV, 0.0f);
+    EXPECT_EQ(unit.minFilter, 0);
+    EXPECT_EQ(unit.magFilter, 1);
+
+    // Both binding calls record the texture whose size turns texels into coordinates for draws
+    // that are not in screen coordinates.
+    for (bool full : {true, false}) {
+        palette->bindForDisplay();
+        if (full) plain->bindForDisplay(); else plain->bind();
+        float u = 0, v = 0;
+        frame([&] {
+            float* vertices = static_cast<float*>(FZScreen::getListMemory(10 * sizeof(float)));
+            const float corners[10] = {32, 16, 0, 0, 0, 64, 32, 1, 1, 0};
+            memcpy(vertices, corners, sizeof(corners));
+            FZScreen::drawArray(GU_SPRITES, GU_TEXTURE_32BITF | GU_VERTEX_32BITF, 2, nullptr, vertices);
+            u = vertices[0];
+            v = vertices[1];
+        });
+        EXPECT_EQ(u, 0.5f) << (full ? "bindForDisplay" : "bind");
+        EXPECT_EQ(v, 0.5f) << (full ? "bindForDisplay" : "bind");
+    }
+
+    palette->release();
+    plain->release();
+    indexed->release();
+    colour->release();
 }
 
 }  // namespace
