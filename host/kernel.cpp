@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostinternal.h"
+#include "pagrelhost.h"
 #include "psploadexec.h"
 #include "psppower.h"
 #include "pspthreadman.h"
@@ -193,14 +194,22 @@ void raiseExitRequest() {
     sceKernelExitGame();
 }
 
-void raiseSuspendResume() {
+namespace {
+
+bool powerEvents(const std::vector<int>& flags) {
     int callback;
     {
         Kernel& k = kernel();
         std::lock_guard<std::mutex> guard(k.lock);
         callback = k.powerCallback;
     }
-    notify(callback, {PSP_POWER_CB_SUSPENDING, PSP_POWER_CB_RESUMING, PSP_POWER_CB_RESUME_COMPLETE});
+    return notify(callback, flags);
+}
+
+}  // namespace
+
+void raiseSuspendResume() {
+    powerEvents({PSP_POWER_CB_SUSPENDING, PSP_POWER_CB_RESUMING, PSP_POWER_CB_RESUME_COMPLETE});
 }
 
 bool onMainThread() {
@@ -208,3 +217,7 @@ bool onMainThread() {
 }
 
 }  // namespace host
+
+bool pagrelHostPowerEvent(unsigned flags) {
+    return host::powerEvents({static_cast<int>(flags)});
+}

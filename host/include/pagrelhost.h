@@ -17,6 +17,10 @@ unsigned pagrelHostListsStarted();
 void pagrelHostSetController(unsigned buttons, int analogX, int analogY);
 void pagrelHostReleaseController();
 
+// Runs the registered power callback once with these event flags on the callback thread and
+// returns when it has run; false when no power callback is registered.
+bool pagrelHostPowerEvent(unsigned flags);
+
 // The last buffer shown on the display (480x272 0xAABBGGRR, `stride` pixels per row), or null.
 const uint32_t* pagrelHostDisplayedFrame(int* stride);
 

@@ -39,7 +39,9 @@ TEST_F(Controller, ButtonsCountIndependently) {
     EXPECT_EQ(reps()[FZScreen::kCross], 0);
     EXPECT_EQ(reps()[FZScreen::kLTrigger], 2);
     for (int i = 1; i < FZScreen::kButtonCount; ++i) {
-        if (i != FZScreen::kLTrigger) EXPECT_EQ(reps()[i], 0) << i;
+        if (i != FZScreen::kLTrigger) {
+            EXPECT_EQ(reps()[i], 0) << i;
+        }
     }
 }
 

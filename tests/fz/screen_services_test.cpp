@@ -206,3 +206,21 @@ TEST(MatricesFor2D, RotationsLandModelPointsWhereTheScreenExpectsThem) {
     }
     FZScreen::matricesFor2D(0);
 }
+
+TEST(PowerCallback, CountsAResumeOnlyWithoutThePowerSwitchOrSuspendingFlags) {
+    ASSERT_GE(FZScreen::setupCallbacks(), 0);
+    struct {
+        unsigned flags;
+        int counted;
+    } events[] = {
+        {0x20000, 1},          {0x40000, 1},          {0x60000, 1},    {0x20000 | 0x1000, 1},
+        {0x10000, 0},          {0x10000 | 0x20000, 0}, {0x10000 | 0x40000, 0},
+        {0x80000000u | 0x20000, 0}, {0x80000000u | 0x40000, 0}, {0x80000000u, 0}, {0, 0},
+    };
+    for (auto& e : events) {
+        int before = FZScreen::getSuspendSerial();
+        // Registered by the time setupCallbacks returned.
+        ASSERT_TRUE(pagrelHostPowerEvent(e.flags)) << std::hex << e.flags;
+        EXPECT_EQ(FZScreen::getSuspendSerial() - before, e.counted) << std::hex << e.flags;
+    }
+}
