@@ -2,21 +2,28 @@
 // with its alignment.
 #include "textlayout.h"
 
+#include <limits.h>
+
 namespace {
 
 const unsigned short kSpace = 32;
 const unsigned short kHyphen = '-';
 
+// A line's width comes from a border of any value, so its 1/64 pixels are reckoned in 64
+// bits; the limit stays low enough that `used` (an int) can take the hyphen's 4 on top.
+const long long kWidestLimit = INT_MAX - 4;
+
 // Floor division by 64: pen positions left of the line's edge round away from it.
-int pixelsOf(int x) {
-    return x >= 0 ? x / 64 : -((-x + 63) / 64);
+long pixelsOf(long long x) {
+    return (long)(x >= 0 ? x / 64 : -((-x + 63) / 64));
 }
 
 }  // namespace
 
 void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, unsigned short*& end,
                        int& used, int& height, int& spaces, bool& hyphen) {
-    int limit = (width - 4) * 64;
+    long long limit = ((long long)width - 4) * 64;
+    if (limit > kWidestLimit) limit = kWidestLimit;
     int advance;
     hyphen = false;
     used = 0;
@@ -34,7 +41,7 @@ void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, un
     for (;; p++) {
         int h;
         format->mesure(p, advance, h);
-        if (used + advance > limit && p > start) break;
+        if ((long long)used + advance > limit && p > start) break;
         if (h > height) height = h;
         if (*p == kSpace) {
             spaceAt = p;
@@ -96,8 +103,8 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
         spaces--;
     }
 
-    int room = width * 64 - used;
-    int x = 0, perSpace = 0, perUnit = 0;
+    long long room = (long long)width * 64 - used;
+    long long x = 0, perSpace = 0, perUnit = 0;
     switch (align) {
     case right:
         x = room;
@@ -109,14 +116,14 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
         if (spaces > 0)
             perSpace = room / spaces;
         else if (end > text)
-            perUnit = room / (int)(end - text);
+            perUnit = room / (end - text);
         break;
     default:
         break;
     }
     if (leading) {
         format->mesure(text, advance, h);
-        x += leading * advance;
+        x += (long long)leading * advance;
     }
 
     for (unsigned short* p = first; p < end; p++) {

@@ -1,6 +1,8 @@
 // Cutting decoded text into paragraphs in place, and flowing a paragraph into lines.
 #include "textlayout.h"
 
+#include <limits.h>
+
 namespace {
 
 bool isCR(unsigned short u) { return u == 0x000d || u == 0x0d00; }
@@ -42,7 +44,7 @@ unsigned short* LTextParagraph::create(unsigned short* p) {
 void LTextParagraph::flow(int width, LCharFormat* format) {
     lines.clear();
     unsigned short* p = text;
-    int lineWidth = width - kIndent;
+    int lineWidth = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
     while (*p != 0) {
         LTextLine line;
         p = line.flow(lineWidth, p, format);

@@ -2,6 +2,7 @@
 // its progress bar, and hostile settings (lines gap, border, tiny pages, empty texts).
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -343,6 +344,23 @@ TEST_F(Paging, BordersThatLeaveNoWidthKeepGlyphsInsideTheirRows) {
         } else {
             EXPECT_EQ(firstInkColumn(14), 0);  // clipped at the page's left edge
         }
+    }
+}
+
+TEST_F(Paging, WildBordersNeitherWrapLineWidthsNorReachThePage) {
+    for (int border : {-1000000000, INT_MIN, INT_MAX}) {
+        openParagraph(20);
+        layout.border = border;
+        LSize page{480, 272};
+        layout.setSize(page);
+        // A line wider than the whole paragraph holds it all; no width may wrap to below zero.
+        if (border < 0) {
+            EXPECT_EQ(layout.paragraphs[0].lines.size(), 1u) << "border " << border;
+        }
+        layout.nextPage();
+        layout.prevPage();
+        layout.draw();
+        for (int y = 0; y < 269; y++) ASSERT_EQ(rowInk(y), 0) << "border " << border << " row " << y;
     }
 }
 
