@@ -198,7 +198,7 @@ void LTextLayout::setSize(LSize& newSize) {
     if (!format) return;
 
     unsigned short* anchor = text;
-    bool topValid = topParagraph >= 0 && topParagraph < (int)paragraphs.size();
+    bool topValid = topIsValid();
     if (topValid && topLine >= 0 && topLine < (int)paragraphs[topParagraph].lines.size())
         anchor = paragraphs[topParagraph].lines[topLine].text;
 
@@ -254,7 +254,7 @@ void LTextLayout::setPosition(int position) {
 }
 
 void LTextLayout::nextLine() {
-    if (topParagraph < 0 || topParagraph >= (int)paragraphs.size() || !format) return;
+    if (!topIsValid() || !format) return;
     flowIfNeeded(topParagraph);
     topLine++;
     if (topLine >= (int)paragraphs[topParagraph].lines.size()) {
@@ -269,7 +269,7 @@ void LTextLayout::nextLine() {
 }
 
 void LTextLayout::prevLine() {
-    if (topParagraph < 0 || topParagraph >= (int)paragraphs.size() || !format) return;
+    if (!topIsValid() || !format) return;
     if (topLine > 0) {
         topLine--;
     } else if (topParagraph > 0) {
@@ -286,8 +286,13 @@ int LTextLayout::topLineHeight() {
     return lines[topLine].height;
 }
 
+bool LTextLayout::topIsValid() const {
+    return topParagraph >= 0 && topParagraph < (int)paragraphs.size();
+}
+
 void LTextLayout::nextPage() {
-    if (paragraphs.empty() || !format) return;
+    // The text view writes the position directly; one that names no paragraph pages nowhere.
+    if (!topIsValid() || !format) return;
     int r = size.height - kProgressRows;
     while (r > 0) {
         r -= rowsOf(topLineHeight());
@@ -297,7 +302,7 @@ void LTextLayout::nextPage() {
 }
 
 void LTextLayout::prevPage() {
-    if (paragraphs.empty() || !format) return;
+    if (!topIsValid() || !format) return;
     int r = size.height - kProgressRows;
     while (r > 0) {
         prevLine();
@@ -308,7 +313,7 @@ void LTextLayout::prevPage() {
 }
 
 int LTextLayout::position() {
-    if (topParagraph < 0 || topParagraph >= (int)paragraphs.size()) return 0;
+    if (!topIsValid()) return 0;
     LTextParagraph& p = paragraphs[topParagraph];
     if (topLine >= 0 && topLine < (int)p.lines.size()) return (int)(p.lines[topLine].text - text);
     return (int)(p.text - text);
@@ -320,18 +325,20 @@ void LTextLayout::draw() {
     int savedParagraph = topParagraph, savedLine = topLine;
     memset(pixels, 0, (size_t)width * height);
 
-    bool topValid = topParagraph >= 0 && topParagraph < (int)paragraphs.size();
-    int y = topValid ? rowsOf(topLineHeight()) : 0;
+    bool topValid = topIsValid();
+    // Baselines and the left column add up heights and borders of any value: 64 bits.
+    long long y = topValid ? rowsOf(topLineHeight()) : 0;
     while (topValid && y < height - kProgressRows) {
         flowIfNeeded(topParagraph);
         std::vector<LTextLine>& lines = paragraphs[topParagraph].lines;
-        int left = border, lineW = lineWidth();
+        long left = border;
+        int lineW = lineWidth();
         if (topLine == 0) {
             left += kIndent;
             lineW -= kIndent;
         }
         bool lastOfParagraph = topLine == (int)lines.size() - 1;
-        format->setClip(pixels, height, y);
+        format->setClip(pixels, height, (int)y);
         lines[topLine].draw(pixels + (long)y * width + left, width, lineW, format,
                             lastOfParagraph ? LTextLine::left : LTextLine::justified);
         y += rowsOf(lines[topLine].height);

@@ -169,6 +169,7 @@ private:
     LTextLayout& operator=(const LTextLayout&) = delete;
 
     int lineWidth() const;
+    bool topIsValid() const;
     void flowIfNeeded(int paragraph);
     int topLineHeight();
     bool decode(char* data, int len, const char* encoding, int& count);

@@ -364,6 +364,60 @@ TEST_F(Paging, WildBordersNeitherWrapLineWidthsNorReachThePage) {
     }
 }
 
+TEST_F(Paging, ALineTallerThanAnyPageEndsTheDrawing) {
+    openLines(60);
+    // Flowed 15 high, drawn as high as a line can be: the next baseline lies past the page.
+    format->heightPx = INT_MAX;
+    format->drawn.clear();
+    layout.draw();
+    EXPECT_EQ(format->drawn.size(), 4u);  // "line", the tab draws nothing
+    for (const FakeFormat::Drawn& d : format->drawn) EXPECT_EQ((d.pen - layout.pixels) / 480, 15);
+}
+
+TEST_F(Paging, APositionNamingNoParagraphMovesNowhere) {
+    openLines(10);
+    for (int paragraph : {10, 11, -1, INT_MIN}) {
+        layout.topParagraph = paragraph;
+        layout.topLine = 0;
+        layout.nextPage();
+        layout.prevPage();
+        layout.nextLine();
+        layout.prevLine();
+        EXPECT_EQ(layout.topParagraph, paragraph);
+        layout.draw();
+        for (int y = 0; y < 269; y++) ASSERT_EQ(rowInk(y), 0) << "paragraph " << paragraph << " row " << y;
+        EXPECT_EQ(layout.pixels[270 * 480], 80);
+    }
+}
+
+TEST(LinesGap, OneAsLargeAsAnIntLeavesNoLineBelowTheFirst) {
+    std::string s;
+    for (int i = 0; i < 400; i++) s += "word" + std::to_string(i) + " ";
+    LTextLayout layout(nullptr);
+    setText(layout, s, "CP1251");
+    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
+                                   const_cast<char*>("CP1251")), 0);
+    layout.setLinesGap(INT_MAX);
+    // The first baseline is the flowed height (19); drawing finds the line as tall as can be.
+    layout.draw();
+    int inkedRows = 0;
+    for (int y = 0; y < 269; y++) {
+        int ink = 0;
+        for (int x = 0; x < 480; x++) ink += layout.pixels[y * 480 + x] == 255;
+        if (ink) inkedRows++;
+        if (y >= 40) {
+            ASSERT_EQ(ink, 0) << "row " << y;
+        }
+    }
+    EXPECT_GT(inkedRows, 5);
+    // A top line taller than the page: paging steps one line and back, and its baseline lies
+    // below the page.
+    layout.nextPage();
+    EXPECT_EQ(layout.position(), 0);
+    layout.draw();
+    for (int i = 0; i < 269 * 480; i++) ASSERT_EQ(layout.pixels[i], 0) << i;
+}
+
 TEST(PageSize, TinyPagesAndZeroSizes) {
     LTextLayout layout(nullptr);
     setText(layout, "Tiny pages must hold no more than they can: a tall glyph clips.", "CP1251");
