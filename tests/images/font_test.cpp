@@ -6,6 +6,9 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -136,6 +139,72 @@ TEST(UiFontAtlasGlyphs, LettersHaveInkInTheirCellsAndBlankHasNone) {
     EXPECT_GT(m['H'].xadvance, m['l'].xadvance);
     EXPECT_GE(m['H'].xadvance, 7);
     EXPECT_LE(m['H'].xadvance, 14);
+    font->release();
+}
+
+// FreeType's own rendering of each code, the way the atlas is built: codes below 32 show glyph 0.
+struct Rendered {
+    int left, top, rows, width, pitch;
+    std::vector<unsigned char> coverage;
+};
+
+std::vector<Rendered> renderedByFreeType(int pixelSize) {
+    std::vector<Rendered> out;
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) return out;
+    FT_Face face;
+    if (FT_New_Memory_Face(library, res_uifont, size_res_uifont, 0, &face) == 0 &&
+        FT_Set_Pixel_Sizes(face, pixelSize, pixelSize) == 0) {
+        for (int code = 0; code < 256; ++code) {
+            FT_UInt index = code < 32 ? 0 : FT_Get_Char_Index(face, code);
+            Rendered r{0, 0, 0, 0, 0, {}};
+            if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+                const FT_Bitmap& b = face->glyph->bitmap;
+                r = {face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(b.rows),
+                     static_cast<int>(b.width), b.pitch, {}};
+                r.coverage.assign(b.buffer, b.buffer + b.rows * b.pitch);
+            }
+            out.push_back(r);
+        }
+    }
+    FT_Done_FreeType(library);
+    return out;
+}
+
+TEST_P(UiFontAtlas, GlyphsSitOnTheirRowsBaselineByTheirBearings) {
+    std::vector<Rendered> glyphs = renderedByFreeType(GetParam());
+    ASSERT_EQ(glyphs.size(), 256u);
+    int ascent = 0, descent = 0;
+    for (const Rendered& g : glyphs) {
+        ascent = std::max(ascent, g.top);
+        descent = std::max(descent, g.rows - g.top);
+    }
+    FZFont* font = uiFont(GetParam());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getLineHeight(), ascent + descent + 3);
+    const FZCharMetrics* m = font->getMetrics();
+    FZImage* atlas = font->getImage();
+    int compared = 0;
+    for (int code : {int('H'), int('g'), int('j'), int('Q'), int('('), int('_'), 0xC5, 0xE9}) {
+        const Rendered& g = glyphs[code];
+        const Rendered& next = glyphs[code + 1];
+        const int baseline = m[code].y + ascent;
+        // The following glyph is drawn later and may cover the edge of this one by its bearing.
+        const int nextLeft = m[code + 1].x + next.left;
+        const bool sameRow = m[code + 1].y == m[code].y;
+        ASSERT_GT(g.rows, 0) << code;
+        for (int r = 0; r < g.rows; ++r) {
+            for (int col = 0; col < g.width; ++col) {
+                const int x = m[code].x + g.left + col, y = baseline - g.top + r;
+                if (sameRow && x >= nextLeft && x < nextLeft + next.width) continue;
+                ASSERT_EQ(swizzledTexel(atlas, x, y), g.coverage[r * g.pitch + col])
+                    << "code " << code << " bitmap " << col << "," << r;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 8 * GetParam() * 2);
     font->release();
 }
 
