@@ -52,7 +52,8 @@ public:
         kButtonCount = 16,
     };
 
-    static const int speedValues[14];      // CPU, bus pairs per speed level 0..6
+    // Indexed by speed level 0..6, in parallel: CPU and bus clocks in MHz, and their label.
+    static const int speedValues[7][2];
     static const char* speedLabels[7];
 
     // Start-up and shutdown

@@ -27,7 +27,7 @@ const char* kUnknownButton = "Unknow button";
 
 }  // namespace
 
-const int FZScreen::speedValues[14] = {0, 0, 10, 5, 25, 12, 50, 25, 111, 55, 222, 111, 333, 166};
+const int FZScreen::speedValues[7][2] = {{0, 0}, {10, 5}, {25, 12}, {50, 25}, {111, 55}, {222, 111}, {333, 166}};
 
 const char* FZScreen::speedLabels[7] = {"Default",      "10Mhz/5Mhz",     "25Mhz/12Mhz",  "50Mhz/25Mhz",
                                         "111Mhz/55Mhz", "222Mhz/111Mhz", "333Mhz/166Mhz"};

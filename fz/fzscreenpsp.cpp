@@ -294,8 +294,8 @@ void FZScreen::getAnalogPad(int& x, int& y) {
 
 void FZScreen::setSpeed(int level) {
     if (level < 1 || level > 6) return;
-    scePowerSetCpuClockFrequency(speedValues[level * 2]);
-    scePowerSetBusClockFrequency(speedValues[level * 2 + 1]);
+    scePowerSetCpuClockFrequency(speedValues[level][0]);
+    scePowerSetBusClockFrequency(speedValues[level][1]);
 }
 
 void FZScreen::getTime(int& hour, int& minute) {

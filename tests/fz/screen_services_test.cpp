@@ -117,8 +117,23 @@ TEST(Speed, LevelsOneToSixSetCpuThenBusAndOthersChangeNothing) {
         EXPECT_EQ(pagrelHostCpuClock(), 333);
         EXPECT_EQ(pagrelHostBusClock(), 166);
     }
-    EXPECT_STREQ(FZScreen::speedLabels[0], "Default");
-    EXPECT_STREQ(FZScreen::speedLabels[5], "222Mhz/111Mhz");
+    const char* labels[7] = {"Default",      "10Mhz/5Mhz",    "25Mhz/12Mhz",  "50Mhz/25Mhz",
+                             "111Mhz/55Mhz", "222Mhz/111Mhz", "333Mhz/166Mhz"};
+    for (int level = 0; level < 7; ++level) EXPECT_STREQ(FZScreen::speedLabels[level], labels[level]) << level;
+    EXPECT_EQ(FZScreen::speedValues[0][0], 0);
+    EXPECT_EQ(FZScreen::speedValues[0][1], 0);
+}
+
+TEST(UsedMemory, FollowsWhatTheHeapHandsOut) {
+    const int big = 8 << 20;
+    int before = FZScreen::getUsedMemory();
+    void* volatile block = malloc(big);
+    ASSERT_NE(block, nullptr);
+    int during = FZScreen::getUsedMemory();
+    free(block);
+    int after = FZScreen::getUsedMemory();
+    EXPECT_GE(during - before, big);
+    EXPECT_GE(during - after, big);
 }
 
 TEST(Clock, GivesAnHourAndMinuteOfTheDay) {
@@ -129,7 +144,7 @@ TEST(Clock, GivesAnHourAndMinuteOfTheDay) {
     EXPECT_GE(minute, 0);
     EXPECT_LE(minute, 59);
     EXPECT_GE(FZScreen::getBattery(), 0);
-    EXPECT_GT(FZScreen::getUsedMemory(), 0);
+    EXPECT_LE(FZScreen::getBattery(), 100);
 }
 
 TEST(DrawArray, NormalisesTextureCoordinatesOnlyOnTheMatrixPath) {
