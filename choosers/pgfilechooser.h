@@ -26,6 +26,8 @@ public:
 
     const std::string& getPath() const { return path; }
     const std::vector<FZDirent>& getDirFiles() const { return dirFiles; }
+    // What render shows: one menu row per entry of getDirFiles, in the same order.
+    const std::vector<PGMenuItem>& getRows() const { return rows; }
 
 protected:
     PGFileChooser(std::string& title, int command);

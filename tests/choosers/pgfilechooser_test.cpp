@@ -125,6 +125,44 @@ TEST_F(FileChooser, ConfirmOpensFoldersAtTheFirstRowAndChoosesFiles) {
     EXPECT_EQ(chosen.size, 5);
 }
 
+TEST_F(FileChooser, RowsShowEveryListingWithFolderIconsAndCaptions) {
+    tree.folder("PSP/GAME");
+    tree.file("PSP/GAME/book.pdf", "%PDF-");
+    tree.file("PSP/A.pdf", "a");
+    tree.folder("void");
+    Chooser chooser = open(tree.at("PSP"));
+    struct Row {
+        std::string label, caption;
+        int flags;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        for (const PGLayer::PGMenuItem& item : chooser->getRows()) out.push_back({item.label, item.circleLabel, item.flags});
+        return out;
+    };
+    auto expectRows = [&](const std::vector<Row>& expected) {
+        std::vector<Row> got = rows();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].label, expected[i].label) << i;
+            EXPECT_EQ(got[i].caption, expected[i].caption) << i;
+            EXPECT_EQ(got[i].flags, expected[i].flags) << i;
+        }
+    };
+    expectRows({{"GAME", "Open folder", 1}, {"A.pdf", "Select file", 0}});
+
+    // Every new listing brings its own rows: into GAME, back up, over to the empty folder.
+    press(chooser.get(), kConfirm);
+    expectRows({{"book.pdf", "Select file", 0}});
+    press(chooser.get(), FZScreen::TRIANGLE);
+    expectRows({{"GAME", "Open folder", 1}, {"A.pdf", "Select file", 0}});
+    press(chooser.get(), FZScreen::TRIANGLE);
+    press(chooser.get(), FZScreen::DOWN);
+    ASSERT_EQ(chooser->getDirFiles()[chooser->getSelItem()].name, "void");
+    press(chooser.get(), kConfirm);
+    expectRows({{"<Empty folder>", "Select file", 0}});
+}
+
 TEST_F(FileChooser, UpAndDownWrapAroundTheList) {
     for (const char* f : {"a", "b", "c"}) tree.file(f);
     Chooser chooser = open(tree.root());
