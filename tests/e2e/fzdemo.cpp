@@ -1,10 +1,12 @@
 // A small handheld program for end-to-end tests of the platform layer: it draws one bar per
 // button, as tall as the button's repeat counter, and prints the counters of every frame.
 // A fresh press of Home returns from main with status 3, one of Hold calls exit(4): two of the
-// ways out whose clean-up the tests check.
+// ways out whose clean-up the tests check. With the argument "no-callbacks" it registers no
+// system callbacks.
 #include <pspkernel.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <pspgu.h>
@@ -26,7 +28,7 @@ void bar(float x0, float y0, float x1, float y1, unsigned color) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    FZScreen::setupCallbacks();
+    if (!(argc > 1 && strcmp(argv[1], "no-callbacks") == 0)) FZScreen::setupCallbacks();
     FZScreen::open(argc, argv);
     FZScreen::setupCtrl();
     printf("base %s\n", FZScreen::basePath());

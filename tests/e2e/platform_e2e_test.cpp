@@ -203,6 +203,18 @@ TEST(PlatformHeadless, ASuspendBeforeTheFirstFrameReachesThePowerCallback) {
     }
 }
 
+TEST(PlatformHeadless, WithoutCallbacksTheSystemEndsTheProgramItselfAndSuspendsPassUnseen) {
+    e2e::TempFolder ms0, work;
+    e2e::writeFile(work.file("script"), "1\nsuspend\n2\n");
+    e2e::Run run = e2e::runShell("PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() + " PAGREL_INPUT=" + work.file("script") +
+                                 " TMPDIR=" + work.path() + " " FZDEMO_PATH " no-callbacks");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<Frame> frames = parseFrames(run.out);
+    ASSERT_EQ(frames.size(), 3u) << run.out;
+    EXPECT_EQ(frames[2].serial, 0);
+    EXPECT_EQ(folderNames(work.path()), std::vector<std::string>{"script"}) << "no private folder left";
+}
+
 TEST(PlatformHeadless, SnapshotsThatCannotBeWrittenLeaveTheProgramRunning) {
     e2e::TempFolder ms0;
     e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "1\nsnap /nonexistent-folder/s.png\n2 cross\n");
