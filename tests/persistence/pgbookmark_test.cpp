@@ -101,6 +101,30 @@ TEST_F(PGBookmarkTest, LaterVersionsAreReadAsTheyAre) {
     EXPECT_EQ(readFile(bookmarkXml()), file);
 }
 
+TEST_F(PGBookmarkTest, TheFileIsReadOnlyOnFirstUseAndRewrittenFromMemory) {
+    inFreshProcess([] {
+        std::string mine = "ms0:/a.pdf";
+        PGBookmark b = record(false, 3, "c");
+        PGBookmarksManager::addBookmark(mine, b);
+        // Changed behind the store's back: memory stays what the program made it.
+        writeFile(bookmarkXml(),
+                  "<bookmarks version=\"2\">\n    <file filename=\"ms0:/b.pdf\">\n"
+                  "        <lastview title=\"t\" page=\"1\" createdon=\"c\" />\n    </file>\n</bookmarks>\n");
+        std::string other = "ms0:/b.pdf";
+        PGBookmark read;
+        EXPECT_FALSE(PGBookmarksManager::getLastView(other, read));
+        PGBookmark second = record(false, 4, "d");
+        PGBookmarksManager::addBookmark(mine, second);
+        EXPECT_EQ(readFile(bookmarkXml()),
+                  "<bookmarks version=\"2\">\n"
+                  "    <file filename=\"ms0:/a.pdf\">\n"
+                  "        <bookmark title=\"Doc\" page=\"3\" createdon=\"c\" />\n"
+                  "        <bookmark title=\"Doc\" page=\"4\" createdon=\"d\" />\n"
+                  "    </file>\n"
+                  "</bookmarks>\n");
+    });
+}
+
 TEST_F(PGBookmarkTest, RecordsAreWrittenInStoredOrderWithTheLastViewMovedToTheEnd) {
     inFreshProcess([] {
         std::string name = "ms0:/doc.pdf";
