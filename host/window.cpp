@@ -3,8 +3,10 @@
 //
 // Keyboard: arrows = directional pad, I J K L = analog nub, X = Cross, C = Circle, Z = Square,
 // S = Triangle, Q = left trigger, W = right trigger, Enter = Start, Right Shift or Backspace =
-// Select, H = Home, O = Hold, N = Note, F5 = suspend and resume. Closing the window is the
-// system's exit request.
+// Select, H = Home, O = Hold, N = Note, F5 = suspend and resume. Game controller: directional
+// pad, left stick = nub, A B X Y = Cross Circle Square Triangle, shoulders = triggers, Start,
+// Back = Select, Guide = Home, left stick click = Hold, right stick click = Note. Closing the
+// window is the system's exit request.
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +31,12 @@ int scaleFactor() {
     const char* v = getenv("PAGREL_SCALE");
     int s = v ? atoi(v) : 2;
     return s >= 1 && s <= 8 ? s : 2;
+}
+
+void openFirstController() {
+    for (int i = 0; i < SDL_NumJoysticks() && !win.pad; ++i) {
+        if (SDL_IsGameController(i)) win.pad = SDL_GameControllerOpen(i);
+    }
 }
 
 bool ensureWindow() {
@@ -57,9 +65,7 @@ bool ensureWindow() {
     SDL_RenderSetIntegerScale(win.renderer, SDL_TRUE);
     win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                     host::kScreenWidth, host::kScreenHeight);
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_IsGameController(i) && (win.pad = SDL_GameControllerOpen(i))) break;
-    }
+    openFirstController();
     return win.texture != nullptr;
 }
 
@@ -138,6 +144,14 @@ void pumpEvents() {
         case SDL_CONTROLLERDEVICEADDED:
             if (!win.pad) win.pad = SDL_GameControllerOpen(e.cdevice.which);
             break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            // Another controller still plugged in takes over.
+            if (win.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(win.pad)) == e.cdevice.which) {
+                SDL_GameControllerClose(win.pad);
+                win.pad = nullptr;
+                openFirstController();
+            }
+            break;
         default:
             break;
         }
@@ -168,7 +182,8 @@ void windowControllerState(unsigned& buttons, int& x, int& y) {
             {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PSP_CTRL_LTRIGGER},
             {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PSP_CTRL_RTRIGGER},
             {SDL_CONTROLLER_BUTTON_START, PSP_CTRL_START},      {SDL_CONTROLLER_BUTTON_BACK, PSP_CTRL_SELECT},
-            {SDL_CONTROLLER_BUTTON_GUIDE, PSP_CTRL_HOME},
+            {SDL_CONTROLLER_BUTTON_GUIDE, PSP_CTRL_HOME},       {SDL_CONTROLLER_BUTTON_LEFTSTICK, PSP_CTRL_HOLD},
+            {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PSP_CTRL_NOTE},
         };
         for (const PadButton& b : padButtons) {
             if (SDL_GameControllerGetButton(win.pad, b.button)) buttons |= b.mask;
