@@ -3,6 +3,9 @@
 
 #include <pspgu.h>
 
+#include <stdlib.h>
+
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,31 @@
 #include "pagrelhost.h"
 #include "pglayer.h"
 #include "pglogo.h"
+#include "pgmainmenu.h"
+#include "pgpopup.h"
 #include "pguser.h"
+
+// Counts the allocations made while `counting` is set, to show that drawing allocates nothing.
+// The replacements pass everything to malloc and free, as the library's own ones do. The address
+// sanitizer keeps its own books on how each block was allocated, so there the count is not taken.
+static bool counting = false;
+static int allocations = 0;
+#ifndef __SANITIZE_ADDRESS__
+#define PAGREL_COUNTS_ALLOCATIONS 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    if (counting) ++allocations;
+    void* p = malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}
+#endif
 
 namespace {
 
@@ -281,4 +308,56 @@ TEST_F(Toolkit, SwatchIsOpaqueWhateverTheColourAlpha) {
     int lh = PGLayer::fontBig->getLineHeight();
     int x = layer->textW(list[1].label.c_str(), PGLayer::fontBig) + 75;
     EXPECT_EQ(at(x + 35, 63 + lh + 7), 0x00ff00u);
+}
+
+TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
+#ifndef PAGREL_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+#endif
+    std::vector<PGLayer::PGMenuItem> list = items(12);
+    list[3].flags = 8 | 4 | 1;
+    list[3].triangleLabel = "A caption longer than a short string";
+    list[3].label = "A label longer than a short string";
+    layer->setSel(3);
+    std::string title = "A title longer than a short string", none, text = "One line\nand another";
+    PGMainMenu* menu = PGMainMenu::create();
+    PGPopup* popup = PGPopup::create(PGPopup::kWarning, "A warning longer than a short string");
+    // The options page, on the font row, which has its own Triangle caption.
+    press(0);
+    for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u,
+                       (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u}) {
+        press(b);
+        menu->update(b);
+    }
+    ASSERT_EQ(menu->getMenuPage(), 2);
+    ASSERT_EQ(menu->getSelItem(), 2);
+    // And the controls page, waiting for the new button.
+    PGMainMenu* controls = PGMainMenu::create();
+    for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u, (unsigned)FZScreen::DOWN,
+                       0u, (unsigned)FZScreen::CIRCLE}) {
+        press(b);
+        controls->update(b);
+    }
+    ASSERT_EQ(controls->getMenuPage(), 1);
+    ASSERT_TRUE(controls->isCapturingButton());
+    // The first frame builds the titles the layers keep; every frame after it allocates nothing.
+    std::vector<int> counted;
+    for (int i = 0; i < 2; ++i) {
+        frame([&] {
+            allocations = 0;
+            counting = true;
+            layer->drawMenu(title, none, list);
+            layer->drawPopup(text, title, 0xf0a02020, 0xf0ff6060, 0xffffffff);
+            layer->drawClockAndBattery(title);
+            menu->render();
+            controls->render();
+            popup->render();
+            counting = false;
+            counted.push_back(allocations);
+        });
+    }
+    EXPECT_EQ(counted[1], 0);
+    popup->release();
+    controls->release();
+    menu->release();
 }
