@@ -226,7 +226,7 @@ void LCharFormatImpl::increase() {
 void LCharFormatImpl::decrease() {
     if (size < kMinSteppedSize) return;
     if (scalable) {
-        size = size * 5 / 6;
+        size = (int)((long long)size * 5 / 6);
         setPixelSize(face, size);
         emptySizeCaches();
         return;

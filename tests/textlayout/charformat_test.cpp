@@ -154,6 +154,9 @@ TEST_F(CharFormat, SizeStepsWalkTheStrikesOrScaleBySixFifths) {
     EXPECT_EQ(steps(*five, true, 1), (std::vector<int>{4}));
     std::unique_ptr<LCharFormatImpl> forty = file(kSerif, 40);
     EXPECT_EQ(steps(*forty, true, 2), (std::vector<int>{48, 48}));
+    // A size from the preferences as it is steps down without wrapping.
+    std::unique_ptr<LCharFormatImpl> huge = file(kSerif, INT_MAX);
+    EXPECT_EQ(steps(*huge, false, 1), (std::vector<int>{(int)(INT_MAX * 5LL / 6)}));
 }
 
 TEST_F(CharFormat, SizesBelowOneGetTheSmallestGlyphsNotTheLargest) {
