@@ -1,4 +1,5 @@
 // The screen service's calls into the handheld's system software and graphics library.
+#include <limits.h>
 #include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -268,7 +269,8 @@ int FZScreen::readCtrl() {
     } else {
         for (int i = 1; i < kButtonCount; ++i) {
             if (pad.Buttons & kButtonMasks[i]) {
-                ++breps[i];
+                // A button held for longer than a year stays at the top count.
+                if (breps[i] < INT_MAX) ++breps[i];
             } else {
                 breps[i] = 0;
             }
