@@ -285,59 +285,42 @@ int PGMainMenu::updateOptions() {
         PGUser::save();
         return PG_CMD_CLOSE_TOP_LAYER;
     }
-    if (fresh(FZScreen::kLeft)) {
-        switch (selItem) {
-        case 3:
-            // The limits are applied only here, so a size from the file outside 6..20 is pulled
-            // in by this step; the page is rebuilt even then, or its row would go on showing
-            // the old size.
-            if (--o.txtSize < 6) o.txtSize = 6;
-            break;
-        case 7:
-            if (--o.pspSpeed < 0) {
-                o.pspSpeed = 0;
-                return PG_CMD_REDRAW;
-            }
-            FZScreen::setSpeed(o.pspSpeed == 0 ? 5 : o.pspSpeed);
-            break;
-        case 13:
-            --o.linesGap;
-            break;
-        case 16:
-            --o.borders;
-            break;
-        default:
-            goto right;
-        }
-        buildOptionMenu();
-        return PG_CMD_REDRAW;
-    }
-right:
-    if (fresh(FZScreen::kRight)) {
-        switch (selItem) {
-        case 3:
-            if (++o.txtSize > 20) o.txtSize = 20;
-            break;
-        case 7:
-            if (++o.pspSpeed > 6) {
-                o.pspSpeed = 6;
-                return PG_CMD_REDRAW;
-            }
-            FZScreen::setSpeed(o.pspSpeed);
-            break;
-        case 13:
-            ++o.linesGap;
-            break;
-        case 16:
-            ++o.borders;
-            break;
-        default:
-            return PG_CMD_NONE;
-        }
-        buildOptionMenu();
-        return PG_CMD_REDRAW;
-    }
+    if (fresh(FZScreen::kLeft) && stepOption(-1)) return PG_CMD_REDRAW;
+    if (fresh(FZScreen::kRight) && stepOption(1)) return PG_CMD_REDRAW;
     return PG_CMD_NONE;
+}
+
+bool PGMainMenu::stepOption(int step) {
+    PGUser::Options& o = PGUser::options;
+    switch (selItem) {
+    case 3:
+        // The limits are applied only here, so a size from the file outside 6..20 is pulled in
+        // by this step; the page is rebuilt even then, or its row would go on showing the old size.
+        o.txtSize += step;
+        if (step < 0 && o.txtSize < 6) o.txtSize = 6;
+        if (step > 0 && o.txtSize > 20) o.txtSize = 20;
+        break;
+    case 7:
+        o.pspSpeed += step;
+        if (o.pspSpeed < 0 || o.pspSpeed > 6) {
+            o.pspSpeed = o.pspSpeed < 0 ? 0 : 6;
+            return true;
+        }
+        // Level 0 ("Default") is never applied itself; stepping down to it sets level 5, the
+        // handheld's own default clocks.
+        FZScreen::setSpeed(o.pspSpeed == 0 ? 5 : o.pspSpeed);
+        break;
+    case 13:
+        o.linesGap += step;
+        break;
+    case 16:
+        o.borders += step;
+        break;
+    default:
+        return false;
+    }
+    buildOptionMenu();
+    return true;
 }
 
 void PGMainMenu::render() {

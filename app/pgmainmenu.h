@@ -34,6 +34,8 @@ private:
     int updateMain();
     int updateControls(unsigned int buttons);
     int updateOptions();
+    // Left (-1) or Right (+1) on the selected option row; false when the row has no value to step.
+    bool stepOption(int step);
     int captureBinding(unsigned int buttons);
     void showPage(int page);
 
