@@ -241,7 +241,7 @@ TEST(PlatformHeadless, ARelativeSnapshotLandsWherePagrelWasStarted) {
 }
 
 TEST(PlatformHeadless, AScriptThatCannotBeReadStopsTheProgramBeforeItStarts) {
-    e2e::TempFolder ms0, work;
+    e2e::TempFolder ms0, work, tmp;
     struct {
         std::string input;
         const char* why;
@@ -250,11 +250,13 @@ TEST(PlatformHeadless, AScriptThatCannotBeReadStopsTheProgramBeforeItStarts) {
         {work.path(), "Is a directory"},
     };
     for (auto& c : cases) {
-        e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "1\n", {"PAGREL_INPUT=" + c.input});
+        e2e::Run run =
+            e2e::runHeadless(FZDEMO_PATH, ms0.path(), "1\n", {"PAGREL_INPUT=" + c.input, "TMPDIR=" + tmp.path()});
         EXPECT_EQ(run.status, 2) << c.input;
         EXPECT_NE(run.err.find("cannot read the input script " + c.input), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << "the program did not run";
+        EXPECT_TRUE(folderNames(tmp.path()).empty()) << "no private folder left";
     }
 }
 
