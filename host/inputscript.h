@@ -1,7 +1,9 @@
 // The input script of PAGREL_INPUT: controller samples and actions, one step per line.
 //
 //   N [BUTTON...] [nub=X,Y]   hold these buttons and nub readings for the next N samples
-//   snap FILE.png             write what the screen shows now as a 480x272 RGB PNG
+//   snap FILE.png             write what the screen shows now as a 480x272 RGB PNG (a relative
+//                             name is taken from the folder Pagrel was started in); a snapshot
+//                             that cannot be written is reported and the run goes on
 //   suspend                   one suspend and resume through the power callback
 //   exit                      the system's exit request
 //   # ...                     comment
