@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <pspgu.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "choosertestsupport.h"
@@ -232,4 +234,76 @@ TEST_F(ColorChooser, ButtonsHeldAcrossCreateWaitForRelease) {
     EXPECT_EQ(hold(chooser, FZScreen::CROSS | FZScreen::DOWN, 30), PG_CMD_NONE);
     EXPECT_EQ(chooser->getSaturationPos(), 0);
     EXPECT_EQ(press(chooser, FZScreen::CROSS), PG_CMD_SET_TXT_FG_COLOR);
+}
+
+// One frame of the chooser alone, drawn as the program draws its layers; then the shown frame.
+const uint32_t* drawn(const Chooser& chooser, int& stride) {
+    FZScreen::startDirectList();
+    FZScreen::clear(0xff000000, 1);
+    FZScreen::color(0xffffffff);
+    FZScreen::matricesFor2D(0);
+    FZScreen::enable(GU_TEXTURE_2D);
+    FZScreen::enable(GU_BLEND);
+    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+    chooser->render();
+    FZScreen::endAndDisplayList();
+    FZScreen::swapBuffers();
+    return pagrelHostDisplayedFrame(&stride);
+}
+
+struct Box {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// How white a pixel is: its weakest channel. The square, the bar and the frame are coloured or
+// dark there; only a cursor drawn at full brightness comes close to white.
+int whiteness(uint32_t c) { return std::min({int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)}); }
+
+// The whitest pixel of `area` outside `cursors`, and the whitest inside them.
+std::pair<int, int> whitest(const uint32_t* frame, int stride, Box area, std::vector<Box> cursors) {
+    int outside = 0, inside = 0;
+    for (int y = area.y0; y < area.y1; ++y) {
+        for (int x = area.x0; x < area.x1; ++x) {
+            int w = whiteness(frame[y * stride + x]);
+            bool in = std::any_of(cursors.begin(), cursors.end(), [&](const Box& b) { return b.holds(x, y); });
+            (in ? inside : outside) = std::max(in ? inside : outside, w);
+        }
+    }
+    return {outside, inside};
+}
+
+TEST_F(ColorChooser, CursorsSitAtTheirPositionsAndTheOneTheArrowsMoveIsBright) {
+    PGLayer::load();
+    ASSERT_NE(PGLayer::texUI, nullptr);
+    ASSERT_NE(PGLayer::fontBig, nullptr);
+    Chooser chooser = open(0x0000ff);  // red: value 144, saturation 0, hue 0
+    for (int i = 0; i < 30; ++i) press(chooser, FZScreen::LEFT);
+    for (int i = 0; i < 40; ++i) press(chooser, FZScreen::DOWN);
+    press(chooser, FZScreen::CIRCLE);
+    for (int i = 0; i < 50; ++i) press(chooser, FZScreen::DOWN);
+    press(chooser, FZScreen::CIRCLE);
+    ASSERT_EQ(chooser->getValuePos(), 114);
+    ASSERT_EQ(chooser->getSaturationPos(), 40);
+    ASSERT_EQ(chooser->getHuePos(), 50);
+
+    const Box squareArea{70, 70, 226, 140}, barArea{240, 66, 282, 226};
+    const Box squareCursor{114 + 71, 40 + 71, 114 + 80, 40 + 80};
+    const std::vector<Box> hueCursor = {{249, 50 + 71, 253, 50 + 80}, {269, 50 + 71, 273, 50 + 80}};
+    for (bool hueMode : {false, true}) {
+        SCOPED_TRACE(hueMode ? "hue mode" : "square mode");
+        ASSERT_EQ(chooser->isHueMode(), hueMode);
+        int stride = 0;
+        const uint32_t* frame = drawn(chooser, stride);
+        ASSERT_NE(frame, nullptr);
+        auto [squareOutside, squareInside] = whitest(frame, stride, squareArea, {squareCursor});
+        auto [barOutside, barInside] = whitest(frame, stride, barArea, hueCursor);
+        EXPECT_LT(squareOutside, 160);
+        EXPECT_LT(barOutside, 160);
+        // Bright is drawn in white, dimmed in 0x70 grey.
+        EXPECT_GT(hueMode ? barInside : squareInside, 200);
+        EXPECT_GT(hueMode ? squareInside : barInside, 0x70 - 20);
+        EXPECT_LT(hueMode ? squareInside : barInside, 0x70 + 20);
+        press(chooser, FZScreen::CIRCLE);
+    }
 }
