@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -136,15 +137,37 @@ TEST(UsedMemory, FollowsWhatTheHeapHandsOut) {
     EXPECT_GE(during - after, big);
 }
 
-TEST(Clock, GivesAnHourAndMinuteOfTheDay) {
-    int hour = -1, minute = -1;
-    FZScreen::getTime(hour, minute);
-    EXPECT_GE(hour, 0);
-    EXPECT_LE(hour, 23);
-    EXPECT_GE(minute, 0);
-    EXPECT_LE(minute, 59);
-    EXPECT_GE(FZScreen::getBattery(), 0);
-    EXPECT_LE(FZScreen::getBattery(), 100);
+TEST(Clock, GivesTheLocalHourAndMinute) {
+    // A zone five and a half hours east of UTC shows the clock is local, to the minute.
+    const char* savedTz = getenv("TZ");
+    std::string saved = savedTz ? savedTz : "";
+    setenv("TZ", "PGR-5:30", 1);
+    tzset();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int hour = -1, minute = -1;
+        time_t before = time(nullptr);
+        FZScreen::getTime(hour, minute);
+        time_t after = time(nullptr);
+        if (before / 60 != after / 60) continue;  // a minute turned over meanwhile
+        struct tm utc;
+        gmtime_r(&before, &utc);
+        int expected = (utc.tm_hour * 60 + utc.tm_min + 330) % (24 * 60);
+        EXPECT_EQ(hour, expected / 60);
+        EXPECT_EQ(minute, expected % 60);
+        break;
+    }
+    if (savedTz) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST(Battery, IsAPercentageOrZeroWithoutOne) {
+    int battery = FZScreen::getBattery();
+    EXPECT_GE(battery, 0);
+    EXPECT_LE(battery, 100);
 }
 
 TEST(DrawArray, NormalisesTextureCoordinatesOnlyOnTheMatrixPath) {
