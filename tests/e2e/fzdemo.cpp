@@ -9,6 +9,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include <pspgu.h>
 
 #include "fzscreen.h"
@@ -34,6 +36,15 @@ int main(int argc, char** argv) {
     printf("base %s\n", FZScreen::basePath());
     char cwd[1024];
     printf("cwd %s\n", getcwd(cwd, sizeof(cwd)) ? cwd : "?");
+    // The memory stick, listed and written through its handheld names.
+    std::vector<FZDirent> entries;
+    printf("ms0 listing %d:", FZScreen::dirContents(const_cast<char*>("ms0:/"), entries));
+    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & 0x1000 ? "/" : "");
+    printf("\n");
+    if (FILE* f = fopen("ms0:/PSP/GAME/PAGREL/written.txt", "w")) {
+        fputs("through ms0:\n", f);
+        fclose(f);
+    }
     for (int frame = 0;; ++frame) {
         int* reps = FZScreen::ctrlReps();
         FZScreen::startDirectList();

@@ -123,11 +123,16 @@ TEST(PlatformHeadless, CountersFollowTheScriptAndTheSnapshotShowsThem) {
         "2\n"
         "suspend\n"
         "1\n";
+    e2e::writeFile(ms0.file("notes.txt"), "x");
+    e2e::writeFile(ms0.file(".hidden"), "x");
     e2e::TempFolder work;
     std::string trace = work.file("trace");
     e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), script, {"PAGREL_TRACE=" + trace});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("base ms0:/PSP/GAME/PAGREL\n"), std::string::npos) << run.out;
+    // "ms0:/..." names reach the memory stick folder, for listing and for writing.
+    EXPECT_EQ(lineStartingWith(run.out, "ms0 listing "), "1: PSP/ notes.txt") << run.out;
+    EXPECT_EQ(e2e::readFile(ms0.file("PSP/GAME/PAGREL/written.txt")), "through ms0:\n");
 
     // The callback thread as the program asked for it, and its two callbacks.
     std::string traced = e2e::readFile(trace);
