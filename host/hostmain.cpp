@@ -3,9 +3,9 @@
 // The memory stick "ms0:" is a host folder (PAGREL_MS0, "/" by default). Paths of the form
 // "ms0:/..." are relative paths on the host, so the run's working folder is a private folder
 // holding one link named "ms0:" to that host folder (made in TMPDIR, /tmp by default): every
-// "ms0:/..." path the program opens, through any library, lands inside it. The program is handed its own path in the handheld's
-// form, as the system would: the binary's own place when it lies inside the memory stick,
-// otherwise ms0:/PSP/GAME/PAGREL/EBOOT.PBP.
+// "ms0:/..." path the program opens, through any library, lands inside it. The program is
+// handed its own path in the handheld's form, as the system would: the binary's own place when
+// it lies inside the memory stick, otherwise ms0:/PSP/GAME/PAGREL/EBOOT.PBP.
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>

@@ -20,14 +20,19 @@ std::mutex lock;
 char folder[PATH_MAX];
 char linkPath[PATH_MAX];
 
+// Standard error without stdio, which a signal handler may not use.
+void say(const char* text) {
+    ssize_t written = write(2, text, strlen(text));
+    (void)written;
+}
+
 void removeFiles() {
     if (linkPath[0]) unlink(linkPath);
     if (folder[0] && rmdir(folder) != 0 && errno == ENOTEMPTY) {
         // Something wrote a relative path into the working folder: keep it for whoever looks.
-        static const char message[] = "pagrel: the working folder holds stray files and is kept: ";
-        if (write(2, message, sizeof(message) - 1) < 0 || write(2, folder, strlen(folder)) < 0 ||
-            write(2, "\n", 1) < 0) {
-        }
+        say("pagrel: the working folder holds stray files and is kept: ");
+        say(folder);
+        say("\n");
     }
     linkPath[0] = 0;
     folder[0] = 0;
