@@ -95,6 +95,9 @@ TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
         {"Russian UTF-8 read as CP1251", kRussianUtf8, "CP1251", kRussian},
         {"UTF-16LE read as CP1251", utf16le(english), "CP1251", ascii16(english)},
         {"UTF-16LE read as UTF-16", utf16le(english), "UTF-16", ascii16(english)},
+        // Any UTF-16 but UTF-16LE itself goes on to CP1251.
+        {"CP1251 read as UTF-16", cp1251Mix, "UTF-16", cp1251MixUnits},
+        {"CP1251 read as UTF-16BE", cp1251Mix, "UTF-16BE", cp1251MixUnits},
         // KOI8-R falls back to UTF-16 first (here big-endian by its byte order mark) ...
         {"UTF-16 with a mark read as KOI8-R", "\xfe\xff" + utf16be(english), "KOI8-R", ascii16(english)},
         // ... then CP1251 ...
