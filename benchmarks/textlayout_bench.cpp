@@ -73,12 +73,22 @@ const std::string& textIn(bool utf8) {
 
 const char* encodingOf(bool utf8) { return utf8 ? "UTF-8" : "CP1251"; }
 
+std::string logFolder;
+
+void removeLogFolder() {
+    unlink((logFolder + "/log.txt").c_str());
+    rmdir(logFolder.c_str());
+}
+
 void quietLog() {
     static bool done = false;
     if (done) return;
     done = true;
     char tmpl[] = "/tmp/textlayout_bench_XXXXXX";
-    if (mkdtemp(tmpl)) FZScreen::setBaseFolder((std::string(tmpl) + "/bench").c_str());
+    if (!mkdtemp(tmpl)) return;
+    logFolder = tmpl;
+    FZScreen::setBaseFolder((logFolder + "/bench").c_str());
+    atexit(removeLogFolder);
 }
 
 LTextLayout* openLayout(bool utf8) {
