@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "hostinternal.h"
 #include "pspctrl.h"
@@ -39,26 +40,38 @@ void openFirstController() {
     }
 }
 
+// Without a window and without an input script nothing could ever press a button: say how to
+// run instead of waiting for ever.
+bool noWindow(const char* what) {
+    fprintf(stderr, "pagrel: cannot %s: %s\n", what, SDL_GetError());
+    const char* script = getenv("PAGREL_INPUT");
+    if (!script || !*script) {
+        fprintf(stderr, "pagrel: no window and no input script; run it where a display is, or headless with "
+                        "PAGREL_HEADLESS=1 and PAGREL_INPUT=FILE\n");
+        host::endSession();
+        exit(2);
+    }
+    return false;
+}
+
 bool ensureWindow() {
     if (win.tried) return win.window != nullptr;
     win.tried = true;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        fprintf(stderr, "pagrel: cannot open the window: %s\n", SDL_GetError());
-        return false;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return noWindow("open the window");
+    // Without a display SDL falls back to drawing nowhere, unless someone asked for that.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) && !(chosen && *chosen)) {
+        SDL_SetError("no display to show it on");
+        return noWindow("open the window");
     }
     int s = scaleFactor();
     win.window = SDL_CreateWindow("Pagrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   host::kScreenWidth * s, host::kScreenHeight * s, SDL_WINDOW_RESIZABLE);
-    if (!win.window) {
-        fprintf(stderr, "pagrel: cannot open the window: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!win.window) return noWindow("open the window");
     win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!win.renderer) {
-        fprintf(stderr, "pagrel: cannot draw into the window: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!win.renderer) return noWindow("draw into the window");
     // Below one whole screen the picture would be cut, not scaled.
     SDL_SetWindowMinimumSize(win.window, host::kScreenWidth, host::kScreenHeight);
     SDL_RenderSetLogicalSize(win.renderer, host::kScreenWidth, host::kScreenHeight);
