@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "choosertestsupport.h"
+#include "fzfont.h"
 #include "fzscreen.h"
 #include "pagrelhost.h"
 #include "pgcolorchooser.h"
@@ -236,8 +239,15 @@ TEST_F(ColorChooser, ButtonsHeldAcrossCreateWaitForRelease) {
     EXPECT_EQ(press(chooser, FZScreen::CROSS), PG_CMD_SET_TXT_FG_COLOR);
 }
 
-// One frame of the chooser alone, drawn as the program draws its layers; then the shown frame.
-const uint32_t* drawn(const Chooser& chooser, int& stride) {
+// The shared fonts and textures live for the whole run, as in the program: made once.
+void loadToolkitOnce() {
+    static bool loaded = false;
+    if (!loaded) PGLayer::load();
+    loaded = true;
+}
+
+// One frame of the layer alone, drawn as the program draws its layers; then the shown frame.
+const uint32_t* drawn(PGLayer* layer, int& stride) {
     FZScreen::startDirectList();
     FZScreen::clear(0xff000000, 1);
     FZScreen::color(0xffffffff);
@@ -245,7 +255,7 @@ const uint32_t* drawn(const Chooser& chooser, int& stride) {
     FZScreen::enable(GU_TEXTURE_2D);
     FZScreen::enable(GU_BLEND);
     FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
-    chooser->render();
+    layer->render();
     FZScreen::endAndDisplayList();
     FZScreen::swapBuffers();
     return pagrelHostDisplayedFrame(&stride);
@@ -274,7 +284,7 @@ std::pair<int, int> whitest(const uint32_t* frame, int stride, Box area, std::ve
 }
 
 TEST_F(ColorChooser, CursorsSitAtTheirPositionsAndTheOneTheArrowsMoveIsBright) {
-    PGLayer::load();
+    loadToolkitOnce();
     ASSERT_NE(PGLayer::texUI, nullptr);
     ASSERT_NE(PGLayer::fontBig, nullptr);
     Chooser chooser = open(0x0000ff);  // red: value 144, saturation 0, hue 0
@@ -294,7 +304,7 @@ TEST_F(ColorChooser, CursorsSitAtTheirPositionsAndTheOneTheArrowsMoveIsBright) {
         SCOPED_TRACE(hueMode ? "hue mode" : "square mode");
         ASSERT_EQ(chooser->isHueMode(), hueMode);
         int stride = 0;
-        const uint32_t* frame = drawn(chooser, stride);
+        const uint32_t* frame = drawn(chooser.get(), stride);
         ASSERT_NE(frame, nullptr);
         auto [squareOutside, squareInside] = whitest(frame, stride, squareArea, {squareCursor});
         auto [barOutside, barInside] = whitest(frame, stride, barArea, hueCursor);
@@ -305,5 +315,54 @@ TEST_F(ColorChooser, CursorsSitAtTheirPositionsAndTheOneTheArrowsMoveIsBright) {
         EXPECT_GT(hueMode ? squareInside : barInside, 0x70 - 20);
         EXPECT_LT(hueMode ? squareInside : barInside, 0x70 + 20);
         press(chooser, FZScreen::CIRCLE);
+    }
+}
+
+// The toolkit's own drawing of what the chooser should show around its controls.
+class Reference : public PGLayer {
+public:
+    explicit Reference(const char* caption) : caption(caption) {}
+    int update(unsigned int) override { return 0; }
+    void render() override {
+        drawDialogFrame("Select color", "", caption, 0);
+        fontBig->bindForDisplay();
+        FZScreen::ambientColor(0xffffffff);
+        drawText("Selected color", fontBig, 300, 85, -1, true, false, 0, false);
+    }
+
+private:
+    std::string caption;
+};
+
+std::vector<uint32_t> rowsOf(const uint32_t* frame, int stride, int x0, int y0, int x1, int y1) {
+    std::vector<uint32_t> out;
+    for (int y = y0; y < y1; ++y) out.insert(out.end(), frame + y * stride + x0, frame + y * stride + x1);
+    return out;
+}
+
+TEST_F(ColorChooser, FrameTitleCaptionAndLabelAreTheToolkitsForEachMode) {
+    loadToolkitOnce();
+    ASSERT_NE(PGLayer::fontBig, nullptr);
+    Chooser chooser = open(0x00ff00);
+    for (const char* caption : {"Switch to hue selection", "Switch to saturation/value selection"}) {
+        SCOPED_TRACE(caption);
+        int stride = 0;
+        const uint32_t* frame = drawn(chooser.get(), stride);
+        ASSERT_NE(frame, nullptr);
+        // Title bar, status bar with the confirm caption, and the label over the swatch; the
+        // controls lie between them.
+        std::vector<uint32_t> title = rowsOf(frame, stride, 0, 0, 480, 50);
+        std::vector<uint32_t> status = rowsOf(frame, stride, 0, 236, 480, 272);
+        std::vector<uint32_t> label = rowsOf(frame, stride, 290, 80, 480, 118);
+
+        std::unique_ptr<Reference, void (*)(Reference*)> reference(new Reference(caption),
+                                                                   [](Reference* r) { r->release(); });
+        frame = drawn(reference.get(), stride);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(title == rowsOf(frame, stride, 0, 0, 480, 50));
+        EXPECT_TRUE(status == rowsOf(frame, stride, 0, 236, 480, 272));
+        EXPECT_TRUE(label == rowsOf(frame, stride, 290, 80, 480, 118));
+
+        press(chooser, FZScreen::CIRCLE);  // into hue mode, whose caption leads back
     }
 }
