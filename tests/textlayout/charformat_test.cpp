@@ -50,8 +50,17 @@ TEST_F(CharFormat, BuiltInFontIsSixOneBitStrikesInTheirOwnFaces) {
         ASSERT_EQ(face->num_fixed_sizes, 1);
         EXPECT_EQ(face->available_sizes[0].height, want[i].first);
         EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, want[i].first), 0);
+        // The font's one map is indexed by Windows-1251 bytes (FreeType leaves it unselected).
+        ASSERT_EQ(face->num_charmaps, 1);
+        ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
         ASSERT_EQ(FT_Load_Char(face, 0xC6, FT_LOAD_RENDER), 0);
         EXPECT_EQ(face->glyph->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
+        for (unsigned byte = 0; byte < 256; byte++) {
+            if (byte < 32)
+                EXPECT_EQ(FT_Get_Char_Index(face, byte), 0u) << "byte " << byte;
+            else
+                EXPECT_NE(FT_Get_Char_Index(face, byte), 0u) << "byte " << byte;
+        }
         FT_Done_Face(face);
     }
 }
