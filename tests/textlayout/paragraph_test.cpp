@@ -80,6 +80,9 @@ TEST(ParagraphCutting, JoinsShortLinesAndEndsAtEmptyIndentedOrLongLines) {
         {longLine + "\nshort", {longLine, "short"}},
         {std::string(158, 'b') + "\nx", {std::string(158, 'b') + "\nx"}},
         {std::string(159, 'b') + "\nx", {std::string(159, 'b'), "x"}},
+        // A joined line is measured from the line feed before it, not from the paragraph's start.
+        {"ab\n" + std::string(158, 'b') + "\nx", {"ab\n" + std::string(158, 'b') + "\nx"}},
+        {"ab\n" + std::string(159, 'b') + "\nx", {"ab\n" + std::string(159, 'b'), "x"}},
         {"A\r\nB", {"A \nB"}},
         {"A\n\rB", {"A\n B"}},
         {"ab\n\ncd", {"ab", "\ncd"}},
