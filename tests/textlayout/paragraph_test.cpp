@@ -221,6 +221,8 @@ TEST(LineDrawing, PlacesUnitsByAlignment) {
         // Leading spaces advance by their natural width and never stretch.
         {"  ab cd", 100, LTextLine::left, {20, 30, 40, 50, 60}},
         {"  ab cd", 100, LTextLine::justified, {20, 30, 40, 80, 90}},
+        // Spread over every unit: leading spaces count among the units but take no share.
+        {"  abcd", 100, LTextLine::justified, {20, 36, 53, 69}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(penColumns(c.text, c.width, c.align), c.columns) << c.text << " align " << c.align;
