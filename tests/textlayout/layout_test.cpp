@@ -215,6 +215,20 @@ TEST_F(Paging, APageShowsSeventeenLinesAndPagesMoveBySeventeen) {
 
 }
 
+TEST_F(Paging, ABaselineOnTheProgressBarsTopRowIsNotDrawn) {
+    openLines(300);
+    // Lines one pixel high with one row of ink: baselines at rows 1 .. 268, and 269 is out.
+    format = new FakeFormat(10, 1, 1);
+    delete layout.format;
+    layout.format = format;
+    LSize page{480, 272};
+    layout.setSize(page);
+    EXPECT_GT(rowInk(267), 0);
+    EXPECT_EQ(rowInk(268), 0);
+    layout.nextPage();
+    EXPECT_EQ(layout.topParagraph, 268);
+}
+
 TEST_F(Paging, PagesWithinOneParagraphAndAtTheStart) {
     openParagraph(60);
     ASSERT_EQ(layout.paragraphs.size(), 1u);
