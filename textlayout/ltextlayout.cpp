@@ -294,22 +294,29 @@ void LTextLayout::nextPage() {
     // The text view writes the position directly; one that names no paragraph pages nowhere.
     if (!topIsValid() || !format) return;
     int r = size.height - kProgressRows;
+    int steps = 0;
     while (r > 0) {
         r -= rowsOf(topLineHeight());
         nextLine();
+        ++steps;
     }
-    prevLine();
+    // The walk overshoots by one line; but when one line is taller than the page, stepping back
+    // would leave the reader on the same line for ever, so a page is then that one line.
+    if (steps > 1) prevLine();
 }
 
 void LTextLayout::prevPage() {
     if (!topIsValid() || !format) return;
     int r = size.height - kProgressRows;
+    int steps = 0;
     while (r > 0) {
         prevLine();
         r -= rowsOf(topLineHeight());
+        ++steps;
     }
-    // The walk overshoots by one line, except where the start of the text stopped it.
-    if (topParagraph != 0 || topLine != 0) nextLine();
+    // The walk overshoots by one line, except where the start of the text stopped it, or where
+    // one line taller than the page was the whole walk.
+    if (steps > 1 && (topParagraph != 0 || topLine != 0)) nextLine();
 }
 
 int LTextLayout::position() {

@@ -427,12 +427,21 @@ TEST(LinesGap, OneAsLargeAsAnIntLeavesNoLineBelowTheFirst) {
         }
     }
     EXPECT_GT(inkedRows, 5);
-    // A top line taller than the page: paging steps one line and back, and its baseline lies
-    // below the page.
+    // A top line taller than the page: a page is that one line, so paging still moves through
+    // the text. Each page is drawn, as the view does, which measures its line with the gap.
+    int first = layout.position();
     layout.nextPage();
-    EXPECT_EQ(layout.position(), 0);
     layout.draw();
-    for (int i = 0; i < 269 * 480; i++) ASSERT_EQ(layout.pixels[i], 0) << i;
+    int second = layout.position();
+    EXPECT_GT(second, first);
+    layout.nextPage();
+    layout.draw();
+    EXPECT_GT(layout.position(), second);
+    layout.prevPage();
+    layout.draw();
+    EXPECT_EQ(layout.position(), second);
+    layout.prevPage();
+    EXPECT_EQ(layout.position(), first);
 }
 
 TEST(PageSize, TinyPagesAndZeroSizes) {
