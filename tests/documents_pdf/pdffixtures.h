@@ -1,0 +1,39 @@
+// Small PDF files written by the tests themselves, and the process set-up a view needs.
+#ifndef PAGREL_TESTS_PDFFIXTURES_H
+#define PAGREL_TESTS_PDFFIXTURES_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+class PGPDF;
+
+struct FixturePage {
+    float width, height;
+    std::string content;  // the page's content stream; empty for none
+    std::string extra;    // more entries of the page dictionary, such as "/Rotate 90"
+};
+
+// A whole PDF file: a catalogue, a page tree with these pages, and optionally an information
+// dictionary with `infoEntries` (for instance "/Title (A title)").
+std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries = "");
+// A PDF file from numbered object bodies (object 1 first) and the trailer's entries besides /Size.
+std::string pdfFromObjects(const std::vector<std::string>& objects, const std::string& trailer);
+// One page under the standard security handler (RC4, 40 bits). With an empty user password
+// its content stream is encrypted properly; otherwise the password check cannot pass with "".
+std::string encryptedPdf(bool emptyUserPassword, const std::string& content);
+
+// Writes `bytes` into the test's temporary folder and returns the path.
+std::string writeFixture(const std::string& name, const std::string& bytes);
+
+// Opens the screen in a temporary base folder and loads the preferences and toolkit, once.
+void setUpProcessOnce();
+
+// Draws one frame of the view alone and returns the shown frame (480x272, `stride` per row).
+const uint32_t* drawnFrame(PGPDF* view, int& stride);
+
+// Writes the shown frame as a PNG into $PAGREL_SNAPSHOT_DIR when that is set.
+void snapshot(const char* name);
+
+#endif

@@ -1,0 +1,570 @@
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdffixtures.h"
+#include "pgpdf.h"
+#include "pgpdfpool.h"
+#include "pguser.h"
+
+struct PGPDFProbe {
+    static std::string& banner(PGPDF* v) { return v->banner; }
+    static bool pageError(PGPDF* v) { return v->pageError; }
+    static float zoom(PGPDF* v) { return v->ctx->zoom; }
+    static int panX(PGPDF* v) { return v->panX; }
+    static int panY(PGPDF* v) { return v->panY; }
+    static void setPan(PGPDF* v, int x, int y) {
+        v->panX = x;
+        v->panY = y;
+    }
+};
+
+namespace {
+
+const std::string kRedSquare = "1 0 0 rg 50 50 20 20 re f";
+const unsigned kBackground = 0x00336699;
+const unsigned kRed = 0x0000ff, kWhite = 0xffffff, kBlue = 0xff0000;
+
+// The view's page image as it reaches the screen, without the alpha byte.
+struct Frame {
+    const uint32_t* pixels;
+    int stride;
+    unsigned at(int x, int y) const { return pixels[y * stride + x] & 0xffffff; }
+    // The extent of the pixels that are not background along a row or a column.
+    int pageWidthOnRow(int y) const {
+        int n = 0;
+        for (int x = 0; x < 480; ++x) n += at(x, y) != kBackground;
+        return n;
+    }
+    int pageHeightOnColumn(int x) const {
+        int n = 0;
+        for (int y = 0; y < 272; ++y) n += at(x, y) != kBackground;
+        return n;
+    }
+};
+
+Frame draw(PGPDF* view) {
+    Frame f;
+    f.pixels = drawnFrame(view, f.stride);
+    return f;
+}
+
+std::string singlePage(float w, float h, const std::string& content, const std::string& extra = "") {
+    return pdfWithPages({{w, h, content, extra}});
+}
+
+class PDFViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUpProcessOnce();
+        PGUser::setDefaultOptions();
+        PGUser::options.pdfBGColor = int(kBackground);
+        ASSERT_TRUE(alloc_allocs.empty());
+    }
+    void TearDown() override {
+        if (view) view->release();
+        view = nullptr;
+        // Everything the engine held for the document is gone with the view.
+        EXPECT_TRUE(alloc_allocs.empty()) << alloc_allocs.size() << " blocks left";
+    }
+    PGPDF* open(const std::string& name, const std::string& bytes) {
+        std::string path = writeFixture(name, bytes);
+        view = PGPDF::create(path);
+        return view;
+    }
+    // Runs the deferred load the way the view base does at the next frame.
+    int nextFrame() { return view->updateContent(); }
+
+    PGPDF* view = nullptr;
+};
+
+TEST_F(PDFViewTest, OnlyTheExactSignatureIsAPDF) {
+    struct Case {
+        const char* bytes;
+        bool pdf;
+    } cases[] = {{"%PDF-1.4\n", true}, {"%PDF", true}, {"%pdf-1.4\n", false}, {"%PD", false}, {"", false}};
+    for (const Case& c : cases) {
+        std::string path = writeFixture("signature.pdf", c.bytes);
+        EXPECT_EQ(c.pdf, PGPDF::isPDF(path)) << c.bytes;
+    }
+    std::string missing = writeFixture("x", "") + "-missing";
+    EXPECT_FALSE(PGPDF::isPDF(missing));
+}
+
+TEST_F(PDFViewTest, PagingClampsDefersTheLoadAndShowsEachPageAtItsSize) {
+    std::vector<FixturePage> pages;
+    for (int i = 0; i < 10; ++i) pages.push_back({float(100 + 20 * i), float(50 + 10 * i), "", ""});
+    ASSERT_TRUE(open("ten.pdf", pdfWithPages(pages)));
+    EXPECT_EQ(10, view->getTotalPages());
+    EXPECT_EQ(1, view->getCurrentPage());
+    EXPECT_EQ(100, draw(view).pageWidthOnRow(136));
+    EXPECT_EQ(50, draw(view).pageHeightOnColumn(240));
+
+    PGPDFProbe::banner(view).clear();
+    EXPECT_EQ(0, view->setCurrentPage(0));
+    EXPECT_EQ(0, view->setCurrentPage(1));
+    EXPECT_EQ("", PGPDFProbe::banner(view));
+    EXPECT_EQ(0, nextFrame());
+
+    EXPECT_EQ(2, view->setCurrentPage(11));
+    EXPECT_EQ(10, view->getCurrentPage());
+    EXPECT_EQ("Loading page 10", PGPDFProbe::banner(view));
+    EXPECT_EQ(100, draw(view).pageWidthOnRow(136)) << "the load waits for the next frame";
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ("Page 10 of 10", PGPDFProbe::banner(view));
+    EXPECT_EQ(280, draw(view).pageWidthOnRow(136));
+    EXPECT_EQ(140, draw(view).pageHeightOnColumn(240));
+    EXPECT_EQ(0, nextFrame());
+
+    PGPDFProbe::banner(view).clear();
+    EXPECT_EQ(0, view->setCurrentPage(10));
+    EXPECT_EQ("", PGPDFProbe::banner(view));
+    EXPECT_EQ(2, view->setCurrentPage(0));
+    EXPECT_EQ(1, view->getCurrentPage());
+}
+
+TEST_F(PDFViewTest, ZoomLevelsAreClampedToTheTable) {
+    ASSERT_TRUE(open("zoom.pdf", singlePage(300, 200, kRedSquare)));
+    std::vector<PGDocument::ZoomLevel> levels;
+    view->getZoomLevels(levels);
+    EXPECT_EQ(25u, levels.size());
+    EXPECT_EQ(4, view->getCurrentZoomLevel());
+    EXPECT_EQ(0, view->setZoomLevel(4));
+
+    EXPECT_EQ(2, view->setZoomLevel(-5));
+    EXPECT_EQ(0, view->getCurrentZoomLevel());
+    EXPECT_FLOAT_EQ(0.25f, PGPDFProbe::zoom(view));
+    EXPECT_EQ("Zoom 0.25x", PGPDFProbe::banner(view));
+    EXPECT_EQ(75, draw(view).pageWidthOnRow(136));
+
+    EXPECT_EQ(2, view->setZoomLevel(30));
+    EXPECT_EQ(24, view->getCurrentZoomLevel());
+    EXPECT_FLOAT_EQ(16.0f, PGPDFProbe::zoom(view));
+    EXPECT_EQ("Zoom 16x", PGPDFProbe::banner(view));
+    EXPECT_EQ(0, view->setZoomLevel(24));
+}
+
+TEST_F(PDFViewTest, FastModeStopsAtLevel14AndRendersOnTheNextFrame) {
+    PGUser::options.pdfFastScroll = true;
+    ASSERT_TRUE(open("fastzoom.pdf", singlePage(300, 200, kRedSquare)));
+    std::vector<PGDocument::ZoomLevel> levels;
+    view->getZoomLevels(levels);
+    EXPECT_EQ(15u, levels.size());
+    EXPECT_EQ(2, view->setZoomLevel(30));
+    EXPECT_EQ(14, view->getCurrentZoomLevel());
+    EXPECT_FLOAT_EQ(2.0f, PGPDFProbe::zoom(view));
+    EXPECT_EQ(300, draw(view).pageWidthOnRow(136)) << "re-rendered only by the next frame";
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ(480, draw(view).pageWidthOnRow(136));
+    EXPECT_EQ(272, draw(view).pageHeightOnColumn(240));
+    // Fitting is not limited to the fast table.
+    EXPECT_EQ(2, view->setZoomToFitWidth());
+    EXPECT_FLOAT_EQ(1.6f, PGPDFProbe::zoom(view));
+
+    // Switching the mode while open asks the main loop to reopen the document.
+    PGUser::options.pdfFastScroll = false;
+    EXPECT_EQ(4, nextFrame());
+}
+
+TEST_F(PDFViewTest, FitWidthAndHeightScaleThePageToTheScreen) {
+    ASSERT_TRUE(open("fit.pdf", singlePage(300, 200, kRedSquare)));
+    EXPECT_EQ(2, view->setZoomToFitWidth());
+    EXPECT_FLOAT_EQ(1.6f, PGPDFProbe::zoom(view));
+    EXPECT_EQ(4, view->getCurrentZoomLevel()) << "the level stays for the next step";
+    EXPECT_EQ(480, draw(view).pageWidthOnRow(136));
+    EXPECT_EQ(2, view->setZoomToFitHeight());
+    EXPECT_FLOAT_EQ(1.36f, PGPDFProbe::zoom(view));
+    EXPECT_EQ(272, draw(view).pageHeightOnColumn(240));
+    EXPECT_EQ(408, draw(view).pageWidthOnRow(136));
+}
+
+TEST_F(PDFViewTest, RotationWrapsAndTurnsThePageClockwise) {
+    ASSERT_TRUE(open("rotate.pdf", singlePage(300, 200, kRedSquare)));
+    EXPECT_EQ(0, view->setRotation(0));
+    EXPECT_EQ(2, view->setRotation(-1));
+    EXPECT_EQ(3, view->getRotation());
+    EXPECT_EQ("Rotate to 270\xb0", PGPDFProbe::banner(view));
+    EXPECT_EQ(2, view->setRotation(4));
+    EXPECT_EQ(0, view->getRotation());
+    EXPECT_EQ(2, view->setRotation(1));
+    EXPECT_EQ("Rotate to  90\xb0", PGPDFProbe::banner(view));
+    Frame f = draw(view);
+    // 200 wide and 300 high: the top 272 rows, centred across; the square's top-left corner
+    // (50, 130 from the page's top) turns to (50, 50) from the turned page's top-left.
+    EXPECT_EQ(200, f.pageWidthOnRow(10));
+    EXPECT_EQ(272, f.pageHeightOnColumn(240));
+    EXPECT_EQ(kRed, f.at(140 + 60, 60));
+    EXPECT_EQ(kWhite, f.at(140 + 60, 90));
+    EXPECT_EQ(kWhite, f.at(140 + 140, 60));
+}
+
+TEST_F(PDFViewTest, APagesOwnRotationIsAddedToTheView) {
+    ASSERT_TRUE(open("pagerotate.pdf", singlePage(300, 200, kRedSquare, "/Rotate 90")));
+    Frame f = draw(view);
+    EXPECT_EQ(200, f.pageWidthOnRow(10));
+    EXPECT_EQ(kRed, f.at(200, 60));
+    EXPECT_EQ(2, view->setRotation(3));
+    f = draw(view);
+    EXPECT_EQ(300, f.pageWidthOnRow(136));
+    EXPECT_EQ(200, f.pageHeightOnColumn(240));
+    EXPECT_EQ(kRed, f.at(150, 176)) << "a full turn shows the page upright";
+}
+
+struct PanCase {
+    float width, height;
+    int maxPanX, maxPanY;
+};
+
+TEST_F(PDFViewTest, PanIsClippedToThePage) {
+    const PanCase cases[] = {{300, 200, 0, 0}, {489, 200, 0, 0}, {1000, 1000, 519, 727}, {490, 273, 9, 0}};
+    for (const PanCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        ASSERT_TRUE(open("pan.pdf", singlePage(c.width, c.height, "")));
+        for (int i = 0; i < 5; ++i) {
+            view->screenRight();
+            view->screenDown();
+        }
+        EXPECT_EQ(c.maxPanX, PGPDFProbe::panX(view));
+        EXPECT_EQ(c.maxPanY, PGPDFProbe::panY(view));
+        EXPECT_EQ(0, view->screenRight());
+        EXPECT_EQ(0, view->screenDown()) << "the bottom of the page stays on the page";
+        EXPECT_EQ(1, view->getCurrentPage());
+        if (c.maxPanY > 0) {
+            EXPECT_EQ(2, view->screenUp());
+        }
+        view->release();
+        view = nullptr;
+        EXPECT_TRUE(alloc_allocs.empty());
+    }
+}
+
+TEST_F(PDFViewTest, ANarrowPageIsCentredAndAPageUpTo489WideShowsItsLeft480Columns) {
+    const std::string bars = "1 0 0 rg 0 0 10 200 re f 0 0 1 rg 479 0 10 200 re f";
+    ASSERT_TRUE(open("wide.pdf", singlePage(489, 200, bars)));
+    Frame f = draw(view);
+    EXPECT_EQ(kRed, f.at(0, 136));
+    EXPECT_EQ(kWhite, f.at(478, 136));
+    EXPECT_EQ(kBlue, f.at(479, 136));
+    view->release();
+    ASSERT_TRUE(open("narrow.pdf", singlePage(300, 200, kRedSquare)));
+    EXPECT_EQ(0, view->screenLeft());
+    EXPECT_EQ(0, PGPDFProbe::panX(view));
+    f = draw(view);
+    EXPECT_EQ(kBackground, f.at(89, 136));
+    EXPECT_EQ(kWhite, f.at(90, 136));
+    EXPECT_EQ(kWhite, f.at(389, 136));
+    EXPECT_EQ(kBackground, f.at(390, 136));
+}
+
+TEST_F(PDFViewTest, TheNubPansAQuarterOfItsOffsetBeyondTheDeadZone) {
+    ASSERT_TRUE(open("nub.pdf", singlePage(1000, 1000, "")));
+    PGPDFProbe::setPan(view, 100, 100);
+    struct Case {
+        int x, y, result, panX, panY;
+    } cases[] = {{31, -31, 0, 100, 100}, {32, 0, 2, 108, 100}, {-33, 0, 2, 99, 100}, {0, -128, 2, 99, 68},
+                 {127, 127, 2, 130, 99}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, view->pan(c.x, c.y)) << c.x << "," << c.y;
+        EXPECT_EQ(c.panX, PGPDFProbe::panX(view));
+        EXPECT_EQ(c.panY, PGPDFProbe::panY(view));
+    }
+}
+
+TEST_F(PDFViewTest, ZoomMultipliesThePanByTheNewFactor) {
+    ASSERT_TRUE(open("zoompan.pdf", singlePage(1000, 1000, "")));
+    EXPECT_EQ(2, view->setZoomLevel(5));
+    PGPDFProbe::setPan(view, 100, 0);
+    EXPECT_EQ(2, view->setZoomLevel(6));
+    EXPECT_EQ(120, PGPDFProbe::panX(view));
+    EXPECT_EQ(2, view->setZoomLevel(5));
+    EXPECT_EQ(132, PGPDFProbe::panX(view));
+}
+
+TEST_F(PDFViewTest, ViewDataHoldsThePositionAndAnEmptyMapRestoresTheStart) {
+    std::vector<FixturePage> pages(4, FixturePage{1000, 1000, "", ""});
+    ASSERT_TRUE(open("viewdata.pdf", pdfWithPages(pages)));
+    view->setCurrentPage(3);
+    nextFrame();
+    view->setZoomLevel(6);
+    view->setRotation(1);
+    PGPDFProbe::setPan(view, 10, 20);
+    std::map<std::string, int> position = {{"other", 7}, {"page", 99}};
+    view->getBookmarkPosition(position);
+    std::map<std::string, int> expected = {{"other", 7},  {"page", 3},      {"zoom", 6},
+                                           {"panX", 10}, {"panY", 20}, {"rotation", 1}};
+    EXPECT_EQ(expected, position);
+
+    std::map<std::string, int> empty;
+    EXPECT_EQ(2, view->setBookmarkPosition(empty));
+    std::map<std::string, int> zeros = {{"page", 0}, {"zoom", 0}, {"panX", 0}, {"panY", 0}, {"rotation", 0}};
+    EXPECT_EQ(zeros, empty);
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ(1, view->getCurrentPage());
+    EXPECT_EQ(0, view->getCurrentZoomLevel());
+    EXPECT_FLOAT_EQ(0.25f, PGPDFProbe::zoom(view));
+    EXPECT_EQ(0, view->getRotation());
+    EXPECT_EQ(0, PGPDFProbe::panX(view));
+    EXPECT_EQ(0, PGPDFProbe::panY(view));
+}
+
+// A stored view may carry any pan, and the page it names is loaded with it unclipped: the page
+// image must still come from inside the page, and the next move brings the pan back onto it.
+TEST_F(PDFViewTest, WildRestoredPansNeverReadOutsideThePage) {
+    const std::string bars = "1 0 0 rg 0 0 10 1000 re f 0 0 1 rg 990 0 10 1000 re f";
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "normal");
+        PGUser::options.pdfFastScroll = fast;
+        ASSERT_TRUE(open("wild.pdf", pdfWithPages({{1000, 1000, bars, ""}, {1000, 1000, bars, ""}})));
+        struct Case {
+            int x, y;
+            unsigned fastColumn0;  // what fast mode shows at the left edge
+        } cases[] = {{INT_MAX, INT_MAX, kWhite}, {INT_MIN, INT_MIN, kRed}, {-5, 100000, kRed}, {600, -1, kWhite}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+            view->setCurrentPage(1);
+            nextFrame();
+            std::map<std::string, int> position = {{"page", 2}, {"zoom", 4}, {"rotation", 0},
+                                                   {"panX", c.x}, {"panY", c.y}};
+            EXPECT_EQ(2, view->setBookmarkPosition(position));
+            EXPECT_EQ(c.x, PGPDFProbe::panX(view));
+            EXPECT_EQ(2, nextFrame());
+            Frame f = draw(view);
+            if (fast) {
+                EXPECT_EQ(c.fastColumn0, f.at(0, 136));
+                EXPECT_EQ(c.fastColumn0 == kRed ? kWhite : kBlue, f.at(475, 136));
+            }
+            view->screenLeft();
+            EXPECT_GE(PGPDFProbe::panX(view), 0);
+            EXPECT_LE(PGPDFProbe::panX(view), 519);
+            EXPECT_GE(PGPDFProbe::panY(view), 0);
+            EXPECT_LE(PGPDFProbe::panY(view), 727);
+            EXPECT_NE(kBackground, draw(view).at(240, 136));
+        }
+        view->release();
+        view = nullptr;
+    }
+}
+
+class PageImageTest : public PDFViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PageImageTest, ARedSquareLandsWhereThePageHasIt) {
+    PGUser::options.pdfFastScroll = GetParam();
+    ASSERT_TRUE(open("square.pdf", singlePage(300, 200, kRedSquare)));
+    Frame f = draw(view);
+    snapshot(GetParam() ? "pdf-square-fast" : "pdf-square");
+    // The page sits at (90, 36); the square spans x 50..70 and y 130..150 from its top-left.
+    EXPECT_EQ(kRed, f.at(140, 166));
+    EXPECT_EQ(kRed, f.at(159, 185));
+    EXPECT_EQ(kWhite, f.at(139, 176));
+    EXPECT_EQ(kWhite, f.at(160, 176));
+    EXPECT_EQ(kWhite, f.at(150, 165));
+    EXPECT_EQ(kWhite, f.at(150, 186));
+    EXPECT_EQ(kWhite, f.at(90, 36));
+    EXPECT_EQ(kWhite, f.at(389, 235));
+    EXPECT_EQ(kBackground, f.at(89, 136));
+    EXPECT_EQ(kBackground, f.at(240, 35));
+    EXPECT_EQ(kBackground, f.at(240, 236));
+}
+
+TEST_P(PageImageTest, InvertedColoursLeaveTheBackgroundAlone) {
+    PGUser::options.pdfFastScroll = GetParam();
+    PGUser::options.pdfInvertColors = true;
+    ASSERT_TRUE(open("inverted.pdf", singlePage(300, 200, kRedSquare)));
+    Frame f = draw(view);
+    snapshot(GetParam() ? "pdf-inverted-fast" : "pdf-inverted");
+    EXPECT_EQ(0xffff00u, f.at(150, 176));
+    EXPECT_EQ(0x000000u, f.at(100, 100));
+    EXPECT_EQ(kBackground, f.at(10, 10));
+}
+
+TEST_P(PageImageTest, PanningScrollsThePicture) {
+    PGUser::options.pdfFastScroll = GetParam();
+    ASSERT_TRUE(open("scroll.pdf", singlePage(1000, 1000, "1 0 0 rg 500 500 20 20 re f")));
+    // The square spans x 500..520 and y 480..500 from the page's top-left.
+    EXPECT_EQ(kWhite, draw(view).at(50, 240));
+    EXPECT_EQ(2, view->screenRight());
+    EXPECT_EQ(2, view->screenDown());
+    // Now the page's (460, 250) is at the screen's top-left.
+    Frame f = draw(view);
+    EXPECT_EQ(kRed, f.at(40, 230));
+    EXPECT_EQ(kRed, f.at(59, 249));
+    EXPECT_EQ(kWhite, f.at(39, 240));
+    EXPECT_EQ(kWhite, f.at(60, 240));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, PageImageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "fast" : "normal"; });
+
+TEST_F(PDFViewTest, TheTitleComesFromTheDocumentInformation) {
+    struct Case {
+        const char* info;
+        const char* title;
+    } cases[] = {
+        {"/Title (Hello \\(PDF\\))", "Hello (PDF)"},
+        {"/Title <FEFF00DC006E00EF0063006F00640065>", "\xc3\x9cn\xc3\xaf" "code"},
+        {"/Author (Nobody)", nullptr},
+        {"/Title ()", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = writeFixture("title.pdf", pdfWithPages({{300, 200, "", ""}}, c.info));
+        view = PGPDF::create(path);
+        ASSERT_TRUE(view) << c.info;
+        std::string title;
+        view->getTitle(title);
+        EXPECT_EQ(c.title ? c.title : path, title) << c.info;
+        std::string type;
+        view->getType(type);
+        EXPECT_EQ("PDF", type);
+        view->release();
+        view = nullptr;
+    }
+}
+
+TEST_F(PDFViewTest, ASecondCreateHandsBackTheOpenViewWithItsOwnReference) {
+    ASSERT_TRUE(open("first.pdf", singlePage(300, 200, "")));
+    std::string other = writeFixture("second.pdf", singlePage(400, 200, ""));
+    PGPDF* again = PGPDF::create(other);
+    EXPECT_EQ(view, again);
+    EXPECT_EQ(2, view->getRefCount());
+    again->release();
+    std::string name;
+    view->getFileName(name);
+    EXPECT_NE(std::string::npos, name.find("first.pdf"));
+}
+
+TEST_F(PDFViewTest, ABrokenCrossReferenceTableIsRepaired) {
+    std::string good = singlePage(300, 200, kRedSquare);
+    // Every offset in the table points 5 bytes off.
+    std::string broken = good;
+    size_t table = broken.find("xref\n");
+    for (size_t at = broken.find(" 00000 n", table); at != std::string::npos; at = broken.find(" 00000 n", at + 1))
+        broken[at - 1] = char(broken[at - 1] + 5 > '9' ? broken[at - 1] - 5 : broken[at - 1] + 5);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open("broken.pdf", broken));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+    EXPECT_EQ(kRed, draw(view).at(150, 176));
+    EXPECT_NE(std::string::npos, said.find("There was a problem with file")) << said;
+}
+
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    const char* message;  // what the debug screen must say, or null
+};
+
+TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
+    std::string good = singlePage(300, 200, kRedSquare);
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>";
+    std::vector<BadFile> cases = {
+        {"garbage.pdf", "%PDF-1.4\n" + std::string(2000, '\x9c'), "err3: "},
+        {"noroot.pdf",
+         pdfFromObjects({"<< /Foo 1 >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page}, ""),
+         "err7: the trailer has no Root"},
+        {"badroot.pdf", pdfFromObjects({"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Root 7"), "err8: "},
+        {"nopages.pdf",
+         pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"},
+                        "/Root 1 0 R"),
+         "err6: the document has no pages"},
+        {"badinfo.pdf", pdfWithPages({{300, 200, "", ""}}) , nullptr},
+        {"encrypted.pdf", encryptedPdf(false, kRedSquare), "err5: encrypted file (tried empty password): "},
+        {"truncated.pdf", good.substr(0, 60), nullptr},
+        {"header.pdf", "%PDF", nullptr},
+    };
+    // An Info entry that is not a dictionary.
+    cases[4].bytes = pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     page},
+                                    "/Root 1 0 R /Info 42");
+    cases[4].message = "err10: ";
+    for (const BadFile& c : cases) {
+        testing::internal::CaptureStderr();
+        PGPDF* v = open(c.name, c.bytes);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(nullptr, v) << c.name << ": " << said;
+        if (c.message) {
+            EXPECT_NE(std::string::npos, said.find(c.message)) << c.name << ": " << said;
+        }
+        if (v) v->release();
+        view = nullptr;
+        EXPECT_TRUE(alloc_allocs.empty()) << c.name;
+    }
+    std::string missing = writeFixture("x", "") + "-missing.pdf";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, PGPDF::create(missing));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("err2: "));
+}
+
+TEST_F(PDFViewTest, AnEncryptedFileWithAnEmptyUserPasswordOpens) {
+    ASSERT_TRUE(open("emptypassword.pdf", encryptedPdf(true, kRedSquare)));
+    EXPECT_EQ(kRed, draw(view).at(150, 176));
+}
+
+TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPicture) {
+    // The tree counts a second page it does not have.
+    std::string bytes = pdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
+         "<< /Length 25 >>\nstream\n" + kRedSquare + "\nendstream"},
+        "/Root 1 0 R");
+    ASSERT_TRUE(open("badpage.pdf", bytes));
+    ASSERT_EQ(2, view->getTotalPages());
+    EXPECT_EQ(2, view->setCurrentPage(2));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(2, nextFrame());
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(PGPDFProbe::pageError(view)) << said;
+    EXPECT_NE(std::string::npos, said.find("errLP1: "));
+    Frame f = draw(view);
+    snapshot("pdf-page-error");
+    EXPECT_EQ(kRed, f.at(150, 176)) << "the previous picture stays";
+    EXPECT_NE(kWhite, f.at(100, 128)) << "the banner is drawn across the middle";
+    EXPECT_EQ(kWhite, f.at(100, 100));
+    // While the error lasts, moves do not rebuild; going back loads again and clears it.
+    EXPECT_EQ(0, view->screenDown());
+    EXPECT_EQ(0, view->pan(100, 100));
+    EXPECT_EQ(0, PGPDFProbe::panY(view));
+    EXPECT_EQ(2, view->setCurrentPage(1));
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+    EXPECT_EQ(kWhite, draw(view).at(100, 128));
+}
+
+// Every allocation MuPDF makes may fail: each point of failure ends in null, a page error or a
+// picture, never a crash, and leaves nothing behind.
+TEST_F(PDFViewTest, RunningOutOfMemoryAnywhereIsSurvived) {
+    for (bool fast : {false, true}) {
+        PGUser::options.pdfFastScroll = fast;
+        std::string path = writeFixture("memory.pdf", pdfWithPages({{300, 200, kRedSquare, ""}}, "/Title (T)"));
+        int opened = 0;
+        for (long allowance = 0;; ++allowance) {
+            pgpool_fail_after(allowance);
+            testing::internal::CaptureStderr();
+            PGPDF* v = PGPDF::create(path);
+            if (v) {
+                v->setZoomLevel(8);
+                v->updateContent();
+                v->screenRight();
+                v->setCurrentPage(1);
+                int stride;
+                drawnFrame(v, stride);
+            }
+            testing::internal::GetCapturedStderr();
+            bool refused = pgpool_fail_after(-1) == 0;
+            if (v) {
+                ++opened;
+                v->release();
+            }
+            ASSERT_TRUE(alloc_allocs.empty()) << allowance;
+            if (!refused) break;
+            ASSERT_LT(allowance, 100000);
+        }
+        EXPECT_GT(opened, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "pgpdfpool.h"
+
+// Freed twice or never freed shows up under AddressSanitizer; the table is checked here.
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(alloc_allocs.empty()); }
+    void TearDown() override {
+        pgpool_fail_after(-1);
+        pgfree_all();
+    }
+};
+
+TEST_F(PoolTest, EveryLiveBlockIsRecordedWithItsSize) {
+    void* a = pgmalloc(nullptr, 24);
+    void* b = pgmalloc(nullptr, 1000);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(2u, alloc_allocs.size());
+    EXPECT_EQ(24, alloc_allocs[a]);
+    EXPECT_EQ(1000, alloc_allocs[b]);
+    pgfree(nullptr, a);
+    EXPECT_EQ(0u, alloc_allocs.count(a));
+    EXPECT_EQ(1u, alloc_allocs.size());
+}
+
+TEST_F(PoolTest, FreeingABlockForgottenByAResetStillReleasesIt) {
+    void* old = pgmalloc(nullptr, 64);
+    pgpool_reset();
+    EXPECT_TRUE(alloc_allocs.empty());
+    void* fresh = pgmalloc(nullptr, 8);
+    pgfree(nullptr, old);
+    EXPECT_EQ(1u, alloc_allocs.size());
+    EXPECT_EQ(1u, alloc_allocs.count(fresh));
+}
+
+TEST_F(PoolTest, ReallocOfNullAllocatesAndARealloctionMovesTheRecord) {
+    void* a = pgrealloc(nullptr, nullptr, 40);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(40, alloc_allocs[a]);
+    void* b = pgrealloc(nullptr, a, 1 << 20);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(1u, alloc_allocs.size());
+    EXPECT_EQ(1 << 20, alloc_allocs[b]);
+}
+
+TEST_F(PoolTest, ReallocToZeroFreesAndForgets) {
+    void* a = pgmalloc(nullptr, 40);
+    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, 0));
+    EXPECT_TRUE(alloc_allocs.empty());
+}
+
+TEST_F(PoolTest, AFailedReallocKeepsTheOldBlockRecorded) {
+    void* a = pgmalloc(nullptr, 40);
+    pgpool_fail_after(0);
+    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, 400));
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, 4));
+    EXPECT_EQ(0, pgpool_fail_after(-1));
+    ASSERT_EQ(1u, alloc_allocs.count(a));
+    EXPECT_EQ(40, alloc_allocs[a]);
+}
+
+TEST_F(PoolTest, RefusesOnlyAfterTheAllowance) {
+    pgpool_fail_after(2);
+    void* a = pgmalloc(nullptr, 4);
+    void* b = pgmalloc(nullptr, 4);
+    void* c = pgmalloc(nullptr, 4);
+    EXPECT_TRUE(a && b);
+    EXPECT_EQ(nullptr, c);
+    EXPECT_EQ(0, pgpool_fail_after(-1));
+    EXPECT_NE(nullptr, pgmalloc(nullptr, 4));
+}
+
+TEST_F(PoolTest, FreeAllReleasesTheRestOnceAndABlockFreedBeforeIsNotFreedAgain) {
+    void* freedEarly = pgmalloc(nullptr, 16);
+    pgmalloc(nullptr, 32);
+    pgmalloc(nullptr, 48);
+    pgfree(nullptr, freedEarly);
+    pgfree_all();
+    EXPECT_TRUE(alloc_allocs.empty());
+    pgfree_all();
+    EXPECT_TRUE(alloc_allocs.empty());
+}
