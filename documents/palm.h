@@ -1,0 +1,21 @@
+// The Palm DOC reader: recognises PalmDB text containers and decodes their text records.
+#ifndef PAGREL_DOCUMENTS_PALM_H
+#define PAGREL_DOCUMENTS_PALM_H
+
+// 1 when the file is a Palm DOC document ("TEXt" or "BOOK" type, "REAd" or "MOBI" creator).
+int palmdoc_is_palmdoc(const char* path);
+
+// The decoded text in a new zeroed heap buffer of *length bytes plus a 0 byte, or null.
+// *isHtml is 1 for the marked-up kinds ("BOOK" type or "MOBI" creator).
+char* palmdoc_decode(const char* path, int* length, int* isHtml);
+
+// Room for one record, raw or decompressed; real text records hold at most 4096 bytes.
+const int kPalmRecordBytes = 6000;
+
+// Decompresses one PalmDOC record into `out` (room for `capacity` bytes) and returns the byte
+// count. `intact` is cleared when the record is malformed (a copy reaching before the record's
+// output, a literal run or pair cut off by the record's end, or more output than fits); the
+// bytes decoded up to that point are still returned.
+int palmdoc_decompress(const unsigned char* in, int inLength, unsigned char* out, int capacity, bool& intact);
+
+#endif

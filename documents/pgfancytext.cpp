@@ -1,0 +1,394 @@
+#include "pgfancytext.h"
+
+#include <pspgu.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "fzimage.h"
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pguser.h"
+#include "resources.h"
+
+namespace {
+
+const char* kBuiltinFont = "pagrel:builtin";
+const int kImageSide = 512;
+const int kScreenWidth = 480;
+const int kScreenHeight = 272;
+const int kDrawSpeed = 5;
+const int kPanDeadZone = 31;
+
+// The page's 8-bit coverage goes straight into a palette texture; the layout's buffer is read
+// while it is written into the image, rotated and already in the processor's swizzled order
+// (16-byte by 8-row blocks, blocks in row order), so no frame swizzles or allocates.
+FZImage* pImage = nullptr;
+FZTexture* pTexture = nullptr;
+
+inline size_t swizzledOffset(int u, int v) {
+    const int blocksPerRow = kImageSide / 16;
+    return ((size_t)(v >> 3) * blocksPerRow + (u >> 4)) * 128 + (size_t)(v & 7) * 16 + (u & 15);
+}
+
+// The preferences the text views applied last, shared by every text view.
+bool applied = false;
+std::string lastFont;
+std::string lastPage;
+int lastSize = 0;
+int linesGap = 0;
+int borders = 0;
+
+bool startsWithNoCase(const char* p, const char* end, const char* pattern) {
+    for (; *pattern; ++p, ++pattern) {
+        if (p == end) return true;  // cut off by the end of the input: taken as matched
+        char c = *p;
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (c != *pattern) return false;
+    }
+    return true;
+}
+
+// Just past the first `pattern` at or after p, or the end.
+const char* pastNoCase(const char* p, const char* end, const char* pattern) {
+    size_t n = strlen(pattern);
+    for (; p < end; ++p) {
+        if ((size_t)(end - p) >= n && startsWithNoCase(p, end, pattern)) return p + n;
+    }
+    return end;
+}
+
+const char* pastChar(const char* p, const char* end, char c) {
+    const char* at = static_cast<const char*>(memchr(p, c, (size_t)(end - p)));
+    return at ? at + 1 : end;
+}
+
+}  // namespace
+
+PGFancyText::PGFancyText() : layout(nullptr), rotation(0), dirty(false) {}
+
+PGFancyText::~PGFancyText() {}
+
+char* PGFancyText::reduceMarkup(const char* input, int length, int& reducedLength) {
+    if (length < 0) length = 0;
+    char* out = static_cast<char*>(calloc((size_t)length + 2, 1));
+    if (!out) return nullptr;
+    static const char* const skippedBlocks[][2] = {
+        {"<head", "</head>"},
+        {"<description", "</description>"},
+        {"<binary", "</binary>"},
+        {"<stylesheet", "</stylesheet>"},
+    };
+    static const char* const paragraphTags[] = {"<h", "<br", "<p", "<empty-line/", "<subtitle", "<title"};
+    static const char* const listTags[] = {"<li", "<dt", "<dl"};
+
+    const char* p = input;
+    const char* end = input + length;
+    char* o = out;
+    while (p < end) {
+        bool done = false;
+        if (*p == '<') {
+            for (auto& block : skippedBlocks) {
+                if (startsWithNoCase(p, end, block[0])) {
+                    p = pastNoCase(p, end, block[1]);
+                    done = true;
+                    break;
+                }
+            }
+            for (const char* tag : paragraphTags) {
+                if (done) break;
+                if (startsWithNoCase(p, end, tag)) {
+                    p = pastChar(p, end, '>');
+                    *o++ = '\n';
+                    *o++ = '\t';
+                    done = true;
+                }
+            }
+            for (const char* tag : listTags) {
+                if (done) break;
+                if (startsWithNoCase(p, end, tag)) {
+                    p = pastChar(p, end, '>');
+                    *o++ = '\n';
+                    *o++ = '*';
+                    *o++ = ' ';
+                    done = true;
+                }
+            }
+            if (!done) p = pastChar(p, end, '>');
+        } else if (*p == '&' && startsWithNoCase(p, end, "&#8209;")) {
+            p = pastChar(p, end, ';');
+            *o++ = '-';
+        } else if (*p == '&' && startsWithNoCase(p, end, "&nbsp;")) {
+            p = pastChar(p, end, ';');
+        } else if (*p == '\n') {
+            ++p;
+        } else {
+            *o++ = *p++;
+        }
+    }
+    reducedLength = (int)(o - out);
+    return out;
+}
+
+void PGFancyText::parseText(char* buffer, int length) {
+    std::string encoding = PGUser::options.txtTextCodepage;
+    layout.setText(buffer, length, &encoding[0]);
+    free(buffer);
+}
+
+void PGFancyText::parseHTML(char* buffer, int length) {
+    int reduced = 0;
+    char* text = reduceMarkup(buffer, length, reduced);
+    free(buffer);
+    if (!text) {
+        // Out of memory: an empty text rather than a view without one.
+        text = static_cast<char*>(calloc(1, 1));
+        reduced = 0;
+    }
+    parseText(text, text ? reduced + 1 : 0);
+}
+
+void PGFancyText::resetFonts() {
+    PGUser::Options& o = PGUser::options;
+    // The border goes first so that the re-layout of the font call already breaks the top
+    // paragraph for the new width. The lines gap belongs to the format, which the font call
+    // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
+    layout.border = o.borders;
+    std::string codepage = o.txtFontCodepage;
+    std::string font = o.txtFont;
+    if (font == kBuiltinFont || layout.setFontFile(&font[0], o.txtSize, &codepage[0]) != 0)
+        layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, o.txtSize, &codepage[0]);
+    layout.setLinesGap(o.linesGap);
+}
+
+void PGFancyText::resizeView(int width, int height) {
+    LSize size{width, height};
+    layout.setSize(size);
+}
+
+int PGFancyText::updateContent() {
+    PGUser::Options& o = PGUser::options;
+    if (!applied) {
+        applied = true;
+        lastFont = o.txtFont;
+        lastPage = o.txtFontCodepage;
+        lastSize = o.txtSize;
+        linesGap = o.linesGap;
+        borders = o.borders;
+    }
+    if (o.linesGap == linesGap && o.txtSize == lastSize && o.txtFont == lastFont && o.borders == borders &&
+        o.txtFontCodepage == lastPage)
+        return 0;
+    lastFont = o.txtFont;
+    lastPage = o.txtFontCodepage;
+    lastSize = o.txtSize;
+    linesGap = o.linesGap;
+    borders = o.borders;
+    resetFonts();
+    dirty = true;
+    return 2;
+}
+
+int PGFancyText::resume() {
+    return 0;
+}
+
+void PGFancyText::renderContent() {
+    FZScreen::setSpeed(kDrawSpeed);
+    if (dirty) {
+        layout.draw();
+        dirty = false;
+        if (PGUser::options.bAutoSave) saveLastView();
+    }
+    bool upright = rotation == 0 || rotation == 2;
+    int pageW = upright ? kScreenWidth : kScreenHeight;
+    int pageH = upright ? kScreenHeight : kScreenWidth;
+
+    if (!pImage) pImage = FZImage::createEmpty(kImageSide, kImageSide, 256, FZImage::indexed8);
+    // Made once, while the image is still blank: creating it swizzles the image, which from
+    // then on is written in swizzled order already and never swizzled again.
+    if (pImage && !pTexture) {
+        pTexture = FZTexture::createFromImage(pImage, false);
+        if (pTexture) {
+            pTexture->texEnv(GU_TFX_MODULATE);
+            pTexture->filter(GU_NEAREST, GU_NEAREST);
+        }
+    }
+    if (!pTexture) {
+        // Without memory for the page image the background is all that can be shown.
+        FZScreen::clear((unsigned)PGUser::options.txtBGColor & 0xffffff, 1);
+        FZScreen::setSpeed(PGUser::options.pspSpeed);
+        return;
+    }
+    unsigned int* clut = pImage->getCLUT();
+    for (unsigned i = 0; i < 256; i++) clut[i] = (i << 24) | 0x00ffffff;
+
+    unsigned char* image = pImage->getData();
+    const unsigned char* page = layout.pixels;
+    // A page the layout could not allocate, or of another size, shows as background.
+    if (!page || layout.size.width != pageW || layout.size.height != pageH) page = nullptr;
+    // Screen column u and row v of page pixel (x, y): u = u0 + x * ux + y * uy, likewise v.
+    int u0 = 0, ux = 1, uy = 0, v0 = 0, vx = 0, vy = 1;
+    switch (rotation) {
+        case 1:  // the page's top edge along the right edge of the screen
+            u0 = kScreenWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
+            break;
+        case 2:  // upside down
+            u0 = kScreenWidth - 1, ux = -1, uy = 0, v0 = kScreenHeight - 1, vx = 0, vy = -1;
+            break;
+        case 3:  // the page's top edge along the left edge of the screen
+            u0 = 0, ux = 0, uy = 1, v0 = kScreenHeight - 1, vx = -1, vy = 0;
+            break;
+    }
+    for (int y = 0; y < pageH; y++) {
+        const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
+        int u = u0 + y * uy, v = v0 + y * vy;
+        for (int x = 0; x < pageW; x++, u += ux, v += vx) image[swizzledOffset(u, v)] = row ? row[x] : 0;
+    }
+
+    PGUser::Options& o = PGUser::options;
+    FZScreen::clear((unsigned)o.txtBGColor & 0xffffff, 1);
+    FZScreen::color(0xffffffff);
+    FZScreen::enable(GU_TEXTURE_2D);
+    FZScreen::enable(GU_BLEND);
+    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+    pTexture->bindForDisplay();
+    FZScreen::ambientColor(0xff000000 | ((unsigned)o.txtFGColor & 0xffffff));
+    drawImage(0, 0, kImageSide, kImageSide, 0, 0);
+    FZScreen::matricesFor2D(0);
+    FZScreen::setSpeed(o.pspSpeed);
+}
+
+bool PGFancyText::isPaginated() {
+    return true;
+}
+
+int PGFancyText::getTotalPages() {
+    return (int)layout.paragraphs.size();
+}
+
+int PGFancyText::getCurrentPage() {
+    // An empty text has no paragraph to be on: page 0 of 0.
+    int count = (int)layout.paragraphs.size();
+    int page = layout.topParagraph + 1;
+    return page > count ? count : page;
+}
+
+int PGFancyText::setCurrentPage(int page) {
+    int last = (int)layout.paragraphs.size() - 1;
+    int top = page - 1;
+    if (top > last) top = last;
+    if (top < 0) top = 0;
+    layout.topParagraph = top;
+    layout.topLine = 0;
+    dirty = true;
+    return 2;
+}
+
+bool PGFancyText::isZoomable() {
+    return true;
+}
+
+void PGFancyText::getZoomLevels(std::vector<ZoomLevel>& levels) {
+    levels.push_back(ZoomLevel(0, "Zoom Out"));
+    levels.push_back(ZoomLevel(0, "Zoom Current"));
+    levels.push_back(ZoomLevel(0, "Zoom In"));
+}
+
+int PGFancyText::getCurrentZoomLevel() {
+    return 1;
+}
+
+int PGFancyText::setZoomLevel(int level) {
+    if (level == 1) return 0;
+    if (level == 0) {
+        layout.zoomOut();
+        dirty = true;
+    } else if (level == 2) {
+        layout.zoomIn();
+        dirty = true;
+    }
+    return 2;
+}
+
+bool PGFancyText::hasZoomToFit() {
+    return false;
+}
+
+int PGFancyText::setZoomToFitWidth() {
+    return 0;
+}
+
+int PGFancyText::setZoomToFitHeight() {
+    return 0;
+}
+
+int PGFancyText::pan(int, int y) {
+    if (y >= -kPanDeadZone && y <= kPanDeadZone) return 0;
+    if (y < 0)
+        layout.prevLine();
+    else
+        layout.nextLine();
+    dirty = true;
+    return 2;
+}
+
+int PGFancyText::screenUp() {
+    layout.prevPage();
+    dirty = true;
+    return 2;
+}
+
+int PGFancyText::screenDown() {
+    layout.nextPage();
+    dirty = true;
+    return 2;
+}
+
+int PGFancyText::screenLeft() {
+    for (int i = 0; i < 10; i++) screenUp();
+    dirty = true;
+    return 2;
+}
+
+int PGFancyText::screenRight() {
+    for (int i = 0; i < 10; i++) screenDown();
+    dirty = true;
+    return 2;
+}
+
+bool PGFancyText::isRotable() {
+    return true;
+}
+
+int PGFancyText::getRotation() {
+    return rotation;
+}
+
+int PGFancyText::setRotation(int r) {
+    if (r == rotation) return 0;
+    dirty = true;
+    rotation = r < 0 ? 3 : r > 3 ? 0 : r;
+    if (rotation == 1 || rotation == 3)
+        resizeView(kScreenHeight, kScreenWidth);
+    else
+        resizeView(kScreenWidth, kScreenHeight);
+    return 2;
+}
+
+bool PGFancyText::isBookmarkable() {
+    return true;
+}
+
+void PGFancyText::getBookmarkPosition(std::map<std::string, int>& position) {
+    position["topLineFirstRun"] = layout.position();
+    position["zoom"] = 0;
+    position["rotation"] = rotation;
+}
+
+int PGFancyText::setBookmarkPosition(std::map<std::string, int>& position) {
+    // Rotation first: the position is resolved against the lines of the restored width.
+    setRotation(position["rotation"]);
+    layout.setPosition(position["topLineFirstRun"]);
+    dirty = true;
+    return 2;
+}

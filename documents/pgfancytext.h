@@ -1,0 +1,58 @@
+// The document view for everything read as text: markup reduced to paragraphs, the text
+// preferences applied to a layout, paging by lines and screens, and the layout's 8-bit page
+// tinted with the text colours and rotated in software onto the screen. It reads no files:
+// the plain-text and Palm DOC views hand it their bytes.
+#ifndef PAGREL_DOCUMENTS_PGFANCYTEXT_H
+#define PAGREL_DOCUMENTS_PGFANCYTEXT_H
+
+#include "pgdocument.h"
+#include "textlayout.h"
+
+class PGFancyText : public PGDocument {
+public:
+    int updateContent() override;
+    int resume() override;
+    void renderContent() override;
+    bool isPaginated() override;
+    int getTotalPages() override;
+    int getCurrentPage() override;
+    int setCurrentPage(int page) override;
+    bool isZoomable() override;
+    void getZoomLevels(std::vector<ZoomLevel>& levels) override;
+    int getCurrentZoomLevel() override;
+    int setZoomLevel(int level) override;
+    bool hasZoomToFit() override;
+    int setZoomToFitWidth() override;
+    int setZoomToFitHeight() override;
+    int pan(int x, int y) override;
+    int screenUp() override;
+    int screenDown() override;
+    int screenLeft() override;
+    int screenRight() override;
+    bool isRotable() override;
+    int getRotation() override;
+    int setRotation(int rotation) override;
+    bool isBookmarkable() override;
+    void getBookmarkPosition(std::map<std::string, int>& position) override;
+    int setBookmarkPosition(std::map<std::string, int>& position) override;
+
+    void resizeView(int width, int height);
+    // Both take over `buffer`, which must come from malloc.
+    void parseText(char* buffer, int length);
+    void parseHTML(char* buffer, int length);
+    void resetFonts();
+
+    // Markup reduced to text: a new zeroed heap buffer of length + 2 bytes holding the reduced
+    // bytes and a 0; `reducedLength` is the count before the 0. Null when memory runs out.
+    static char* reduceMarkup(const char* input, int length, int& reducedLength);
+
+protected:
+    PGFancyText();
+    ~PGFancyText() override;
+
+    LTextLayout layout;
+    int rotation;
+    bool dirty;
+};
+
+#endif

@@ -1,0 +1,29 @@
+// Palm DOC e-books: PalmDB containers of plain or PalmDOC-compressed text records.
+#ifndef PAGREL_DOCUMENTS_PGPALMDOC_H
+#define PAGREL_DOCUMENTS_PGPALMDOC_H
+
+#include <string>
+
+#include "pgfancytext.h"
+
+class PGPalmDoc : public PGFancyText {
+public:
+    static bool isPalmDoc(std::string& path);
+    // A filled view holding one reference, or null when the file does not decode.
+    static PGPalmDoc* create(std::string& path);
+
+    void getFileName(std::string& name) override;
+    void getTitle(std::string& title) override;
+    void getType(std::string& type) override;
+
+protected:
+    PGPalmDoc();
+    ~PGPalmDoc() override;
+
+private:
+    std::string fileName;
+    // As in the plain-text view: a file that did not decode stores no last view.
+    bool opened;
+};
+
+#endif

@@ -1,0 +1,74 @@
+#include "pgplaintext.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+PGPlainText::PGPlainText() : opened(false) {}
+
+PGPlainText::~PGPlainText() {
+    if (opened) saveLastView();
+}
+
+bool PGPlainText::isMarkup(const std::string& path, const char* data, int count) {
+    auto endsWithNoCase = [&path](const char* suffix) {
+        size_t n = strlen(suffix);
+        if (path.size() < n) return false;
+        for (size_t i = 0; i < n; i++) {
+            char c = path[path.size() - n + i];
+            if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+            if (c != suffix[i]) return false;
+        }
+        return true;
+    };
+    if (endsWithNoCase("html") || endsWithNoCase("htm")) return true;
+    for (int at = 0; at <= 3; at++)
+        if (at + 5 <= count && memcmp(data + at, "<?xml", 5) == 0) return true;
+    return false;
+}
+
+PGPlainText* PGPlainText::create(std::string& path) {
+    PGPlainText* view = new PGPlainText();
+    view->fileName = path;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        view->release();
+        return nullptr;
+    }
+    long size = 0;
+    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    if (size < 0) size = 0;
+    size_t wanted = size > kMaxBytes ? (size_t)kMaxBytes : (size_t)size;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, 16, wanted + 1) != 0) {
+        fclose(f);
+        view->release();
+        return nullptr;
+    }
+    char* buffer = static_cast<char*>(memory);
+    int count = (int)fread(buffer, 1, wanted, f);
+    fclose(f);
+    buffer[count] = 0;
+    view->opened = true;
+
+    if (isMarkup(path, buffer, count))
+        view->parseHTML(buffer, count);
+    else
+        view->parseText(buffer, count);
+    view->resetFonts();
+    view->resizeView(480, 272);
+    return view;
+}
+
+void PGPlainText::getFileName(std::string& name) {
+    name = fileName;
+}
+
+void PGPlainText::getTitle(std::string& title) {
+    title = "FIX PLAIN TEXT TITLES";
+}
+
+void PGPlainText::getType(std::string& type) {
+    type = "Plain text";
+}

@@ -1,0 +1,37 @@
+// Any file read as text: its first 4 MiB, through the markup reduction when it looks like
+// HTML or XML.
+#ifndef PAGREL_DOCUMENTS_PGPLAINTEXT_H
+#define PAGREL_DOCUMENTS_PGPLAINTEXT_H
+
+#include <string>
+
+#include "pgfancytext.h"
+
+class PGPlainText : public PGFancyText {
+public:
+    // A filled view holding one reference, or null when the file cannot be opened.
+    static PGPlainText* create(std::string& path);
+
+    // Files are read up to this many bytes; the rest is ignored.
+    static const int kMaxBytes = 0x400000;
+
+    // Whether text is markup: a name ending in "htm" or "html" in any case, or "<?xml" in the
+    // first bytes (with room for a byte-order mark).
+    static bool isMarkup(const std::string& path, const char* data, int count);
+
+    void getFileName(std::string& name) override;
+    void getTitle(std::string& title) override;
+    void getType(std::string& type) override;
+
+protected:
+    PGPlainText();
+    ~PGPlainText() override;
+
+private:
+    std::string fileName;
+    // Only a view that read its file stores a last view: one that failed would overwrite the
+    // document's real last view with the start of an empty text.
+    bool opened;
+};
+
+#endif

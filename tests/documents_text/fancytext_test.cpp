@@ -1,0 +1,450 @@
+// The text view: its operations on the reading position, preferences, rotation, view data and
+// the page as the screen shows it through the graphics stand-in.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "pgfancytext.h"
+#include "pguser.h"
+#include "textdocs_support.h"
+
+// Counts allocations through operator new while `counting` is set. The address sanitizer keeps
+// its own books on every block, so under it the count is not taken.
+static bool counting = false;
+static int allocations = 0;
+#ifndef __SANITIZE_ADDRESS__
+#define PAGREL_COUNTS_ALLOCATIONS 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    if (counting) ++allocations;
+    void* p = malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}
+#endif
+
+namespace {
+
+class TestText : public PGFancyText {
+public:
+    static TestText* make(const std::string& text, bool markup = false) {
+        TestText* view = new TestText();
+        char* buffer = static_cast<char*>(malloc(text.size() + 1));
+        memcpy(buffer, text.data(), text.size());
+        if (markup)
+            view->parseHTML(buffer, (int)text.size());
+        else
+            view->parseText(buffer, (int)text.size());
+        view->resetFonts();
+        view->resizeView(480, 272);
+        return view;
+    }
+    void getFileName(std::string& name) override { name = "/test/text.txt"; }
+    void getTitle(std::string& title) override { title = "test"; }
+    void getType(std::string& type) override { type = "test"; }
+
+    using PGFancyText::dirty;
+    using PGFancyText::layout;
+    using PGFancyText::rotation;
+
+    int topLine() { return layout.topLine; }
+    int topParagraph() { return layout.topParagraph; }
+};
+
+std::string words(int count, const char* word = "lorem") {
+    std::string s;
+    for (int i = 0; i < count; i++) {
+        s += word;
+        s += ' ';
+    }
+    return s;
+}
+
+// Twenty paragraphs, the third one long enough for several screens.
+std::string sampleText() {
+    std::string s;
+    for (int i = 0; i < 20; i++) s += (i ? "\n\t" : "") + words(i == 2 ? 2000 : 30);
+    return s;
+}
+
+class TextView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        baseFolder();
+        PGUser::setDefaultOptions();
+        view = TestText::make(sampleText());
+    }
+    void TearDown() override {
+        view->release();
+        PGUser::setDefaultOptions();
+    }
+    TestText* view = nullptr;
+};
+
+TEST_F(TextView, PanMovesOneLineOnlyBeyondThirtyOne) {
+    view->setCurrentPage(3);
+    view->pan(0, 32);
+    view->pan(0, 32);
+    int line = view->topLine(), position = view->layout.position();
+    view->dirty = false;
+    EXPECT_EQ(view->pan(0, 31), 0);
+    EXPECT_EQ(view->pan(0, -31), 0);
+    EXPECT_EQ(view->pan(-128, 0), 0);
+    EXPECT_EQ(view->layout.position(), position);
+    EXPECT_FALSE(view->dirty);
+
+    EXPECT_EQ(view->pan(100, 32), 2);
+    EXPECT_EQ(view->topLine(), line + 1);
+    EXPECT_TRUE(view->dirty);
+    EXPECT_EQ(view->pan(0, -32), 2);
+    EXPECT_EQ(view->topLine(), line);
+    EXPECT_EQ(view->layout.position(), position);
+}
+
+TEST_F(TextView, SetCurrentPageClampsToTheParagraphsAndStartsAtTheirFirstLine) {
+    ASSERT_EQ(view->getTotalPages(), 20);
+    view->setCurrentPage(3);
+    view->pan(0, 100);
+    EXPECT_EQ(view->setCurrentPage(0), 2);
+    EXPECT_EQ(view->getCurrentPage(), 1);
+    EXPECT_EQ(view->topLine(), 0);
+    view->pan(0, 100);
+    EXPECT_EQ(view->setCurrentPage(1000), 2);
+    EXPECT_EQ(view->getCurrentPage(), 20);
+    EXPECT_EQ(view->topLine(), 0);
+    EXPECT_EQ(view->setCurrentPage(-5), 2);
+    EXPECT_EQ(view->getCurrentPage(), 1);
+}
+
+TEST_F(TextView, ScreenDownInsideALongParagraphKeepsItsPage) {
+    view->setCurrentPage(3);
+    int position = view->layout.position();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(view->screenDown(), 2);
+        EXPECT_EQ(view->getCurrentPage(), 3);
+        EXPECT_GT(view->layout.position(), position);
+        position = view->layout.position();
+    }
+    // Ten screens back from inside the paragraph reach the text's first paragraph.
+    EXPECT_EQ(view->screenLeft(), 2);
+    EXPECT_EQ(view->getCurrentPage(), 1);
+    EXPECT_EQ(view->screenRight(), 2);
+    EXPECT_GT(view->getCurrentPage(), 1);
+}
+
+TEST_F(TextView, RotationWrapsAndTheSameStepChangesNothing) {
+    struct Step {
+        int asked, step, width, height;
+    } steps[] = {{1, 1, 272, 480}, {4, 0, 480, 272}, {-1, 3, 272, 480}, {2, 2, 480, 272}, {7, 0, 480, 272}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(view->setRotation(s.asked), 2) << s.asked;
+        EXPECT_EQ(view->getRotation(), s.step) << s.asked;
+        EXPECT_EQ(view->layout.size.width, s.width) << s.asked;
+        EXPECT_EQ(view->layout.size.height, s.height) << s.asked;
+    }
+    view->dirty = false;
+    EXPECT_EQ(view->setRotation(0), 0);
+    EXPECT_FALSE(view->dirty);
+}
+
+TEST_F(TextView, RotationKeepsTheTopLinesFirstUnit) {
+    view->setCurrentPage(3);
+    for (int i = 0; i < 5; i++) view->pan(0, 100);
+    int position = view->layout.position();
+    view->setRotation(1);
+    // The narrower page breaks lines elsewhere; the unit is on the new top line.
+    int top = view->layout.position();
+    EXPECT_LE(top, position);
+    EXPECT_GT(top, position - 80);
+}
+
+TEST_F(TextView, ZoomLevelsAreThreeAndOnlyTheOuterOnesZoom) {
+    std::vector<PGDocument::ZoomLevel> levels;
+    view->getZoomLevels(levels);
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0].label, "Zoom Out");
+    EXPECT_EQ(levels[1].label, "Zoom Current");
+    EXPECT_EQ(levels[2].label, "Zoom In");
+    EXPECT_EQ(view->getCurrentZoomLevel(), 1);
+
+    std::string before((char*)view->layout.pixels, 480 * 272);
+    EXPECT_EQ(view->setZoomLevel(1), 0);
+    EXPECT_EQ(view->setZoomLevel(7), 2);
+    EXPECT_EQ(view->setZoomLevel(-1), 2);
+    EXPECT_EQ(std::string((char*)view->layout.pixels, 480 * 272), before);
+    EXPECT_EQ(view->setZoomLevel(2), 2);
+    EXPECT_NE(std::string((char*)view->layout.pixels, 480 * 272), before);
+    EXPECT_EQ(view->setZoomLevel(0), 2);
+}
+
+TEST_F(TextView, UpdateContentResetsFontsOnlyAfterAPreferenceChanged) {
+    // The applied values are shared by all text views; the first call may pick up what an
+    // earlier test left, the second sees them unchanged.
+    view->updateContent();
+    EXPECT_EQ(view->updateContent(), 0);
+    EXPECT_EQ(view->updateContent(), 0);
+
+    PGUser::options.borders = 40;
+    view->dirty = false;
+    EXPECT_EQ(view->updateContent(), 2);
+    EXPECT_EQ(view->layout.border, 40);
+    EXPECT_TRUE(view->dirty);
+    EXPECT_EQ(view->updateContent(), 0);
+
+    PGUser::options.linesGap = 5;
+    EXPECT_EQ(view->updateContent(), 2);
+    EXPECT_EQ(view->layout.format->linesGap, 5);
+    PGUser::options.txtSize = 20;
+    EXPECT_EQ(view->updateContent(), 2);
+    PGUser::options.txtFontCodepage = "KOI8-R";
+    EXPECT_EQ(view->updateContent(), 2);
+    // The text's own codepage applies when a document is opened, not here.
+    PGUser::options.txtTextCodepage = "UTF-8";
+    EXPECT_EQ(view->updateContent(), 0);
+    PGUser::setDefaultOptions();
+    EXPECT_EQ(view->updateContent(), 2);
+}
+
+TEST_F(TextView, TheBorderAppliesToTheTopParagraphAtOnce) {
+    // Set before the font call, the border already shapes the lines that call lays out: the
+    // first line of a wide-bordered page holds fewer words.
+    view->setCurrentPage(3);
+    view->updateContent();
+    view->updateContent();
+    int narrowLines = 0, wideLines = 0;
+    PGUser::options.borders = 0;
+    view->updateContent();
+    wideLines = (int)view->layout.paragraphs[2].lines.size();
+    PGUser::options.borders = 100;
+    view->updateContent();
+    narrowLines = (int)view->layout.paragraphs[2].lines.size();
+    EXPECT_GT(narrowLines, wideLines);
+    // Lines laid out for the old border would run on to column 470; a glyph may overhang the
+    // new line's end by a pixel or two.
+    int right = 0;
+    for (int y = 0; y < 260; y++)
+        for (int x = 0; x < 480; x++)
+            if (view->layout.pixels[y * 480 + x]) right = std::max(right, x);
+    EXPECT_GE(right, 370);
+    EXPECT_LE(right, 383) << "nothing is drawn in the right border";
+}
+
+TEST_F(TextView, AMissingFontFileFallsBackToTheBuiltInFont) {
+    std::string builtin((char*)view->layout.pixels, 480 * 272);
+    PGUser::options.txtFont = baseFolder() + "/no-such-font.ttf";
+    TestText* other = TestText::make(sampleText());
+    ASSERT_NE(other->layout.format, nullptr);
+    EXPECT_EQ(std::string((char*)other->layout.pixels, 480 * 272), builtin);
+    other->release();
+}
+
+TEST_F(TextView, ViewDataRoundTripsAndMissingKeysOpenAtTheStart) {
+    view->setRotation(3);
+    view->setCurrentPage(3);
+    view->screenDown();
+    std::map<std::string, int> data;
+    view->getBookmarkPosition(data);
+    EXPECT_EQ(data.size(), 3u);
+    EXPECT_EQ(data["rotation"], 3);
+    EXPECT_EQ(data["zoom"], 0);
+    int position = data["topLineFirstRun"];
+    EXPECT_GT(position, 0);
+
+    TestText* other = TestText::make(sampleText());
+    EXPECT_EQ(other->setBookmarkPosition(data), 2);
+    EXPECT_EQ(other->getRotation(), 3);
+    EXPECT_EQ(other->layout.position(), position);
+    EXPECT_EQ(other->getCurrentPage(), 3);
+
+    std::map<std::string, int> empty;
+    EXPECT_EQ(other->setBookmarkPosition(empty), 2);
+    EXPECT_EQ(other->getRotation(), 0);
+    EXPECT_EQ(other->layout.position(), 0);
+    EXPECT_EQ(other->getCurrentPage(), 1);
+    EXPECT_EQ(empty.count("topLineFirstRun"), 1u);
+    EXPECT_EQ(empty.count("rotation"), 1u);
+
+    // Wild values: a position past the end lands on the last line, a negative one at the start.
+    std::map<std::string, int> wild{{"topLineFirstRun", 0x7fffffff}, {"rotation", -40}};
+    other->setBookmarkPosition(wild);
+    EXPECT_EQ(other->getRotation(), 3);
+    EXPECT_EQ(other->getCurrentPage(), 20);
+    wild["topLineFirstRun"] = -7;
+    other->setBookmarkPosition(wild);
+    EXPECT_EQ(other->layout.position(), 0);
+    other->release();
+}
+
+TEST(TextViewEmpty, AnEmptyTextShowsAnEmptyPage) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    const std::string texts[] = {"", std::string(1, '\0') + words(20), "<head><title>only</title></head>"};
+    for (const std::string& text : texts) {
+        TestText* view = TestText::make(text, text[0] == '<');
+        EXPECT_EQ(view->getTotalPages(), 0) << text;
+        EXPECT_EQ(view->getCurrentPage(), 0) << text;
+        view->setCurrentPage(5);
+        view->screenDown();
+        view->screenUp();
+        view->pan(0, 100);
+        view->setRotation(1);
+        std::map<std::string, int> data;
+        view->getBookmarkPosition(data);
+        EXPECT_EQ(data["topLineFirstRun"], 0);
+        EXPECT_EQ(view->getCurrentPage(), 0);
+        drawFrame(view);
+        // Only the progress bar (coverage 80 of white on black) along the left edge.
+        EXPECT_EQ(shownAt(100, 100), 0u);
+        EXPECT_EQ(shownAt(0, 100), 0x505050u);
+        view->release();
+    }
+}
+
+struct Placement {
+    int rotation;
+    int x, y;  // page pixel
+    int u, v;  // screen pixel
+};
+
+void PrintTo(const Placement& p, std::ostream* os) {
+    *os << "step " << p.rotation << " (" << p.x << ", " << p.y << ")";
+}
+
+class TextViewPlacement : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(TextViewPlacement, PagePixelLandsOnTheScreen) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    PGUser::options.txtFGColor = 0x0000ff;
+    PGUser::options.txtBGColor = 0xffeedd;
+    const Placement& p = GetParam();
+    TestText* view = TestText::make(sampleText());
+    view->setRotation(p.rotation);
+    drawFrame(view);
+    LSize size = view->layout.size;
+    memset(view->layout.pixels, 0, (size_t)size.width * size.height);
+    view->layout.pixels[p.y * size.width + p.x] = 255;
+    drawFrame(view);
+    EXPECT_EQ(shownAt(p.u, p.v), 0x0000ffu);
+    int nu = p.u > 0 ? p.u - 1 : p.u + 1;
+    EXPECT_EQ(shownAt(nu, p.v), 0xffeeddu);
+    // Every texel is written again in every frame: the next page leaves no trace of this one.
+    view->layout.pixels[p.y * size.width + p.x] = 0;
+    drawFrame(view);
+    EXPECT_EQ(shownAt(p.u, p.v), 0xffeeddu);
+    view->release();
+    PGUser::setDefaultOptions();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TextViewPlacement,
+                         ::testing::Values(Placement{0, 0, 0, 0, 0}, Placement{0, 479, 271, 479, 271},
+                                           Placement{0, 37, 101, 37, 101}, Placement{1, 0, 0, 479, 0},
+                                           Placement{1, 10, 20, 459, 10}, Placement{1, 271, 479, 0, 271},
+                                           Placement{2, 0, 0, 479, 271}, Placement{2, 10, 20, 469, 251},
+                                           Placement{3, 0, 0, 0, 271}, Placement{3, 10, 20, 20, 261}),
+                         [](const ::testing::TestParamInfo<Placement>& info) {
+                             const Placement& p = info.param;
+                             return "Step" + std::to_string(p.rotation) + "_" + std::to_string(p.x) + "_" +
+                                    std::to_string(p.y);
+                         });
+
+TEST(TextViewFrame, CoverageTintsTheTextColourOverTheBackground) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    PGUser::options.txtFGColor = 0x000000;
+    PGUser::options.txtBGColor = 0xffffff;
+    TestText* view = TestText::make(sampleText());
+    drawFrame(view);
+    memset(view->layout.pixels, 128, 480 * 272);
+    drawFrame(view);
+    uint32_t mid = shownAt(200, 100);
+    EXPECT_NEAR((int)(mid & 0xff), 127, 2);
+    EXPECT_EQ(mid & 0xff, (mid >> 8) & 0xff);
+    view->release();
+    PGUser::setDefaultOptions();
+}
+
+#ifdef PAGREL_COUNTS_ALLOCATIONS
+TEST(TextViewFrame, AnUnchangedPageAllocatesNothingPerFrame) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    TestText* view = TestText::make(sampleText());
+    drawFrame(view);
+    drawFrame(view);
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 3; i++) drawFrame(view);
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    view->release();
+}
+#endif
+
+TEST(TextViewFrame, AutoSaveStoresTheLastViewWhenANewPageIsDrawn) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    PGUser::options.bAutoSave = true;
+    TestText* view = TestText::make(sampleText());
+    view->setCurrentPage(4);
+    drawFrame(view);
+    PGBookmark b;
+    std::string name = "/test/text.txt";
+    ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
+    EXPECT_EQ(b.page, 4);
+    EXPECT_EQ(b.viewData["topLineFirstRun"], view->layout.position());
+    view->release();
+    PGUser::setDefaultOptions();
+}
+
+struct Spacing {
+    int linesGap, border;
+};
+
+void PrintTo(const Spacing& s, std::ostream* os) {
+    *os << "gap " << s.linesGap << " border " << s.border;
+}
+
+class TextViewSpacing : public ::testing::TestWithParam<Spacing> {};
+
+TEST_P(TextViewSpacing, AnyGapAndBorderPagesAndDraws) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    PGUser::options.linesGap = GetParam().linesGap;
+    PGUser::options.borders = GetParam().border;
+    TestText* view = TestText::make(sampleText());
+    for (int rotation = 0; rotation < 4; rotation++) {
+        view->setRotation(rotation);
+        view->setCurrentPage(1);
+        int position = view->layout.position();
+        view->screenDown();
+        EXPECT_GE(view->layout.position(), position);
+        view->screenRight();
+        view->screenUp();
+        view->pan(0, 127);
+        drawFrame(view);
+        LSize size = view->layout.size;
+        ASSERT_NE(view->layout.pixels, nullptr);
+        EXPECT_EQ(view->layout.pixels[(size.height - 1) * size.width], 80) << "the progress bar is drawn";
+    }
+    view->release();
+    PGUser::setDefaultOptions();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TextViewSpacing,
+                         ::testing::Values(Spacing{0, 0}, Spacing{-100, 10}, Spacing{-15, 10}, Spacing{300, 10},
+                                           Spacing{0, -50}, Spacing{0, 136}, Spacing{0, 240}, Spacing{0, 100000},
+                                           Spacing{0x7fffffff, 0x7fffffff}, Spacing{-0x7fffffff, -0x7fffffff}),
+                         [](const ::testing::TestParamInfo<Spacing>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace

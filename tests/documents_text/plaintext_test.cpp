@@ -1,0 +1,229 @@
+// The plain-text and Palm DOC views: reading files, choosing the markup reduction, and the
+// last view their destructors store.
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pgbookmark.h"
+#include "pgpalmdoc.h"
+#include "pgplaintext.h"
+#include "pguser.h"
+#include "textdocs_support.h"
+
+namespace {
+
+// The views keep their layout to themselves; the page count and the text the layout
+// decoded are what shows how a file was read.
+struct Probe : PGFancyText {
+    static LTextLayout& layoutOf(PGFancyText* view) { return view->*(&Probe::layout); }
+};
+
+std::string firstParagraph(PGFancyText* view) {
+    LTextLayout& layout = Probe::layoutOf(view);
+    if (layout.paragraphs.empty()) return "";
+    std::string s;
+    for (unsigned short* p = layout.paragraphs[0].text; *p; ++p) s += (char)*p;
+    return s;
+}
+
+std::string bookmarkFile() {
+    std::ifstream in(baseFolder() + "/bookmark.xml");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Views : public ::testing::Test {
+protected:
+    void SetUp() override {
+        baseFolder();
+        PGUser::setDefaultOptions();
+    }
+    TempFolder folder;
+};
+
+struct Markup {
+    const char* name;
+    std::string content;
+    bool reduced;
+};
+
+void PrintTo(const Markup& m, std::ostream* os) {
+    *os << m.name;
+}
+
+// Enough plain words around the tag for the text to pass the layout's plausibility check.
+const std::string kBody = "some words of plain text in bold <b>text</b> and some more words after it";
+
+class PlainTextMarkup : public ::testing::TestWithParam<Markup> {};
+
+TEST_P(PlainTextMarkup, ReducesMarkupByNameOrXmlDeclaration) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    TempFolder folder;
+    std::string path = folder.file(GetParam().name, GetParam().content);
+    PGPlainText* view = PGPlainText::create(path);
+    ASSERT_NE(view, nullptr);
+    std::string text = firstParagraph(view);
+    if (GetParam().reduced)
+        EXPECT_EQ(text.find('<'), std::string::npos) << text;
+    else
+        EXPECT_NE(text.find("<b>"), std::string::npos) << text;
+    view->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlainTextMarkup,
+    ::testing::Values(Markup{"book.HTML", kBody, true},
+                      Markup{"page.xhtml", kBody, true},
+                      Markup{"notes_htm", kBody, true},
+                      Markup{"a.Htm", kBody, true},
+                      Markup{"bom.txt", std::string("\xEF\xBB\xBF<?xml version=\"1.0\"?>") + kBody, true},
+                      Markup{"xml.txt", std::string("<?xml version=\"1.0\"?>") + kBody, true},
+                      Markup{"late.txt", std::string("    <?xml?>") + kBody, false},
+                      Markup{"html.txt", kBody, false},
+                      Markup{"htmx", kBody, false},
+                      Markup{"short.txt", std::string("<?xm ") + kBody, false}),
+    [](const ::testing::TestParamInfo<Markup>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c) name += isalnum((unsigned char)*c) ? *c : '_';
+        return name;
+    });
+
+TEST_F(Views, PlainTextTakesTheFirstFourMebibytes) {
+    std::string big(PGPlainText::kMaxBytes, 'a');
+    for (size_t i = 99; i < big.size(); i += 100) big[i] = ' ';
+    big += "\n\tTAIL";
+    std::string path = folder.file("big.txt", big);
+    PGPlainText* view = PGPlainText::create(path);
+    ASSERT_NE(view, nullptr);
+    LTextLayout& layout = Probe::layoutOf(view);
+    EXPECT_EQ(layout.length, PGPlainText::kMaxBytes + 1) << "the text ends where the read stopped";
+    EXPECT_EQ(view->getTotalPages(), 1);
+    view->release();
+}
+
+TEST_F(Views, EmptyFilesOpenAsAnEmptyPage) {
+    std::string path = folder.file("empty.txt", "");
+    PGPlainText* view = PGPlainText::create(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getTotalPages(), 0);
+    drawFrame(view);
+    EXPECT_EQ(shownAt(240, 100), 0u);
+    view->release();
+
+    PalmFile palm;
+    for (std::string record : {std::string(), std::string(1, '\0') + "a text that follows the zero byte"}) {
+        palm.textLength = (uint32_t)record.size();
+        palm.records = {record};
+        path = folder.file("empty.pdb", palm.bytes());
+        PGPalmDoc* doc = PGPalmDoc::create(path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->getTotalPages(), 0);
+        drawFrame(doc);
+        doc->release();
+    }
+    palm.records.clear();
+    path = folder.file("header-only.pdb", palm.bytes());
+    PGPalmDoc* doc = PGPalmDoc::create(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->getTotalPages(), 0);
+    doc->release();
+}
+
+TEST_F(Views, PalmDocShowsTextRecordsAndReducesTheMarkedUpKinds) {
+    PalmFile palm;
+    palm.compression = 2;
+    const std::string rest = " words of a story that go on for a while <b>x</b>";
+    palm.records = {std::string("\x03" "abc\x80\x19", 6) + rest};
+    palm.textLength = (uint32_t)(7 + rest.size());
+    std::string path = folder.file("plain.pdb", palm.bytes());
+    ASSERT_TRUE(PGPalmDoc::isPalmDoc(path));
+    PGPalmDoc* doc = PGPalmDoc::create(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(firstParagraph(doc), "abcabca" + rest);
+    std::string s;
+    doc->getTitle(s);
+    EXPECT_EQ(s, "FIX PALMDOC TITLES");
+    doc->getType(s);
+    EXPECT_EQ(s, "PalmDoc");
+    doc->getFileName(s);
+    EXPECT_EQ(s, path);
+    doc->release();
+
+    palm.type = "BOOK";
+    path = folder.file("book.pdb", palm.bytes());
+    doc = PGPalmDoc::create(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(firstParagraph(doc), "abcabca words of a story that go on for a while x");
+    doc->release();
+
+    std::string text = folder.file("text.txt", "not a palm file at all, but long enough to hold a header of 78 bytes....");
+    EXPECT_FALSE(PGPalmDoc::isPalmDoc(text));
+}
+
+TEST_F(Views, FilesThatCannotBeReadGiveNullAndStoreNoLastView) {
+    std::string missing = folder.at("missing.txt");
+    PGBookmark b;
+    PGBookmarksManager::getLastView(missing, b);  // the store is read (or made) on first use
+    std::string before = bookmarkFile();
+    EXPECT_EQ(PGPlainText::create(missing), nullptr);
+    PalmFile palm;
+    palm.compression = 3;
+    std::string refused = folder.file("refused.pdb", palm.bytes());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PGPalmDoc::create(refused), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: unknown file compression type: 3\n");
+    EXPECT_FALSE(PGBookmarksManager::getLastView(missing, b));
+    EXPECT_FALSE(PGBookmarksManager::getLastView(refused, b));
+    EXPECT_EQ(bookmarkFile(), before);
+}
+
+TEST_F(Views, DestructorsStoreTheLastViewShownOnScreen) {
+    std::string text;
+    for (int i = 0; i < 30; i++) text += "A paragraph of plain words that fills some lines on the page.\n\t";
+    std::string path = folder.file("story.txt", text);
+    PGPlainText* view = PGPlainText::create(path);
+    ASSERT_NE(view, nullptr);
+    std::string s;
+    view->getTitle(s);
+    EXPECT_EQ(s, "FIX PLAIN TEXT TITLES");
+    view->getType(s);
+    EXPECT_EQ(s, "Plain text");
+    view->setRotation(1);
+    view->setCurrentPage(7);
+    int position = Probe::layoutOf(view).position();
+    ASSERT_GT(position, 0);
+    view->release();
+
+    std::string xml = bookmarkFile();
+    EXPECT_NE(xml.find(path), std::string::npos);
+    EXPECT_NE(xml.find("topLineFirstRun"), std::string::npos);
+    PGBookmark b;
+    ASSERT_TRUE(PGBookmarksManager::getLastView(path, b));
+    EXPECT_EQ(b.title, "FIX PLAIN TEXT TITLES");
+    EXPECT_EQ(b.page, 7);
+    EXPECT_EQ(b.viewData["topLineFirstRun"], position);
+    EXPECT_EQ(b.viewData["rotation"], 1);
+
+    PalmFile palm;
+    palm.records = {text.substr(0, 4000)};
+    palm.textLength = 4000;
+    std::string book = folder.file("story.pdb", palm.bytes());
+    PGPalmDoc* doc = PGPalmDoc::create(book);
+    ASSERT_NE(doc, nullptr);
+    doc->setCurrentPage(3);
+    position = Probe::layoutOf(doc).position();
+    doc->release();
+    PGBookmark palmView;
+    ASSERT_TRUE(PGBookmarksManager::getLastView(book, palmView));
+    b = palmView;
+    EXPECT_EQ(b.title, "FIX PALMDOC TITLES");
+    EXPECT_EQ(b.viewData["topLineFirstRun"], position);
+}
+
+}  // namespace
