@@ -88,6 +88,20 @@ protected:
     std::vector<ToolbarItem> toolbarMenus[4];
     std::vector<PGBookmark> bookmarks;
     int frames;
+
+private:
+    // Brings the menu and then the item back into range, wrapping at both ends.
+    void wrapToolbarSelection();
+    // Carries out the selected toolbar item on the confirm button.
+    int runToolbarItem();
+    // A bookmark, or the last view, of where the document is now.
+    void storeBookmark(bool lastView);
+    void renderToolbar();
+
+    // Kept between frames so that asking for the zoom levels and writing the page label reuse
+    // their storage.
+    std::vector<ZoomLevel> zoomLevels;
+    std::string pageLabel;
 };
 
 #endif

@@ -1,0 +1,400 @@
+#include "pgdocument.h"
+
+#include <limits.h>
+#include <stdio.h>
+
+#include <algorithm>
+
+#include "fzfont.h"
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pgcommands.h"
+#include "pguser.h"
+
+namespace {
+
+const int kHintFrames = 120;
+const int kBannerFrames = 60;
+
+// The menus of the toolbar, in the order of their tabs.
+enum { kBookmarksMenu, kPagesMenu, kZoomMenu, kRotationMenu, kMenuCount };
+
+// A binding acts on the frame its button goes down.
+bool pressed(int binding) {
+    return PGUser::boundReps(binding, FZScreen::ctrlReps()) == 1;
+}
+
+// ...and, when held, again on every frame after the first 20.
+bool pressedOrRepeating(int binding) {
+    int reps = PGUser::boundReps(binding, FZScreen::ctrlReps());
+    return reps == 1 || reps > 20;
+}
+
+// Full strength while more than 32 frames are left, then down by 8 a frame, to 0 on the last one.
+unsigned fadeAlpha(int framesLeft) {
+    int alpha = framesLeft > 32 ? 0xff : 8 * framesLeft - 8;
+    return alpha > 0 ? static_cast<unsigned>(alpha) : 0;
+}
+
+unsigned withAlpha(unsigned alpha, unsigned rgb) {
+    return alpha << 24 | rgb;
+}
+
+PGDocument::ToolbarItem missingCapability(const char* label) {
+    return PGDocument::ToolbarItem(label, "", "", 57, 0, 18, 26);
+}
+
+}  // namespace
+
+PGDocument::PGDocument()
+    : suspendSerial(FZScreen::getSuspendSerial()),
+      toolbarVisible(false),
+      bannerFrames(0),
+      hintFrames(kHintFrames),
+      toolbarMenu(0),
+      toolbarItem(0),
+      frames(0) {}
+
+PGDocument::~PGDocument() {}
+
+void PGDocument::setBanner(const char* text) {
+    banner = text ? text : "";
+    bannerFrames = kBannerFrames;
+}
+
+int PGDocument::update(unsigned int) {
+    int serial = FZScreen::getSuspendSerial();
+    if (serial != suspendSerial) {
+        suspendSerial = serial;
+        int r = resume();
+        if (r) return r;
+    }
+    int r = updateContent();
+    if (r) return r;
+
+    if (bannerFrames > 0) --bannerFrames;
+    if (hintFrames > 0) --hintFrames;
+
+    r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
+    // A fading banner or hint is drawn again on every frame until it is gone.
+    if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
+    if (r == PG_CMD_NONE && hintFrames > 0) r = PG_CMD_REDRAW;
+
+    frames = frames < INT_MAX ? frames + 1 : 0;
+    if (frames % 60 == 0 && r == PG_CMD_NONE) {
+        // The toolbar shows the clock, which moves on.
+        return toolbarVisible ? PG_CMD_REDRAW : PG_CMD_NONE;
+    }
+    return r;
+}
+
+int PGDocument::processEventsForView() {
+    const PGUser::Controls& keys = PGUser::controls;
+    if (isPaginated()) {
+        int total = getTotalPages();
+        int r = PG_CMD_NONE;
+        if (pressed(keys.nextPage)) r = setCurrentPage(getCurrentPage() + 1);
+        if (pressed(keys.previousPage)) r = setCurrentPage(getCurrentPage() - 1);
+        // The text view moves ten pages here, the PDF view pans.
+        if (pressed(keys.next10Pages)) r = screenRight();
+        if (pressed(keys.previous10Pages)) r = screenLeft();
+        // The view clamps page 0 to the first page.
+        if (pressed(keys.firstPage)) r = setCurrentPage(0);
+        if (pressed(keys.lastPage)) r = setCurrentPage(total);
+        if (r) return r;
+    }
+
+    if (isZoomable()) {
+        zoomLevels.clear();
+        getZoomLevels(zoomLevels);
+        int target = getCurrentZoomLevel();
+        if (pressed(keys.zoomIn)) ++target;
+        if (pressed(keys.zoomOut)) --target;
+        // The view answers 0 when the level stays, so an idle frame costs no redraw.
+        int r = setZoomLevel(target);
+        if (r) return r;
+    }
+
+    int x = 0, y = 0;
+    FZScreen::getAnalogPad(x, y);
+    int r = pan(x, y);
+    if (r) return r;
+
+    if (pressedOrRepeating(keys.screenUp) && (r = screenUp())) return r;
+    if (pressedOrRepeating(keys.screenDown) && (r = screenDown())) return r;
+    if (pressedOrRepeating(keys.screenLeft) && (r = screenLeft())) return r;
+    if (pressedOrRepeating(keys.screenRight) && (r = screenRight())) return r;
+
+    if (pressed(FZScreen::kStart)) return PG_CMD_INVOKE_MAIN_MENU;
+    if (pressed(FZScreen::kSelect)) {
+        toolbarVisible = true;
+        return PG_CMD_REDRAW;
+    }
+    return PG_CMD_NONE;
+}
+
+void PGDocument::wrapToolbarSelection() {
+    if (toolbarMenu >= kMenuCount) toolbarMenu = 0;
+    if (toolbarMenu < 0) toolbarMenu = kMenuCount - 1;
+    int n = static_cast<int>(toolbarMenus[toolbarMenu].size());
+    if (toolbarItem >= n) toolbarItem = 0;
+    if (toolbarItem < 0) toolbarItem = n > 0 ? n - 1 : 0;
+}
+
+int PGDocument::processEventsForToolbar() {
+    // Item 0 is at the bottom of the column, so Up goes to the next item.
+    if (pressedOrRepeating(FZScreen::kUp)) ++toolbarItem;
+    if (pressedOrRepeating(FZScreen::kDown)) --toolbarItem;
+    if (pressedOrRepeating(FZScreen::kLeft)) --toolbarMenu;
+    if (pressedOrRepeating(FZScreen::kRight)) ++toolbarMenu;
+    wrapToolbarSelection();
+
+    if (pressed(FZScreen::kTriangle) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 && isBookmarkable()) {
+        size_t index = static_cast<size_t>(toolbarItem - 1);
+        if (index < bookmarks.size()) {
+            bookmarks.erase(bookmarks.begin() + (toolbarItem - 1));
+            std::string name;
+            getFileName(name);
+            PGBookmarksManager::setBookmarks(name, bookmarks);
+            buildToolbarMenus();
+        }
+        return PG_CMD_REDRAW;
+    }
+
+    if (pressed(confirmButton())) {
+        int r = runToolbarItem();
+        if (r) return r;
+    }
+
+    if (pressed(FZScreen::kStart)) return PG_CMD_INVOKE_MAIN_MENU;
+    if (pressed(FZScreen::kSelect)) {
+        toolbarVisible = false;
+        return PG_CMD_REDRAW;
+    }
+    return PG_CMD_NONE;
+}
+
+int PGDocument::runToolbarItem() {
+    int item = toolbarItem;
+    switch (toolbarMenu) {
+    case kBookmarksMenu:
+        if (!isBookmarkable()) return PG_CMD_NONE;
+        if (item == 0) {
+            storeBookmark(false);
+            buildToolbarMenus();
+            return PG_CMD_REDRAW;
+        }
+        if (static_cast<size_t>(item - 1) < bookmarks.size()) return setBookmarkPosition(bookmarks[item - 1].viewData);
+        return PG_CMD_NONE;
+    case kPagesMenu:
+        if (!isPaginated()) return PG_CMD_NONE;
+        switch (item) {
+        case 0: return setCurrentPage(0);
+        case 1: return setCurrentPage(getTotalPages());
+        case 2: return setCurrentPage(getCurrentPage() - 10);
+        case 3: return setCurrentPage(getCurrentPage() + 10);
+        }
+        return PG_CMD_NONE;
+    case kZoomMenu: {
+        if (!isZoomable()) return PG_CMD_NONE;
+        // Without the two fit items, zoom out and in move down to items 0 and 1.
+        int step = hasZoomToFit() ? item - 2 : item;
+        if (step == -2) return setZoomToFitHeight();
+        if (step == -1) return setZoomToFitWidth();
+        if (step != 0 && step != 1) return PG_CMD_NONE;
+        zoomLevels.clear();
+        getZoomLevels(zoomLevels);
+        return setZoomLevel(getCurrentZoomLevel() + (step == 0 ? -1 : 1));
+    }
+    case kRotationMenu:
+        if (!isRotable()) return PG_CMD_NONE;
+        if (item == 0) return setRotation(getRotation() + 1);
+        if (item == 1) return setRotation(getRotation() - 1);
+        return PG_CMD_NONE;
+    }
+    return PG_CMD_NONE;
+}
+
+void PGDocument::saveLastView() {
+    storeBookmark(true);
+}
+
+void PGDocument::storeBookmark(bool lastView) {
+    if (!isBookmarkable()) return;
+    std::string name;
+    getFileName(name);
+    PGBookmark b;
+    getTitle(b.title);
+    b.page = isPaginated() ? getCurrentPage() : 0;
+    b.createdOn = "to do: creation date";
+    b.lastView = lastView;
+    getBookmarkPosition(b.viewData);
+    PGBookmarksManager::addBookmark(name, b);
+}
+
+void PGDocument::buildToolbarMenus() {
+    for (std::vector<ToolbarItem>& menu : toolbarMenus) menu.clear();
+
+    std::vector<ToolbarItem>& marks = toolbarMenus[kBookmarksMenu];
+    if (isBookmarkable()) {
+        marks.push_back(ToolbarItem("Add bookmark", "Select", "", 19, 0, 22, 26));
+        std::string name;
+        getFileName(name);
+        bookmarks.clear();
+        PGBookmarksManager::getBookmarks(name, bookmarks);
+        char label[32];
+        for (const PGBookmark& b : bookmarks) {
+            snprintf(label, sizeof(label), "Page %d", b.page);
+            marks.push_back(ToolbarItem(label, "Jump to", "Delete", 0, 0, 18, 26));
+        }
+    } else {
+        marks.push_back(missingCapability("No bookmark support"));
+    }
+
+    std::vector<ToolbarItem>& pages = toolbarMenus[kPagesMenu];
+    if (isPaginated()) {
+        pages.push_back(ToolbarItem("First page", "Select", "", 0, 26, 18, 26));
+        pages.push_back(ToolbarItem("Last page", "Select", "", 19, 26, 18, 26));
+        pages.push_back(ToolbarItem("Previous 10 pages", "Select", "", 95, 26, 18, 26));
+        pages.push_back(ToolbarItem("Next 10 pages", "Select", "", 76, 26, 18, 26));
+    } else {
+        pages.push_back(missingCapability("No pagination support"));
+    }
+
+    std::vector<ToolbarItem>& zoom = toolbarMenus[kZoomMenu];
+    if (isZoomable()) {
+        if (hasZoomToFit()) {
+            zoom.push_back(ToolbarItem("Fit height", "Select", "", 0, 78, 18, 26));
+            zoom.push_back(ToolbarItem("Fit width", "Select", "", 95, 53, 18, 26));
+        }
+        zoom.push_back(ToolbarItem("Zoom out", "Select", "", 76, 53, 18, 26));
+        zoom.push_back(ToolbarItem("Zoom in", "Select", "", 57, 53, 18, 26));
+    } else {
+        zoom.push_back(missingCapability("No zoom support"));
+    }
+
+    std::vector<ToolbarItem>& rotation = toolbarMenus[kRotationMenu];
+    if (isRotable()) {
+        // The degree sign is the UI font's Latin-1 glyph.
+        rotation.push_back(ToolbarItem("Rotate 90\xb0 clockwise", "Select", "", 39, 79, 17, 26));
+        rotation.push_back(ToolbarItem("Rotate 90\xb0 counterclockwise", "Select", "", 57, 79, 17, 26));
+    } else {
+        rotation.push_back(missingCapability("No rotation support"));
+    }
+}
+
+void PGDocument::render() {
+    renderContent();
+
+    if (hintFrames > 0 && !toolbarVisible) {
+        unsigned alpha = fadeAlpha(hintFrames);
+        if (alpha > 0) {
+            texUI->bindForDisplay();
+            FZScreen::ambientColor(withAlpha(alpha, 0x222222));
+            drawPill(398, 250, 76, 50, 6, 31, 1);
+            FZScreen::ambientColor(withAlpha(alpha, 0xffffff));
+            drawImage(402, 254, 37, 18, 75, 39);
+            drawImage(441, 254, 37, 18, 75, 60);
+        }
+    }
+
+    if (bannerFrames > 0 && PGUser::options.displayLabels) {
+        unsigned alpha = fadeAlpha(bannerFrames);
+        if (alpha > 0) {
+            int y = toolbarVisible ? 10 : 240;
+            texUI->bindForDisplay();
+            FZScreen::ambientColor(withAlpha(alpha, 0x222222));
+            drawPill(150, y, 180, 20, 6, 31, 1);
+            fontBig->bindForDisplay();
+            FZScreen::ambientColor(withAlpha(alpha, 0xffffff));
+            drawTextHC(banner.c_str(), fontBig, y + 4);
+        }
+    }
+
+    if (!toolbarVisible) return;
+    renderToolbar();
+}
+
+void PGDocument::renderToolbar() {
+    wrapToolbarSelection();
+    const int m = toolbarMenu;
+    const int s = toolbarItem;
+    const std::vector<ToolbarItem>& menu = toolbarMenus[m];
+    const int n = static_cast<int>(menu.size());
+    const int X = 25 + 55 * m;
+
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(0xf0222222);
+    drawTPill(20, 197, 434, 272, 6, 31, 1);
+    FZScreen::ambientColor(0xff555555);
+    drawTPill(25, 242, 423, 30, 6, 31, 1);
+
+    // A menu never built (no factory ran) has nothing to show but the tabs and the status line.
+    const ToolbarItem* selected = n > 0 ? &menu[s] : nullptr;
+    const bool scrolls = n >= 6;
+    int first = 0, last = n - 1, row = s;
+    if (selected) {
+        FZScreen::ambientColor(0xf0555555);
+        if (scrolls) {
+            // Five rows show, the selection on the top one once it has climbed past the fourth.
+            first = s < 4 ? 0 : s - 4;
+            last = first + 4;
+            row = std::min(s, 4);
+            drawPill(X, 11, 40, 220, 6, 31, 1);
+        } else {
+            drawPill(X, 186 - 35 * n, 40, 35 * n + 45, 6, 31, 1);
+        }
+
+        FZScreen::ambientColor(0xf0cccccc);
+        int labelWidth = std::max(textW(selected->label.c_str(), fontBig), selected->minWidth);
+        drawPill(X + 5, 156 - 35 * row, labelWidth + 45, 30, 6, 31, 1);
+
+        FZScreen::ambientColor(0xffcccccc);
+        if (!selected->circleLabel.empty()) {
+            int w = textW(selected->circleLabel.c_str(), fontBig);
+            drawImage(415 - w, 248, 20, 20, 31, PGUser::options.bInvertXO ? 70 : 50);
+        }
+        if (!selected->triangleLabel.empty()) drawImage(37, 248, 20, 18, 9, 53);
+    }
+
+    texUI2->bindForDisplay();
+    FZScreen::ambientColor(0xffffffff);
+    drawImage(38, 205, 18, 26, 0, 0);
+    drawImage(93, 205, 18, 26, 19, 53);
+    drawImage(148, 205, 18, 26, 38, 53);
+    drawImage(203, 205, 19, 26, 19, 79);
+
+    if (selected) {
+        for (int i = first; i <= last; ++i) {
+            const ToolbarItem& item = menu[i];
+            if (item.iconWidth <= 0) continue;
+            FZScreen::ambientColor(i == s ? 0xff000000 : 0xffffffff);
+            drawImage(X + 15, 161 - 35 * (i - first), item.iconWidth, item.iconHeight, item.iconX, item.iconY);
+        }
+
+        fontBig->bindForDisplay();
+        FZScreen::ambientColor(0xff000000);
+        drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * row, -1, true, false, 0, false);
+        FZScreen::ambientColor(0xffcccccc);
+        if (!selected->triangleLabel.empty())
+            drawText(selected->triangleLabel.c_str(), fontBig, 62, 248, -1, true, false, 0, false);
+        if (!selected->circleLabel.empty()) {
+            const char* caption = selected->circleLabel.c_str();
+            drawText(caption, fontBig, 440 - textW(caption, fontBig), 248, -1, true, false, 0, false);
+        }
+        if (scrolls) {
+            FZScreen::ambientColor(0xffffffff);
+            drawText("...", fontBig, X + 18, 0, -1, true, false, 0, false);
+            drawText("...", fontBig, X + 18, 180, -1, true, false, 0, false);
+        }
+    }
+
+    // The label is kept between frames so that writing it reuses its storage.
+    pageLabel.clear();
+    if (isPaginated()) {
+        char text[48];
+        snprintf(text, sizeof(text), "Page %d of %d", getCurrentPage(), getTotalPages());
+        pageLabel.assign(text);
+    }
+    drawClockAndBattery(pageLabel);
+}

@@ -1,0 +1,108 @@
+#include "documenttestsupport.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fzscreen.h"
+#include "pagrelhost.h"
+#include "pgbookmark.h"
+#include "pgdocument.h"
+#include "pglayer.h"
+#include "pguser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Base {
+    std::string dir;
+    Base() {
+        std::string pattern = (fs::temp_directory_path() / "pagrel-docbase-XXXXXX").string();
+        if (!mkdtemp(&pattern[0])) abort();
+        dir = pattern;
+        std::string program = dir + "/EBOOT.PBP";
+        char* argv[] = {&program[0], nullptr};
+        FZScreen::open(1, argv);
+    }
+    ~Base() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+}  // namespace
+
+const std::string& baseFolder() {
+    static Base base;
+    return base.dir;
+}
+
+std::string readBaseFile(const char* name) {
+    std::ifstream in(baseFolder() + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void DocumentTest::SetUpTestSuite() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    baseFolder();
+    FZScreen::setupCallbacks();
+    PGUser::setDefaultControls();
+    PGUser::setDefaultOptions();
+    PGLayer::load();
+}
+
+void DocumentTest::SetUp() {
+    PGUser::setDefaultControls();
+    PGUser::setDefaultOptions();
+    PGBookmarksManager::clear();
+    // Every counter back to 0, so the first press of a test is a fresh one.
+    pagrelHostSetController(0, 128, 128);
+    FZScreen::readCtrl();
+}
+
+void DocumentTest::TearDown() {
+    pagrelHostReleaseController();
+}
+
+int DocumentTest::frame(PGDocument* doc, unsigned buttons, int x, int y) {
+    pagrelHostSetController(buttons, x + 128, y + 128);
+    unsigned mask = static_cast<unsigned>(FZScreen::readCtrl());
+    return doc->update(mask);
+}
+
+int DocumentTest::tap(PGDocument* doc, unsigned buttons) {
+    int r = frame(doc, buttons);
+    frame(doc, 0);
+    return r;
+}
+
+void DocumentTest::draw(PGDocument* doc) {
+    FZScreen::startDirectList();
+    doc->render();
+    FZScreen::endAndDisplayList();
+    FZScreen::swapBuffers();
+}
+
+uint32_t DocumentTest::pixel(int x, int y) {
+    int stride = 0;
+    const uint32_t* f = pagrelHostDisplayedFrame(&stride);
+    return f ? f[y * stride + x] & 0xffffff : 0xdeadbeef;
+}
+
+void DocumentTest::snapshot(const char* name) {
+    const char* dir = getenv("PAGREL_SNAPSHOT_DIR");
+    if (!dir || !*dir) return;
+    std::string path = std::string(dir) + "/" + name + ".png";
+    EXPECT_TRUE(pagrelHostSnapshot(path.c_str())) << path;
+}
+
+int blended(int value, int alpha, int under) {
+    return (value * alpha + under * (255 - alpha)) / 255;
+}

@@ -1,0 +1,109 @@
+#include "fakedocument.h"
+
+#include <pspgu.h>
+
+#include <algorithm>
+
+#include "fzscreen.h"
+#include "pgcommands.h"
+
+FakeDocument::FakeDocument(const Capabilities& c, const std::string& f) : caps(c), file(f) {}
+
+int FakeDocument::count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+int FakeDocument::indexOf(const std::string& call) const {
+    auto it = std::find(calls.begin(), calls.end(), call);
+    return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+}
+
+int FakeDocument::record(const std::string& call, int result) {
+    calls.push_back(call);
+    return result;
+}
+
+int FakeDocument::updateContent() {
+    return record("updateContent", contentResult);
+}
+
+int FakeDocument::resume() {
+    return record("resume", resumeResult);
+}
+
+void FakeDocument::renderContent() {
+    // The state every bottom layer leaves for the layers above it.
+    FZScreen::clear(pageColor, 1);
+    FZScreen::color(0xffffffff);
+    FZScreen::matricesFor2D(0);
+    FZScreen::enable(GU_TEXTURE_2D);
+    FZScreen::enable(GU_BLEND);
+    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+}
+
+// Like the real views: clamped into the document, and 0 when nothing changed.
+int FakeDocument::setCurrentPage(int p) {
+    calls.push_back("setCurrentPage " + std::to_string(p));
+    int clamped = std::max(1, std::min(p, totalPages));
+    if (clamped == page) return PG_CMD_NONE;
+    page = clamped;
+    return PG_CMD_REDRAW;
+}
+
+void FakeDocument::getZoomLevels(std::vector<ZoomLevel>& levels) {
+    for (int i = 0; i < zoomCount; ++i) levels.push_back(ZoomLevel(i, "z"));
+}
+
+int FakeDocument::setZoomLevel(int level) {
+    calls.push_back("setZoomLevel " + std::to_string(level));
+    int clamped = std::max(0, std::min(level, zoomCount - 1));
+    if (clamped == zoom) return PG_CMD_NONE;
+    zoom = clamped;
+    return PG_CMD_REDRAW;
+}
+
+int FakeDocument::setZoomToFitWidth() {
+    return record("setZoomToFitWidth", PG_CMD_REDRAW);
+}
+
+int FakeDocument::setZoomToFitHeight() {
+    return record("setZoomToFitHeight", PG_CMD_REDRAW);
+}
+
+int FakeDocument::pan(int x, int y) {
+    // Called every frame: a centred nub is not written down.
+    if (x == 0 && y == 0) return PG_CMD_NONE;
+    return record("pan " + std::to_string(x) + " " + std::to_string(y), PG_CMD_REDRAW);
+}
+
+int FakeDocument::screenUp() {
+    return record("screenUp", PG_CMD_REDRAW);
+}
+
+int FakeDocument::screenDown() {
+    return record("screenDown", PG_CMD_REDRAW);
+}
+
+int FakeDocument::screenLeft() {
+    return record("screenLeft", PG_CMD_REDRAW);
+}
+
+int FakeDocument::screenRight() {
+    return record("screenRight", PG_CMD_REDRAW);
+}
+
+int FakeDocument::setRotation(int r) {
+    calls.push_back("setRotation " + std::to_string(r));
+    rotation = ((r % 4) + 4) % 4;
+    return PG_CMD_REDRAW;
+}
+
+void FakeDocument::getBookmarkPosition(std::map<std::string, int>& p) {
+    p = position;
+}
+
+int FakeDocument::setBookmarkPosition(std::map<std::string, int>& p) {
+    std::string call = "setBookmarkPosition";
+    for (auto& kv : p) call += " " + kv.first + "=" + std::to_string(kv.second);
+    return record(call, PG_CMD_REDRAW);
+}
