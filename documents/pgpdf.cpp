@@ -191,6 +191,7 @@ PGPDF* PGPDF::create(std::string& path) {
         return singleton;
     }
     pgpool_reset();
+    screenMediaBox = fz_make_rect(0, 0, 0, 0);
     PGPDF* view = new PGPDF(path);
     singleton = view;
     if (!bounceBuffer) {
@@ -575,11 +576,14 @@ int PGPDF::setZoomLevel(int level) {
 }
 
 int PGPDF::setZoomToFitWidth() {
+    // The box of a page that failed to load is stale or empty: there is nothing to fit.
+    if (!ctx->page) return 0;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
+    if (!ctx->page) return 0;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
 }

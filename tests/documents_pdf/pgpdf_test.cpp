@@ -396,6 +396,25 @@ TEST_P(PageImageTest, PanningScrollsThePicture) {
     EXPECT_EQ(kWhite, f.at(60, 240));
 }
 
+// Text in one of the standard fonts needs the engine's font lookup to work in this build.
+TEST_P(PageImageTest, TextInAStandardFontIsDrawn) {
+    PGUser::options.pdfFastScroll = GetParam();
+    ASSERT_TRUE(open("text.pdf", singlePage(300, 200, "BT /F1 40 Tf 20 80 Td (Pagrel) Tj ET",
+                                            "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                                            "/BaseFont /Helvetica >> >> >>")));
+    Frame f = draw(view);
+    snapshot(GetParam() ? "pdf-text-fast" : "pdf-text");
+    // The baseline is 120 from the page's top; capitals reach about 29 above it.
+    int dark = 0;
+    for (int y = 36 + 85; y < 36 + 120; ++y)
+        for (int x = 90 + 20; x < 90 + 160; ++x) dark += (f.at(x, y) & 0xff) < 0x40;
+    EXPECT_GT(dark, 300);
+    int darkElsewhere = 0;
+    for (int y = 36 + 130; y < 36 + 200; ++y)
+        for (int x = 90; x < 390; ++x) darkElsewhere += (f.at(x, y) & 0xff) < 0x40;
+    EXPECT_EQ(0, darkElsewhere);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, PageImageTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "fast" : "normal"; });
 
@@ -499,6 +518,28 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("err2: "));
 }
 
+// Cut anywhere, a file opens (possibly with a page error) or gives null, and leaves nothing behind.
+TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
+    std::string whole = pdfWithPages({{300, 200, kRedSquare, ""}, {200, 300, "", "/Rotate 90"}}, "/Title (Cut)");
+    int opened = 0;
+    for (size_t length = 0; length <= whole.size(); ++length) {
+        testing::internal::CaptureStderr();
+        PGPDF* v = open("cut.pdf", whole.substr(0, length));
+        if (v) {
+            ++opened;
+            v->setCurrentPage(2);
+            v->updateContent();
+            int stride;
+            drawnFrame(v, stride);
+            v->release();
+        }
+        view = nullptr;
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(alloc_allocs.empty()) << length;
+    }
+    EXPECT_GT(opened, 0) << "the whole file at least opens";
+}
+
 TEST_F(PDFViewTest, AnEncryptedFileWithAnEmptyUserPasswordOpens) {
     ASSERT_TRUE(open("emptypassword.pdf", encryptedPdf(true, kRedSquare)));
     EXPECT_EQ(kRed, draw(view).at(150, 176));
@@ -524,6 +565,7 @@ TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPictur
     EXPECT_EQ(kRed, f.at(150, 176)) << "the previous picture stays";
     EXPECT_NE(kWhite, f.at(100, 128)) << "the banner is drawn across the middle";
     EXPECT_EQ(kWhite, f.at(100, 100));
+    EXPECT_EQ(0, view->setZoomToFitWidth()) << "no page to fit";
     // While the error lasts, moves do not rebuild; going back loads again and clears it.
     EXPECT_EQ(0, view->screenDown());
     EXPECT_EQ(0, view->pan(100, 100));
