@@ -5,7 +5,4 @@ add_library(pagrel_textdocs STATIC
     ${CMAKE_CURRENT_LIST_DIR}/pgpalmdoc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/palm.cpp)
 target_include_directories(pagrel_textdocs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(pagrel_textdocs PUBLIC pagrel_app pagrel_textlayout pagrel_res_txtfont)
-if(TARGET pagrel_docbase)
-    target_link_libraries(pagrel_textdocs PUBLIC pagrel_docbase)
-endif()
+target_link_libraries(pagrel_textdocs PUBLIC pagrel_docbase pagrel_textlayout pagrel_res_txtfont)

@@ -15,10 +15,10 @@
 
 // Counts allocations through operator new while `counting` is set. The address sanitizer keeps
 // its own books on every block, so under it the count is not taken.
-static bool counting = false;
-static int allocations = 0;
 #ifndef __SANITIZE_ADDRESS__
 #define PAGREL_COUNTS_ALLOCATIONS 1
+static bool counting = false;
+static int allocations = 0;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     if (counting) ++allocations;
@@ -446,5 +446,24 @@ INSTANTIATE_TEST_SUITE_P(Values, TextViewSpacing,
                                            Spacing{0, -50}, Spacing{0, 136}, Spacing{0, 240}, Spacing{0, 100000},
                                            Spacing{0x7fffffff, 0x7fffffff}, Spacing{-0x7fffffff, -0x7fffffff}),
                          [](const ::testing::TestParamInfo<Spacing>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+TEST(TextViewFonts, WildSizesStillOpenWithAFont) {
+    baseFolder();
+    for (int size : {0, -5, 1, 400, 0x7fffffff}) {
+        PGUser::setDefaultOptions();
+        PGUser::options.txtSize = size;
+        TestText* view = TestText::make(sampleText());
+        EXPECT_NE(view->layout.format, nullptr) << size;
+        view->screenDown();
+        view->setZoomLevel(2);
+        drawFrame(view);
+        view->release();
+    }
+    PGUser::setDefaultOptions();
+}
 
 }  // namespace
