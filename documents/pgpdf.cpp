@@ -228,11 +228,13 @@ bool PGPDF::open() {
 
     const char* failure = nullptr;  // the numbered message that ends the open
     const char* reason = nullptr;
+    pdf_obj* info = nullptr;
     const char* infoTitle = nullptr;
     fz_stream* file = nullptr;
     fz_var(failure);
     fz_var(reason);
     fz_var(file);
+    fz_var(info);
     fz_var(infoTitle);
 
     fz_try(engine) {
@@ -293,17 +295,14 @@ bool PGPDF::open() {
             break;
         }
         failure = "err10: %s\n";
-        pdf_obj* info = pdf_dict_get(engine, trailer, PDF_NAME(Info));
+        info = pdf_dict_get(engine, trailer, PDF_NAME(Info));
         // A reference to a missing object counts as no Info at all.
         pdf_obj* infoDict = info ? pdf_resolve_indirect(engine, info) : nullptr;
         if (infoDict && !pdf_is_null(engine, infoDict) && !pdf_is_dict(engine, infoDict)) {
             reason = "Info is not a dictionary";
             break;
         }
-        if (pdf_is_dict(engine, infoDict)) {
-            pdf_obj* t = pdf_dict_get(engine, infoDict, PDF_NAME(Title));
-            if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
-        }
+        info = pdf_is_dict(engine, infoDict) ? infoDict : nullptr;
         failure = nullptr;
     }
     fz_catch(engine) {
@@ -315,8 +314,15 @@ bool PGPDF::open() {
         delete c;
         return false;
     }
-    title = fileName;
-    if (infoTitle && infoTitle[0]) title = infoTitle;
+    // A title that cannot be converted, or an empty one, leaves the path as the title.
+    fz_try(engine) {
+        pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
+        if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
+    }
+    fz_catch(engine) {
+        infoTitle = nullptr;
+    }
+    title = infoTitle && infoTitle[0] ? infoTitle : fileName;
 
     fz_try(engine) {
         c->outline = pdf_load_outline(engine, doc);
