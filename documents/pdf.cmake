@@ -3,10 +3,4 @@
 pkg_check_modules(MUPDF REQUIRED mupdf)
 add_library(pagrel_pdf STATIC ${CMAKE_CURRENT_LIST_DIR}/pgpdf.cpp ${CMAKE_CURRENT_LIST_DIR}/pgpdfpool.cpp)
 target_include_directories(pagrel_pdf PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${MUPDF_STATIC_INCLUDE_DIRS})
-target_link_libraries(pagrel_pdf PUBLIC ${MUPDF_STATIC_LDFLAGS} PkgConfig::FREETYPE)
-if(TARGET pagrel_docbase)
-    target_link_libraries(pagrel_pdf PUBLIC pagrel_docbase)
-else()
-    # Until the view base is built here, its header alone is enough to compile against.
-    target_link_libraries(pagrel_pdf PUBLIC pagrel_app)
-endif()
+target_link_libraries(pagrel_pdf PUBLIC pagrel_docbase ${MUPDF_STATIC_LDFLAGS} PkgConfig::FREETYPE)
