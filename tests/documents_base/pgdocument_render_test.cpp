@@ -215,6 +215,7 @@ TEST_F(DocumentDrawing, ButtonHintsFollowTheSelectedItem) {
 
     showToolbar(3, 0);
     draw(doc);
+    snapshot("toolbar-rotation");
     EXPECT_EQ(countBrighter(37, 248, 110, 266, 0xb0), 0);
     EXPECT_GT(countBrighter(400, 248, 440, 266, 0xb0), 10);
 }

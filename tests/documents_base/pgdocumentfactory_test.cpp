@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "documenttestsupport.h"
+#include "fzscreen.h"
+#include "pgcommands.h"
 #include "pgbookmark.h"
 #include "pgdocument.h"
 #include "pgpalmdoc.h"
@@ -125,6 +127,14 @@ TEST_F(DocumentFactory, BuildsTheToolbarWithTheStoredBookmarks) {
     EXPECT_EQ(marks[1].label, "Page 2");
     EXPECT_EQ(MenusOf::menu(doc, 1).size(), 4u);
     EXPECT_EQ(MenusOf::menu(doc, 3).size(), 2u);
+    // The view's creation ignores buttons until all are up; then Select opens the toolbar.
+    frame(doc);
+    tap(doc, FZScreen::SELECT);
+    draw(doc);
+    snapshot("pdf-toolbar");
+    // Its panel over the page, and no start hint beside it.
+    EXPECT_LT(pixel(250, 200) & 0xff, 0x30u);
+    EXPECT_GT(pixel(465, 252) & 0xff, 0x30u);
     doc->release();
 }
 
