@@ -10,6 +10,7 @@
 #include "logtofile.h"
 #include "pgcolorchooser.h"
 #include "pgcommands.h"
+#include "pgdocument.h"
 #include "pgfilechooser.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
@@ -25,6 +26,7 @@ PGLayerStack layers;
 PGMainMenu* mainMenu = nullptr;
 PGFileChooser* fileChooser = nullptr;
 PGColorChooser* colorChooser = nullptr;
+PGDocument* currentDocument = nullptr;
 bool redraw = true;
 int reloadCountdown = 0;
 
@@ -91,6 +93,38 @@ void setFont() {
     fileChooser = nullptr;
 }
 
+// Every layer goes, the loading screen shows for one frame, and the document is opened at full
+// speed; a document that cannot be opened leaves the error screen.
+void openDocument(std::string path) {
+    layers.clear();
+    mainMenu = nullptr;
+    fileChooser = nullptr;
+    colorChooser = nullptr;
+    currentDocument = nullptr;
+
+    PGLogo* loading = PGLogo::create();
+    loading->setLoading(true);
+    FZScreen::startDirectList();
+    loading->render();
+    FZScreen::endAndDisplayList();
+    FZScreen::waitVblankStart();
+    FZScreen::swapBuffers();
+    FZScreen::checkEvents();
+    loading->release();
+
+    FZScreen::setSpeed(5);
+    currentDocument = PGDocument::create(path);
+    FZScreen::setSpeed(PGUser::options.pspSpeed);
+    if (currentDocument) {
+        layers.push(currentDocument);
+    } else {
+        PGLogo* error = PGLogo::create();
+        error->setError(true);
+        layers.push(error);
+    }
+    redraw = true;
+}
+
 // Returns false when the program must end.
 bool carryOut(int command) {
     switch (command) {
@@ -108,10 +142,13 @@ bool carryOut(int command) {
     case PG_CMD_RELOAD:
         reloadCountdown = 59;
         break;
-    case PG_CMD_OPEN_FILE:
-        // Not built yet: opening a document needs the document factory and views, which do not
-        // exist yet. Until then a chosen document is ignored and the chooser stays open.
+    case PG_CMD_OPEN_FILE: {
+        std::string path;
+        fileChooser->getFullPath(path);
+        fileChooser = nullptr;
+        openDocument(path);
         break;
+    }
     case PG_CMD_MAIN_MENU_POPUP:
         layers.push(PGPopup::create(mainMenu->getPopupMode(), mainMenu->getPopupText()));
         break;
@@ -192,10 +229,11 @@ int main(int argc, char** argv) {
         int buttons = FZScreen::readCtrl();
         redraw = buttons != 0;
         if (reloadCountdown > 0) {
-            // Not built yet: when the countdown expires the current document is to be opened
-            // again from its own file name; there are no documents yet, so nothing sends
-            // PG_CMD_RELOAD and the countdown never runs.
-            --reloadCountdown;
+            if (--reloadCountdown == 0 && currentDocument) {
+                std::string path;
+                currentDocument->getFileName(path);
+                openDocument(path);
+            }
         } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {
             return 0;
         }

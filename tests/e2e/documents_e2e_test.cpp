@@ -1,0 +1,151 @@
+// Opening documents from the file chooser, as a user does: the real program run headless.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+const std::string kHome = "/PSP/GAME/PAGREL";
+
+std::string press(const std::string& button, int times = 1) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += "1 " + button + "\n1\n";
+    return s;
+}
+
+// A memory stick whose chooser opens in ms0:/docs, holding the given files.
+struct Stick {
+    e2e::TempFolder ms0;
+    e2e::Run run;
+    Stick() {
+        mkdir((ms0.path() + "/PSP").c_str(), 0755);
+        mkdir((ms0.path() + "/PSP/GAME").c_str(), 0755);
+        mkdir((ms0.path() + kHome).c_str(), 0755);
+        mkdir((ms0.path() + "/docs").c_str(), 0755);
+        e2e::writeFile(file("user.xml"),
+                       "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    }
+    std::string file(const std::string& name) const { return ms0.path() + kHome + "/" + name; }
+    std::string doc(const std::string& name) const { return ms0.path() + "/docs/" + name; }
+    std::string snap(const std::string& name) const { return ms0.file(name + ".png"); }
+    void start(std::string script) {
+        std::string expanded;
+        std::istringstream in(script);
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, 5, "SNAP ") == 0) line = "snap " + snap(line.substr(5));
+            expanded += line + "\n";
+        }
+        run = e2e::runHeadless(PAGREL_PATH, ms0.path(), expanded);
+    }
+};
+
+// From the boot screen, "Open file" and the first entry of ms0:/docs.
+std::string openFirst() {
+    return "1\n" + press("circle") + press("circle");
+}
+
+int lit(const e2e::Image& img, int x0, int y0, int x1, int y1, uint32_t color) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += img.at(x, y) == color;
+    }
+    return n;
+}
+
+std::string minimalPdf() {
+    // One A4-sized page (595x842) with a red square at the top left.
+    std::string content = "1 0 0 rg 0 742 100 100 re f";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[32];
+        snprintf(line, sizeof(line), "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+TEST(Documents, APlainTextFileOpensAsTextWithItsProgressBar) {
+    Stick s;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "All work and no play makes a reader a dull reader. ";
+    e2e::writeFile(s.doc("story.txt"), text);
+    s.start(openFirst() + "SNAP text\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image img = e2e::readPng(s.snap("text"));
+    ASSERT_TRUE(img.ok());
+    EXPECT_GT(lit(img, 0, 0, 480, 260, 0xffffff), 1000) << "white text on the black page";
+    EXPECT_EQ(img.at(240, 270), 0x505050u) << "the progress bar's track (80 of 255 over black)";
+    std::string log = e2e::readFile(s.file("log.txt"));
+    EXPECT_NE(log.find("paragraphs"), std::string::npos) << log;
+}
+
+TEST(Documents, APdfOpensOnItsFirstPageOverTheBackgroundColour) {
+    Stick s;
+    e2e::writeFile(s.doc("page.pdf"), minimalPdf());
+    s.start(openFirst() + "SNAP pdf\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image img = e2e::readPng(s.snap("pdf"));
+    ASSERT_TRUE(img.ok());
+    // At zoom 1.0 the page is 595 wide: it fills the width; its top left holds the red square.
+    EXPECT_EQ(img.at(50, 50), 0xff0000u);
+    EXPECT_EQ(img.at(300, 150), 0xffffffu);
+}
+
+TEST(Documents, AFileThatCannotBeOpenedShowsTheErrorScreenAndStartBringsTheMenu) {
+    Stick s;
+    e2e::writeFile(s.doc("broken.pdf"), "%PDF-1.4\nthis is not a PDF at all\n");
+    s.start(openFirst() + "SNAP error\n" + press("start") + "SNAP menu\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image err = e2e::readPng(s.snap("error"));
+    uint32_t band = err.at(20, 140);
+    EXPECT_GT((band >> 16) & 0xff, 0xc0u) << std::hex << band << ": the red band";
+    EXPECT_LT(band & 0xff, 0x80u) << std::hex << band;
+    e2e::Image menu = e2e::readPng(s.snap("menu"));
+    EXPECT_EQ(menu.at(300, 35), 0xaaaaaau) << "the main menu over the error screen";
+}
+
+TEST(Documents, TheLastViewIsStoredOnExitAndRestoredOnTheNextOpen) {
+    Stick s;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "word" + std::to_string(i) + " ";
+    e2e::writeFile(s.doc("long.txt"), text);
+    // Down pages the text; then Start, Exit from the main menu.
+    s.start(openFirst() + press("down", 3) + "SNAP paged\n" + press("start") + press("down", 4) + press("circle"));
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<lastview"), std::string::npos) << marks;
+    EXPECT_NE(marks.find("topLineFirstRun"), std::string::npos) << marks;
+    EXPECT_EQ(marks.find("value=\"0\" />\n            <viewdata key=\"zoom\""), std::string::npos) << marks;
+
+    Stick& again = s;
+    again.start(openFirst() + "SNAP reopened\n");
+    e2e::Image paged = e2e::readPng(s.snap("paged"));
+    e2e::Image reopened = e2e::readPng(s.snap("reopened"));
+    int same = 0;
+    for (int y = 0; y < 260; ++y) {
+        for (int x = 0; x < 480; ++x) same += paged.at(x, y) == reopened.at(x, y);
+    }
+    EXPECT_GT(same, 480 * 260 * 99 / 100) << "the same page as when it was left";
+}
