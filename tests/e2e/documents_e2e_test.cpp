@@ -149,3 +149,19 @@ TEST(Documents, TheLastViewIsStoredOnExitAndRestoredOnTheNextOpen) {
     }
     EXPECT_GT(same, 480 * 260 * 99 / 100) << "the same page as when it was left";
 }
+
+TEST(Documents, APdfIsReopenedAboutASecondAfterAResumeAndKeepsItsView) {
+    Stick s;
+    e2e::writeFile(s.doc("page.pdf"), minimalPdf());
+    // Zoom in once, suspend; Start during the next second reaches no layer; afterwards it does.
+    s.start(openFirst() + press("rtrigger") + "suspend\n" + press("start") + "SNAP during\n" + "70\n" +
+            press("start") + "SNAP after\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image during = e2e::readPng(s.snap("during"));
+    e2e::Image after = e2e::readPng(s.snap("after"));
+    EXPECT_NE(during.at(300, 35), 0xaaaaaau) << "no main menu while the document is being reopened";
+    EXPECT_EQ(after.at(300, 35), 0xaaaaaau) << "the main menu over the reopened document";
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"zoom\" value=\"5\" />"), std::string::npos)
+        << "the zoom was stored when the view closed for the reload:\n" << marks;
+}
