@@ -156,6 +156,17 @@ TEST_F(DocumentFrame, AFirstAnswerWinsOverTheLaterKeys) {
     EXPECT_FALSE(doc->called("screenUp"));
 }
 
+TEST_F(DocumentFrame, EachPagingKeyOverwritesTheAnswerOfTheOneBefore) {
+    quiet();
+    doc->page = 11;
+    // Next page reaches page 12 and asks for a redraw; last page then finds nothing to do, and
+    // its 0 lets the frame go on to the screen move.
+    EXPECT_EQ(frame(doc, FZScreen::TRIANGLE | FZScreen::CROSS | FZScreen::UP), PG_CMD_REDRAW);
+    EXPECT_EQ(doc->page, 12);
+    EXPECT_TRUE(doc->called("setCurrentPage 12"));
+    EXPECT_TRUE(doc->called("screenUp"));
+}
+
 TEST_F(DocumentFrame, MissingCapabilitiesLeaveTheirKeysAlone) {
     doc->caps.paginated = false;
     doc->caps.zoomable = false;

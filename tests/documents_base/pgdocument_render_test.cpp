@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -200,6 +201,32 @@ TEST_F(DocumentDrawing, NineBookmarksShowFiveRowsWithTheSelectionClimbingToTheTo
     draw(doc);
     EXPECT_NEAR(grey(33, 100), kSelection, 2);
     EXPECT_NEAR(grey(33, 30), kColumn, 1);
+}
+
+// The bar under the selected item is as long as its label plus 45, and never shorter than
+// 145; the pill's rounded end reaches 6 pixels further.
+TEST_F(DocumentDrawing, TheSelectionBarFitsItsLabelButNotBelowTheMinimumWidth) {
+    open(Capabilities(), 2);
+    const int overWhite = blended(0xcc, 0xf0, kWhite);
+    struct Case {
+        int menu, item;
+    } cases[] = {{0, 1}, {3, 1}};
+    for (const Case& c : cases) {
+        showToolbar(c.menu, c.item);
+        const std::string& label = doc->toolbarMenus[c.menu][c.item].label;
+        SCOPED_TRACE(label);
+        int textWidth = doc->textW(label.c_str(), PGLayer::fontBig);
+        int width = std::max(textWidth, 100) + 45;
+        int end = 25 + 55 * c.menu + 5 + width + 6;
+        draw(doc);
+        // Row 1: the bar's straight middle part, below and above the label's reach.
+        int y = 156 - 35 + 18;
+        EXPECT_NEAR(grey(end - 2, y), overWhite, 2);
+        EXPECT_EQ(grey(end + 1, y), kWhite);
+    }
+    // The first label is short, the second longer than the minimum.
+    EXPECT_LT(doc->textW("Page 10", PGLayer::fontBig), 100);
+    EXPECT_GT(doc->textW("Rotate 90\xb0 counterclockwise", PGLayer::fontBig), 100);
 }
 
 TEST_F(DocumentDrawing, ButtonHintsFollowTheSelectedItem) {
