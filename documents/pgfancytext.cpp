@@ -275,7 +275,8 @@ int PGFancyText::getCurrentPage() {
 
 int PGFancyText::setCurrentPage(int page) {
     int last = (int)layout.paragraphs.size() - 1;
-    int top = page - 1;
+    // Page 0 and below are the first paragraph; counting down from them must not wrap around.
+    int top = page < 1 ? -1 : page - 1;
     if (top > last) top = last;
     if (top < 0) top = 0;
     layout.topParagraph = top;

@@ -2,6 +2,7 @@
 // the page as the screen shows it through the graphics stand-in.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "fzscreen.h"
+#include "pagrelhost.h"
 #include "pgfancytext.h"
 #include "pguser.h"
 #include "textdocs_support.h"
@@ -125,6 +128,13 @@ TEST_F(TextView, SetCurrentPageClampsToTheParagraphsAndStartsAtTheirFirstLine) {
     EXPECT_EQ(view->topLine(), 0);
     EXPECT_EQ(view->setCurrentPage(-5), 2);
     EXPECT_EQ(view->getCurrentPage(), 1);
+}
+
+TEST_F(TextView, WildPageNumbersStillLandOnAParagraph) {
+    EXPECT_EQ(view->setCurrentPage(INT_MIN), 2);
+    EXPECT_EQ(view->getCurrentPage(), 1);
+    EXPECT_EQ(view->setCurrentPage(INT_MAX), 2);
+    EXPECT_EQ(view->getCurrentPage(), 20);
 }
 
 TEST_F(TextView, ScreenDownInsideALongParagraphKeepsItsPage) {
@@ -390,6 +400,26 @@ TEST(TextViewFrame, AnUnchangedPageAllocatesNothingPerFrame) {
     view->release();
 }
 #endif
+
+TEST(TextViewFrame, DrawsAtFullSpeedAndThenGoesBackToThePreferredSpeed) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    TestText* view = TestText::make(sampleText());
+    struct Case {
+        int preferred, cpu, bus;
+    } cases[] = {{3, 50, 25}, {0, 222, 111}, {6, 333, 166}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preferred);
+        // Start from the slowest level, so that a draw that does not raise the speed shows.
+        FZScreen::setSpeed(1);
+        PGUser::options.pspSpeed = c.preferred;
+        drawFrame(view);
+        EXPECT_EQ(pagrelHostCpuClock(), c.cpu);
+        EXPECT_EQ(pagrelHostBusClock(), c.bus);
+    }
+    view->release();
+    PGUser::setDefaultOptions();
+}
 
 TEST(TextViewFrame, AutoSaveStoresTheLastViewWhenANewPageIsDrawn) {
     baseFolder();
