@@ -577,6 +577,10 @@ int PGPDF::setZoomLevel(int level) {
     if (level < 0) level = 0;
     if (level > kZoomLevelCount - 1) level = kZoomLevelCount - 1;
     if (PGUser::options.pdfFastScroll && level > kFastZoomLevelCount - 1) level = kFastZoomLevelCount - 1;
+    // A step past either end of the table is asked for on every press of a zoom key there; it
+    // must neither move the pan (which is scaled by the zoom) nor render again. A fitted zoom
+    // still goes back to the table's level.
+    if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return 0;
     ctx->zoomLevel = level;
     return setZoom(::zoomLevels[level]);
 }

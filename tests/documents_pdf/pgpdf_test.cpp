@@ -284,6 +284,37 @@ TEST_F(PDFViewTest, ZoomMultipliesThePanByTheNewFactor) {
     EXPECT_EQ(132, PGPDFProbe::panX(view));
 }
 
+// The view base asks for the next level on every zoom key; past either end of the table nothing
+// changes, so nothing may move or be rendered again.
+TEST_F(PDFViewTest, ZoomingPastEitherEndOfTheTableChangesNothing) {
+    ASSERT_TRUE(open("zoomends.pdf", singlePage(4000, 4000, "")));
+    EXPECT_EQ(2, view->setZoomLevel(24));
+    PGPDFProbe::setPan(view, 100, 200);
+    EXPECT_EQ(0, view->setZoomLevel(25));
+    EXPECT_EQ(24, view->getCurrentZoomLevel());
+    EXPECT_EQ(100, PGPDFProbe::panX(view));
+    EXPECT_EQ(200, PGPDFProbe::panY(view));
+    EXPECT_EQ(2, view->setZoomLevel(0));
+    PGPDFProbe::setPan(view, 100, 200);
+    EXPECT_EQ(0, view->setZoomLevel(-1));
+    EXPECT_EQ(100, PGPDFProbe::panX(view));
+    EXPECT_EQ(200, PGPDFProbe::panY(view));
+    // A fitted zoom is off the table: a step past the end goes back to the table's last level.
+    EXPECT_EQ(2, view->setZoomToFitWidth());
+    EXPECT_EQ(2, view->setZoomLevel(-1));
+    EXPECT_FLOAT_EQ(0.25f, PGPDFProbe::zoom(view));
+    view->release();
+
+    PGUser::options.pdfFastScroll = true;
+    ASSERT_TRUE(open("zoomendsfast.pdf", singlePage(1000, 1000, "")));
+    EXPECT_EQ(2, view->setZoomLevel(14));
+    EXPECT_EQ(2, nextFrame());
+    PGPDFProbe::banner(view).clear();
+    EXPECT_EQ(0, view->setZoomLevel(15));
+    EXPECT_EQ(0, nextFrame()) << "the whole page is not rendered again";
+    EXPECT_EQ("", PGPDFProbe::banner(view));
+}
+
 TEST_F(PDFViewTest, ViewDataHoldsThePositionAndAnEmptyMapRestoresTheStart) {
     std::vector<FixturePage> pages(4, FixturePage{1000, 1000, "", ""});
     ASSERT_TRUE(open("viewdata.pdf", pdfWithPages(pages)));
