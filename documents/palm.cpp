@@ -136,6 +136,11 @@ char* palmdoc_decode(const char* path, int* length, int* isHtml) {
     // records together (or one past the int range) would only be zeros: it is not allocated.
     unsigned long announced = be32(docHeader + 4);
     unsigned long most = (unsigned long)(records - 1) * kPalmRecordBytes;
+    // Nor beyond what the file holds: the records are consecutive stretches of it, and PalmDOC
+    // compression at most quintuples its input. A long list of empty records in a small file
+    // would otherwise announce hundreds of megabytes of zeros to allocate and decode.
+    unsigned long growth = compression == 2 ? 5 : 1;
+    if (fileSize < most / growth) most = fileSize * growth;
     if (announced > most) announced = most;
     int textLength = (int)announced;
     // One byte more than announced: the text always ends in a 0, even when the records fill it.

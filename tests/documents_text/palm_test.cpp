@@ -113,14 +113,28 @@ TEST(PalmDecode, OneRecordIsAnEmptyText) {
     EXPECT_EQ(d.text, "");
 }
 
+// The announced length is believed only as far as the records could fill it: no more than
+// their buffers, and no more than the file's bytes, five times over when compressed.
 TEST(PalmDecode, AWildAnnouncedLengthAllocatesOnlyWhatRecordsCanHold) {
-    PalmFile f;
-    f.textLength = 0xffffffffu;
-    f.records = {"text"};
-    Decoded d = decodeFile(f);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.text.size(), (size_t)kPalmRecordBytes);
-    EXPECT_EQ(d.text.substr(0, 5), std::string("text\0", 5));
+    struct Case {
+        const char* name;
+        int compression;
+        size_t emptyRecords;
+    } cases[] = {{"OneRecord", 1, 0}, {"ManyEmptyRecords", 1, 10000}, {"ManyEmptyCompressed", 2, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PalmFile f;
+        f.compression = c.compression;
+        f.textLength = 0xffffffffu;
+        f.records.assign(c.emptyRecords, std::string());
+        f.records.push_back("text");
+        std::string bytes = f.bytes();
+        TempFolder folder;
+        Decoded d = decode(folder.file("wild.pdb", bytes));
+        ASSERT_TRUE(d.ok);
+        EXPECT_LE(d.text.size(), bytes.size() * (c.compression == 2 ? 5 : 1));
+        EXPECT_EQ(d.text.substr(0, 5), std::string("text\0", 5));
+    }
 }
 
 struct Identification {
@@ -238,7 +252,7 @@ TEST_P(PalmMalformed, KeepsWhatDecodedBeforeTheFault) {
     f.records.push_back("never");
     Decoded d = decodeFile(f);
     ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.text.size(), 12000u);
+    ASSERT_GT(d.text.size(), c.kept.size());
     EXPECT_EQ(d.text.substr(0, c.kept.size() + 1), c.kept + std::string(1, '\0'));
     EXPECT_EQ(d.text.find("never"), std::string::npos);
 }
