@@ -502,6 +502,46 @@ TEST_F(PDFViewTest, ABrokenCrossReferenceTableIsRepaired) {
     EXPECT_NE(std::string::npos, said.find("There was a problem with file")) << said;
 }
 
+size_t poolBytes() {
+    size_t sum = 0;
+    for (const auto& block : alloc_allocs) sum += size_t(block.second);
+    return sum;
+}
+
+// An uncompressed 256x256 RGB image, its bytes made from `seed`.
+std::string imageObject(int seed) {
+    std::string data(256 * 256 * 3, 0);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7 + size_t(seed) * 13) & 0xff);
+    return "<< /Type /XObject /Subtype /Image /Width 256 /Height 256 /ColorSpace /DeviceRGB "
+           "/BitsPerComponent 8 /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// The engine's memory goes through the pool, and a page load lets go of the earlier page's
+// resources instead of keeping them cached.
+TEST_F(PDFViewTest, ThePoolHoldsOnlyTheCurrentPagesImages) {
+    const std::string draw = "q 256 0 0 256 0 0 cm /Im Do Q";
+    std::string bytes = pdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+         "/Resources << /XObject << /Im 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream", imageObject(1),
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R "
+         "/Resources << /XObject << /Im 8 0 R >> >> >>",
+         "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream", imageObject(2)},
+        "/Root 1 0 R");
+    ASSERT_TRUE(open("images.pdf", bytes));
+    ASSERT_FALSE(PGPDFProbe::pageError(view));
+    size_t firstPage = poolBytes();
+    EXPECT_GT(firstPage, size_t(256 * 256 * 3)) << "the engine allocates through the pool";
+    const size_t lessThanAnImage = 256 * 256 * 3 / 2;
+    for (int page : {2, 1, 2}) {
+        view->setCurrentPage(page);
+        nextFrame();
+        ASSERT_FALSE(PGPDFProbe::pageError(view));
+        EXPECT_LT(poolBytes(), firstPage + lessThanAnImage) << "on page " << page;
+    }
+}
+
 struct BadFile {
     const char* name;
     std::string bytes;
