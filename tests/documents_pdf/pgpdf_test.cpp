@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fzscreen.h"
+#include "heapcount.h"
 #include "pdffixtures.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -427,6 +429,29 @@ TEST_P(PageImageTest, PanningScrollsThePicture) {
     EXPECT_EQ(kWhite, f.at(60, 240));
 }
 
+TEST_P(PageImageTest, ANarrowTallPageIsCentredAcrossAndScrollsToItsLastRow) {
+    PGUser::options.pdfFastScroll = GetParam();
+    ASSERT_TRUE(open("tall.pdf", singlePage(300, 600, "1 0 0 rg 0 590 300 10 re f 0 0 1 rg 0 0 300 10 re f")));
+    Frame f = draw(view);
+    EXPECT_EQ(kRed, f.at(90, 0));
+    EXPECT_EQ(kRed, f.at(389, 9));
+    EXPECT_EQ(kWhite, f.at(240, 10));
+    EXPECT_EQ(kBackground, f.at(89, 0));
+    EXPECT_EQ(kBackground, f.at(390, 271));
+    EXPECT_EQ(0, view->screenRight());
+    EXPECT_EQ(2, view->screenDown());
+    EXPECT_EQ(2, view->screenDown());
+    EXPECT_EQ(327, PGPDFProbe::panY(view));
+    // Page rows 327..598 are on screen; the blue bar takes page rows 590..599.
+    f = draw(view);
+    EXPECT_EQ(kWhite, f.at(240, 262));
+    EXPECT_EQ(kBlue, f.at(240, 263));
+    EXPECT_EQ(kBlue, f.at(90, 271));
+    EXPECT_EQ(kBlue, f.at(389, 271));
+    EXPECT_EQ(kBackground, f.at(89, 271));
+    EXPECT_EQ(kBackground, f.at(390, 263));
+}
+
 // Text in one of the standard fonts needs the engine's font lookup to work in this build.
 TEST_P(PageImageTest, TextInAStandardFontIsDrawn) {
     PGUser::options.pdfFastScroll = GetParam();
@@ -645,6 +670,33 @@ TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPictur
     EXPECT_EQ(2, nextFrame());
     EXPECT_FALSE(PGPDFProbe::pageError(view));
     EXPECT_EQ(kWhite, draw(view).at(100, 128));
+}
+
+TEST_F(PDFViewTest, DrawingAFrameTakesNothingFromTheHeap) {
+    std::string bytes = pdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>"},
+        "/Root 1 0 R");
+    ASSERT_TRUE(open("frames.pdf", bytes));
+    auto allocationsForOneFrame = [this]() {
+        FZScreen::startDirectList();
+        long before = heapAllocations();
+        view->renderContent();
+        long taken = heapAllocations() - before;
+        FZScreen::endAndDisplayList();
+        FZScreen::swapBuffers();
+        return taken;
+    };
+    allocationsForOneFrame();
+    EXPECT_EQ(0, allocationsForOneFrame());
+    // The second page is missing: the frame carries the error banner.
+    view->setCurrentPage(2);
+    testing::internal::CaptureStderr();
+    nextFrame();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(PGPDFProbe::pageError(view));
+    allocationsForOneFrame();
+    EXPECT_EQ(0, allocationsForOneFrame());
 }
 
 // Every allocation MuPDF makes may fail: each point of failure ends in null, a page error or a
