@@ -38,11 +38,23 @@ const int kFastZoomLevelCount = 15;
 const int kOpeningZoomLevel = 4;
 const float rotateLevels[] = {0, 90, 180, 270};
 
-// What MuPDF last complained about while opening: the reason it had to repair the file.
-char firstProblem[256];
+// The reason MuPDF had to repair the file. The engine probes the file and recovers from many
+// errors on its own; the one that matters is the last error before it announces the repair.
+char latestError[256];
+char repairReason[256];
 
-void noteProblem(void*, const char* message) {
-    if (firstProblem[0] == 0) snprintf(firstProblem, sizeof firstProblem, "%s", message);
+void noteError(void*, const char* message) {
+    snprintf(latestError, sizeof latestError, "%s", message);
+}
+
+void noteWarning(void*, const char* message) {
+    if (repairReason[0] == 0 && strncmp(message, "repairing", 9) == 0)
+        snprintf(repairReason, sizeof repairReason, "%s", latestError);
+}
+
+void forgetProblems() {
+    latestError[0] = 0;
+    repairReason[0] = 0;
 }
 
 // Restored view data and wild page boxes may hold any value; converting an out-of-range float
@@ -222,9 +234,8 @@ bool PGPDF::open() {
         return false;
     }
     fz_context* engine = c->engine;
-    fz_set_error_callback(engine, noteProblem, nullptr);
-    fz_set_warning_callback(engine, noteProblem, nullptr);
-    firstProblem[0] = 0;
+    fz_set_error_callback(engine, noteError, nullptr);
+    fz_set_warning_callback(engine, noteWarning, nullptr);
 
     const char* failure = nullptr;  // the numbered message that ends the open
     const char* reason = nullptr;
@@ -247,7 +258,7 @@ bool PGPDF::open() {
         return false;
     }
 
-    firstProblem[0] = 0;
+    forgetProblems();
     fz_try(engine) {
         c->xref = pdf_open_document_with_stream(engine, file);
     }
@@ -258,7 +269,7 @@ bool PGPDF::open() {
         if (fz_caught(engine) == FZ_ERROR_MEMORY) {
             pspDebugScreenPrintf("err1: %s\n", fz_caught_message(engine));
         } else {
-            printRepairNotice(fileName, firstProblem[0] ? firstProblem : fz_caught_message(engine));
+            printRepairNotice(fileName, repairReason[0] ? repairReason : fz_caught_message(engine));
             pspDebugScreenPrintf("err3: %s\n", fz_caught_message(engine));
         }
         pdfClose(c);
@@ -276,7 +287,7 @@ bool PGPDF::open() {
         }
         failure = "err6: %s\n";
         c->pages = pdf_count_pages(engine, doc);
-        if (pdf_was_repaired(engine, doc)) printRepairNotice(fileName, firstProblem);
+        if (pdf_was_repaired(engine, doc)) printRepairNotice(fileName, repairReason[0] ? repairReason : latestError);
 
         pdf_obj* trailer = pdf_trailer(engine, doc);
         failure = "err7: %s\n";
