@@ -212,7 +212,6 @@ PGPDF* PGPDF::create(std::string& path) {
             view->release();
             return nullptr;
         }
-        fillPageImage(PGUser::options.pdfBGColor);
     }
     if (!view->open()) {
         view->release();
@@ -220,6 +219,9 @@ PGPDF* PGPDF::create(std::string& path) {
     }
     view->pageError = !view->loadPage();
     FZScreen::resetReps();
+    // The page image still holds the last document's picture, which must not show when this
+    // document's first page cannot be drawn.
+    fillPageImage(PGUser::options.pdfBGColor);
     view->panBuffer();
     lastScrollFlag = PGUser::options.pdfFastScroll;
     return view;

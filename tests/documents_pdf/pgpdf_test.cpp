@@ -677,6 +677,23 @@ TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPictur
     EXPECT_EQ(kWhite, draw(view).at(100, 128));
 }
 
+// The page image outlives the view; a document whose first page fails must not show the last
+// picture of the document before it.
+TEST_F(PDFViewTest, AFirstPageThatFailsShowsNoPictureOfTheDocumentBefore) {
+    ASSERT_TRUE(open("red.pdf", singlePage(480, 272, "1 0 0 rg 0 0 480 272 re f")));
+    EXPECT_EQ(kRed, draw(view).at(10, 10));
+    view->release();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open("nofirstpage.pdf", pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                        "<< /Type /Pages /Kids [] /Count 1 >>"},
+                                                       "/Root 1 0 R")));
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(PGPDFProbe::pageError(view)) << said;
+    Frame f = draw(view);
+    EXPECT_EQ(kBackground, f.at(10, 10));
+    EXPECT_EQ(kBackground, f.at(470, 260));
+}
+
 TEST_F(PDFViewTest, DrawingAFrameTakesNothingFromTheHeap) {
     std::string bytes = pdfFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
