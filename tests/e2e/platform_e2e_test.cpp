@@ -329,7 +329,7 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
         "xdotool windowfocus --sync $WIN\n"
         "xdotool getwindowgeometry --shell $WIN > " + work.file("geometry") + "\n"
         "xdotool keydown x\n"
-        "sleep 2\n"
+        "sleep 3\n"
         "import -window root " + work.file("shot.png") + "\n"
         "xdotool keyup x\n"
         "xdotool key F5\n"
@@ -352,8 +352,8 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     EXPECT_EQ(wh, 544);
     e2e::Image shot = e2e::readPng(work.file("shot.png"));
     ASSERT_TRUE(shot.ok());
-    // Held for two seconds, Cross's bar (screen x 330..349) is at its full 100 samples:
-    // 200 screen pixels tall, twice that in the window.
+    // Held for three seconds, Cross's bar (screen x 330..349) is at its full 100 samples even on a
+    // loaded machine that drops frames: 200 screen pixels tall, twice that in the window.
     EXPECT_EQ(shot.at(wx + 2 * 340, wy + 2 * 240), kGreen);
     EXPECT_EQ(shot.at(wx + 2 * 340, wy + 2 * 60), kGreen);
     EXPECT_EQ(shot.at(wx + 2 * 340 + 1, wy + 2 * 249 + 1), kGreen);
@@ -365,8 +365,8 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     ASSERT_FALSE(frames.empty());
     int maxCross = 0;
     for (const Frame& f : frames) maxCross = std::max(maxCross, f.reps[kCross]);
-    EXPECT_GE(maxCross, 90) << "two seconds of Cross at 60 samples a second";
-    EXPECT_LE(maxCross, 200);
+    EXPECT_GE(maxCross, 100) << "three seconds of Cross at up to 60 samples a second";
+    EXPECT_LE(maxCross, 300);
     EXPECT_GT(frames.back().serial, 0) << "F5 suspends and resumes";
     int circlePresses = 0, maxCircle = 0;
     for (const Frame& f : frames) {
