@@ -5,12 +5,12 @@
 
 #include <stdlib.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
 #include "fzfont.h"
 #include "fzscreen.h"
+#include "heapcount.h"
 #include "fztexture.h"
 #include "pagrelhost.h"
 #include "pglayer.h"
@@ -19,27 +19,6 @@
 #include "pgpopup.h"
 #include "pguser.h"
 
-// Counts the allocations made while `counting` is set, to show that drawing allocates nothing.
-// The replacements pass everything to malloc and free, as the library's own ones do. The address
-// sanitizer keeps its own books on how each block was allocated, so there the count is not taken.
-static bool counting = false;
-static int allocations = 0;
-#ifndef __SANITIZE_ADDRESS__
-#define PAGREL_COUNTS_ALLOCATIONS 1
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (counting) ++allocations;
-    void* p = malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif
 
 namespace {
 
@@ -311,9 +290,6 @@ TEST_F(Toolkit, SwatchIsOpaqueWhateverTheColourAlpha) {
 }
 
 TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
-#ifndef PAGREL_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "allocations are not counted under the address sanitizer";
-#endif
     std::vector<PGLayer::PGMenuItem> list = items(12);
     list[3].flags = 8 | 4 | 1;
     list[3].triangleLabel = "A caption longer than a short string";
@@ -341,19 +317,17 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
     ASSERT_EQ(controls->getMenuPage(), 1);
     ASSERT_TRUE(controls->isCapturingButton());
     // The first frame builds the titles the layers keep; every frame after it allocates nothing.
-    std::vector<int> counted;
+    std::vector<long> counted;
     for (int i = 0; i < 2; ++i) {
         frame([&] {
-            allocations = 0;
-            counting = true;
+            long before = heapAllocations();
             layer->drawMenu(title, none, list);
             layer->drawPopup(text, title, 0xf0a02020, 0xf0ff6060, 0xffffffff);
             layer->drawClockAndBattery(title);
             menu->render();
             controls->render();
             popup->render();
-            counting = false;
-            counted.push_back(allocations);
+            counted.push_back(heapAllocations() - before);
         });
     }
     EXPECT_EQ(counted[1], 0);

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -13,30 +12,11 @@
 #include "fakedocument.h"
 #include "fzfont.h"
 #include "fzscreen.h"
+#include "heapcount.h"
 #include "fztexture.h"
 #include "pgbookmark.h"
 #include "pguser.h"
 
-// Counts the allocations made while `counting` is set. The address sanitizer keeps its own books
-// on how each block was allocated, so there the count is not taken.
-#ifndef __SANITIZE_ADDRESS__
-#define PAGREL_COUNTS_ALLOCATIONS 1
-static bool counting = false;
-static int allocations = 0;
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (counting) ++allocations;
-    void* p = malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif
 
 namespace {
 
@@ -279,7 +259,6 @@ TEST_F(DocumentDrawing, ThePageLabelReadsPageOneOfTwelve) {
     EXPECT_EQ(countBrighter(240, 200, 456, 222, kPanel + 2), 0);
 }
 
-#ifdef PAGREL_COUNTS_ALLOCATIONS
 TEST_F(DocumentDrawing, AFrameOfToolbarHintAndBannerAllocatesNothing) {
     open(Capabilities(), 8);
     doc->totalPages = 56789;
@@ -288,14 +267,11 @@ TEST_F(DocumentDrawing, AFrameOfToolbarHintAndBannerAllocatesNothing) {
     showToolbar(0, 7);
     doc->hintFrames = 60;
     draw(doc);
-    allocations = 0;
-    counting = true;
+    long before = heapAllocations();
     draw(doc);
     doc->toolbarVisible = false;
     draw(doc);
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(heapAllocations() - before, 0);
 }
-#endif
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pdfwriter.h"
+
 class PGPDF;
 
 struct FixturePage {
@@ -18,8 +20,6 @@ struct FixturePage {
 // A whole PDF file: a catalogue, a page tree with these pages, and optionally an information
 // dictionary with `infoEntries` (for instance "/Title (A title)").
 std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries = "");
-// A PDF file from numbered object bodies (object 1 first) and the trailer's entries besides /Size.
-std::string pdfFromObjects(const std::vector<std::string>& objects, const std::string& trailer);
 // One page under the standard security handler (RC4, 40 bits). With an empty user password
 // its content stream is encrypted properly; otherwise the password check cannot pass with "".
 std::string encryptedPdf(bool emptyUserPassword, const std::string& content);

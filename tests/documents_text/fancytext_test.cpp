@@ -7,35 +7,15 @@
 #include <string.h>
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "fzscreen.h"
+#include "heapcount.h"
 #include "pagrelhost.h"
 #include "pgfancytext.h"
 #include "pguser.h"
 #include "textdocs_support.h"
 
-// Counts allocations through operator new while `counting` is set. The address sanitizer keeps
-// its own books on every block, so under it the count is not taken.
-#ifndef __SANITIZE_ADDRESS__
-#define PAGREL_COUNTS_ALLOCATIONS 1
-static bool counting = false;
-static int allocations = 0;
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (counting) ++allocations;
-    void* p = malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
-#endif
 
 namespace {
 
@@ -385,21 +365,17 @@ TEST(TextViewFrame, CoverageTintsTheTextColourOverTheBackground) {
     PGUser::setDefaultOptions();
 }
 
-#ifdef PAGREL_COUNTS_ALLOCATIONS
 TEST(TextViewFrame, AnUnchangedPageAllocatesNothingPerFrame) {
     baseFolder();
     PGUser::setDefaultOptions();
     TestText* view = TestText::make(sampleText());
     drawFrame(view);
     drawFrame(view);
-    allocations = 0;
-    counting = true;
+    long before = heapAllocations();
     for (int i = 0; i < 3; i++) drawFrame(view);
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(heapAllocations() - before, 0);
     view->release();
 }
-#endif
 
 TEST(TextViewFrame, DrawsAtFullSpeedAndThenGoesBackToThePreferredSpeed) {
     baseFolder();

@@ -12,17 +12,12 @@
 
 namespace {
 
+using e2e::press;
+
 const std::string kHome = "/PSP/GAME/PAGREL";
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // One fresh press: the button down for one sample, then up for one, so that the next layer
-// starts past its sticky keys and the next press counts as fresh.
-std::string press(const std::string& button, int times = 1) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += "1 " + button + "\n1\n";
-    return s;
-}
-
 std::string hold(const std::string& button, int frames) {
     return std::to_string(frames) + " " + button + "\n1\n";
 }

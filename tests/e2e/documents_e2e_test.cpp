@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "pdfwriter.h"
 
 namespace {
 
-const std::string kHome = "/PSP/GAME/PAGREL";
+using e2e::press;
 
-std::string press(const std::string& button, int times = 1) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += "1 " + button + "\n1\n";
-    return s;
-}
+const std::string kHome = "/PSP/GAME/PAGREL";
 
 // A memory stick whose chooser opens in ms0:/docs, holding the given files.
 struct Stick {
@@ -66,22 +63,7 @@ std::string minimalPdf() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        snprintf(line, sizeof(line), "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return pdfFromObjects(objects, "/Root 1 0 R");
 }
 
 }  // namespace

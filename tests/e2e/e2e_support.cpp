@@ -25,6 +25,12 @@ TempFolder::~TempFolder() {
     if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
 }
 
+std::string press(const std::string& button, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += "1 " + button + "\n1\n";
+    return s;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

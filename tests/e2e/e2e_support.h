@@ -46,6 +46,9 @@ struct Image {
 
 Image readPng(const std::string& path);
 
+// Script lines for one fresh press: the button down for one sample, then up for one; `times` over.
+std::string press(const std::string& button, int times = 1);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 

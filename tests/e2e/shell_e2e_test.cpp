@@ -10,14 +10,9 @@
 
 namespace {
 
-const std::string kHome = "/PSP/GAME/PAGREL";
+using e2e::press;
 
-// One fresh press: the button down for one sample, then up for one.
-std::string press(const std::string& button, int times = 1) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += "1 " + button + "\n1\n";
-    return s;
-}
+const std::string kHome = "/PSP/GAME/PAGREL";
 
 struct Session {
     e2e::TempFolder ms0;
