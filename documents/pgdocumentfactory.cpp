@@ -5,11 +5,23 @@
 #include "pgpdf.h"
 #include "pgplaintext.h"
 
+namespace {
+
+const char* failure = "Error: invalid or corrupted file";
+
+}  // namespace
+
+const char* PGDocument::openFailure() {
+    return failure;
+}
+
 // Anything that is neither a PDF nor a Palm DOC e-book is read as text.
 PGDocument* PGDocument::create(std::string& path) {
     PGDocument* doc = nullptr;
+    failure = "Error: invalid or corrupted file";
     if (PGPDF::isPDF(path)) {
         doc = PGPDF::create(path);
+        if (!doc && PGPDF::passwordRefused()) failure = "Error: the PDF needs a password";
     } else if (PGPalmDoc::isPalmDoc(path)) {
         doc = PGPalmDoc::create(path);
     } else {

@@ -1,6 +1,8 @@
 #include "pgpdf.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <pspdebug.h>
 #include <pspgu.h>
 #include <stdint.h>
@@ -37,6 +39,14 @@ const int kZoomLevelCount = 25;
 const int kFastZoomLevelCount = 15;
 const int kOpeningZoomLevel = 4;
 const float rotateLevels[] = {0, 90, 180, 270};
+
+// The outline is untrusted: entries deeper than this are not read, and reading stops after this
+// many entries. A title keeps at most this many bytes; the list cuts it to its row anyway.
+const int kMaxContentsDepth = 32;
+const size_t kMaxContentsEntries = 4096;
+const size_t kMaxTitleBytes = 512;
+
+bool needsPassword = false;
 
 // The reason MuPDF had to repair the file. The engine probes the file and recovers from many
 // errors on its own; the one that matters is the last error before it announces the repair.
@@ -85,6 +95,13 @@ fz_matrix pdfViewctm(PDFContext* ctx) {
     return ctm;
 }
 
+// From the engine's top-left page space to the screen, as the page is rendered.
+fz_matrix renderCtm(PDFContext* ctx) {
+    fz_matrix pageCtm = {ctx->pageCtm[0], ctx->pageCtm[1], ctx->pageCtm[2],
+                         ctx->pageCtm[3], ctx->pageCtm[4], ctx->pageCtm[5]};
+    return fz_concat(fz_invert_matrix(pageCtm), pdfViewctm(ctx));
+}
+
 fz_rect mediaBoxOf(PDFContext* ctx) {
     return fz_make_rect(ctx->mediaBox[0], ctx->mediaBox[1], ctx->mediaBox[2], ctx->mediaBox[3]);
 }
@@ -105,9 +122,7 @@ fz_pixmap* pdfRenderTile(PDFContext* ctx, float x, float y, float w, float h, bo
     if (transform) area = fz_transform_rect(area, view);
     fz_irect target = fz_round_rect(area);
     // fz_run_page applies the page's own placement first, so undo it to render with our view.
-    fz_matrix pageCtm = {ctx->pageCtm[0], ctx->pageCtm[1], ctx->pageCtm[2],
-                         ctx->pageCtm[3], ctx->pageCtm[4], ctx->pageCtm[5]};
-    fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), view);
+    fz_matrix ctm = renderCtm(ctx);
 
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
@@ -154,8 +169,6 @@ void pdfClose(PDFContext* ctx) {
     dropFullPageBuffer(engine);
     fz_drop_page(engine, asPage(ctx->page));
     ctx->page = nullptr;
-    fz_drop_outline(engine, ctx->outline);
-    ctx->outline = nullptr;
     pdf_drop_document(engine, ctx->xref);
     ctx->xref = nullptr;
     fz_empty_store(engine);
@@ -171,10 +184,100 @@ void printRepairNotice(const std::string& path, const char* problem) {
         path.c_str(), problem);
 }
 
+// UTF-8 from the file as the UI font can show it: Latin-1, a question mark for the rest, blanks
+// for control characters, at most kMaxTitleBytes.
+std::string uiTitle(const char* utf8) {
+    std::string out;
+    if (!utf8) return out;
+    while (*utf8 && out.size() < kMaxTitleBytes) {
+        int c;
+        utf8 += fz_chartorune(&c, utf8);
+        if (c < 32 || c == 127)
+            out += ' ';
+        else if (c < 127 || (c >= 160 && c <= 255))
+            out += char(c);
+        else
+            out += '?';
+    }
+    return out;
+}
+
+// An outline node seen before ends the list it is met in: a broken file may loop.
+bool seenBefore(fz_context* engine, pdf_obj* node, std::vector<bool>& seen) {
+    int num = pdf_to_num(engine, node);
+    if (num <= 0) return false;  // direct objects cannot refer back to themselves
+    if (size_t(num) >= seen.size()) seen.resize(size_t(num) + 1, false);
+    if (seen[size_t(num)]) return true;
+    seen[size_t(num)] = true;
+    return false;
+}
+
+// Whether an explicit destination names an object that is no page of the document, which the
+// engine would take for page 1.
+bool namesNoPage(fz_context* engine, pdf_document* doc, pdf_obj* dest) {
+    if (pdf_is_name(engine, dest) || pdf_is_string(engine, dest)) dest = pdf_lookup_dest(engine, doc, dest);
+    if (pdf_is_dict(engine, dest)) dest = pdf_dict_get(engine, dest, PDF_NAME(D));
+    if (!pdf_is_array(engine, dest)) return false;
+    pdf_obj* target = pdf_array_get(engine, dest, 0);
+    return pdf_is_indirect(engine, target) && pdf_lookup_page_number(engine, doc, target) < 0;
+}
+
+// The page (from 1) and the vertical place in engine page space an outline node leads to; page
+// 0 for a target outside the document, NAN for a target without a place.
+void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& page, float& y) {
+    page = 0;
+    y = NAN;
+    char* uri = nullptr;
+    fz_var(uri);
+    fz_try(engine) {
+        pdf_obj* dest = pdf_dict_get(engine, node, PDF_NAME(Dest));
+        pdf_obj* action = pdf_dict_get(engine, node, PDF_NAME(A));
+        if (!dest && pdf_name_eq(engine, pdf_dict_get(engine, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+            dest = pdf_dict_get(engine, action, PDF_NAME(D));
+        if (dest && namesNoPage(engine, doc, dest))
+            uri = nullptr;
+        else if (dest)
+            uri = pdf_parse_link_dest(engine, doc, dest);
+        else if (action)
+            uri = pdf_parse_link_action(engine, doc, action, 0);
+        if (uri && !fz_is_external_link(engine, uri)) {
+            fz_link_dest target = pdf_resolve_link_dest(engine, doc, uri);
+            if (target.loc.page >= 0 && target.loc.page < pdf_count_pages(engine, doc)) {
+                page = target.loc.page + 1;
+                bool placed = target.type == FZ_LINK_DEST_XYZ || target.type == FZ_LINK_DEST_FIT_H ||
+                              target.type == FZ_LINK_DEST_FIT_BH || target.type == FZ_LINK_DEST_FIT_R;
+                if (placed && std::isfinite(target.y)) y = target.y;
+            }
+        }
+    }
+    fz_always(engine) {
+        fz_free(engine, uri);
+    }
+    fz_catch(engine) {
+        page = 0;
+        y = NAN;
+    }
+}
+
 }  // namespace
 
 PGPDF::PGPDF(const std::string& path)
-    : ctx(nullptr), fileName(path), panX(0), panY(0), loadPending(false), pageError(false) {}
+    : ctx(nullptr),
+      fileName(path),
+      panX(0),
+      panY(0),
+      loadPending(false),
+      pageTurned(false),
+      pageError(false),
+      fitTextWidth(false),
+      keepRestoredPan(false),
+      placePending(false),
+      pendingPlaceY(0),
+      contentsLoaded(false) {}
+
+bool PGPDF::passwordRefused() {
+    return needsPassword;
+}
 
 PGPDF::~PGPDF() {
     if (ctx) {
@@ -202,6 +305,7 @@ PGPDF* PGPDF::create(std::string& path) {
         singleton->retain();
         return singleton;
     }
+    needsPassword = false;
     pgpool_reset();
     screenMediaBox = fz_make_rect(0, 0, 0, 0);
     PGPDF* view = new PGPDF(path);
@@ -285,6 +389,7 @@ bool PGPDF::open() {
         if (pdf_needs_password(engine, doc) && !pdf_authenticate_password(engine, doc, "")) {
             failure = "err5: encrypted file (tried empty password): %s\n";
             reason = "a password is needed";
+            needsPassword = true;
             break;
         }
         failure = "err6: %s\n";
@@ -327,7 +432,7 @@ bool PGPDF::open() {
         delete c;
         return false;
     }
-    // A title that cannot be converted, or an empty one, leaves the path as the title.
+    // A title that cannot be converted leaves the path as the title; an empty one is kept.
     fz_try(engine) {
         pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
         if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
@@ -335,14 +440,7 @@ bool PGPDF::open() {
     fz_catch(engine) {
         infoTitle = nullptr;
     }
-    title = infoTitle && infoTitle[0] ? infoTitle : fileName;
-
-    fz_try(engine) {
-        c->outline = pdf_load_outline(engine, doc);
-    }
-    fz_catch(engine) {
-        pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(engine));
-    }
+    title = infoTitle ? infoTitle : fileName;
 
     c->currentPage = 1;
     c->zoomLevel = kOpeningZoomLevel;
@@ -386,6 +484,9 @@ bool PGPDF::loadPage() {
         return false;
     }
     ctx->page = page;
+    ctx->contentBoxKnown = false;
+    // The zoom must be the page's own before fast mode renders the whole page at it.
+    if (fitTextWidth) ctx->zoom = textWidthZoom();
     recalcScreenMediaBox(ctx);
 
     if (PGUser::options.pdfFastScroll) {
@@ -547,6 +648,7 @@ int PGPDF::setCurrentPage(int page) {
     if (page == ctx->currentPage) return 0;
     ctx->currentPage = page;
     loadPending = true;
+    pageTurned = true;
     char text[64];
     snprintf(text, sizeof text, "Loading page %d", page);
     setBanner(text);
@@ -558,30 +660,134 @@ int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != lastScrollFlag) return 4;
     if (!loadPending) return 0;
     pageError = !loadPage();
+    if (!pageError) {
+        if (fitTextWidth && !keepRestoredPan) panToContent();
+        if (placePending) panToPlace(pendingPlaceY);
+    }
+    keepRestoredPan = false;
+    placePending = false;
     panBuffer();
     loadPending = false;
-    char text[64];
-    snprintf(text, sizeof text, "Page %d of %d", ctx->currentPage, ctx->pages);
-    setBanner(text);
+    // A zoom or rotation in fast mode loads the page again too; its own banner stays.
+    if (pageTurned) {
+        char text[64];
+        snprintf(text, sizeof text, "Page %d of %d", ctx->currentPage, ctx->pages);
+        setBanner(text);
+    }
+    pageTurned = false;
     return 2;
+}
+
+void PGPDF::rebuild() {
+    if (PGUser::options.pdfFastScroll)
+        loadPending = true;
+    else
+        panBuffer();
+}
+
+// What the page draws, in engine page space: the bounding box of everything it paints.
+bool PGPDF::findContentBox() {
+    if (!ctx->page) return false;
+    if (ctx->contentBoxKnown) return true;
+    fz_context* engine = ctx->engine;
+    fz_rect box = fz_empty_rect;
+    fz_device* dev = nullptr;
+    fz_var(dev);
+    fz_try(engine) {
+        dev = fz_new_bbox_device(engine, &box);
+        fz_run_page(engine, asPage(ctx->page), dev, fz_identity, nullptr);
+        fz_close_device(engine, dev);
+    }
+    fz_always(engine) {
+        fz_drop_device(engine, dev);
+    }
+    fz_catch(engine) {
+        // Without the box the page fits by its width.
+        box = fz_empty_rect;
+    }
+    // Nothing drawn, or drawn only outside the page, counts as an empty page.
+    fz_rect page = fz_transform_rect(mediaBoxOf(ctx), fz_make_matrix(ctx->pageCtm[0], ctx->pageCtm[1],
+                                                                      ctx->pageCtm[2], ctx->pageCtm[3],
+                                                                      ctx->pageCtm[4], ctx->pageCtm[5]));
+    box = fz_intersect_rect(box, page);
+    ctx->contentBox[0] = box.x0;
+    ctx->contentBox[1] = box.y0;
+    ctx->contentBox[2] = box.x1;
+    ctx->contentBox[3] = box.y1;
+    ctx->contentBoxKnown = true;
+    return true;
+}
+
+static bool emptyBox(const float* b) {
+    return !(b[2] - b[0] > 0.5f) || !(b[3] - b[1] > 0.5f);
+}
+
+// The zoom at which the content box is the screen's width, no more than the mode's top level;
+// a page that draws nothing is fitted by its width.
+float PGPDF::textWidthZoom() {
+    float saved = ctx->zoom;
+    ctx->zoom = 1;
+    fz_matrix ctm = renderCtm(ctx);
+    float pageWidth = fz_transform_rect(mediaBoxOf(ctx), pdfViewctm(ctx)).x1 -
+                      fz_transform_rect(mediaBoxOf(ctx), pdfViewctm(ctx)).x0;
+    ctx->zoom = saved;
+    float width = pageWidth;
+    if (findContentBox() && !emptyBox(ctx->contentBox)) {
+        fz_rect box = fz_make_rect(ctx->contentBox[0], ctx->contentBox[1], ctx->contentBox[2], ctx->contentBox[3]);
+        fz_rect onScreen = fz_transform_rect(box, ctm);
+        width = onScreen.x1 - onScreen.x0;
+    }
+    if (!(width > 0)) return float(kImageWidth);
+    float zoom = kImageWidth / width;
+    float top = ::zoomLevels[(PGUser::options.pdfFastScroll ? kFastZoomLevelCount : kZoomLevelCount) - 1];
+    return zoom > top ? top : zoom;
+}
+
+void PGPDF::panToContent() {
+    float x = 0, y = 0;
+    if (findContentBox() && !emptyBox(ctx->contentBox)) {
+        recalcScreenMediaBox(ctx);
+        fz_rect box = fz_make_rect(ctx->contentBox[0], ctx->contentBox[1], ctx->contentBox[2], ctx->contentBox[3]);
+        fz_rect onScreen = fz_transform_rect(box, renderCtm(ctx));
+        x = onScreen.x0 - screenMediaBox.x0;
+        y = onScreen.y0 - screenMediaBox.y0;
+    }
+    clipCoords(x, y);
+    panX = toInt(x);
+    panY = toInt(y);
+}
+
+// Brings the place y of the page (engine page space) to the top of the screen.
+void PGPDF::panToPlace(float placeY) {
+    recalcScreenMediaBox(ctx);
+    fz_point at = fz_transform_point(fz_make_point(0, placeY), renderCtm(ctx));
+    float x = float(panX), y = at.y - screenMediaBox.y0;
+    clipCoords(x, y);
+    panX = toInt(x);
+    panY = toInt(y);
 }
 
 // Rescales and clips the pan for a new zoom, announces it and rebuilds (or, in fast mode, has the
 // page rendered again at the next frame).
 int PGPDF::setZoom(float zoom) {
+    // The page's point at the centre of the screen stays there: a page narrower or lower than
+    // the screen is centred on it, a larger one is panned.
+    float w = screenMediaBox.x1 - screenMediaBox.x0;
+    float h = screenMediaBox.y1 - screenMediaBox.y0;
+    float centreX = w < kImageWidth ? w / 2 : float(panX) + kImageWidth / 2;
+    float centreY = h < kImageHeight ? h / 2 : float(panY) + kImageHeight / 2;
+    float ratio = zoom / ctx->zoom;
     ctx->zoom = zoom;
-    float x = float(panX) * zoom;
-    float y = float(panY) * zoom;
+    recalcScreenMediaBox(ctx);
+    float x = floorf(centreX * ratio - kImageWidth / 2 + 0.5f);
+    float y = floorf(centreY * ratio - kImageHeight / 2 + 0.5f);
     clipCoords(x, y);
     panX = toInt(x);
     panY = toInt(y);
     char text[64];
     snprintf(text, sizeof text, "Zoom %2.3gx", double(zoom));
     setBanner(text);
-    if (PGUser::options.pdfFastScroll)
-        loadPending = true;
-    else
-        panBuffer();
+    rebuild();
     return 2;
 }
 
@@ -594,6 +800,7 @@ int PGPDF::setZoomLevel(int level) {
     // must neither move the pan (which is scaled by the zoom) nor render again. A fitted zoom
     // still goes back to the table's level.
     if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return 0;
+    fitTextWidth = false;
     ctx->zoomLevel = level;
     return setZoom(::zoomLevels[level]);
 }
@@ -601,14 +808,33 @@ int PGPDF::setZoomLevel(int level) {
 int PGPDF::setZoomToFitWidth() {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
     if (!ctx->page) return 0;
+    fitTextWidth = false;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
     if (!ctx->page) return 0;
+    fitTextWidth = false;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
+}
+
+int PGPDF::setZoomToFitTextWidth() {
+    if (!ctx->page) return 0;
+    fitTextWidth = true;
+    ctx->zoom = textWidthZoom();
+    char text[64];
+    snprintf(text, sizeof text, "Zoom %2.3gx", double(ctx->zoom));
+    setBanner(text);
+    if (PGUser::options.pdfFastScroll) {
+        // The load renders the page at the new zoom and then pans to the content.
+        loadPending = true;
+        return 2;
+    }
+    panToContent();
+    panBuffer();
+    return 2;
 }
 
 int PGPDF::setRotation(int rotation) {
@@ -617,17 +843,25 @@ int PGPDF::setRotation(int rotation) {
     if (rotation > 3) rotation = 0;
     ctx->rotationLevel = rotation;
     ctx->rotation = rotateLevels[rotation];
+    char text[64];
+    snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(ctx->rotation));
+    setBanner(text);
+    if (fitTextWidth && ctx->page) {
+        // The turned page is fitted to its content anew; fast mode does so with its load.
+        if (PGUser::options.pdfFastScroll) {
+            loadPending = true;
+        } else {
+            ctx->zoom = textWidthZoom();
+            panToContent();
+            panBuffer();
+        }
+        return 2;
+    }
     float x = float(panX), y = float(panY);
     clipCoords(x, y);
     panX = toInt(x);
     panY = toInt(y);
-    char text[64];
-    snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(ctx->rotation));
-    setBanner(text);
-    if (PGUser::options.pdfFastScroll)
-        loadPending = true;
-    else
-        panBuffer();
+    rebuild();
     return 2;
 }
 
@@ -646,14 +880,108 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["panX"] = panX;
     position["panY"] = panY;
     position["rotation"] = ctx->rotationLevel;
+    position["fitTextWidth"] = fitTextWidth ? 1 : 0;
 }
 
 int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     setCurrentPage(position["page"]);
     setZoomLevel(position["zoom"]);
     setRotation(position["rotation"]);
+    // Absent in views stored before the mode existed: off.
+    std::map<std::string, int>::iterator fit = position.find("fitTextWidth");
+    fitTextWidth = fit != position.end() && fit->second != 0;
+    if (fitTextWidth) {
+        // The page is fitted at its load; the stored pan, made at that zoom, is kept.
+        loadPending = true;
+        keepRestoredPan = true;
+    }
     panX = position["panX"];
     panY = position["panY"];
+    // Whatever is restored is what the next frame shows, also on the page already loaded.
+    if (!loadPending) panBuffer();
+    return 2;
+}
+
+bool PGPDF::hasContents() {
+    if (contentsLoaded) return !contents.empty();
+    // Reading the outline waits until it is needed: here only its first entry is looked for.
+    bool any = false;
+    fz_var(any);
+    fz_context* engine = ctx->engine;
+    fz_try(engine) {
+        pdf_obj* root = pdf_dict_get(engine, pdf_trailer(engine, ctx->xref), PDF_NAME(Root));
+        pdf_obj* outlines = pdf_dict_get(engine, root, PDF_NAME(Outlines));
+        any = pdf_is_dict(engine, pdf_dict_get(engine, outlines, PDF_NAME(First)));
+    }
+    fz_catch(engine) {
+        any = false;
+    }
+    return any;
+}
+
+void PGPDF::loadContents() {
+    if (contentsLoaded) return;
+    contentsLoaded = true;
+    fz_context* engine = ctx->engine;
+    pdf_document* doc = ctx->xref;
+    std::vector<bool> seen;
+    // Where the walk goes on once the entries below a node are done, one per level entered.
+    std::vector<pdf_obj*> resume;
+    fz_var(resume);
+    fz_try(engine) {
+        pdf_obj* root = pdf_dict_get(engine, pdf_trailer(engine, doc), PDF_NAME(Root));
+        pdf_obj* node = pdf_dict_get(engine, pdf_dict_get(engine, root, PDF_NAME(Outlines)), PDF_NAME(First));
+        int depth = 0;
+        while (contents.size() < kMaxContentsEntries) {
+            if (!pdf_is_dict(engine, node) || seenBefore(engine, node, seen)) {
+                if (resume.empty()) break;
+                node = resume.back();
+                resume.pop_back();
+                --depth;
+                continue;
+            }
+            int page;
+            float y;
+            outlineTarget(engine, doc, node, page, y);
+            contents.push_back(ContentsEntry(uiTitle(pdf_dict_get_text_string(engine, node, PDF_NAME(Title))), depth,
+                                             page));
+            places.push_back(y);
+            pdf_obj* child = pdf_dict_get(engine, node, PDF_NAME(First));
+            pdf_obj* next = pdf_dict_get(engine, node, PDF_NAME(Next));
+            if (pdf_is_dict(engine, child) && depth + 1 < kMaxContentsDepth) {
+                resume.push_back(next);
+                node = child;
+                ++depth;
+            } else {
+                node = next;
+            }
+        }
+    }
+    fz_catch(engine) {
+        // What was read before the failure is kept.
+        pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(engine));
+    }
+}
+
+void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
+    loadContents();
+    entries = contents;
+}
+
+int PGPDF::goToContentsEntry(int index) {
+    loadContents();
+    if (index < 0 || size_t(index) >= contents.size() || contents[size_t(index)].page < 1) return 0;
+    float y = places[size_t(index)];
+    int r = setCurrentPage(contents[size_t(index)].page);
+    if (std::isnan(y)) return r;
+    if (loadPending) {
+        placePending = true;
+        pendingPlaceY = y;
+        return 2;
+    }
+    if (pageError) return r;
+    panToPlace(y);
+    panBuffer();
     return 2;
 }
 

@@ -11,7 +11,6 @@
 #include "pgdocument.h"
 
 struct fz_context;
-struct fz_outline;
 struct pdf_document;
 struct pdf_page;
 
@@ -20,7 +19,6 @@ struct PDFContext {
     // The engine's context: the allocator, the resource store and the error state.
     fz_context* engine;
     pdf_document* xref;
-    fz_outline* outline;
     int pages;  // page count
     int currentPage;
     pdf_page* page;  // null after a failed load
@@ -29,6 +27,10 @@ struct PDFContext {
     int pageRotate;
     // From the page's units to the engine's top-left page space, to undo when rendering.
     float pageCtm[6];
+    // What the loaded page draws, in the engine's top-left page space, once it was needed;
+    // empty (x0 > x1) for a page that draws nothing.
+    bool contentBoxKnown;
+    float contentBox[4];
     float zoom;
     int zoomLevel;
     float rotation;
@@ -41,6 +43,8 @@ public:
     // A new view with one reference, or null. While a view exists it is returned again with one
     // more reference, which the caller releases as usual.
     static PGPDF* create(std::string& path);
+    // Whether the last create failed because the file needs a password the empty one is not.
+    static bool passwordRefused();
 
     int updateContent() override;
     int resume() override;
@@ -59,6 +63,7 @@ public:
     bool hasZoomToFit() override;
     int setZoomToFitWidth() override;
     int setZoomToFitHeight() override;
+    int setZoomToFitTextWidth() override;
     int pan(int x, int y) override;
     int screenUp() override;
     int screenDown() override;
@@ -70,6 +75,9 @@ public:
     bool isBookmarkable() override;
     void getBookmarkPosition(std::map<std::string, int>& position) override;
     int setBookmarkPosition(std::map<std::string, int>& position) override;
+    bool hasContents() override;
+    void getContents(std::vector<ContentsEntry>& entries) override;
+    int goToContentsEntry(int index) override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -84,14 +92,37 @@ private:
     void clipCoords(float& x, float& y);
     int prePan(int dx, int dy);
     int setZoom(float zoom);
+    // Rebuilds the page image now, or in fast mode has the page rendered again at the next frame.
+    void rebuild();
+    // Fit text width: the zoom at which the page's content box fills the screen's width, and
+    // the pan to the box's left and top.
+    bool findContentBox();
+    float textWidthZoom();
+    void panToContent();
+    void panToPlace(float y);
+    void loadContents();
 
     PDFContext* ctx;
     std::string fileName;
     int panX;
     int panY;
     bool loadPending;
+    // The pending load is of another page, which is announced when it is done.
+    bool pageTurned;
     bool pageError;
     std::string title;
+    // Each page is fitted to its own content box until another zoom is picked.
+    bool fitTextWidth;
+    // A restored view keeps its stored pan through the load that refits its page.
+    bool keepRestoredPan;
+    // A place on the page being loaded (engine page space) to bring to the top of the screen.
+    bool placePending;
+    float pendingPlaceY;
+    // The outline, read the first time it is needed; `places` holds the vertical place of each
+    // entry on its page, or NAN for none.
+    bool contentsLoaded;
+    std::vector<ContentsEntry> contents;
+    std::vector<float> places;
 };
 
 #endif
