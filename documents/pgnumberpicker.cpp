@@ -90,7 +90,7 @@ void PGNumberPicker::render() {
     int cell = 0;
     for (char c = '0'; c <= '9'; ++c)
         if (m[(unsigned char)c].xadvance > cell) cell = m[(unsigned char)c].xadvance;
-    cell += 4;
+    cell += 10;
     const int suffixW = textW(suffix.c_str(), fontBig);
     const int digitsW = cell * count + (suffixW ? suffixW + 4 : 0);
     const int titleW = textW(title.c_str(), fontBig);
@@ -105,7 +105,7 @@ void PGNumberPicker::render() {
     drawPill(x + 5, kPillY + 31, w - 10, 30, 6, 31, 1);
     const int digitsX = (480 - digitsW) / 2;
     FZScreen::ambientColor(0xf0cccccc);
-    drawPill(digitsX + selected * cell - 1, kPillY + 35, cell - 4, 20, 6, 31, 1);
+    drawPill(digitsX + selected * cell + 1, kPillY + 35, cell - 8, 20, 6, 31, 1);
 
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffcccccc);
@@ -115,11 +115,10 @@ void PGNumberPicker::render() {
         one[0] = digits[i];
         FZScreen::ambientColor(i == selected ? 0xff000000 : 0xffffffff);
         int glyph = m[(unsigned char)digits[i]].xadvance;
-        drawText(one, fontBig, digitsX + i * cell + (cell - 4 - glyph) / 2 + 2, kPillY + 38, -1, true, false, 0,
-                 false);
+        drawText(one, fontBig, digitsX + i * cell + (cell - glyph) / 2, kPillY + 39, -1, true, false, 0, false);
     }
     if (suffixW) {
         FZScreen::ambientColor(0xffffffff);
-        drawText(suffix.c_str(), fontBig, digitsX + count * cell + 4, kPillY + 38, -1, true, false, 0, false);
+        drawText(suffix.c_str(), fontBig, digitsX + count * cell + 4, kPillY + 39, -1, true, false, 0, false);
     }
 }

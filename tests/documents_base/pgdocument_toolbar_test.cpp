@@ -213,6 +213,7 @@ TEST_F(DocumentToolbar, ConfirmCarriesOutTheSelectedItem) {
         {true, 1, 2, "setCurrentPage 5"},    {true, 1, 3, "setCurrentPage 25"},
         {true, 2, 0, "setZoomToFitHeight"},  {true, 2, 1, "setZoomToFitWidth"},
         {true, 2, 2, "setZoomLevel 4"},      {true, 2, 3, "setZoomLevel 6"},
+        {true, 2, 4, "setZoomToFitTextWidth"},
         {false, 2, 0, "setZoomLevel 4"},     {false, 2, 1, "setZoomLevel 6"},
         {true, 3, 0, "setRotation 1"},       {true, 3, 1, "setRotation -1"},
     };
