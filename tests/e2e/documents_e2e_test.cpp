@@ -147,3 +147,108 @@ TEST(Documents, APdfIsReopenedAboutASecondAfterAResumeAndKeepsItsView) {
     EXPECT_NE(marks.find("<viewdata key=\"zoom\" value=\"5\" />"), std::string::npos)
         << "the zoom was stored when the view closed for the reload:\n" << marks;
 }
+
+namespace {
+
+std::string streamOf(const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Four pages 600x800, page 2 with a red band on its rows 290..300 and page 3 with a narrow blue
+// block; an outline of three levels whose second entry leads to the band.
+std::string bookWithOutline() {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
+        "<< /Type /Outlines /First 12 0 R /Last 15 0 R >>",
+    };
+    const char* contents[] = {"", "1 0 0 rg 0 500 600 10 re f", "0 0 1 rg 180 300 240 400 re f", ""};
+    for (const char* c : contents) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents " +
+                          std::to_string(objects.size() + 2) + " 0 R >>");
+        objects.push_back(streamOf(c));
+    }
+    objects.push_back("<< /Title (Part one) /Dest [4 0 R /Fit] /First 13 0 R /Next 15 0 R >>");
+    objects.push_back("<< /Title (The band) /Dest [6 0 R /XYZ 0 510 null] /First 14 0 R /Next 16 0 R >>");
+    objects.push_back("<< /Title (Deep) /Dest [8 0 R /Fit] >>");
+    objects.push_back("<< /Title (Part two) /Dest [10 0 R /Fit] >>");
+    objects.push_back("<< /Title (Web) /A << /S /URI /URI (http://example.com/) >> >>");
+    return pdfFromObjects(objects, "/Root 1 0 R");
+}
+
+std::string exitFromTheMenu() {
+    return press("start") + press("down", 4) + press("circle");
+}
+
+// The pixels of a snapshot's rectangle that differ between two snapshots.
+int differing(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+}  // namespace
+
+TEST(Documents, ContentsGoesToAnEntrysPlaceAndTheLastViewKeepsIt) {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), bookWithOutline());
+    // The toolbar's pages menu, its sixth item "Contents", the second entry.
+    s.start(openFirst() + press("select") + press("right") + press("up", 5) + "SNAP menu\n" + press("circle") +
+            "SNAP contents\n" + press("down") + press("circle") + "2\nSNAP page\n" + press("select") +
+            "SNAP label\n" + press("select") + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image contents = e2e::readPng(s.snap("contents"));
+    EXPECT_EQ(contents.at(300, 30), 0xaaaaaau) << "the list's title bar";
+    e2e::Image page = e2e::readPng(s.snap("page"));
+    EXPECT_EQ(page.at(240, 2), 0xff0000u) << "the band at the top of the screen";
+    EXPECT_EQ(page.at(240, 14), 0xffffffu);
+    // The page label reads another page than on the first one.
+    e2e::Image menu = e2e::readPng(s.snap("menu"));
+    e2e::Image label = e2e::readPng(s.snap("label"));
+    EXPECT_GT(differing(menu, label, 350, 203, 452, 220), 5);
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"2\" />"), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<viewdata key=\"panY\" value=\"290\" />"), std::string::npos) << marks;
+}
+
+TEST(Documents, FitTextWidthIsKeptInTheLastView) {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), bookWithOutline());
+    // Page 3, then the zoom menu's fifth item, "Fit text width".
+    s.start(openFirst() + press("triangle", 2) + "2\n" + press("select") + press("right", 2) + press("up", 4) +
+            press("circle") + press("select") + "2\nSNAP fitted\n" + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"fitTextWidth\" value=\"1\" />"), std::string::npos) << marks;
+    e2e::Image fitted = e2e::readPng(s.snap("fitted"));
+    EXPECT_EQ(fitted.at(1, 100), 0x0000ffu) << "the blue block fills the width";
+    EXPECT_EQ(fitted.at(478, 100), 0x0000ffu);
+
+    s.start(openFirst() + "2\nSNAP reopened\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image reopened = e2e::readPng(s.snap("reopened"));
+    EXPECT_LT(differing(fitted, reopened, 0, 0, 480, 230), 480 * 230 / 100);
+}
+
+TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
+    Stick s;
+    std::string key(64, 'A');
+    e2e::writeFile(s.doc("a-locked.pdf"),
+                   pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+                                   "<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <" + key + "> /U <" + key +
+                                       "> >>"},
+                                  "/Root 1 0 R /Encrypt 4 0 R /ID [<0102> <0102>]"));
+    e2e::writeFile(s.doc("b-broken.pdf"), "%PDF-1.4\nthis is not a PDF at all\n");
+    // The first file, then "Open file" again from the error screen and the second one.
+    s.start(openFirst() + "SNAP locked\n" + press("start") + press("circle") + press("down") + press("circle") +
+            "SNAP broken\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image locked = e2e::readPng(s.snap("locked"));
+    e2e::Image broken = e2e::readPng(s.snap("broken"));
+    EXPECT_EQ(locked.at(20, 140), broken.at(20, 140)) << "the same red band";
+    EXPECT_GT((locked.at(20, 140) >> 16) & 0xff, 0xc0u);
+    EXPECT_GT(differing(locked, broken, 0, 126, 480, 152), 50) << "another message on it";
+    EXPECT_EQ(differing(locked, broken, 0, 0, 480, 120), 0) << "the logo's layout stays";
+}
