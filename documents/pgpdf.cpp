@@ -927,8 +927,13 @@ void PGPDF::loadContents() {
     std::vector<bool> seen;
     // Where the walk goes on once the entries below a node are done, one per level entered.
     std::vector<pdf_obj*> resume;
+    bool pageMap = false;
     fz_var(resume);
+    fz_var(pageMap);
     fz_try(engine) {
+        // Every entry looks its page up: a map of the page tree makes that quick.
+        pdf_load_page_tree(engine, doc);
+        pageMap = true;
         pdf_obj* root = pdf_dict_get(engine, pdf_trailer(engine, doc), PDF_NAME(Root));
         pdf_obj* node = pdf_dict_get(engine, pdf_dict_get(engine, root, PDF_NAME(Outlines)), PDF_NAME(First));
         int depth = 0;
@@ -956,6 +961,9 @@ void PGPDF::loadContents() {
                 node = next;
             }
         }
+    }
+    fz_always(engine) {
+        if (pageMap) pdf_drop_page_tree(engine, doc);
     }
     fz_catch(engine) {
         // What was read before the failure is kept.

@@ -142,3 +142,37 @@ TEST_F(PDFContentsTest, BrokenOutlinesGiveAFiniteList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of the engine may fail while the contents are read, an entry is gone to and a
+// page is fitted to its text: nothing crashes and nothing is left behind.
+TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
+    std::string path = writeFixture("memory-outline.pdf", bookWithOutline());
+    int read = 0;
+    for (long allowance = 0;; ++allowance) {
+        pgpool_fail_after(allowance);
+        testing::internal::CaptureStderr();
+        PGPDF* v = PGPDF::create(path);
+        if (v) {
+            std::vector<PGDocument::ContentsEntry> entries;
+            v->getContents(entries);
+            read += !entries.empty();
+            v->goToContentsEntry(1);
+            v->updateContent();
+            v->setZoomToFitTextWidth();
+            v->updateContent();
+            int stride;
+            drawnFrame(v, stride);
+        }
+        testing::internal::GetCapturedStderr();
+        bool refused = pgpool_fail_after(-1) == 0;
+        if (v) v->release();
+        ASSERT_TRUE(alloc_allocs.empty()) << allowance;
+        if (!refused) break;
+        ASSERT_LT(allowance, 100000);
+    }
+    EXPECT_GT(read, 0);
+}
+
+}  // namespace
