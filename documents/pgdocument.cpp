@@ -67,6 +67,18 @@ int PGDocument::setZoomToFitTextWidth() {
     return PG_CMD_NONE;
 }
 
+bool PGDocument::canReflow() {
+    return false;
+}
+
+bool PGDocument::isReflowing() {
+    return false;
+}
+
+int PGDocument::setReflow(bool) {
+    return PG_CMD_NONE;
+}
+
 bool PGDocument::hasContents() {
     return false;
 }
@@ -291,6 +303,12 @@ int PGDocument::runToolbarItem() {
         if (step == -2) return setZoomToFitHeight();
         if (step == -1) return setZoomToFitWidth();
         if (step == 2 && hasZoomToFit()) return setZoomToFitTextWidth();
+        if (step == 3 && hasZoomToFit() && canReflow()) {
+            int r = setReflow(!isReflowing());
+            // The item reads the other way now.
+            buildToolbarMenus();
+            return r ? r : PG_CMD_REDRAW;
+        }
         if (step != 0 && step != 1) return PG_CMD_NONE;
         zoomLevels.clear();
         getZoomLevels(zoomLevels);
@@ -362,6 +380,8 @@ void PGDocument::buildToolbarMenus() {
         zoom.push_back(ToolbarItem("Zoom out", "Select", "", 76, 53, 18, 26));
         zoom.push_back(ToolbarItem("Zoom in", "Select", "", 57, 53, 18, 26));
         if (hasZoomToFit()) zoom.push_back(ToolbarItem("Fit text width", "Select", "", 76, 79, 18, 26));
+        if (hasZoomToFit() && canReflow())
+            zoom.push_back(ToolbarItem(isReflowing() ? "Page view" : "Reflow text", "Select", "", 95, 79, 18, 26));
     } else {
         zoom.push_back(missingCapability("No zoom support"));
     }

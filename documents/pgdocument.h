@@ -88,6 +88,10 @@ public:
     virtual bool hasContents();
     virtual void getContents(std::vector<ContentsEntry>& entries);
     virtual int goToContentsEntry(int index);
+    // Reflow: the page's text laid out to the screen, offered beside the fits.
+    virtual bool canReflow();
+    virtual bool isReflowing();
+    virtual int setReflow(bool on);
     // Views whose pages are not what a reader counts go to a percentage of the text instead.
     virtual bool goesToPercent();
     virtual int getPercent();

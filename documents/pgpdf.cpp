@@ -17,6 +17,7 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pgpdfpool.h"
+#include "pgpdfreflow.h"
 #include "pguser.h"
 
 namespace {
@@ -47,6 +48,58 @@ const size_t kMaxContentsEntries = 4096;
 const size_t kMaxTitleBytes = 512;
 
 bool needsPassword = false;
+
+// Reflow keeps at most this many UTF-16 units of a page's text (half a megabyte).
+const size_t kMaxReflowUnits = size_t(1) << 18;
+const int kReflowEnd = -1;
+
+bool isHyphen(int c) {
+    return c == '-' || c == 0xad || c == 0x2010;
+}
+
+bool isLowerCase(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xdf && c <= 0xff && c != 0xf7) || (c >= 0x3b1 && c <= 0x3c9) ||
+           (c >= 0x430 && c <= 0x45f);
+}
+
+void appendUnit(std::vector<unsigned short>& units, int c) {
+    if (units.size() >= kMaxReflowUnits) return;
+    // Line marks and other controls would cut paragraphs the page does not have.
+    if (c < 32) c = ' ';
+    if (c > 0xffff && c <= 0x10ffff) {
+        if (units.size() + 2 > kMaxReflowUnits) return;
+        c -= 0x10000;
+        units.push_back((unsigned short)(0xd800 + (c >> 10)));
+        units.push_back((unsigned short)(0xdc00 + (c & 0x3ff)));
+        return;
+    }
+    units.push_back((unsigned short)(c > 0xffff ? 0xfffd : c));
+}
+
+// The page's text in the engine's reading order: each text block a paragraph (a line feed and
+// a tab before it), its lines joined by a blank, or without the hyphen where a line ends in one
+// and the next begins in lower case. Images are left out.
+void collectText(fz_stext_page* text, std::vector<unsigned short>& units) {
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        bool firstLine = true;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            if (!line->first_char) continue;
+            if (firstLine) {
+                if (!units.empty() && units.size() + 2 <= kMaxReflowUnits) {
+                    units.push_back('\n');
+                    units.push_back('\t');
+                }
+            } else if (!units.empty() && isHyphen(units.back()) && isLowerCase(line->first_char->c)) {
+                units.pop_back();
+            } else if (!units.empty() && units.back() != ' ') {
+                appendUnit(units, ' ');
+            }
+            firstLine = false;
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) appendUnit(units, ch->c);
+        }
+    }
+}
 
 // The reason MuPDF had to repair the file. The engine probes the file and recovers from many
 // errors on its own; the one that matters is the last error before it announces the repair.
@@ -273,7 +326,9 @@ PGPDF::PGPDF(const std::string& path)
       keepRestoredPan(false),
       placePending(false),
       pendingPlaceY(0),
-      contentsLoaded(false) {}
+      contentsLoaded(false),
+      reflow(nullptr),
+      reflowStart(0) {}
 
 bool PGPDF::passwordRefused() {
     return needsPassword;
@@ -282,6 +337,8 @@ bool PGPDF::passwordRefused() {
 PGPDF::~PGPDF() {
     if (ctx) {
         saveLastView();
+        if (reflow) reflow->release();
+        reflow = nullptr;
         pdfClose(ctx);
         delete ctx;
         ctx = nullptr;
@@ -489,7 +546,8 @@ bool PGPDF::loadPage() {
     if (fitTextWidth) ctx->zoom = textWidthZoom();
     recalcScreenMediaBox(ctx);
 
-    if (PGUser::options.pdfFastScroll) {
+    // Reflow draws the page's text, not the page.
+    if (PGUser::options.pdfFastScroll && !reflow) {
         fz_pixmap* pix = pdfRenderTile(ctx, ctx->mediaBox[0], ctx->mediaBox[1], ctx->mediaBox[2] - ctx->mediaBox[0],
                                        ctx->mediaBox[3] - ctx->mediaBox[1], true);
         // Without the whole page there is nothing to pan over: show the error instead.
@@ -506,7 +564,7 @@ bool PGPDF::loadPage() {
 }
 
 void PGPDF::panBuffer() {
-    if (pageError) return;
+    if (pageError || reflow) return;
     recalcScreenMediaBox(ctx);
     fz_context* engine = ctx->engine;
     const unsigned int background = PGUser::options.pdfBGColor;
@@ -568,14 +626,18 @@ void PGPDF::panBuffer() {
 }
 
 void PGPDF::renderContent() {
+    if (reflow) reflow->renderContent();
     FZScreen::color(0xffffffff);
     FZScreen::matricesFor2D(0);
     FZScreen::enable(GU_TEXTURE_2D);
     FZScreen::enable(GU_BLEND);
     FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
-    void* drawBuffer = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(FZScreen::framebuffer()) + 0x04000000);
-    FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
-                        drawBuffer);
+    if (!reflow) {
+        void* drawBuffer =
+            reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(FZScreen::framebuffer()) + 0x04000000);
+        FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
+                            drawBuffer);
+    }
     if (pageError) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf06060ff);
@@ -620,6 +682,7 @@ int PGPDF::prePan(int dx, int dy) {
 }
 
 int PGPDF::pan(int x, int y) {
+    if (reflow) return reflow->pan(x, y);
     if (x >= -31 && x <= 31) x = 0;
     if (y >= -31 && y <= 31) y = 0;
     if (x == 0 && y == 0) return 0;
@@ -627,18 +690,33 @@ int PGPDF::pan(int x, int y) {
 }
 
 int PGPDF::screenUp() {
-    return prePan(0, -250);
+    if (!reflow) return prePan(0, -250);
+    int before = reflow->getPosition();
+    reflow->screenUp();
+    // At the start of the page's text, on to the end of the previous page's.
+    if (reflow->getPosition() == before && before == 0 && ctx->currentPage > 1) {
+        setCurrentPage(ctx->currentPage - 1);
+        reflowStart = kReflowEnd;
+    }
+    return 2;
 }
 
 int PGPDF::screenDown() {
-    return prePan(0, 250);
+    if (!reflow) return prePan(0, 250);
+    int before = reflow->getPosition();
+    reflow->screenDown();
+    // At the end of the page's text, on to the start of the next page's.
+    if (reflow->getPosition() == before && ctx->currentPage < ctx->pages) setCurrentPage(ctx->currentPage + 1);
+    return 2;
 }
 
 int PGPDF::screenLeft() {
+    if (reflow) return reflow->screenLeft();
     return prePan(-460, 0);
 }
 
 int PGPDF::screenRight() {
+    if (reflow) return reflow->screenRight();
     return prePan(460, 0);
 }
 
@@ -649,6 +727,7 @@ int PGPDF::setCurrentPage(int page) {
     ctx->currentPage = page;
     loadPending = true;
     pageTurned = true;
+    reflowStart = 0;
     char text[64];
     snprintf(text, sizeof text, "Loading page %d", page);
     setBanner(text);
@@ -658,9 +737,12 @@ int PGPDF::setCurrentPage(int page) {
 
 int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != lastScrollFlag) return 4;
-    if (!loadPending) return 0;
+    // A text preference changed while reflowing lays the text out again.
+    int textChanged = reflow ? reflow->updateContent() : 0;
+    if (!loadPending) return textChanged;
     pageError = !loadPage();
-    if (!pageError) {
+    if (reflow) reflowPage();
+    if (!pageError && !reflow) {
         if (fitTextWidth && !keepRestoredPan) panToContent();
         if (placePending) panToPlace(pendingPlaceY);
     }
@@ -792,6 +874,8 @@ int PGPDF::setZoom(float zoom) {
 }
 
 int PGPDF::setZoomLevel(int level) {
+    // In reflow the text view's three levels: 1 is where it is, 0 and 2 step the text size.
+    if (reflow) return reflow->zoomBy(level - 1);
     if (level == ctx->zoomLevel) return 0;
     if (level < 0) level = 0;
     if (level > kZoomLevelCount - 1) level = kZoomLevelCount - 1;
@@ -807,21 +891,21 @@ int PGPDF::setZoomLevel(int level) {
 
 int PGPDF::setZoomToFitWidth() {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
-    if (!ctx->page) return 0;
+    if (!ctx->page || reflow) return 0;
     fitTextWidth = false;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
-    if (!ctx->page) return 0;
+    if (!ctx->page || reflow) return 0;
     fitTextWidth = false;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
 }
 
 int PGPDF::setZoomToFitTextWidth() {
-    if (!ctx->page) return 0;
+    if (!ctx->page || reflow) return 0;
     fitTextWidth = true;
     ctx->zoom = textWidthZoom();
     char text[64];
@@ -838,6 +922,7 @@ int PGPDF::setZoomToFitTextWidth() {
 }
 
 int PGPDF::setRotation(int rotation) {
+    if (reflow) return reflow->setRotation(rotation);
     if (rotation == ctx->rotationLevel) return 0;
     if (rotation < 0) rotation = 3;
     if (rotation > 3) rotation = 0;
@@ -866,6 +951,10 @@ int PGPDF::setRotation(int rotation) {
 }
 
 void PGPDF::getZoomLevels(std::vector<ZoomLevel>& levels) {
+    if (reflow) {
+        reflow->getZoomLevels(levels);
+        return;
+    }
     int count = PGUser::options.pdfFastScroll ? kFastZoomLevelCount : kZoomLevelCount;
     for (int i = 0; i < count; ++i) {
         char label[16];
@@ -881,6 +970,11 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["panY"] = panY;
     position["rotation"] = ctx->rotationLevel;
     position["fitTextWidth"] = fitTextWidth ? 1 : 0;
+    position["reflow"] = reflow ? 1 : 0;
+    if (reflow)
+        position["reflowPosition"] = reflow->getPosition();
+    else
+        position.erase("reflowPosition");
 }
 
 int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
@@ -897,9 +991,78 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     }
     panX = position["panX"];
     panY = position["panY"];
+    // Absent in views stored before reflow existed: page view.
+    std::map<std::string, int>::iterator mode = position.find("reflow");
+    std::map<std::string, int>::iterator place = position.find("reflowPosition");
+    bool reflowed = mode != position.end() && mode->second != 0;
+    if (reflowed != (reflow != nullptr)) setReflow(reflowed);
+    if (reflow) {
+        int start = place != position.end() && place->second > 0 ? place->second : 0;
+        if (loadPending)
+            reflowStart = start;
+        else
+            reflow->setPosition(start);
+    }
     // Whatever is restored is what the next frame shows, also on the page already loaded.
     if (!loadPending) panBuffer();
     return 2;
+}
+
+bool PGPDF::canReflow() {
+    return true;
+}
+
+bool PGPDF::isReflowing() {
+    return reflow != nullptr;
+}
+
+int PGPDF::setReflow(bool on) {
+    if (on == (reflow != nullptr)) return 0;
+    if (!on) {
+        reflow->release();
+        reflow = nullptr;
+        // Back to the page: fast mode renders it whole again, which reflow had no need of.
+        if (PGUser::options.pdfFastScroll)
+            loadPending = true;
+        else
+            panBuffer();
+        return 2;
+    }
+    reflow = PGPDFReflow::create();
+    dropFullPageBuffer(ctx->engine);
+    if (!loadPending) reflowPage();
+    return 2;
+}
+
+void PGPDF::reflowPage() {
+    fz_context* engine = ctx->engine;
+    std::vector<unsigned short> units;
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    if (ctx->page) {
+        fz_try(engine) {
+            text = fz_new_stext_page_from_page(engine, asPage(ctx->page), nullptr);
+        }
+        fz_catch(engine) {
+            text = nullptr;
+            pspDebugScreenPrintf("errRF: %s\n", fz_caught_message(engine));
+            snprintf(lastPageError, sizeof lastPageError, "%s", fz_caught_message(engine));
+            pageError = true;
+        }
+    }
+    if (text) collectText(text, units);
+    fz_drop_stext_page(engine, text);
+    unsigned short* copy = nullptr;
+    if (!units.empty()) {
+        copy = static_cast<unsigned short*>(malloc(units.size() * sizeof(unsigned short)));
+        if (copy) memcpy(copy, units.data(), units.size() * sizeof(unsigned short));
+    }
+    reflow->setPageText(copy, copy ? int(units.size()) : 0);
+    if (reflowStart == kReflowEnd)
+        reflow->toEnd();
+    else if (reflowStart > 0)
+        reflow->setPosition(reflowStart);
+    reflowStart = 0;
 }
 
 bool PGPDF::hasContents() {
@@ -1026,6 +1189,7 @@ bool PGPDF::isZoomable() {
 }
 
 int PGPDF::getCurrentZoomLevel() {
+    if (reflow) return reflow->getCurrentZoomLevel();
     return ctx->zoomLevel;
 }
 
@@ -1038,6 +1202,7 @@ bool PGPDF::isRotable() {
 }
 
 int PGPDF::getRotation() {
+    if (reflow) return reflow->getRotation();
     return ctx->rotationLevel;
 }
 

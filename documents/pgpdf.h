@@ -10,6 +10,7 @@
 
 #include "pgdocument.h"
 
+class PGPDFReflow;
 struct fz_context;
 struct pdf_document;
 struct pdf_page;
@@ -78,6 +79,9 @@ public:
     bool hasContents() override;
     void getContents(std::vector<ContentsEntry>& entries) override;
     int goToContentsEntry(int index) override;
+    bool canReflow() override;
+    bool isReflowing() override;
+    int setReflow(bool on) override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -101,6 +105,8 @@ private:
     void panToContent();
     void panToPlace(float y);
     void loadContents();
+    // Hands the loaded page's text to the reflow view, opening it where `reflowStart` says.
+    void reflowPage();
 
     PDFContext* ctx;
     std::string fileName;
@@ -123,6 +129,11 @@ private:
     bool contentsLoaded;
     std::vector<ContentsEntry> contents;
     std::vector<float> places;
+    // The reflow view while the mode lasts, else null.
+    PGPDFReflow* reflow;
+    // Where the next page's text opens in reflow mode: an offset, or kReflowEnd for its last
+    // screen.
+    int reflowStart;
 };
 
 #endif

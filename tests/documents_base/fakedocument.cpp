@@ -31,6 +31,11 @@ int FakeDocument::goToContentsEntry(int index) {
     return record("goToContentsEntry " + std::to_string(index), PG_CMD_REDRAW);
 }
 
+int FakeDocument::setReflow(bool on) {
+    reflowing = on;
+    return record(on ? "setReflow 1" : "setReflow 0", PG_CMD_REDRAW);
+}
+
 int FakeDocument::setPercent(int p) {
     percent = p;
     return record("setPercent " + std::to_string(p), PG_CMD_REDRAW);

@@ -38,6 +38,9 @@ public:
     std::vector<ContentsEntry> contents;
     bool byPercent = false;
     int percent = 0;
+    // With `reflowable`, the zoom menu offers reflow.
+    bool reflowable = false;
+    bool reflowing = false;
 
     // Every operation asked for, in order, as "name" or "name argument...". Capability and
     // state queries are not written down.
@@ -82,6 +85,9 @@ public:
     bool goesToPercent() override { return byPercent; }
     int getPercent() override { return percent; }
     int setPercent(int p) override;
+    bool canReflow() override { return reflowable; }
+    bool isReflowing() override { return reflowing; }
+    int setReflow(bool on) override;
 
     using PGDocument::bannerFrames;
     using PGDocument::contentsList;

@@ -273,6 +273,27 @@ TEST_F(DocumentModal, AViewOfTextPicksAPercentage) {
     EXPECT_EQ(doc->indexOf("setCurrentPage 100"), -1);
 }
 
+TEST_F(DocumentModal, TheZoomMenusLastItemSwitchesReflowAndReadsTheOtherWay) {
+    open();
+    EXPECT_EQ(doc->toolbarMenus[2].size(), 5u) << "no reflow without the capability";
+    doc->release();
+    open();
+    doc->reflowable = true;
+    doc->buildToolbarMenus();
+    ASSERT_EQ(doc->toolbarMenus[2].size(), 6u);
+    EXPECT_EQ(doc->toolbarMenus[2][5].label, "Reflow text");
+    tap(doc, FZScreen::SELECT);
+    for (int i = 0; i < 8 && doc->toolbarMenu != 2; ++i) tap(doc, FZScreen::RIGHT);
+    for (int i = 0; i < 8 && doc->toolbarItem != 5; ++i) tap(doc, FZScreen::UP);
+    EXPECT_EQ(tap(doc, FZScreen::CIRCLE), PG_CMD_REDRAW);
+    EXPECT_TRUE(doc->called("setReflow 1"));
+    EXPECT_EQ(doc->toolbarMenus[2][5].label, "Page view");
+    EXPECT_EQ(doc->toolbarItem, 5);
+    tap(doc, FZScreen::CIRCLE);
+    EXPECT_TRUE(doc->called("setReflow 0"));
+    EXPECT_EQ(doc->toolbarMenus[2][5].label, "Reflow text");
+}
+
 TEST_F(DocumentModal, ThePickerIsAPillInTheMiddleOfTheScreen) {
     open();
     confirmPagesItem(4);

@@ -333,7 +333,8 @@ TEST_F(PDFViewTest, ViewDataHoldsThePositionAndAnEmptyMapRestoresTheStart) {
     std::map<std::string, int> position = {{"other", 7}, {"page", 99}};
     view->getBookmarkPosition(position);
     std::map<std::string, int> expected = {{"other", 7}, {"page", 3},     {"zoom", 6},        {"panX", 10},
-                                           {"panY", 20}, {"rotation", 1}, {"fitTextWidth", 0}};
+                                           {"panY", 20}, {"rotation", 1}, {"fitTextWidth", 0},
+                                           {"reflow", 0}};
     EXPECT_EQ(expected, position);
 
     std::map<std::string, int> empty;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pgpdf.h"
+#include "pgpdfreflow.h"
 
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
@@ -18,6 +19,21 @@ struct PGPDFProbe {
     }
     static bool contentsLoaded(PGPDF* v) { return v->contentsLoaded; }
     static float place(PGPDF* v, int entry) { return v->places[size_t(entry)]; }
+    static PGPDFReflow* reflow(PGPDF* v) { return v->reflow; }
+    // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
+    // below 128 as its byte and any other as "?".
+    static std::string reflowText(PGPDF* v) {
+        const LTextLayout& layout = v->reflow->getLayout();
+        std::string out;
+        for (size_t p = 0; p < layout.paragraphs.size(); ++p) {
+            if (p) out += "|";
+            const unsigned short* end =
+                p + 1 < layout.paragraphs.size() ? layout.paragraphs[p + 1].text : layout.text + layout.length;
+            for (const unsigned short* u = layout.paragraphs[p].text; u < end && *u; ++u)
+                if (*u != '\t') out += *u < 128 ? char(*u) : '?';
+        }
+        return out;
+    }
 };
 
 #endif
