@@ -252,3 +252,67 @@ TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
     EXPECT_GT(differing(locked, broken, 0, 126, 480, 152), 50) << "another message on it";
     EXPECT_EQ(differing(locked, broken, 0, 0, 480, 120), 0) << "the logo's layout stays";
 }
+
+namespace {
+
+// A real manual that Debian ships as PDF (shared-mime-info, installed by install-deps.sh).
+const char kManual[] = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+
+// From an open PDF: the toolbar's zoom menu, its sixth item ("Reflow text"), the toolbar closed.
+std::string switchToReflow() {
+    return press("select") + press("right", 2) + press("up", 5) + press("circle") + press("select") + "2\n";
+}
+
+int litPixels(const e2e::Image& img) {
+    int n = 0;
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 480; ++x) n += (img.at(x, y) & 0xff) > 0x80;
+    return n;
+}
+
+}  // namespace
+
+TEST(Documents, AManualReadInReflowIsReopenedAtTheSamePlaceInReflow) {
+    Stick s;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
+    s.start(openFirst() + switchToReflow() + "SNAP first\n" + press("down", 16) + "2\nSNAP left\n" + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"reflow\" value=\"1\" />"), std::string::npos) << marks;
+    size_t at = marks.find("<viewdata key=\"page\" value=\"");
+    ASSERT_NE(at, std::string::npos) << marks;
+    int page = atoi(marks.c_str() + at + 28);
+    EXPECT_GE(page, 4) << "sixteen screens down went through three pages at least";
+    e2e::Image first = e2e::readPng(s.snap("first"));
+    EXPECT_GT(litPixels(first), 3000) << "white text on the black page";
+
+    s.start(openFirst() + "2\nSNAP back\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image left = e2e::readPng(s.snap("left"));
+    e2e::Image back = e2e::readPng(s.snap("back"));
+    EXPECT_LT(differing(left, back, 0, 0, 480, 240), 480 * 240 / 100) << "the same page, place and mode";
+    EXPECT_GT(differing(first, back, 0, 0, 480, 240), 1000);
+}
+
+TEST(Documents, ReflowUsesTheChosenTextFont) {
+    Stick s;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
+    e2e::writeFile(s.file("user.xml"),
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" />"
+                   "<set option=\"txtFont\" value=\"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf\" />"
+                   "<set option=\"txtSize\" value=\"14\" /></options></user>\n");
+    s.start(openFirst() + switchToReflow() + "SNAP serif\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    Stick builtin;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + builtin.doc("manual.pdf")).status);
+    builtin.start(openFirst() + switchToReflow() + "SNAP builtin\n");
+    ASSERT_EQ(builtin.run.status, 0) << builtin.run.err;
+    e2e::Image serif = e2e::readPng(s.snap("serif"));
+    e2e::Image plain = e2e::readPng(builtin.snap("builtin"));
+    EXPECT_GT(litPixels(serif), 3000);
+    EXPECT_GT(differing(serif, plain, 0, 0, 480, 240), 3000) << "another face";
+    if (const char* dir = getenv("PAGREL_SNAPSHOT_DIR")) {
+        e2e::runShell("cp " + s.snap("serif") + " " + dir + "/reflow-dejavu-serif.png");
+        e2e::runShell("cp " + builtin.snap("builtin") + " " + dir + "/reflow-builtin.png");
+    }
+}

@@ -157,6 +157,18 @@ void fitTextWidth(Canvas& c) {
     c.fill(doubleArrow(x + 3.5, y + 15.5, x + 14.5, y + 15.5), kWhite);
 }
 
+// A page of long lines and, beside it, the same text in short lines: its text reflowed.
+void reflowText(Canvas& c) {
+    const int x = 95, y = 79;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(unite({page(x + 1, y + 1, x + 11, y + 17, 3), textLines(x + 3, x + 9, y + 6, 3, 3)}), kWhite);
+    c.cut(rect(x + 8, y + 11, x + 18, y + 26));
+    c.fill(unite({outline({{x + 9.0, y + 12.0}, {x + 17.0, y + 12.0}, {x + 17.0, y + 25.0}, {x + 9.0, y + 25.0}},
+                          kEdge),
+                  textLines(x + 11, x + 15, y + 15, 3, 3)}),
+           kWhite);
+}
+
 void rotationTab(Canvas& c) {
     const int x = 19, y = 79;
     c.clipTo(x, y, x + 19, y + 26);
@@ -208,6 +220,7 @@ void drawToolbarAtlas(Canvas& c, const ArtFonts& fonts) {
     fitWidth(c);
     fitHeight(c);
     fitTextWidth(c);
+    reflowText(c);
     rotationTab(c);
     rotateArrows(c);
     c.clipToAll();
