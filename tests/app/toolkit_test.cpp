@@ -17,7 +17,7 @@
 #include "pglogo.h"
 #include "pgmainmenu.h"
 #include "pgpopup.h"
-#include "pguser.h"
+#include "toolkitsetup.h"
 
 
 namespace {
@@ -32,14 +32,10 @@ struct ProbeLayer : PGLayer {
 
 class Toolkit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        char* argv[] = {const_cast<char*>("/tmp/pagrel-toolkit-base/EBOOT.PBP"), nullptr};
-        FZScreen::open(1, argv);
-        PGUser::setDefaultControls();
-        PGUser::setDefaultOptions();
-        PGLayer::load();
+    void SetUp() override {
+        setUpToolkit();
+        layer = new ProbeLayer();
     }
-    void SetUp() override { layer = new ProbeLayer(); }
     void TearDown() override {
         layer->release();
         pagrelHostReleaseController();
