@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <pspgu.h>
 
 #include <algorithm>
 #include <memory>
@@ -242,17 +241,9 @@ TEST_F(ColorChooser, ButtonsHeldAcrossCreateWaitForRelease) {
 
 // One frame of the layer alone, drawn as the program draws its layers; then the shown frame.
 const uint32_t* drawn(PGLayer* layer, int& stride) {
-    FZScreen::startDirectList();
-    FZScreen::clear(0xff000000, 1);
-    FZScreen::color(0xffffffff);
-    FZScreen::matricesFor2D(0);
-    FZScreen::enable(GU_TEXTURE_2D);
-    FZScreen::enable(GU_BLEND);
-    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+    beginLayerFrame();
     layer->render();
-    FZScreen::endAndDisplayList();
-    FZScreen::swapBuffers();
-    return pagrelHostDisplayedFrame(&stride);
+    return endLayerFrame(stride);
 }
 
 struct Box {

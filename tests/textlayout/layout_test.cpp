@@ -67,6 +67,13 @@ std::string utf16be(const std::string& ascii) {
     return r;
 }
 
+// "word0 word1 ..." up to `count` words.
+std::string numberedWords(int count) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += "word" + std::to_string(i) + " ";
+    return s;
+}
+
 // "Привет мир как дела" in UTF-8 and its units.
 const char kRussianUtf8[] =
     "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd0\xbc\xd0\xb8\xd1\x80 "
@@ -401,10 +408,8 @@ TEST_F(Paging, APositionNamingNoParagraphMovesNowhere) {
 }
 
 TEST(LinesGap, OneAsLargeAsAnIntLeavesNoLineBelowTheFirst) {
-    std::string s;
-    for (int i = 0; i < 400; i++) s += "word" + std::to_string(i) + " ";
     LTextLayout layout(nullptr);
-    setText(layout, s, "CP1251");
+    setText(layout, numberedWords(400), "CP1251");
     ASSERT_TRUE(useBuiltInFont(layout, 16));
     layout.setLinesGap(INT_MAX);
     // The first baseline is the flowed height (19); drawing finds the line as tall as can be.
@@ -464,10 +469,8 @@ TEST(PageSize, TinyPagesAndZeroSizes) {
 }
 
 TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLine) {
-    std::string s;
-    for (int i = 0; i < 400; i++) s += "word" + std::to_string(i) + " ";
     LTextLayout layout(nullptr);
-    setText(layout, s, "CP1251");
+    setText(layout, numberedWords(400), "CP1251");
     ASSERT_TRUE(useBuiltInFont(layout, 13));
     layout.nextPage();
     layout.nextPage();
