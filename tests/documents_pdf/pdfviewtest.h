@@ -13,6 +13,7 @@
 #include "pgpdf.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
+#include "toolkitsetup.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ inline std::string singlePage(float w, float h, const std::string& content, cons
 class PDFViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUpProcessOnce();
-        PGUser::setDefaultOptions();
+        setUpToolkit();
         PGUser::options.pdfBGColor = int(kBackground);
         ASSERT_TRUE(alloc_allocs.empty());
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "outputcapture.h"
 #include "pdfviewtest.h"
 #include "pgpdfprobe.h"
 
@@ -118,10 +119,10 @@ TEST_F(PDFContentsTest, BrokenOutlinesGiveAFiniteList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::internal::CaptureStderr();
+        captureStderr();
         ASSERT_TRUE(open("broken-outline.pdf", pdfWithOutline(fourPages(), c.items)));
         EXPECT_EQ(c.expected, entriesOf(view));
-        testing::internal::GetCapturedStderr();
+        capturedStderr();
         view->release();
         view = nullptr;
     }
@@ -152,7 +153,7 @@ TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
     int read = 0;
     for (long allowance = 0;; ++allowance) {
         pgpool_fail_after(allowance);
-        testing::internal::CaptureStderr();
+        captureStderr();
         PGPDF* v = PGPDF::create(path);
         if (v) {
             std::vector<PGDocument::ContentsEntry> entries;
@@ -165,7 +166,7 @@ TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
             int stride;
             drawnFrame(v, stride);
         }
-        testing::internal::GetCapturedStderr();
+        capturedStderr();
         bool refused = pgpool_fail_after(-1) == 0;
         if (v) v->release();
         ASSERT_TRUE(alloc_allocs.empty()) << allowance;

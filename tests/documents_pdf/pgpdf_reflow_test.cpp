@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "outputcapture.h"
 #include "pdfviewtest.h"
 #include "pgpdfprobe.h"
 
@@ -72,13 +73,13 @@ TEST_F(PDFReflowTest, ABrokenPageLeavesTheViewUsable) {
         "/Root 1 0 R");
     ASSERT_TRUE(open("brokenreflow.pdf", bytes));
     view->setReflow(true);
-    testing::internal::CaptureStderr();
+    captureStderr();
     view->setCurrentPage(2);
     nextFrame();
     EXPECT_EQ("Before the break.", PGPDFProbe::reflowText(view).substr(0, 17));
     view->setCurrentPage(3);
     nextFrame();
-    testing::internal::GetCapturedStderr();
+    capturedStderr();
     EXPECT_TRUE(PGPDFProbe::pageError(view));
     EXPECT_EQ("No text on this page", PGPDFProbe::reflowText(view));
     draw(view);

@@ -8,12 +8,14 @@
 
 #include "fzscreen.h"
 #include "heapcount.h"
+#include "outputcapture.h"
 #include "pdffixtures.h"
 #include "pgpdf.h"
 #include "pgpdfprobe.h"
 #include "pdfviewtest.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
+#include "toolkitsetup.h"
 
 namespace {
 
@@ -523,9 +525,9 @@ TEST_F(PDFViewTest, ABrokenCrossReferenceTableIsRepaired) {
     size_t table = broken.find("xref\n");
     for (size_t at = broken.find(" 00000 n", table); at != std::string::npos; at = broken.find(" 00000 n", at + 1))
         broken[at - 1] = char(broken[at - 1] + 5 > '9' ? broken[at - 1] - 5 : broken[at - 1] + 5);
-    testing::internal::CaptureStderr();
+    captureStderr();
     ASSERT_TRUE(open("broken.pdf", broken));
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     EXPECT_FALSE(PGPDFProbe::pageError(view));
     EXPECT_EQ(kRed, draw(view).at(150, 176));
     EXPECT_NE(std::string::npos, said.find("There was a problem with file")) << said;
@@ -606,9 +608,9 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
                                     "/Root 1 0 R /Info 42");
     cases[4].message = "err10: ";
     for (const BadFile& c : cases) {
-        testing::internal::CaptureStderr();
+        captureStderr();
         PGPDF* v = open(c.name, c.bytes);
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = capturedStderr();
         EXPECT_EQ(nullptr, v) << c.name << ": " << said;
         EXPECT_NE(std::string::npos, said.find(c.message)) << c.name << ": " << said;
         if (v) v->release();
@@ -616,9 +618,9 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
         EXPECT_TRUE(alloc_allocs.empty()) << c.name;
     }
     std::string missing = writeFixture("x", "") + "-missing.pdf";
-    testing::internal::CaptureStderr();
+    captureStderr();
     EXPECT_EQ(nullptr, PGPDF::create(missing));
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     EXPECT_EQ(0u, said.find("err2: ")) << said;
     EXPECT_EQ(std::string::npos, said.find("There was a problem")) << "a file that cannot be read is not repaired";
 }
@@ -628,7 +630,7 @@ TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
     std::string whole = pdfWithPages({{300, 200, kRedSquare, ""}, {200, 300, "", "/Rotate 90"}}, "/Title (Cut)");
     int opened = 0;
     for (size_t length = 0; length <= whole.size(); ++length) {
-        testing::internal::CaptureStderr();
+        captureStderr();
         PGPDF* v = open("cut.pdf", whole.substr(0, length));
         if (v) {
             ++opened;
@@ -639,7 +641,7 @@ TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
             v->release();
         }
         view = nullptr;
-        testing::internal::GetCapturedStderr();
+        capturedStderr();
         ASSERT_TRUE(alloc_allocs.empty()) << length;
     }
     EXPECT_GT(opened, 0) << "the whole file at least opens";
@@ -659,9 +661,9 @@ TEST_F(PDFViewTest, OnlyAFileWhoseEmptyPasswordFailsIsSaidToNeedOne) {
         {"plain.pdf", singlePage(300, 200, ""), true, false},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        captureStderr();
         PGPDF* v = open(c.name, c.bytes);
-        testing::internal::GetCapturedStderr();
+        capturedStderr();
         EXPECT_EQ(c.opens, v != nullptr) << c.name;
         EXPECT_EQ(c.needsPassword, PGPDF::passwordRefused()) << c.name;
         if (v) v->release();
@@ -670,12 +672,12 @@ TEST_F(PDFViewTest, OnlyAFileWhoseEmptyPasswordFailsIsSaidToNeedOne) {
 #ifdef PAGREL_WITH_FACTORY
     std::string locked = writeFixture("locked.pdf", encryptedPdf(false, kRedSquare));
     std::string broken = writeFixture("broken.pdf", "%PDF-1.4\n" + std::string(500, 'x'));
-    testing::internal::CaptureStderr();
+    captureStderr();
     EXPECT_EQ(nullptr, PGDocument::create(locked));
     EXPECT_STREQ("Error: the PDF needs a password", PGDocument::openFailure());
     EXPECT_EQ(nullptr, PGDocument::create(broken));
     EXPECT_STREQ("Error: invalid or corrupted file", PGDocument::openFailure());
-    testing::internal::GetCapturedStderr();
+    capturedStderr();
 #endif
 }
 
@@ -694,9 +696,9 @@ TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPictur
     ASSERT_TRUE(open("badpage.pdf", bytes));
     ASSERT_EQ(2, view->getTotalPages());
     EXPECT_EQ(2, view->setCurrentPage(2));
-    testing::internal::CaptureStderr();
+    captureStderr();
     EXPECT_EQ(2, nextFrame());
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     ASSERT_TRUE(PGPDFProbe::pageError(view)) << said;
     EXPECT_NE(std::string::npos, said.find("errLP1: "));
     Frame f = draw(view);
@@ -721,11 +723,11 @@ TEST_F(PDFViewTest, AFirstPageThatFailsShowsNoPictureOfTheDocumentBefore) {
     ASSERT_TRUE(open("red.pdf", singlePage(480, 272, "1 0 0 rg 0 0 480 272 re f")));
     EXPECT_EQ(kRed, draw(view).at(10, 10));
     view->release();
-    testing::internal::CaptureStderr();
+    captureStderr();
     ASSERT_TRUE(open("nofirstpage.pdf", pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
                                                         "<< /Type /Pages /Kids [] /Count 1 >>"},
                                                        "/Root 1 0 R")));
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     ASSERT_TRUE(PGPDFProbe::pageError(view)) << said;
     Frame f = draw(view);
     EXPECT_EQ(kBackground, f.at(10, 10));
@@ -751,9 +753,9 @@ TEST_F(PDFViewTest, DrawingAFrameTakesNothingFromTheHeap) {
     EXPECT_EQ(0, allocationsForOneFrame());
     // The second page is missing: the frame carries the error banner.
     view->setCurrentPage(2);
-    testing::internal::CaptureStderr();
+    captureStderr();
     nextFrame();
-    testing::internal::GetCapturedStderr();
+    capturedStderr();
     ASSERT_TRUE(PGPDFProbe::pageError(view));
     allocationsForOneFrame();
     EXPECT_EQ(0, allocationsForOneFrame());
@@ -768,7 +770,7 @@ TEST_F(PDFViewTest, RunningOutOfMemoryAnywhereIsSurvived) {
         int opened = 0;
         for (long allowance = 0;; ++allowance) {
             pgpool_fail_after(allowance);
-            testing::internal::CaptureStderr();
+            captureStderr();
             PGPDF* v = PGPDF::create(path);
             if (v) {
                 v->setZoomLevel(8);
@@ -778,7 +780,7 @@ TEST_F(PDFViewTest, RunningOutOfMemoryAnywhereIsSurvived) {
                 int stride;
                 drawnFrame(v, stride);
             }
-            testing::internal::GetCapturedStderr();
+            capturedStderr();
             bool refused = pgpool_fail_after(-1) == 0;
             if (v) {
                 ++opened;
