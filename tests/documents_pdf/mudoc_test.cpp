@@ -198,6 +198,22 @@ TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
     }
 }
 
+TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
+    ASSERT_TRUE(open("doc.zip", xpsOf(2)));
+    std::string type;
+    view->getType(type);
+    EXPECT_EQ(type, "XPS");
+    EXPECT_EQ(view->getTotalPages(), 2);
+    // 400 x 300 units of 1/96 inch are 300 x 225 points, shown at 1.0 in the middle.
+    int left = (480 - 300) / 2, top = (272 - 225) / 2;
+    EXPECT_EQ(pixel(left + 10, top + 10), 0xff0000u);
+    EXPECT_EQ(pixel(left + 290, top + 215), 0xffffffu);
+    EXPECT_EQ(pixel(5, 5), kBackground);
+    EXPECT_EQ(view->setCurrentPage(2), 2);
+    EXPECT_EQ(view->updateContent(), 2);
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+}
+
 TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything) {
     std::string book = twoChapterBook();
     std::string comic = cbzOf(2, {0xff0000}, 60, 90);

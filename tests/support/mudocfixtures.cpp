@@ -134,3 +134,32 @@ std::string cbzOf(int pages, const std::vector<unsigned>& colours, int width, in
     }
     return zipOf(entries);
 }
+
+std::string xpsOf(int pages) {
+    std::vector<ZipEntry> entries;
+    entries.push_back({"[Content_Types].xml",
+                       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+                       "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+                       "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/></Types>"});
+    entries.push_back({"_rels/.rels",
+                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+                       "Target=\"/FixedDocumentSequence.fdseq\" Id=\"R0\"/></Relationships>"});
+    entries.push_back({"FixedDocumentSequence.fdseq",
+                       "<FixedDocumentSequence xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+                       "<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>"});
+    std::string refs;
+    for (int i = 1; i <= pages; ++i) {
+        std::string n = std::to_string(i);
+        refs += "<PageContent Source=\"/Documents/1/Pages/" + n + ".fpage\"/>";
+        // A blue square in the top left quarter of a 400 x 300 page.
+        entries.push_back({"Documents/1/Pages/" + n + ".fpage",
+                           "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"400\" Height=\"300\">"
+                           "<Path Fill=\"#FF0000FF\" Data=\"M 0,0 L 200,0 L 200,150 L 0,150 Z\"/></FixedPage>"});
+    }
+    entries.push_back({"Documents/1/FixedDocument.fdoc",
+                       "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">" + refs + "</FixedDocument>"});
+    return zipOf(entries);
+}

@@ -26,4 +26,7 @@ std::string numberedParagraphs(int chapter, int count);
 // A comic book of `pages` pictures, page i (from 0) coloured `colours[i % colours.size()]`.
 std::string cbzOf(int pages, const std::vector<unsigned>& colours, int width = 600, int height = 900);
 
+// An XPS document of `pages` 400 x 300 pages, each with a blue top-left quarter.
+std::string xpsOf(int pages);
+
 #endif

@@ -87,29 +87,30 @@ std::string zipOf(const std::vector<ZipEntry>& entries) {
 }
 
 ZipEntry deflatedZeros(const std::string& name, size_t inflatedBytes) {
+    // One mebibyte of zeros deflated up to a full flush is a block sequence that stands on its
+    // own, so the stream is that piece repeated, and its crc is combined instead of computed.
+    const size_t kPiece = 1 << 20;
+    std::string zeros(kPiece, '\0');
     z_stream z = {};
     deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string zeros(1 << 20, '\0');
+    std::string piece(deflateBound(&z, kPiece) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+    z.avail_in = static_cast<uInt>(kPiece);
+    z.next_out = reinterpret_cast<Bytef*>(&piece[0]);
+    z.avail_out = static_cast<uInt>(piece.size());
+    deflate(&z, Z_FULL_FLUSH);
+    piece.resize(z.total_out);
+    deflateEnd(&z);
+
     ZipEntry e;
     e.name = name;
-    e.inflatedSize = inflatedBytes;
+    e.inflatedSize = inflatedBytes / kPiece * kPiece;
+    uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(kPiece));
     e.inflatedCrc = crc32(0, nullptr, 0);
-    size_t left = inflatedBytes;
-    char buffer[1 << 16];
-    do {
-        size_t n = left < zeros.size() ? left : zeros.size();
-        e.inflatedCrc = crc32(e.inflatedCrc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(n));
-        left -= n;
-        z.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
-        z.avail_in = static_cast<uInt>(n);
-        int flush = left ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            deflate(&z, flush);
-            e.data.append(buffer, sizeof buffer - z.avail_out);
-        } while (z.avail_out == 0);
-    } while (left);
-    deflateEnd(&z);
+    for (size_t i = 0; i < inflatedBytes / kPiece; ++i) {
+        e.data += piece;
+        e.inflatedCrc = crc32_combine(e.inflatedCrc, pieceCrc, static_cast<z_off_t>(kPiece));
+    }
+    e.data += std::string("\x03\x00", 2);  // an empty final block
     return e;
 }

@@ -19,7 +19,8 @@ struct ZipEntry {
 
 std::string zipOf(const std::vector<ZipEntry>& entries);
 
-// An entry that inflates to `inflatedBytes` zero bytes, made in bounded memory: a ZIP bomb.
+// An entry that inflates to `inflatedBytes` zero bytes (rounded down to whole mebibytes), made in
+// bounded memory and time: a ZIP bomb.
 ZipEntry deflatedZeros(const std::string& name, size_t inflatedBytes);
 
 #endif
