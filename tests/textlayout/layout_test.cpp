@@ -485,7 +485,7 @@ TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLine) {
     ASSERT_GT(before, 0);
     layout.zoomIn();
     EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, 16);
-    std::vector<LTextLine>& lines = layout.paragraphs[layout.topParagraph].lines;
+    LTextLines& lines = layout.paragraphs[layout.topParagraph].lines;
     int top = layout.position();
     int next = layout.topLine + 1 < (int)lines.size() ? (int)(lines[layout.topLine + 1].text - layout.text) : 1 << 30;
     EXPECT_LE(top, before);
