@@ -18,7 +18,7 @@ unsigned short* pastTerminator(unsigned short* p) {
 
 }  // namespace
 
-LParagraphs::LParagraphs() : base(nullptr), count(0), blockCount(0), blocks(nullptr), firstBlock{0, nullptr} {
+LParagraphs::LParagraphs() : base(nullptr), count(0), blockCount(0), blockRoom(0), blocks(nullptr) {
     empty_.text = &noText;
 }
 
@@ -26,35 +26,32 @@ LParagraphs::~LParagraphs() {
     clear();
 }
 
-bool LParagraphs::assign(unsigned short* text, int paragraphs) {
+void LParagraphs::begin(unsigned short* text) {
     clear();
     base = text;
-    if (paragraphs <= 0) return true;
-    bool whole = true;
-    int wanted = paragraphs / kBlock + (paragraphs % kBlock ? 1 : 0);
-    blocks = static_cast<Block*>(malloc(sizeof(Block) * (size_t)wanted));
-    if (!blocks) {
-        // Without room for the index the first block's paragraphs are what can be shown.
-        blocks = &firstBlock;
-        wanted = 1;
-        if (paragraphs > kBlock) paragraphs = kBlock;
-        whole = false;
+}
+
+bool LParagraphs::add(unsigned short* start) {
+    if (count % kBlock == 0) {
+        if (blockCount == blockRoom) {
+            int grown = blockRoom ? 2 * blockRoom : 16;
+            Block* more = static_cast<Block*>(realloc(blocks, sizeof(Block) * (size_t)grown));
+            if (!more) return false;
+            blocks = more;
+            blockRoom = grown;
+        }
+        blocks[blockCount++] = Block{(unsigned int)(start - base), nullptr};
     }
-    blockCount = wanted;
-    count = paragraphs;
-    unsigned short* p = text;
-    for (int i = 0; i < count; i++) {
-        if (i % kBlock == 0) blocks[i / kBlock] = Block{(unsigned int)(p - text), nullptr};
-        p = pastTerminator(p);
-    }
-    return whole;
+    count++;
+    return true;
 }
 
 void LParagraphs::clear() {
     releaseLines();
-    if (blocks != &firstBlock) free(blocks);
+    free(blocks);
     blocks = nullptr;
     blockCount = 0;
+    blockRoom = 0;
     count = 0;
     base = nullptr;
 }

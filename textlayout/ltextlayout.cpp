@@ -118,13 +118,10 @@ void LTextLayout::setText(char* data, int len, char* encoding) {
 
     unsigned short* end = text + count;
     unsigned short* p = text;
-    int cut = 0;
     LTextParagraph cutter;
-    while (p <= end && *p != 0) {
-        p = cutter.create(p);
-        cut++;
-    }
-    paragraphs.assign(text, cut);
+    paragraphs.begin(text);
+    // Without room in the index the text ends with the paragraphs it holds.
+    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p);
 
     topParagraph = 0;
     topLine = 0;
@@ -147,7 +144,7 @@ char* readUpTo(FILE* file, int cap, int& count) {
     for (;;) {
         got += fread(data + got, 1, room - got, file);
         if (got < room || room == (size_t)cap) break;
-        size_t grown = room > (size_t)cap / 2 ? (size_t)cap : 2 * room;
+        size_t grown = room > (size_t)cap / 4 ? (size_t)cap : 4 * room;
         char* more = static_cast<char*>(realloc(data, grown + 1));
         if (!more) break;  // the bytes read so far are the text
         data = more;

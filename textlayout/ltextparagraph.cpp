@@ -17,7 +17,7 @@ const int kLongLine = 160;
 const int kIndent = 16;
 // A paragraph is flowed this many units beyond the line the reading needs: ordinary ones
 // whole at once, one of megabytes a few screens at a time.
-const long kFlowPiece = 16384;
+const long kFlowPiece = 4096;
 
 }  // namespace
 
@@ -76,6 +76,7 @@ void LTextParagraph::flow(int width, LCharFormat* format) {
 void LTextParagraph::flowPart(int width, LCharFormat* format, const unsigned short* until) {
     lines.clear();
     flowWidth = width;
+    flowGap = format->linesGap;
     next = text;
     if (*text == 0) {
         // An empty paragraph is one empty line of the format's height.
@@ -96,6 +97,10 @@ bool LTextParagraph::flowMore(LCharFormat* format, const unsigned short* until) 
 }
 
 void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, long piece) {
+    // Lines flowed later measure with the lines gap of the flow's start, as they would have in
+    // one whole flow; a new gap reaches them when they are drawn.
+    int gap = format->linesGap;
+    format->linesGap = flowGap;
     while (next && !(next > until && next - until >= piece)) {
         int width = flowWidth;
         if (lines.empty()) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
@@ -104,11 +109,12 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
             next = nullptr;
-            return;
+            break;
         }
         while (*p == 0x0020) p++;
         next = *p != 0 ? p : nullptr;
     }
+    format->linesGap = gap;
 }
 
 int LTextParagraph::getLine(unsigned short* p) {

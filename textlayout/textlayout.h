@@ -145,7 +145,7 @@ public:
     LTextLines lines;
     unsigned short* text;
 
-    LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0) {}
+    LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0), flowGap(0) {}
 
     unsigned short* create(unsigned short* p);
     // Flows the whole paragraph.
@@ -154,8 +154,8 @@ public:
 
     // A long paragraph is flowed piece by piece, as far as the reading needs it: `flowPart`
     // lays out afresh until a line starts beyond `until` and a piece of text past it is laid
-    // out too, and `flowMore` goes on from there with the same width. Lines are the same as a
-    // whole flow gives. `flowMore` returns false when there is nothing more to flow.
+    // out too, and `flowMore` goes on from there with the same width and lines gap. Lines are
+    // the same as a whole flow gives. `flowMore` returns false when there is nothing more to flow.
     void flowPart(int width, LCharFormat* format, const unsigned short* until);
     bool flowMore(LCharFormat* format, const unsigned short* until);
     // Whether `lines` reach the end of the paragraph.
@@ -169,6 +169,7 @@ private:
 
     unsigned short* next;  // where the next line starts while the paragraph is not flowed to its end
     int flowWidth;
+    int flowGap;
 };
 
 // The paragraphs of a text, which cutting has ended each with its own 0 unit: a paragraph
@@ -185,9 +186,11 @@ public:
     bool empty() const { return count == 0; }
     LTextParagraph& operator[](int index);
 
-    // Takes `paragraphs` paragraphs, cut in `text` one after another from its start. With no
-    // memory for the index only the first block's paragraphs are taken, and false is returned.
-    bool assign(unsigned short* text, int paragraphs);
+    // Starts an empty list of paragraphs cut in `text`, which `add` then takes in order, each
+    // starting one unit after the previous one's terminator. `add` returns false when the
+    // index has no room for the paragraph: the text then ends with the paragraph before.
+    void begin(unsigned short* text);
+    bool add(unsigned short* start);
     void clear();
     // Drops every paragraph record and its lines; texts and the index stay.
     void releaseLines();
@@ -208,8 +211,8 @@ private:
     unsigned short* base;
     int count;
     int blockCount;
+    int blockRoom;
     Block* blocks;
-    Block firstBlock;  // the index of a text whose own index could not be allocated
     LTextParagraph empty_;
 };
 
