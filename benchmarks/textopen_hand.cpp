@@ -158,6 +158,7 @@ Opened openAndZoom(const std::string& path) {
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? atoi(argv[1]) : 7;
+    int only = argc > 2 ? atoi(argv[2]) : -1;  // one text alone, for a profile
     char tmpl[] = "/tmp/textopen_hand_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     folder = tmpl;
@@ -172,15 +173,16 @@ int main(int argc, char** argv) {
         const char* name;
         std::string path;
         std::vector<double> open, openZoom, ratio;
-        size_t peakBytes = 0;
-    } texts[] = {{"prose, ordinary paragraphs", writeFile("cut.txt", prose(true))},
-                 {"prose, one paragraph", writeFile("one.txt", prose(false))},
-                 {"bare line feeds", writeFile("lf.txt", std::string(kBytes, '\n'))}};
+        size_t peakBytes;
+    } texts[] = {{"prose, ordinary paragraphs", writeFile("cut.txt", prose(true)), {}, {}, {}, 0},
+                 {"prose, one paragraph", writeFile("one.txt", prose(false)), {}, {}, {}, 0},
+                 {"bare line feeds", writeFile("lf.txt", std::string(kBytes, '\n')), {}, {}, {}, 0}};
     std::vector<double> bare;
     for (int r = 0; r < rounds; r++) {
         double b = bareReadAndIconv(texts[0].path);
         bare.push_back(b);
         for (Text& x : texts) {
+            if (only >= 0 && &x != &texts[only]) continue;
             Opened o = openAndZoom(x.path);
             x.open.push_back(o.open);
             x.openZoom.push_back(o.open + o.zoom);
@@ -191,10 +193,12 @@ int main(int argc, char** argv) {
     printf("bare read + iconv of 4 MiB: %.1f ms (median of %d)\n", 1000 * median(bare), rounds);
     printf("%-28s %12s %10s %12s %14s\n", "text", "peak MiB", "open ms", "open/bare", "open+zoom ms");
     for (Text& x : texts)
-        printf("%-28s %12.2f %10.1f %12.2f %14.1f\n", x.name, x.peakBytes / 1048576.0, 1000 * median(x.open),
+        if (!x.open.empty())
+            printf("%-28s %12.2f %10.1f %12.2f %14.1f\n", x.name, x.peakBytes / 1048576.0, 1000 * median(x.open),
                median(x.ratio), 1000 * median(x.openZoom));
-    printf("open+zoom, one paragraph / ordinary paragraphs: %.2f\n",
-           median(texts[1].openZoom) / median(texts[0].openZoom));
+    if (only < 0)
+        printf("open+zoom, one paragraph / ordinary paragraphs: %.2f\n",
+               median(texts[1].openZoom) / median(texts[0].openZoom));
     for (Text& x : texts) unlink(x.path.c_str());
     return 0;
 }

@@ -40,7 +40,7 @@ bool LParagraphs::add(unsigned short* start) {
             blocks = more;
             blockRoom = grown;
         }
-        blocks[blockCount++] = Block{(unsigned int)(start - base), nullptr};
+        blocks[blockCount++] = Block{(unsigned int)(start - base), 0, nullptr};
     }
     count++;
     return true;
@@ -60,27 +60,27 @@ void LParagraphs::releaseLines() {
     for (int b = 0; b < blockCount; b++) {
         delete[] blocks[b].records;
         blocks[b].records = nullptr;
+        blocks[b].known = 0;
     }
     empty_.lines.clear();
 }
 
 LTextParagraph* LParagraphs::records(int block) {
     Block& b = blocks[block];
-    if (b.records) return b.records;
-    LTextParagraph* made = new (std::nothrow) LTextParagraph[kBlock];
-    if (!made) return nullptr;
-    unsigned short* p = base + b.start;
-    for (int j = 0; j < kBlock && block * kBlock + j < count; j++) {
-        made[j].text = p;
-        p = pastTerminator(p);
-    }
-    b.records = made;
-    return made;
+    if (!b.records) b.records = new (std::nothrow) LTextParagraph[kBlock];
+    return b.records;
+}
+
+LTextParagraph& LParagraphs::record(Block& b, LTextParagraph* made, int index) {
+    for (; b.known <= index; b.known++)
+        made[b.known].text = b.known == 0 ? base + b.start : pastTerminator(made[b.known - 1].text);
+    return made[index];
 }
 
 LTextParagraph& LParagraphs::operator[](int index) {
-    LTextParagraph* r = records(index / kBlock);
-    return r ? r[index % kBlock] : empty_;
+    int block = index / kBlock;
+    LTextParagraph* made = records(block);
+    return made ? record(blocks[block], made, index % kBlock) : empty_;
 }
 
 int LParagraphs::find(unsigned short* p) {
@@ -95,10 +95,10 @@ int LParagraphs::find(unsigned short* p) {
             hi = mid - 1;
     }
     int first = lo * kBlock;
-    LTextParagraph* r = records(lo);
-    if (!r) return first;
+    LTextParagraph* made = records(lo);
+    if (!made) return first;
     int last = count - first < kBlock ? count - first : kBlock;
     int j = 0;
-    while (j + 1 < last && r[j + 1].text <= p) j++;
+    while (j + 1 < last && record(blocks[lo], made, j + 1).text <= p) j++;
     return first + j;
 }

@@ -204,9 +204,13 @@ private:
     static const int kBlock = 128;
     struct Block {
         unsigned int start;  // offset of the block's first paragraph in the text
+        int known;           // records whose text is found, counted from the block's first
         LTextParagraph* records;
     };
     LTextParagraph* records(int block);
+    // The record of a block's paragraph, its text found by walking the block's paragraphs
+    // before it (never the paragraph itself, which may be megabytes long).
+    LTextParagraph& record(Block& b, LTextParagraph* made, int index);
 
     unsigned short* base;
     int count;
