@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -134,7 +135,7 @@ double bareReadAndIconv(const std::string& path) {
 }
 
 struct Opened {
-    double open, zoom;
+    double open, zoom, restoreZoom;
     size_t peakBytes;
 };
 
@@ -150,6 +151,12 @@ Opened openAndZoom(const std::string& path) {
     t = now();
     view->setZoomLevel(2);
     r.zoom = now() - t;
+    // A last view restored in the middle of the text, then a zoom step there.
+    std::map<std::string, int> position{{"topLineFirstRun", (int)(kBytes / 2)}, {"rotation", 0}};
+    t = now();
+    view->setBookmarkPosition(position);
+    view->setZoomLevel(0);
+    r.restoreZoom = now() - t;
     view->release();
     return r;
 }
@@ -172,11 +179,11 @@ int main(int argc, char** argv) {
     struct Text {
         const char* name;
         std::string path;
-        std::vector<double> open, openZoom, ratio;
+        std::vector<double> open, openZoom, ratio, restoreZoom;
         size_t peakBytes;
-    } texts[] = {{"prose, ordinary paragraphs", writeFile("cut.txt", prose(true)), {}, {}, {}, 0},
-                 {"prose, one paragraph", writeFile("one.txt", prose(false)), {}, {}, {}, 0},
-                 {"bare line feeds", writeFile("lf.txt", std::string(kBytes, '\n')), {}, {}, {}, 0}};
+    } texts[] = {{"prose, ordinary paragraphs", writeFile("cut.txt", prose(true)), {}, {}, {}, {}, 0},
+                 {"prose, one paragraph", writeFile("one.txt", prose(false)), {}, {}, {}, {}, 0},
+                 {"bare line feeds", writeFile("lf.txt", std::string(kBytes, '\n')), {}, {}, {}, {}, 0}};
     std::vector<double> bare;
     for (int r = 0; r < rounds; r++) {
         double b = bareReadAndIconv(texts[0].path);
@@ -187,15 +194,17 @@ int main(int argc, char** argv) {
             x.open.push_back(o.open);
             x.openZoom.push_back(o.open + o.zoom);
             x.ratio.push_back(o.open / b);
+            x.restoreZoom.push_back(o.restoreZoom);
             x.peakBytes = std::max(x.peakBytes, o.peakBytes);
         }
     }
     printf("bare read + iconv of 4 MiB: %.1f ms (median of %d)\n", 1000 * median(bare), rounds);
-    printf("%-28s %12s %10s %12s %14s\n", "text", "peak MiB", "open ms", "open/bare", "open+zoom ms");
+    printf("%-28s %10s %9s %10s %13s %18s\n", "text", "peak MiB", "open ms", "open/bare", "open+zoom ms",
+           "mid restore+zoom ms");
     for (Text& x : texts)
         if (!x.open.empty())
-            printf("%-28s %12.2f %10.1f %12.2f %14.1f\n", x.name, x.peakBytes / 1048576.0, 1000 * median(x.open),
-               median(x.ratio), 1000 * median(x.openZoom));
+            printf("%-28s %10.2f %9.1f %10.2f %13.1f %18.1f\n", x.name, x.peakBytes / 1048576.0,
+                   1000 * median(x.open), median(x.ratio), 1000 * median(x.openZoom), 1000 * median(x.restoreZoom));
     if (only < 0)
         printf("open+zoom, one paragraph / ordinary paragraphs: %.2f\n",
                median(texts[1].openZoom) / median(texts[0].openZoom));
