@@ -18,7 +18,7 @@ unsigned short* pastTerminator(unsigned short* p) {
 
 }  // namespace
 
-LParagraphs::LParagraphs() : base(nullptr), count(0), blockCount(0), blockRoom(0), blocks(nullptr) {
+LParagraphs::LParagraphs() : base(nullptr), count(0), blockCount(0), blockRoom(0), made(0), blocks(nullptr) {
     empty_.text = &noText;
 }
 
@@ -62,12 +62,29 @@ void LParagraphs::releaseLines() {
         blocks[b].records = nullptr;
         blocks[b].known = 0;
     }
+    made = 0;
     empty_.lines.clear();
+}
+
+void LParagraphs::keepNear(int paragraph) {
+    const int kKeptBlocks = 16;
+    if (made <= kKeptBlocks) return;
+    int near = paragraph / kBlock;
+    for (int b = 0; b < blockCount; b++) {
+        if (!blocks[b].records || (b >= near - 1 && b <= near + 1)) continue;
+        delete[] blocks[b].records;
+        blocks[b].records = nullptr;
+        blocks[b].known = 0;
+        made--;
+    }
 }
 
 LTextParagraph* LParagraphs::records(int block) {
     Block& b = blocks[block];
-    if (!b.records) b.records = new (std::nothrow) LTextParagraph[kBlock];
+    if (!b.records) {
+        b.records = new (std::nothrow) LTextParagraph[kBlock];
+        if (b.records) made++;
+    }
     return b.records;
 }
 

@@ -328,6 +328,7 @@ bool LTextLayout::topIsValid() const {
 void LTextLayout::nextPage() {
     // The text view writes the position directly; one that names no paragraph pages nowhere.
     if (!topIsValid() || !format) return;
+    paragraphs.keepNear(topParagraph);
     int r = size.height - kProgressRows;
     int steps = 0;
     while (r > 0) {
@@ -342,6 +343,7 @@ void LTextLayout::nextPage() {
 
 void LTextLayout::prevPage() {
     if (!topIsValid() || !format) return;
+    paragraphs.keepNear(topParagraph);
     int r = size.height - kProgressRows;
     int steps = 0;
     while (r > 0) {
@@ -368,6 +370,7 @@ void LTextLayout::draw() {
     memset(pixels, 0, (size_t)width * height);
 
     bool topValid = topIsValid();
+    if (topValid) paragraphs.keepNear(topParagraph);
     // Baselines and the left column add up heights and borders of any value: 64 bits on
     // every target, a long being 32 on some.
     long long y = topValid ? rowsOf(topLineHeight()) : 0;

@@ -176,7 +176,8 @@ private:
 // starts one unit after the previous one's. Only every 128th start is kept, so that even a
 // text of nothing but line feeds pays a few percent of its own size for the index; the
 // records of 128 neighbours are made together when one of them is first asked for, and live
-// until the lines are released. A block that cannot be allocated answers an empty paragraph.
+// until the lines are released or the reading has moved far away. A block that cannot be
+// allocated answers an empty paragraph.
 class LParagraphs {
 public:
     LParagraphs();
@@ -194,6 +195,11 @@ public:
     void clear();
     // Drops every paragraph record and its lines; texts and the index stay.
     void releaseLines();
+    // Once records of many blocks are made, drops all but those of the block holding
+    // `paragraph` and its two neighbours, so that reading through a text of millions of
+    // paragraphs keeps a bounded number of records. Lines dropped are flowed again, the same,
+    // when the reading comes back to them.
+    void keepNear(int paragraph);
     // The index of the last paragraph starting at or before `p` (0 before the first).
     int find(unsigned short* p);
 
@@ -216,6 +222,7 @@ private:
     int count;
     int blockCount;
     int blockRoom;
+    int made;  // blocks whose records exist
     Block* blocks;
     LTextParagraph empty_;
 };

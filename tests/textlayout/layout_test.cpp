@@ -548,6 +548,19 @@ TEST(Paragraphs, FourMebibytesOfLineFeedsAreFourMillionReachableParagraphs) {
     EXPECT_EQ(layout.position(), 4000000 + 17);
     layout.setPosition(4194303);
     EXPECT_EQ(layout.topParagraph, 4194303);
+    // Reading jumps about the text: records far from the reading are dropped and made again
+    // when it comes back, with the same paragraphs and lines.
+    for (int jump = 0; jump < 40; jump++) {
+        layout.topParagraph = 100003 * jump;
+        layout.topLine = 0;
+        layout.draw();
+        layout.nextPage();
+        ASSERT_EQ(layout.position(), 100003 * jump + 17) << "jump " << jump;
+        layout.prevPage();
+        ASSERT_EQ(layout.position(), 100003 * jump) << "jump " << jump;
+    }
+    EXPECT_EQ(layout.paragraphs[5].text - layout.text, 5);
+    EXPECT_EQ(layout.getParagraph(layout.text + 300007), 300007);
 }
 
 // Files are read up to the cap without asking their size: a pipe, which has none to tell,
