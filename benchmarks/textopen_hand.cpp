@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     if (only < 0)
         printf("open+zoom, one paragraph / ordinary paragraphs: %.2f\n",
                median(texts[1].openZoom) / median(texts[0].openZoom));
-    for (Text& x : texts) unlink(x.path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }
