@@ -13,6 +13,7 @@
 #include "pgpdf.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
+#include "toolkitsetup.h"
 #include "zipwriter.h"
 
 struct PGPDFProbe {
@@ -28,8 +29,7 @@ const unsigned kBackground = 0x00336699;
 class OtherDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUpProcessOnce();
-        PGUser::setDefaultOptions();
+        setUpToolkit();
         PGUser::options.pdfBGColor = int(kBackground);
     }
     void TearDown() override {
