@@ -26,7 +26,7 @@ public:
     void getType(std::string& type) override;
     // The PDF view stores where it is; this one stores nothing of its own.
     bool isBookmarkable() override;
-    const LTextLayout& getLayout() const { return layout; }
+    LTextLayout& getLayout() { return layout; }
     // A step of the text size, kept in the preferences; the top line's offset stays.
     int zoomBy(int step);
 

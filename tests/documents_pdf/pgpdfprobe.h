@@ -23,7 +23,7 @@ struct PGPDFProbe {
     // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
     // below 128 as its byte and any other as "?".
     static std::string reflowText(PGPDF* v) {
-        const LTextLayout& layout = v->reflow->getLayout();
+        LTextLayout& layout = v->reflow->getLayout();
         std::string out;
         for (size_t p = 0; p < layout.paragraphs.size(); ++p) {
             if (p) out += "|";
