@@ -115,9 +115,15 @@ void PGPDFReflow::setPageText(unsigned short* units, int count) {
         for (int i = 0; i < count; ++i) units[i] = (unsigned char)kNoText[i];
     }
     char encoding[] = "UTF-16LE";
-    // The units are in the machine's order, which on the handheld is little-endian.
+    // The units are in the machine's order, which on the handheld is little-endian. Without a
+    // format the layout takes the text without drawing it, and keeps its page image: the frame
+    // draws it once, from the first line flowed here.
+    LCharFormat* format = layout.format;
+    layout.format = nullptr;
     layout.setText(reinterpret_cast<char*>(units), count * 2, encoding);
+    layout.format = format;
     free(units);
+    layout.setPosition(0);
     layout.topParagraph = 0;
     layout.topLine = 0;
     dirty = true;
