@@ -298,8 +298,8 @@ TEST(Documents, AManualReadInReflowIsReopenedAtTheSamePlaceInReflow) {
 TEST(Documents, ReflowedTextTurnedAQuarterIsReopenedTurned) {
     Stick s;
     ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
-    // The toolbar's rotation menu, left of the first tab.
-    std::string turn = press("select") + press("left") + press("circle") + press("select");
+    // The toolbar opens at the zoom menu used last; the rotation menu is three to its left.
+    std::string turn = press("select") + press("left", 3) + press("circle") + press("select");
     s.start(openFirst() + switchToReflow() + turn + "2\n" + press("down", 2) + "2\nSNAP turned\n" + exitFromTheMenu());
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string marks = e2e::readFile(s.file("bookmark.xml"));
