@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,13 @@ public:
     int size;
     char fileName[512];
     char* fontData;
+    // The font codepage, or null when codes are looked up as they are. It points into
+    // `codepageName`: callers pass names that live no longer than their call.
     char* codepage;
+    std::string codepageName;
+    // Whether the open face has a Unicode map; such a face is looked up by Unicode whatever
+    // the font codepage says, which only serves faces indexed by codepage bytes.
+    bool unicodeMap;
     int fontDataSize;
     std::map<int, int> glyphIndices;
     std::map<int, int> advances;
@@ -73,6 +80,8 @@ public:
 
     LCharFormatImpl();
     ~LCharFormatImpl() override;
+    LCharFormatImpl(const LCharFormatImpl&) = delete;
+    LCharFormatImpl& operator=(const LCharFormatImpl&) = delete;
 
     bool create(FT_Library library, char* nameOrData, int dataSize, int pixelSize, char* codepage);
     int getGlyph(int code);
