@@ -50,7 +50,7 @@ void LTextParagraph::flow(int width, LCharFormat* format) {
         p = line.flow(lineWidth, p, format);
         lines.push_back(line);
         lineWidth = width;
-        while (*p == 0x0020) p++;
+        while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
     }
     if (lines.empty()) {
         LTextLine line;

@@ -102,6 +102,11 @@ int getType(unsigned short code);
 // Whether a line may break with a hyphen just before `position`; reads two units before it
 // and one after it.
 bool canhiphen(unsigned short* position);
+// Whether the unit at `p` is a line feed joined into its paragraph that shows as a space:
+// one not first on its line (`lineStart`) and with no space or tab beside it (the space a
+// CR LF line end leaves is already there). Such a line feed measures, stretches and breaks
+// as a space while it stays in the text, so that offsets keep their meaning.
+bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart);
 
 class LTextLine {
 public:

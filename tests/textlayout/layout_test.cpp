@@ -289,6 +289,29 @@ TEST_F(Paging, SetPositionFindsTheLineHoldingTheOffset) {
     EXPECT_EQ(layout.topLine, 0);
 }
 
+TEST_F(Paging, JoinedLineFeedsKeepOffsetsAndPositionsLandOnTheirWords) {
+    // Hard-wrapped lines of 22 units: one paragraph, two source lines to a screen line, whose
+    // lines break at the line feeds as at spaces, so that every screen line starts at a word.
+    std::string s;
+    for (int i = 0; i < 40; i++) s += "line" + std::to_string(10 + i) + " of the wrapped\n";
+    open(s);
+    ASSERT_EQ(layout.paragraphs.size(), 1u);
+    EXPECT_EQ(layout.length, (int)s.size());  // the last line feed became the terminator
+    for (size_t i = 0; i + 1 < s.size(); i++) ASSERT_EQ(layout.text[i], (unsigned char)s[i]) << i;
+    std::vector<LTextLine>& lines = layout.paragraphs[0].lines;
+    ASSERT_GT(lines.size(), 10u);
+    int afterLineFeed = 0;
+    for (size_t i = 1; i < lines.size(); i++) {
+        int at = (int)(lines[i].text - layout.text);
+        ASSERT_TRUE(s[at - 1] == ' ' || s[at - 1] == '\n') << "line " << i << " starts inside a word";
+        ASSERT_NE(s[at], ' ');
+        afterLineFeed += s[at - 1] == '\n';
+        layout.setPosition(at + 2);
+        EXPECT_EQ(layout.position(), at);
+    }
+    EXPECT_GT(afterLineFeed, 3);
+}
+
 TEST_F(Paging, ProgressBarShowsTheReadingPosition) {
     openLines(60);
     EXPECT_EQ(layout.length, 360);
