@@ -199,6 +199,25 @@ bool isLatinOrCyrillic(const unsigned short* units, int count) {
     return foreign * 8 <= beyond;
 }
 
+// The chosen codepage's reading when it is plausible and nearly the detector's: codepages of
+// one script that differ in a few signs or capitals (Windows-1251 and Mac Cyrillic, Latin-1
+// and Windows-1252) are what the detector cannot tell apart on ordinary text, and there the
+// user's choice stands. Null otherwise.
+unsigned short* nearlyTheSame(const char* data, size_t size, const char* chosen, const unsigned short* detected,
+                              int detectedCount, size_t aboveAscii) {
+    if (!converterKnown(chosen)) return nullptr;
+    int count = 0;
+    unsigned short* own = convert(data, size, chosen, count);
+    if (!own) return nullptr;
+    size_t differing = 0;
+    if (count == detectedCount && isLatinOrCyrillic(own, count)) {
+        for (int i = 0; i < count; i++) differing += own[i] != detected[i];
+        if (differing * 4 <= aboveAscii) return own;
+    }
+    free(own);
+    return nullptr;
+}
+
 }  // namespace
 
 bool isValid(unsigned short* text, int count) {
@@ -246,6 +265,13 @@ unsigned short* decodeText(const char* data, int len, const char* encoding, int&
         unsigned short* units = convert(data, size, tries[i], count);
         if (!units) return nullptr;
         bool plausible = tries[i] == detected ? isLatinOrCyrillic(units, count) : isValid(units, count);
+        if (plausible && tries[i] == detected) {
+            unsigned short* own = nearlyTheSame(data, size, chosen, units, count, aboveAscii);
+            if (own) {
+                free(units);
+                return own;
+            }
+        }
         if (i == n - 1 || isLastTry(tries[i]) || plausible) return units;
         free(units);
     }
