@@ -30,6 +30,20 @@ void setPixelSize(FT_Face face, int size) {
     FT_Set_Pixel_Sizes(face, 0, size > 0 ? (FT_UInt)size : 1);
 }
 
+// The base letters of U+00C0 to U+017F (Latin-1 letters and Latin Extended-A), or '.' for
+// none: a face indexed by a codepage without them (the built-in Windows-1251 font) shows a
+// Western letter as its base letter rather than as the missing-glyph box.
+const char kBaseLetters[] =
+    "AAAAAAACEEEEIIII" "DNOOOOOxOUUUUY.s" "aaaaaaaceeeeiiii" "dnooooo.ouuuuy.y"
+    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "IiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOo" "OoOoRrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
+
+int baseLetter(int code) {
+    if (code < 0xC0 || code > 0x17F) return 0;
+    char base = kBaseLetters[code - 0xC0];
+    return base == '.' ? 0 : base;
+}
+
 }  // namespace
 
 LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataSize, int pixelSize,
@@ -141,7 +155,7 @@ int LCharFormatImpl::getGlyph(int code) {
         iconv_close(converter);
         size_t produced = sizeof(out) - outLeft;
         if (produced == 0)
-            index = 0;  // not representable in the font's codepage: the missing glyph
+            index = (int)FT_Get_Char_Index(face, (FT_ULong)baseLetter(code));  // 0: the missing glyph
         else if (produced == 1)
             index = (int)FT_Get_Char_Index(face, out[0]);
         else

@@ -314,12 +314,21 @@ TEST_F(CharFormat, AGlyphThatFailsToLoadIsNotCachedAndTriedAgain) {
     EXPECT_EQ(f->bitmaps.count('A'), 1u);
 }
 
-TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheMissingGlyph) {
+TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheirBaseLetterOrTheMissingGlyph) {
     std::unique_ptr<LCharFormatImpl> f = builtIn(16, "CP1251");
-    // Æ (U+00C6) has no Windows-1251 byte; its code must not be taken as the byte 0xC6 (Ж).
-    for (int code : {0x00C6, 0x4E00, 0x0100, 0xD800}) EXPECT_EQ(f->getGlyph(code), 0) << "code " << code;
+    // Æ (U+00C6) has no Windows-1251 byte; its code must not be taken as the byte 0xC6 (Ж). It and
+    // the other Western letters the codepage lacks show their base letter.
+    struct Case {
+        int code;
+        unsigned short base;
+    } western[] = {{0x00C6, 'A'}, {0x00FC, 'u'}, {0x00D6, 'O'}, {0x00DF, 's'}, {0x00E9, 'e'},
+                   {0x00F1, 'n'}, {0x0100, 'A'}, {0x0153, 'o'}, {0x017E, 'z'}, {0x017F, 's'}};
+    for (const Case& c : western)
+        EXPECT_EQ((unsigned)f->getGlyph(c.code), FT_Get_Char_Index(f->face, c.base)) << "code " << c.code;
+    EXPECT_NE(f->getGlyph(0x00C6), f->getGlyph(0x0416));
+    for (int code : {0x4E00, 0x03A9, 0x00DE, 0x00F7, 0xD800}) EXPECT_EQ(f->getGlyph(code), 0) << "code " << code;
     // Glyph 0 of the built-in font is a visible box, not a blank.
-    unsigned short ae = 0x00C6;
+    unsigned short ae = 0x03A9;
     std::vector<unsigned char> page(64 * 64, 0);
     f->setClip(page.data(), 64, 40);
     f->draw(page.data() + 40 * 64 + 4, 64, &ae);
