@@ -5,6 +5,7 @@
 #include "textlayout.h"
 
 #include <iconv.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <uchardet.h>
@@ -22,6 +23,10 @@ const int kOtherPercentLimit = 15;
 const int kSettlingBytes = 4;
 // Pairs of bytes sampled for the byte order of UTF-16 text.
 const size_t kOrderSamplePairs = 4096;
+// The detector reads this much from just before the first byte beyond ASCII; more makes it
+// no surer and costs time on a book of megabytes.
+const size_t kDetectionBytes = 16 * 1024;
+const size_t kSampleLead = 256;
 // The chain of tries is short; this bounds it whatever names come in.
 const int kMaxTries = 8;
 
@@ -129,6 +134,19 @@ const char* utf16ByteOrder(const unsigned char* b, size_t len) {
     return nullptr;
 }
 
+// The offset of the first byte beyond ASCII, or `len`; text is mostly ASCII, so eight bytes
+// are looked at in one go.
+size_t firstAboveAscii(const unsigned char* b, size_t len) {
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t word;
+        memcpy(&word, b + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < len && b[i] < 0x80) i++;
+    return i;
+}
+
 // Whether the bytes are well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF); a
 // sequence cut off by the end of the bytes counts as well-formed, since files are cut at a size.
 bool isUtf8(const unsigned char* b, size_t len) {
@@ -136,7 +154,7 @@ bool isUtf8(const unsigned char* b, size_t len) {
     while (i < len) {
         unsigned char c = b[i];
         if (c < 0x80) {
-            i++;
+            i = firstAboveAscii(b + i, len - i) + i;
             continue;
         }
         size_t n;
@@ -199,23 +217,39 @@ bool isLatinOrCyrillic(const unsigned short* units, int count) {
     return foreign * 8 <= beyond;
 }
 
-// The chosen codepage's reading when it is plausible and nearly the detector's: codepages of
-// one script that differ in a few signs or capitals (Windows-1251 and Mac Cyrillic, Latin-1
-// and Windows-1252) are what the detector cannot tell apart on ordinary text, and there the
-// user's choice stands. Null otherwise.
-unsigned short* nearlyTheSame(const char* data, size_t size, const char* chosen, const unsigned short* detected,
-                              int detectedCount, size_t aboveAscii) {
-    if (!converterKnown(chosen)) return nullptr;
-    int count = 0;
-    unsigned short* own = convert(data, size, chosen, count);
-    if (!own) return nullptr;
-    size_t differing = 0;
-    if (count == detectedCount && isLatinOrCyrillic(own, count)) {
-        for (int i = 0; i < count; i++) differing += own[i] != detected[i];
-        if (differing * 4 <= aboveAscii) return own;
+// What the detector's answer comes to, judged on the sample: null when its reading is not
+// Latin or Cyrillic text; the chosen codepage when that reads the sample plausibly and nearly
+// the same, as codepages of one script that differ in a few signs or capitals do (Windows-1251
+// and Mac Cyrillic, Latin-1 and Windows-1252): the detector cannot tell them apart on
+// ordinary text, and there the user's choice stands; otherwise the answer itself.
+const char* judgeDetected(const char* sample, size_t size, const char* detected, const char* chosen) {
+    int theirCount = 0, ownCount = 0;
+    unsigned short* theirs = convert(sample, size, detected, theirCount);
+    if (!theirs) return nullptr;
+    const char* answer = nullptr;
+    if (isLatinOrCyrillic(theirs, theirCount)) {
+        answer = detected;
+        unsigned short* own = converterKnown(chosen) ? convert(sample, size, chosen, ownCount) : nullptr;
+        if (own && ownCount == theirCount && isLatinOrCyrillic(own, ownCount)) {
+            size_t beyond = 0, differing = 0;
+            for (int i = 0; i < ownCount; i++) {
+                beyond += own[i] >= 0x80 || theirs[i] >= 0x80;
+                differing += own[i] != theirs[i];
+            }
+            if (differing * 4 <= beyond) answer = chosen;
+        }
+        free(own);
     }
-    free(own);
-    return nullptr;
+    free(theirs);
+    return answer;
+}
+
+// Where the detector and the comparison of readings look: from just before the first byte
+// beyond ASCII (a long ASCII start tells nothing), at most kDetectionBytes.
+void detectionSample(const unsigned char* b, size_t len, size_t& start, size_t& size) {
+    size_t first = firstAboveAscii(b, len);
+    start = first > kSampleLead ? first - kSampleLead : 0;
+    size = std::min(len - start, kDetectionBytes);
 }
 
 }  // namespace
@@ -242,13 +276,18 @@ unsigned short* decodeText(const char* data, int len, const char* encoding, int&
     settled = utf16ByteOrder(bytes, size);
     if (settled) return convert(data, size, settled, count);
 
+    // Only whether there are none, and whether there are a few, matters.
     size_t aboveAscii = 0;
-    for (size_t i = 0; i < size; i++) aboveAscii += bytes[i] >= 0x80;
+    for (size_t i = firstAboveAscii(bytes, size); i < size && aboveAscii < (size_t)kSettlingBytes; i++)
+        aboveAscii += bytes[i] >= 0x80;
     // ASCII reads the same in every codepage offered, whatever digits and signs it holds.
     if (aboveAscii == 0 || isUtf8(bytes, size)) return convert(data, size, "UTF-8", count);
 
+    size_t sampleStart, sampleSize;
+    detectionSample(bytes, size, sampleStart, sampleSize);
+    const char* sample = data + sampleStart;
     char name[64];
-    const char* detected = detectedEncoding(data, size, name, sizeof(name));
+    const char* detected = detectedEncoding(sample, sampleSize, name, sizeof(name));
     // The chosen codepage and its fallbacks, ending at UTF-16LE. The detector's answer comes
     // first; on little evidence only just before the last resort.
     const char* tries[kMaxTries + 1];
@@ -262,17 +301,16 @@ unsigned short* decodeText(const char* data, int len, const char* encoding, int&
     }
 
     for (int i = 0; i < n; i++) {
+        bool last = i == n - 1 || isLastTry(tries[i]);
+        if (tries[i] == detected && !last) {
+            // Judged on the sample, so that an answer turned down costs no conversion of it all.
+            const char* answer = judgeDetected(sample, sampleSize, detected, chosen);
+            if (answer) return convert(data, size, answer, count);
+            continue;
+        }
         unsigned short* units = convert(data, size, tries[i], count);
         if (!units) return nullptr;
-        bool plausible = tries[i] == detected ? isLatinOrCyrillic(units, count) : isValid(units, count);
-        if (plausible && tries[i] == detected) {
-            unsigned short* own = nearlyTheSame(data, size, chosen, units, count, aboveAscii);
-            if (own) {
-                free(units);
-                return own;
-            }
-        }
-        if (i == n - 1 || isLastTry(tries[i]) || plausible) return units;
+        if (last || isValid(units, count)) return units;
         free(units);
     }
     return nullptr;  // not reached: the last try is always taken

@@ -182,6 +182,9 @@ TEST(Decoding, EveryStoredFormReadsRightUnderEveryOfferedCodepage) {
         {"French Windows-1252", french, transcode(french, "CP1252")},
         {"ASCII with digits and signs", ascii, ascii},
         {"ASCII as UTF-16LE", ascii, transcode(ascii, "UTF-16LE")},
+        // A Palm DOC book's text ends in the zeros of records it did not fill.
+        {"KOI8-R padded with zeros", russian, transcode(russian, "KOI8-R") + std::string(101, '\0')},
+        {"UTF-16LE padded with zeros", russian, transcode(russian, "UTF-16LE") + std::string(101, '\0')},
     };
     for (const Form& f : forms) {
         for (const char* chosen : kOffered) {
