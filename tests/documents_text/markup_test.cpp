@@ -102,4 +102,20 @@ TEST(MarkupReductionBounds, CutListTagGrowsByTwoAndFitsTheBuffer) {
     EXPECT_EQ(reduce(many + "<l", &length).size(), 404u);
 }
 
+TEST(MarkupReductionBounds, AnyUnitsReduceWithinTheBuffer) {
+    // Tags, references and their pieces in random order, cut anywhere; the address sanitizer
+    // catches a write past the length + 4 units.
+    const char* const pieces[] = {"<li", "<l", "<p>", "&#", "&#x", "1114111", "128512", "FFFF", ";", "&", "amp",
+                                  "nbsp", "&nbsp;", "&#8209;", "<head", "</head>", "\n", "x", "<dt", "&mdash;"};
+    unsigned seed = 5;
+    for (int round = 0; round < 2000; round++) {
+        std::string markup;
+        int n = (int)(rand_r(&seed) % 12);
+        for (int i = 0; i < n; i++) markup += pieces[rand_r(&seed) % (sizeof(pieces) / sizeof(pieces[0]))];
+        int length = -1;
+        std::u16string reduced = reduce(markup, &length);
+        EXPECT_LE(length, (int)markup.size() + 2) << markup;
+    }
+}
+
 }  // namespace

@@ -226,6 +226,27 @@ TEST(Decoding, TheChosenCodepageDecidesWhatTheBytesLeaveOpen) {
     }
 }
 
+TEST(Decoding, AnyBytesGiveATerminatedTextThatFitsItsBuffer) {
+    // Random bytes, and random bytes behind each byte-order mark, in every offered codepage; the
+    // address sanitizer watches the buffers.
+    unsigned seed = 18;
+    const std::string marks[] = {"", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
+    for (int round = 0; round < 300; round++) {
+        std::string bytes = marks[round % 4];
+        int n = (int)(rand_r(&seed) % 200);
+        for (int i = 0; i < n; i++) bytes += (char)(rand_r(&seed) % (round % 3 ? 256 : 0x90));
+        for (const char* chosen : {"UTF-16", "UTF-8", "CP1251", "KOI8-R", "NO-SUCH-CODEPAGE"}) {
+            int count = -1;
+            unsigned short* units = decodeText(bytes.data(), (int)bytes.size(), chosen, count);
+            ASSERT_NE(units, nullptr);
+            EXPECT_GE(count, 0);
+            EXPECT_LE(count, (int)bytes.size());
+            EXPECT_EQ(units[count], 0);
+            free(units);
+        }
+    }
+}
+
 TEST(Decoding, PlausibilityThresholdIsFifteenPercentOfTheFirst1024Units) {
     struct Case {
         int total, others;
