@@ -2,7 +2,6 @@
 // the page as the screen shows it through the graphics stand-in.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +16,7 @@
 #include "pguser.h"
 #include "resources.h"
 #include "textdocs_support.h"
+#include "transcode.h"
 
 
 namespace {
@@ -362,15 +362,8 @@ TEST(TextViewMarkup, ReferencesAndTextDecodeAlikeInEveryStoredForm) {
                                 u"\u0434\u0435\u0434&\u0431\u0430\u0431\u0430 \u0438 \u043a\u0443\u0440"
                                 u"\u043e\u0447\u043a\u0430 \u0420\u044f\u0431\u0430";
     for (const char* stored : {"UTF-8", "CP1251", "KOI8-R", "UTF-16LE", "UTF-16BE"}) {
-        iconv_t c = iconv_open(stored, "UTF-8");
-        ASSERT_NE(c, (iconv_t)-1);
-        std::string bytes(markup.size() * 2 + 4, '\0');
-        char* in = const_cast<char*>(markup.data());
-        char* out = &bytes[0];
-        size_t inLeft = markup.size(), outLeft = bytes.size();
-        ASSERT_NE(iconv(c, &in, &inLeft, &out, &outLeft), (size_t)-1);
-        iconv_close(c);
-        bytes.resize(bytes.size() - outLeft);
+        std::string bytes = transcode(markup, stored);
+        ASSERT_FALSE(bytes.empty()) << stored;
         TestText* view = TestText::make(bytes, true);
         // Paragraph cuts write a 0 over their line feed.
         std::u16string got;

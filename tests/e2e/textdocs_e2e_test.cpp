@@ -1,7 +1,6 @@
 // Text documents in the codepages people keep them in, opened with the default preferences
 // through the real program: the first two pages must show letters, not missing-glyph boxes.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <ft2build.h>
@@ -13,6 +12,7 @@
 
 #include "e2e_support.h"
 #include "resources.h"
+#include "transcode.h"
 
 namespace {
 
@@ -42,21 +42,6 @@ struct Stick {
                                    press("down") + "snap " + snap("page2") + "\n");
     }
 };
-
-std::string transcode(const std::string& utf8, const char* to) {
-    iconv_t c = iconv_open(to, "UTF-8");
-    EXPECT_NE(c, (iconv_t)-1) << to;
-    if (c == (iconv_t)-1) return "";
-    std::string out(utf8.size() * 2 + 8, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* o = &out[0];
-    size_t outLeft = out.size();
-    EXPECT_NE(iconv(c, &in, &inLeft, &o, &outLeft), (size_t)-1) << to;
-    iconv_close(c);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // Hard-wrapped paragraphs of `sentence`, enough for more than two pages.
 std::string book(const std::string& sentence) {

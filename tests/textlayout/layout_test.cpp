@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "fzscreen.h"
 #include "textlayout.h"
 #include "textlayoutsetup.h"
+#include "transcode.h"
 
 namespace {
 
@@ -122,22 +122,6 @@ TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
     }
 }
 
-// `utf8` converted to `to` by iconv; fixtures in every codepage are made from UTF-8 sources.
-std::string transcode(const std::string& utf8, const char* to, const char* from = "UTF-8") {
-    iconv_t c = iconv_open(to, from);
-    EXPECT_NE(c, (iconv_t)-1) << to;
-    if (c == (iconv_t)-1) return "";
-    std::string out(utf8.size() * 4 + 8, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* o = &out[0];
-    size_t outLeft = out.size();
-    EXPECT_NE(iconv(c, &in, &inLeft, &o, &outLeft), (size_t)-1) << to;
-    iconv_close(c);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 std::u16string units16(const std::string& utf8) {
     std::string le = transcode(utf8, "UTF-16LE");
     std::u16string r;
@@ -188,6 +172,8 @@ TEST(Decoding, EveryStoredFormReadsRightUnderEveryOfferedCodepage) {
         {"UTF-16LE padded with zeros", russian, transcode(russian, "UTF-16LE") + std::string(101, '\0')},
     };
     for (const Form& f : forms) {
+        ASSERT_FALSE(f.bytes.empty()) << f.name;
+        ASSERT_FALSE(units16(f.text).empty()) << f.name;
         for (const char* chosen : kOffered) {
             LTextLayout layout(nullptr);
             setText(layout, f.bytes, chosen);
@@ -218,6 +204,7 @@ TEST(Decoding, TheChosenCodepageDecidesWhatTheBytesLeaveOpen) {
     const std::string peace = "\xd0\xbc\xd0\xb8\xd1\x80";
     for (const char* stored : {"CP1251", "KOI8-R"}) {
         std::string bytes = transcode(peace, stored);
+        ASSERT_EQ(bytes.size(), 3u) << stored;
         for (const char* chosen : {"CP1251", "KOI8-R"}) {
             LTextLayout layout(nullptr);
             setText(layout, bytes, chosen);
@@ -729,8 +716,7 @@ TEST(BuiltInFont, PagesStayByteForByteAsTheyWere) {
     for (int i = 0; i < 6; i++) {
         LTextLayout layout(nullptr);
         setText(layout, text, "UTF-8");
-        ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, sizes[i],
-                                       const_cast<char*>("CP1251")), 0);
+        ASSERT_TRUE(useBuiltInFont(layout, sizes[i]));
         layout.nextPage();
         layout.draw();
         EXPECT_EQ(pageHash(layout), want[i]) << "size " << sizes[i];
