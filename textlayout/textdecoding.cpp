@@ -273,6 +273,10 @@ unsigned short* decodeText(const char* data, int len, const char* encoding, int&
     size_t markLength;
     const char* settled = byteOrderMark(bytes, size, markLength);
     if (settled) return convert(data + markLength, size - markLength, settled, count);
+    // UTF-16LE, the end of every chain, is taken as it is when it is chosen: it is how the
+    // program hands over units of its own (a PDF page's text), which may be too few to show
+    // their byte order and look like ASCII.
+    if (isLastTry(chosen)) return convert(data, size, chosen, count);
     settled = utf16ByteOrder(bytes, size);
     if (settled) return convert(data, size, settled, count);
 

@@ -250,8 +250,8 @@ struct LSize {
 bool isValid(unsigned short* text, int count);
 
 // Document bytes as UTF-16 units: a new 16-byte aligned buffer of `count` units and a 0, or
-// null when memory runs out. A byte-order mark (dropped), the byte order of UTF-16 text, pure
-// ASCII and valid UTF-8 settle the encoding; otherwise the charset detector's answer, then
+// null when memory runs out. A byte-order mark (dropped), a chosen UTF-16LE, the byte order of
+// UTF-16 text, pure ASCII and valid UTF-8 settle the encoding; otherwise the detector's answer, then
 // `encoding` and its fallbacks are tried, each kept only when it looks right, up to UTF-16LE,
 // which is always kept. On little evidence the detector comes just before UTF-16LE.
 unsigned short* decodeText(const char* data, int len, const char* encoding, int& count);

@@ -112,9 +112,10 @@ TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
         {"CP1251 read as KOI8-R", cp1251Mix, "KOI8-R", cp1251MixUnits},
         // ... then UTF-8, and at last UTF-16LE, which is always accepted.
         {"UTF-16LE read as KOI8-R", utf16le(english), "KOI8-R", ascii16(english)},
-        // UTF-16LE is the end of every chain; but ASCII is ASCII even when UTF-16LE is chosen.
+        // UTF-16LE, the end of every chain, is taken as it is when chosen: the program's own units.
         {"signs read as UTF-16LE", "\x81\x82\x83\x84\x85\x86", "UTF-16LE", u"\u8281\u8483\u8685"},
-        {"digits read as UTF-16LE", "1234567890", "UTF-16LE", u"1234567890"},
+        {"digits read as UTF-16LE", "1234567890", "UTF-16LE", u"\u3231\u3433\u3635\u3837\u3039"},
+        {"a short Cyrillic word as UTF-16LE", "\x14\x04\x30\x04", "UTF-16LE", u"\u0414\u0430"},
         // Bytes the converter rejects are skipped one at a time.
         {"invalid UTF-8 bytes", "ab\xff" "cd \xc3 efgh\xfe", "UTF-8", u"abcd  efgh"},
     };
