@@ -16,6 +16,7 @@
 #include "fzfont.h"
 #include "fzscreen.h"
 #include "fztexture.h"
+#include "pgcommands.h"
 #include "pgpdfpool.h"
 #include "pgpdfreflow.h"
 #include "pguser.h"
@@ -630,7 +631,7 @@ bool PGPDF::openOther(PDFContext* c) {
 }
 
 int PGPDF::relayout(float em) {
-    if (!ctx->reflowable) return 0;
+    if (!ctx->reflowable) return PG_CMD_NONE;
     fz_context* engine = ctx->engine;
     int chapter = 0, within = 0;
     fz_try(engine) {
@@ -655,7 +656,7 @@ int PGPDF::relayout(float em) {
     if (ctx->currentPage > ctx->pages) ctx->currentPage = ctx->pages;
     panX = panY = 0;
     loadPending = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGPDF::loadPage() {
@@ -825,23 +826,23 @@ void PGPDF::clipCoords(float& x, float& y) {
 
 int PGPDF::prePan(int dx, int dy) {
     // Without a page there is nothing to pan over, and the pan would drift off unclipped.
-    if (pageError) return 0;
+    if (pageError) return PG_CMD_NONE;
     float x = float(panX) + float(dx);
     float y = float(panY) + float(dy);
     clipCoords(x, y);
     int nx = toInt(x), ny = toInt(y);
-    if (nx == panX && ny == panY) return 0;
+    if (nx == panX && ny == panY) return PG_CMD_NONE;
     panX = nx;
     panY = ny;
     panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::pan(int x, int y) {
     if (reflow) return reflow->pan(x, y);
     if (x >= -31 && x <= 31) x = 0;
     if (y >= -31 && y <= 31) y = 0;
-    if (x == 0 && y == 0) return 0;
+    if (x == 0 && y == 0) return PG_CMD_NONE;
     return prePan(x >> 2, y >> 2);
 }
 
@@ -854,7 +855,7 @@ int PGPDF::screenUp() {
         setCurrentPage(ctx->currentPage - 1);
         reflowStart = kReflowEnd;
     }
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::screenDown() {
@@ -863,7 +864,7 @@ int PGPDF::screenDown() {
     reflow->screenDown();
     // At the end of the page's text, on to the start of the next page's.
     if (reflow->getPosition() == before && ctx->currentPage < ctx->pages) setCurrentPage(ctx->currentPage + 1);
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::screenLeft() {
@@ -879,7 +880,7 @@ int PGPDF::screenRight() {
 int PGPDF::setCurrentPage(int page) {
     if (page < 1) page = 1;
     if (page > ctx->pages) page = ctx->pages;
-    if (page == ctx->currentPage) return 0;
+    if (page == ctx->currentPage) return PG_CMD_NONE;
     ctx->currentPage = page;
     loadPending = true;
     pageTurned = true;
@@ -888,11 +889,11 @@ int PGPDF::setCurrentPage(int page) {
     snprintf(text, sizeof text, "Loading page %d", page);
     setBanner(text);
     panY = 0;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::updateContent() {
-    if (PGUser::options.pdfFastScroll != lastScrollFlag) return 4;
+    if (PGUser::options.pdfFastScroll != lastScrollFlag) return PG_CMD_RELOAD;
     // A text preference changed while reflowing lays the text out again.
     int textChanged = reflow ? reflow->updateContent() : 0;
     if (!loadPending) return textChanged;
@@ -913,7 +914,7 @@ int PGPDF::updateContent() {
         setBanner(text);
     }
     pageTurned = false;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDF::rebuild() {
@@ -1026,7 +1027,7 @@ int PGPDF::setZoom(float zoom) {
     snprintf(text, sizeof text, "Zoom %2.3gx", double(zoom));
     setBanner(text);
     rebuild();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::setZoomLevel(int level) {
@@ -1034,21 +1035,21 @@ int PGPDF::setZoomLevel(int level) {
     if (reflow) return reflow->zoomBy(level - 1);
     // A reflowable document has the text view's three levels: smaller, as it is, larger.
     if (ctx->reflowable) {
-        if (level == 1) return 0;
+        if (level == 1) return PG_CMD_NONE;
         float em = level < 1 ? ctx->em * 5 / 6 : ctx->em * 6 / 5;
         if (em < kMinEm) em = kMinEm;
         if (em > kMaxEm) em = kMaxEm;
-        if (int(em) == int(ctx->em)) return 0;
+        if (int(em) == int(ctx->em)) return PG_CMD_NONE;
         return relayout(float(int(em)));
     }
-    if (level == ctx->zoomLevel) return 0;
+    if (level == ctx->zoomLevel) return PG_CMD_NONE;
     if (level < 0) level = 0;
     if (level > kZoomLevelCount - 1) level = kZoomLevelCount - 1;
     if (PGUser::options.pdfFastScroll && level > kFastZoomLevelCount - 1) level = kFastZoomLevelCount - 1;
     // A step past either end of the table is asked for on every press of a zoom key there; it
     // must neither move the pan (which is scaled by the zoom) nor render again. A fitted zoom
     // still goes back to the table's level.
-    if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return 0;
+    if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return PG_CMD_NONE;
     fitTextWidth = false;
     ctx->zoomLevel = level;
     return setZoom(::zoomLevels[level]);
@@ -1056,21 +1057,21 @@ int PGPDF::setZoomLevel(int level) {
 
 int PGPDF::setZoomToFitWidth() {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
-    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return PG_CMD_NONE;
     fitTextWidth = false;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
-    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return PG_CMD_NONE;
     fitTextWidth = false;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
 }
 
 int PGPDF::setZoomToFitTextWidth() {
-    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return PG_CMD_NONE;
     fitTextWidth = true;
     ctx->zoom = textWidthZoom();
     char text[64];
@@ -1079,16 +1080,16 @@ int PGPDF::setZoomToFitTextWidth() {
     if (PGUser::options.pdfFastScroll) {
         // The load renders the page at the new zoom and then pans to the content.
         loadPending = true;
-        return 2;
+        return PG_CMD_REDRAW;
     }
     panToContent();
     panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::setRotation(int rotation) {
     if (reflow) return reflow->setRotation(rotation);
-    if (rotation == ctx->rotationLevel) return 0;
+    if (rotation == ctx->rotationLevel) return PG_CMD_NONE;
     if (rotation < 0) rotation = 3;
     if (rotation > 3) rotation = 0;
     ctx->rotationLevel = rotation;
@@ -1107,14 +1108,14 @@ int PGPDF::setRotation(int rotation) {
             panToContent();
             panBuffer();
         }
-        return 2;
+        return PG_CMD_REDRAW;
     }
     float x = float(panX), y = float(panY);
     clipCoords(x, y);
     panX = toInt(x);
     panY = toInt(y);
     rebuild();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDF::getZoomLevels(std::vector<ZoomLevel>& levels) {
@@ -1184,7 +1185,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         ctx->currentPage = page < 1 ? 1 : page > ctx->pages ? ctx->pages : page;
         // The page it comes back to is announced, as a PDF's is.
         pageTurned = true;
-        return 2;
+        return PG_CMD_REDRAW;
     }
     setCurrentPage(position["page"]);
     setZoomLevel(position["zoom"]);
@@ -1213,7 +1214,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     }
     // Whatever is restored is what the next frame shows, also on the page already loaded.
     if (!loadPending) panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGPDF::canReflow() {
@@ -1226,7 +1227,7 @@ bool PGPDF::isReflowing() {
 }
 
 int PGPDF::setReflow(bool on) {
-    if (on == (reflow != nullptr)) return 0;
+    if (on == (reflow != nullptr)) return PG_CMD_NONE;
     if (!on) {
         reflow->release();
         reflow = nullptr;
@@ -1235,12 +1236,12 @@ int PGPDF::setReflow(bool on) {
             loadPending = true;
         else
             panBuffer();
-        return 2;
+        return PG_CMD_REDRAW;
     }
     reflow = PGPDFReflow::create();
     dropFullPageBuffer(ctx->engine);
     if (!loadPending) reflowPage();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDF::reflowPage() {
@@ -1384,23 +1385,23 @@ void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
 
 int PGPDF::goToContentsEntry(int index) {
     loadContents();
-    if (index < 0 || size_t(index) >= contents.size() || contents[size_t(index)].page < 1) return 0;
+    if (index < 0 || size_t(index) >= contents.size() || contents[size_t(index)].page < 1) return PG_CMD_NONE;
     float y = places[size_t(index)];
     int r = setCurrentPage(contents[size_t(index)].page);
     if (std::isnan(y)) return r;
     if (loadPending) {
         placePending = true;
         pendingPlaceY = y;
-        return 2;
+        return PG_CMD_REDRAW;
     }
     if (pageError) return r;
     panToPlace(y);
     panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::resume() {
-    return 4;
+    return PG_CMD_RELOAD;
 }
 
 void PGPDF::getFileName(std::string& name) {

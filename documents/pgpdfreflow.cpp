@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pgcommands.h"
 #include "pguser.h"
 
 namespace {
@@ -63,7 +64,7 @@ int PGPDFReflow::zoomBy(int step) {
     else if (step < 0)
         layout.zoomOut();
     else
-        return 0;
+        return PG_CMD_NONE;
     LCharFormatImpl* format = dynamic_cast<LCharFormatImpl*>(layout.format);
     if (format) {
         PGUser::options.txtSize = format->size;
@@ -72,7 +73,7 @@ int PGPDFReflow::zoomBy(int step) {
     }
     layout.setPosition(position);
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDFReflow::getFileName(std::string& name) {
