@@ -42,6 +42,9 @@ public:
     static int confirmButton();
     static int backButton();
 
+    // The atlas cell (corner radius, then its place in texUI) that plain bars and pills are
+    // tinted from with the ambient colour.
+#define PG_CELL_PLAIN 6, 31, 1
     void drawImage(int x, int y, int w, int h, int tx, int ty);
     void drawImageScale(int x, int y, int w, int h, int tx, int ty, int tw, int th);
     void drawRect(int x, int y, int w, int h, int r, int tx, int ty);

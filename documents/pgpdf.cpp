@@ -14,6 +14,7 @@
 #include <mupdf/pdf.h>
 
 #include "fzfont.h"
+#include "fzmemory.h"
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pgcommands.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-const int kImageWidth = 480;
-const int kImageHeight = 272;
+const int kImageWidth = FZScreen::kWidth;
+const int kImageHeight = FZScreen::kHeight;
 
 PGPDF* singleton = nullptr;
 // The page image: rows of 480 pixels, red in the low byte, kept for the whole run.
@@ -433,7 +434,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
     PGPDF* view = new PGPDF(path, magic);
     singleton = view;
     if (!bounceBuffer) {
-        bounceBuffer = static_cast<unsigned int*>(aligned_alloc(16, kImageWidth * kImageHeight * 4));
+        bounceBuffer = static_cast<unsigned int*>(FZAllocAligned(kImageWidth * kImageHeight * 4));
         if (!bounceBuffer) {
             view->release();
             return nullptr;
@@ -790,15 +791,13 @@ void PGPDF::renderContent() {
     FZScreen::enable(GU_BLEND);
     FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
     if (!reflow) {
-        void* drawBuffer =
-            reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(FZScreen::framebuffer()) + 0x04000000);
         FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
-                            drawBuffer);
+                            FZScreen::framebuffer());
     }
     if (pageError) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf06060ff);
-        drawRect(0, 126, 480, 26, 6, 31, 1);
+        drawRect(0, 126, FZScreen::kWidth, 26, PG_CELL_PLAIN);
         fontBig->bindForDisplay();
         FZScreen::ambientColor(0xff222222);
         char text[1100];

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fzscreen.h"
 #include "pgcommands.h"
 #include "pguser.h"
 
@@ -19,7 +20,7 @@ PGPDFReflow::~PGPDFReflow() {}
 PGPDFReflow* PGPDFReflow::create() {
     PGPDFReflow* r = new PGPDFReflow();
     r->resetFonts();
-    r->resizeView(480, 272);
+    r->resizeView(FZScreen::kWidth, FZScreen::kHeight);
     // The preferences as applied now, so that only later changes lay the text out again.
     r->updateContent();
     return r;
