@@ -377,6 +377,132 @@ void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& pa
     }
 }
 
+// A PDF engine that notes its errors and warnings for the repair notice; null, after saying
+// so, when the heap cannot hold one.
+PDFContext* newEngine() {
+    PDFContext* c = new PDFContext();
+    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
+    if (!c->engine) {
+        pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
+        delete c;
+        return nullptr;
+    }
+    fz_set_error_callback(c->engine, noteError, nullptr);
+    fz_set_warning_callback(c->engine, noteWarning, nullptr);
+    return c;
+}
+
+// Reads the file as a PDF into the context; false, after saying why, when it cannot be read or
+// repaired. The caller closes the context either way.
+bool openPdfFile(PDFContext* c, const std::string& path) {
+    fz_context* engine = c->engine;
+    fz_stream* file = nullptr;
+    fz_var(file);
+    fz_try(engine) {
+        file = fz_open_file(engine, path.c_str());
+    }
+    fz_catch(engine) {
+        pspDebugScreenPrintf("err2: %s\n", fz_caught_message(engine));
+        return false;
+    }
+
+    forgetProblems();
+    fz_try(engine) {
+        c->xref = pdf_open_document_with_stream(engine, file);
+        c->doc = &c->xref->super;
+    }
+    fz_always(engine) {
+        fz_drop_stream(engine, file);
+    }
+    fz_catch(engine) {
+        if (fz_caught(engine) == FZ_ERROR_MEMORY) {
+            pspDebugScreenPrintf("err1: %s\n", fz_caught_message(engine));
+        } else {
+            printRepairNotice(path, repairReason[0] ? repairReason : fz_caught_message(engine));
+            pspDebugScreenPrintf("err3: %s\n", fz_caught_message(engine));
+        }
+        return false;
+    }
+    return true;
+}
+
+// Counts the pages and checks what the view relies on: no password beyond the empty one, a Root
+// dictionary, a page, an Info that is a dictionary or none. False, after the numbered message,
+// when one does not hold; `info` is the Info dictionary or null.
+bool checkPdfDocument(PDFContext* c, const std::string& path, pdf_obj*& info) {
+    fz_context* engine = c->engine;
+    pdf_document* doc = c->xref;
+    const char* failure = nullptr;  // the numbered message that ends the open
+    const char* reason = nullptr;
+    pdf_obj* found = nullptr;
+    fz_var(failure);
+    fz_var(reason);
+    fz_var(found);
+    fz_try(engine) {
+        failure = "err4: %s\n";
+        if (pdf_needs_password(engine, doc) && !pdf_authenticate_password(engine, doc, "")) {
+            failure = "err5: encrypted file (tried empty password): %s\n";
+            reason = "a password is needed";
+            needsPassword = true;
+            break;
+        }
+        failure = "err6: %s\n";
+        c->pages = pdf_count_pages(engine, doc);
+        if (pdf_was_repaired(engine, doc)) printRepairNotice(path, repairReason[0] ? repairReason : latestError);
+
+        pdf_obj* trailer = pdf_trailer(engine, doc);
+        failure = "err7: %s\n";
+        if (!pdf_dict_get(engine, trailer, PDF_NAME(Root))) {
+            reason = "the trailer has no Root";
+            break;
+        }
+        failure = "err8: %s\n";
+        if (!pdf_is_dict(engine, pdf_dict_get(engine, trailer, PDF_NAME(Root)))) {
+            reason = "Root is not a dictionary";
+            break;
+        }
+        if (c->pages < 1) {
+            failure = "err6: %s\n";
+            reason = "the document has no pages";
+            break;
+        }
+        failure = "err10: %s\n";
+        found = pdf_dict_get(engine, trailer, PDF_NAME(Info));
+        // A reference to a missing object counts as no Info at all.
+        pdf_obj* infoDict = found ? pdf_resolve_indirect(engine, found) : nullptr;
+        if (infoDict && !pdf_is_null(engine, infoDict) && !pdf_is_dict(engine, infoDict)) {
+            reason = "Info is not a dictionary";
+            break;
+        }
+        found = pdf_is_dict(engine, infoDict) ? infoDict : nullptr;
+        failure = nullptr;
+    }
+    fz_catch(engine) {
+        reason = fz_caught_message(engine);
+    }
+    if (failure) {
+        pspDebugScreenPrintf(failure, reason);
+        return false;
+    }
+    info = found;
+    return true;
+}
+
+// The Info dictionary's title; a title that cannot be converted leaves the path as the title,
+// an empty one is kept.
+std::string pdfTitle(fz_context* engine, pdf_obj* info, const std::string& path) {
+    const char* infoTitle = nullptr;
+    fz_var(infoTitle);
+    fz_try(engine) {
+        pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
+        if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
+    }
+    fz_catch(engine) {
+        infoTitle = nullptr;
+    }
+    return infoTitle ? infoTitle : path;
+}
+
 }  // namespace
 
 PGPDF::PGPDF(const std::string& path, const char* magic)
@@ -461,117 +587,17 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
 }
 
 bool PGPDF::open() {
-    PDFContext* c = new PDFContext();
-    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
-    if (!c->engine) {
-        pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
-        delete c;
-        return false;
-    }
-    fz_context* engine = c->engine;
-    fz_set_error_callback(engine, noteError, nullptr);
-    fz_set_warning_callback(engine, noteWarning, nullptr);
+    PDFContext* c = newEngine();
+    if (!c) return false;
     if (magic) return openOther(c);
 
-    const char* failure = nullptr;  // the numbered message that ends the open
-    const char* reason = nullptr;
     pdf_obj* info = nullptr;
-    const char* infoTitle = nullptr;
-    fz_stream* file = nullptr;
-    fz_var(failure);
-    fz_var(reason);
-    fz_var(file);
-    fz_var(info);
-    fz_var(infoTitle);
-
-    fz_try(engine) {
-        file = fz_open_file(engine, fileName.c_str());
-    }
-    fz_catch(engine) {
-        pspDebugScreenPrintf("err2: %s\n", fz_caught_message(engine));
+    if (!openPdfFile(c, fileName) || !checkPdfDocument(c, fileName, info)) {
         pdfClose(c);
         delete c;
         return false;
     }
-
-    forgetProblems();
-    fz_try(engine) {
-        c->xref = pdf_open_document_with_stream(engine, file);
-        c->doc = &c->xref->super;
-    }
-    fz_always(engine) {
-        fz_drop_stream(engine, file);
-    }
-    fz_catch(engine) {
-        if (fz_caught(engine) == FZ_ERROR_MEMORY) {
-            pspDebugScreenPrintf("err1: %s\n", fz_caught_message(engine));
-        } else {
-            printRepairNotice(fileName, repairReason[0] ? repairReason : fz_caught_message(engine));
-            pspDebugScreenPrintf("err3: %s\n", fz_caught_message(engine));
-        }
-        pdfClose(c);
-        delete c;
-        return false;
-    }
-
-    pdf_document* doc = c->xref;
-    fz_try(engine) {
-        failure = "err4: %s\n";
-        if (pdf_needs_password(engine, doc) && !pdf_authenticate_password(engine, doc, "")) {
-            failure = "err5: encrypted file (tried empty password): %s\n";
-            reason = "a password is needed";
-            needsPassword = true;
-            break;
-        }
-        failure = "err6: %s\n";
-        c->pages = pdf_count_pages(engine, doc);
-        if (pdf_was_repaired(engine, doc)) printRepairNotice(fileName, repairReason[0] ? repairReason : latestError);
-
-        pdf_obj* trailer = pdf_trailer(engine, doc);
-        failure = "err7: %s\n";
-        if (!pdf_dict_get(engine, trailer, PDF_NAME(Root))) {
-            reason = "the trailer has no Root";
-            break;
-        }
-        failure = "err8: %s\n";
-        if (!pdf_is_dict(engine, pdf_dict_get(engine, trailer, PDF_NAME(Root)))) {
-            reason = "Root is not a dictionary";
-            break;
-        }
-        if (c->pages < 1) {
-            failure = "err6: %s\n";
-            reason = "the document has no pages";
-            break;
-        }
-        failure = "err10: %s\n";
-        info = pdf_dict_get(engine, trailer, PDF_NAME(Info));
-        // A reference to a missing object counts as no Info at all.
-        pdf_obj* infoDict = info ? pdf_resolve_indirect(engine, info) : nullptr;
-        if (infoDict && !pdf_is_null(engine, infoDict) && !pdf_is_dict(engine, infoDict)) {
-            reason = "Info is not a dictionary";
-            break;
-        }
-        info = pdf_is_dict(engine, infoDict) ? infoDict : nullptr;
-        failure = nullptr;
-    }
-    fz_catch(engine) {
-        reason = fz_caught_message(engine);
-    }
-    if (failure) {
-        pspDebugScreenPrintf(failure, reason);
-        pdfClose(c);
-        delete c;
-        return false;
-    }
-    // A title that cannot be converted leaves the path as the title; an empty one is kept.
-    fz_try(engine) {
-        pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
-        if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
-    }
-    fz_catch(engine) {
-        infoTitle = nullptr;
-    }
-    title = infoTitle ? infoTitle : fileName;
+    title = pdfTitle(c->engine, info, fileName);
 
     c->currentPage = 1;
     c->zoomLevel = kOpeningZoomLevel;
