@@ -229,7 +229,7 @@ PGPDF* PGPDF::create(std::string& path) {
 
 bool PGPDF::open() {
     PDFContext* c = new PDFContext();
-    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
+    c->engine = fz_new_context(&pgmem, nullptr, PGPDF::kStoreLimit);
     if (!c->engine) {
         pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
         delete c;
@@ -363,7 +363,6 @@ bool PGPDF::loadPage() {
     fz_try(engine) {
         fz_drop_page(engine, asPage(ctx->page));
         ctx->page = nullptr;
-        fz_empty_store(engine);
         page = pdf_load_page(engine, ctx->xref, ctx->currentPage - 1);
         fz_rect box;
         fz_matrix pageCtm;

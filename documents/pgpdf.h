@@ -4,6 +4,8 @@
 #ifndef PAGREL_DOCUMENTS_PGPDF_H
 #define PAGREL_DOCUMENTS_PGPDF_H
 
+#include <stddef.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +43,13 @@ public:
     // A new view with one reference, or null. While a view exists it is returned again with one
     // more reference, which the caller releases as usual.
     static PGPDF* create(std::string& path);
+
+    // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
+    // next page using them does not parse them again. The limit holds the fonts of a typical
+    // book or manual (about 3 MB for a manual of embedded fonts) and leaves the handheld's
+    // 24 MB heap room for the program, the open document, a page's display list and its
+    // pixmaps; when the heap runs short MuPDF evicts from the store before an allocation fails.
+    static const size_t kStoreLimit = 4u << 20;
 
     int updateContent() override;
     int resume() override;
