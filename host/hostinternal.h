@@ -32,6 +32,9 @@ bool headless();
 
 // Window events (exposure, keys, close); called from the main thread only.
 void pumpEvents();
+// Set when the wait for the vertical blank took the window's events, cleared by the next
+// controller sample, which then need not take them again.
+extern bool eventsPumpedAtVblank;
 
 // Raises the system's exit request / one suspend-and-resume; delivered on the callback thread.
 void raiseExitRequest();
