@@ -84,7 +84,9 @@ fi
 
 # One row per case and baseline: a benchmark named group/subject/case is set against every
 # group/bare…/case of the same run.
-cat "$out"/pdf.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
+echo "| Benchmark | Case | Pagrel ms | Baseline | Baseline ms | Ratio | Pagrel peak MiB | Baseline peak MiB | Pagrel allocs | Baseline allocs |"
+echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
+(cat "$out"/pdf.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
 function ms(t, unit) {
     if (unit == "ns") return t / 1e6
     if (unit == "us") return t / 1e3
@@ -103,6 +105,14 @@ function ms(t, unit) {
     name = $1
     gsub(/"/, "", name)
     sub(/_median$/, "", name)
+    # Cases of the text layout engine: opening against its bare iconv, the steps alone.
+    if (name ~ /^BM_/) {
+        split(name, part, "/")
+        text = part[2] == "1" ? "utf8" : "cp1251"
+        if (part[1] == "BM_IconvBaseline") name = "textlayout/bareIconv/" text
+        else if (part[1] == "BM_OpenWithFirstPage") name = "textlayout/open/" text
+        else name = "textlayout-step/" substr(part[1], 4) "/" text
+    }
     if (!(name in time)) order[++count] = name
     time[name] = ms($column["cpu_time"], $column["time_unit"])
     peak[name] = ("peak_MiB" in column) ? $column["peak_MiB"] : ""
@@ -112,8 +122,6 @@ function group(n) { return substr(n, 1, index(n, "/") - 1) }
 function subject(n,   rest) { rest = substr(n, index(n, "/") + 1); i = index(rest, "/"); return i ? substr(rest, 1, i - 1) : rest }
 function tail(n,   rest) { rest = substr(n, index(n, "/") + 1); i = index(rest, "/"); return i ? substr(rest, i + 1) : "" }
 END {
-    print "| Benchmark | Case | Pagrel ms | Baseline | Baseline ms | Ratio | Pagrel peak MiB | Baseline peak MiB | Pagrel allocs | Baseline allocs |"
-    print "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
     for (k = 1; k <= count; k++) {
         n = order[k]
         if (subject(n) ~ /^bare/) continue
@@ -128,5 +136,7 @@ END {
         }
         if (!paired) printf "| %s/%s | %s | %.3f | | | | %s | | | |\n", group(n), subject(n), tail(n), time[n], peak[n] == "" ? "" : sprintf("%.2f", peak[n])
     }
-    if (idle != "") printf "\nIdle window on the main menu: %s %% of a core.\n", idle
-}'
+}' | sort -t'|' -k2,2 -k3,3 -k5,5)
+if [ -n "$idle" ]; then
+    printf '\nIdle window on the main menu: %s %% of a core (a bare loop waking at 60 Hz: under 0.1 %%).\n' "$idle"
+fi
