@@ -2,8 +2,8 @@
 // work in the same run: opening the page and rendering the same box, once emptying its store
 // on every page (as the view once did) and once keeping it (MuPDF's own default).
 //
-// The files come from PAGREL_BENCH_PDFS, paths separated by colons. Every case reports the peak
-// heap over its run (from the allocator, MuPDF's blocks and the view's page image included) and
+// The files come from PAGREL_BENCH_PDFS, paths separated by colons. The walk cases turn through
+// every page once (at most 1,008). Every case reports the peak heap over its run (from the allocator, MuPDF's blocks and the view's page image included) and
 // the allocation calls per step.
 #include <benchmark/benchmark.h>
 
@@ -138,6 +138,46 @@ void turnBare(benchmark::State& state, Case c, bool emptyStore) {
     meter.report(state);
 }
 
+// Every page once from the first, for a peak heap that does not depend on how many turns a
+// timed run happened to make.
+const int kMostWalkedPages = 1008;
+
+void walkView(benchmark::State& state, Case c) {
+    Meter meter;
+    for (auto _ : state) {
+        PGPDF* view = openView(c);
+        if (!view) {
+            state.SkipWithError("the view cannot open the file");
+            break;
+        }
+        int pages = view->getTotalPages() < kMostWalkedPages ? view->getTotalPages() : kMostWalkedPages;
+        for (int page = 2; page <= pages; ++page) {
+            view->setCurrentPage(page);
+            view->updateContent();
+        }
+        state.PauseTiming();
+        view->release();
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+
+void walkBare(benchmark::State& state, Case c) {
+    Meter meter;
+    for (auto _ : state) {
+        BarePdf* pdf = new BarePdf(c.path, FZ_STORE_DEFAULT);
+        int pages = pdf->pages < kMostWalkedPages ? pdf->pages : kMostWalkedPages;
+        for (int index = 0; index < pages; ++index) {
+            pdf->load(index, false);
+            pdf->render(zoomOf(c), c.fast, 0);
+        }
+        state.PauseTiming();
+        delete pdf;
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+
 void openViewFirstPage(benchmark::State& state, Case c) {
     Meter meter;
     for (auto _ : state) {
@@ -228,6 +268,12 @@ void registerAll() {
                 benchmark::RegisterBenchmark(("turn/bareKeep" + tail).c_str(), turnBare, c, false);
                 benchmark::RegisterBenchmark(("turn/bareEmpty" + tail).c_str(), turnBare, c, true);
             }
+        }
+        for (bool fast : {false, true}) {
+            Case c = {path, false, fast};
+            std::string tail = "/" + file + (fast ? "/open/fast" : "/open/normal");
+            benchmark::RegisterBenchmark(("walk/view" + tail).c_str(), walkView, c)->Iterations(1)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("walk/bareKeep" + tail).c_str(), walkBare, c)->Iterations(1)->Unit(benchmark::kMillisecond);
         }
         Case opening = {path, false, false};
         benchmark::RegisterBenchmark(("first/view/" + file).c_str(), openViewFirstPage, opening);
