@@ -273,7 +273,7 @@ void drawSprite(const Vertex& a, const Vertex& b, const Target& t, const Pipelin
     float dudx = (b.u - a.u) / (b.x - a.x), dvdy = (b.v - a.v) / (b.y - a.y);
     bool linear = p.linearFor(fabs(double(b.u - a.u) * (b.v - a.v)),
                               fabs(double(b.x - a.x) * (b.y - a.y)));
-    if (dudx == 0 && dvdy == 0) {
+    if (dudx == 0 && dvdy == 0 && isfinite(a.x) && isfinite(a.y)) {
         // One texel stretched over the sprite, as filled rectangles are drawn.
         uint32_t fragment = p.shade(color, a.u, a.v, linear);
         for (int y = top; y < bottom; y++) p.fill(t.row(y) + left, t.row(y) + right, fragment);
