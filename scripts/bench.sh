@@ -105,6 +105,7 @@ function ms(t, unit) {
     name = $1
     gsub(/"/, "", name)
     sub(/_median$/, "", name)
+    sub(/\/iterations:1$/, "", name)
     # Cases of the text layout engine: opening against its bare iconv, the steps alone.
     if (name ~ /^BM_/) {
         split(name, part, "/")
