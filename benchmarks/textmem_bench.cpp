@@ -88,9 +88,13 @@ void readAndConvert(benchmark::State& state) {
             state.SkipWithError("cannot read the text");
             break;
         }
+        fseek(f, 0, SEEK_END);
+        long size = ftell(f);
+        fseek(f, 0, SEEK_SET);
         size_t cap = size_t(PGPlainText::kMaxBytes);
-        char* bytes = static_cast<char*>(malloc(cap));
-        size_t count = fread(bytes, 1, cap, f);
+        size_t want = size > 0 && size_t(size) < cap ? size_t(size) : cap;
+        char* bytes = static_cast<char*>(malloc(want));
+        size_t count = fread(bytes, 1, want, f);
         fclose(f);
         char* text = static_cast<char*>(malloc(count * 2));
         iconv_t cd = iconv_open("UTF-16LE", "CP1251");
