@@ -26,7 +26,13 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPAGREL_TEST_DIRS=none >/dev/null
-cmake --build build-bench -j4 --target pdf_bench frame_bench textmem_bench textlayout_bench pagrel >/dev/null
+targets="pdf_bench frame_bench textmem_bench textlayout_bench pagrel"
+# Benchmarks that print a table of their own.
+own=""
+for f in benchmarks/*_hand.cmake; do
+    [ -f "$f" ] && own="$own $(basename "$f" .cmake)"
+done
+cmake --build build-bench -j4 --target $targets $own >/dev/null
 
 mime=/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf
 tasn=/usr/share/doc/libtasn1-doc/libtasn1.pdf
@@ -54,6 +60,10 @@ PAGREL_BENCH_PDFS="$mime:$tasn:$merged" run pdf build-bench/benchmarks/pdf_bench
 run frame build-bench/benchmarks/frame_bench
 run textmem build-bench/benchmarks/textmem_bench
 run textlayout build-bench/benchmarks/textlayout_bench
+for b in $own; do
+    echo "running $b..." >&2
+    PAGREL_HEADLESS=1 "build-bench/benchmarks/$b" >"$out/$b.txt" 2>&1
+done
 
 # The idle window: the program on its main menu in a window of a virtual X server, nothing
 # pressed, its CPU time over ten seconds after two to settle.
@@ -141,3 +151,7 @@ END {
 if [ -n "$idle" ]; then
     printf '\nIdle window on the main menu: %s %% of a core (a bare loop waking at 60 Hz: under 0.1 %%).\n' "$idle"
 fi
+for b in $own; do
+    printf '\n%s:\n\n' "$b"
+    sed 's/^/    /' "$out/$b.txt"
+done
