@@ -386,7 +386,7 @@ void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& pa
 // so, when the heap cannot hold one.
 PDFContext* newEngine() {
     PDFContext* c = new PDFContext();
-    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
+    c->engine = fz_new_context(&pgmem, nullptr, PGPDF::kStoreLimit);
     if (!c->engine) {
         pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
         delete c;
@@ -705,7 +705,6 @@ bool PGPDF::loadPage() {
     fz_try(engine) {
         fz_drop_page(engine, ctx->page);
         ctx->page = nullptr;
-        fz_empty_store(engine);
         page = fz_load_page(engine, ctx->doc, ctx->currentPage - 1);
         fz_rect box;
         fz_matrix pageCtm;
