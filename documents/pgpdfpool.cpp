@@ -74,6 +74,13 @@ bool tooLarge(size_t size) {
     return size > size_t(-1) - sizeof(Header);
 }
 
+// Whether the live blocks would pass the engine's budget once `more` bytes are added and
+// `less` given back.
+bool overBudget(size_t more, size_t less) {
+    size_t kept = alloc_allocs.bytes() - less;
+    return more > kPoolBudget || kept > kPoolBudget - more;
+}
+
 void* recorded(Header* h, size_t size) {
     h->size = size;
     h->generation = generation;
@@ -96,7 +103,7 @@ int PGPoolTable::operator[](void* block) const {
 }
 
 void* pgmalloc(void*, size_t size) {
-    if (allocationRefused() || tooLarge(size)) return nullptr;
+    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return nullptr;
     Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
     return h ? recorded(h, size) : nullptr;
 }
@@ -111,6 +118,7 @@ void* pgrealloc(void*, void* block, size_t size) {
     if (allocationRefused() || tooLarge(size)) return nullptr;
     Header* h = headerOf(block);
     bool live = h->generation == generation;
+    if (overBudget(size, live ? h->size : 0)) return nullptr;
     // The heap may move the block, so its neighbours must not point at it meanwhile.
     if (live) PGPoolAccess::unlink(h);
     Header* moved = static_cast<Header*>(realloc(h, sizeof(Header) + size));

@@ -36,6 +36,12 @@ private:
 
 extern PGPoolTable alloc_allocs;
 
+// The most the engine may hold at once: what the handheld leaves the whole program. A request
+// past it fails as the handheld's heap would, so that a file asking for more (an archive entry
+// that inflates to gigabytes, an image of absurd size) gets an error instead of the machine's
+// memory; MuPDF first gives back what its store holds.
+const size_t kPoolBudget = size_t(24) << 20;
+
 // MuPDF's allocator functions; `user` is ignored.
 void* pgmalloc(void* user, size_t size);
 void* pgrealloc(void* user, void* block, size_t size);

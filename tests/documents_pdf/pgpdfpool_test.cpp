@@ -141,3 +141,27 @@ TEST_F(PoolTest, AnImpossibleSizeIsRefused) {
     EXPECT_EQ(nullptr, pgrealloc(nullptr, a, SIZE_MAX - 8));
     EXPECT_EQ(8, alloc_allocs[a]);
 }
+
+TEST_F(PoolTest, NothingPassesTheEnginesBudget) {
+    const size_t half = kPoolBudget / 2;
+    void* a = pgmalloc(nullptr, half);
+    ASSERT_NE(nullptr, a);
+    void* b = pgmalloc(nullptr, half - 64);
+    ASSERT_NE(nullptr, b);
+    // The last bytes up to the budget are still given; one more is not.
+    void* c = pgmalloc(nullptr, 64);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, 1));
+    // A realloc counts what it gives back: shrinking works, growing past the budget does not
+    // and leaves the block as it was.
+    void* smaller = pgrealloc(nullptr, b, 1000);
+    ASSERT_NE(nullptr, smaller);
+    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, kPoolBudget));
+    EXPECT_EQ(int(half), alloc_allocs[a]);
+    void* grown = pgrealloc(nullptr, smaller, half - 64);
+    EXPECT_NE(nullptr, grown);
+    EXPECT_EQ(kPoolBudget, alloc_allocs.bytes());
+    // A single request larger than the budget never reaches the heap.
+    pgfree_all();
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, kPoolBudget + 1));
+}
