@@ -42,8 +42,8 @@ std::vector<Page> build() {
         {
             Block{Block::Handheld,
                   "",
-                  {{"L trigger", "zoom out"},
-                   {"R trigger", "zoom in"},
+                  {{"Left trigger", "zoom out"},
+                   {"Right trigger", "zoom in"},
                    {"Up, Down", "screen up, down"},
                    {"Left, Right", "screen left, right"},
                    {"Nub", "move over the page"},
@@ -53,6 +53,7 @@ std::vector<Page> build() {
                    {"Square", "previous page"},
                    {"Select", "toolbar"},
                    {"Start", "menu"}}},
+            // The buttons are named as the Controls page names them.
             paragraph("These are the roles in a document, as Pagrel starts. In menus and lists Circle "
                       "confirms and Cross goes back. The Controls page of the menu gives any role "
                       "another button."),

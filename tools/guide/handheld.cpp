@@ -32,12 +32,12 @@ struct Callout {
 
 const std::vector<Callout>& callouts() {
     static const std::vector<Callout> table = {
-        {"L trigger", true, 44, {{140, 52}, {175, 74}}},
+        {"Left trigger", true, 44, {{140, 52}, {175, 74}}},
         {"Up, Down", true, 80, {{140, 88}, {171, 103}}},
         {"Left, Right", true, 110, {{140, 118}, {161, 112}}},
         {"Nub", true, 140, {{140, 148}, {164, 146}}},
         {"Select", true, 186, {{140, 194}, {229, 194}, {229, 171}}},
-        {"R trigger", false, 44, {{340, 52}, {305, 74}}},
+        {"Right trigger", false, 44, {{340, 52}, {305, 74}}},
         {"Triangle", false, 76, {{340, 84}, {313, 103}}},
         {"Circle", false, 100, {{340, 108}, {328, 117}}},
         {"Cross", false, 124, {{340, 132}, {314, 135}}},

@@ -177,19 +177,20 @@ void addOutline(fz_context* ctx, const char* path, const std::vector<OutlineEntr
     if (rename(tmp.c_str(), path) != 0) throw std::runtime_error("cannot replace " + std::string(path));
 }
 
-// The same pages as text: one line per paragraph (the text view breaks the lines itself), an
-// empty line between blocks.
+// The same pages as text. The text view joins lines into paragraphs up to an empty line (or an
+// indented line), so every paragraph is one line, blocks are set apart by empty lines, and
+// headings are numbered rather than underlined.
 void writeText(const char* path) {
     std::string text;
     const std::vector<Page>& pages = guide::pages();
     for (size_t i = 0; i < pages.size(); ++i) {
         const Page& page = pages[i];
-        std::string title = std::to_string(i + 1) + ". " + page.title;
-        text += title + "\n" + std::string(title.size(), '=') + "\n\n";
+        int headings = 0;
+        text += std::to_string(i + 1) + ". " + page.title + "\n\n";
         for (const Block& b : page.blocks) {
             switch (b.kind) {
             case Block::Heading:
-                text += b.text + "\n" + std::string(b.text.size(), '-') + "\n\n";
+                text += std::to_string(i + 1) + "." + std::to_string(++headings) + " " + b.text + "\n\n";
                 break;
             case Block::Paragraph:
                 text += b.text + "\n\n";
