@@ -30,7 +30,6 @@ class OtherDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUpToolkit();
-        PGUser::setDefaultOptions();
         PGUser::options.pdfBGColor = int(kBackground);
     }
     void TearDown() override {
