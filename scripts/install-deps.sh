@@ -6,6 +6,7 @@ set -e
 PACKAGES="
 cmake
 g++
+g++-multilib
 make
 pkg-config
 libfreetype-dev

@@ -20,13 +20,8 @@ libjbig2dec0 libopenjp2-7 libjpeg62-turbo libgumbo1 libmujs2 libbrotli1"
 # The C and C++ runtimes come from the machine's multilib packages, never from the sysroot.
 MACHINE_PROVIDED="gcc-12-base libc6 libgcc-s1 libstdc++6 lsb-base sysvinit-utils"
 
-# The 32-bit compiler, runtimes and sanitizers: ordinary amd64 packages.
-if ! dpkg-query -W -f='${Status}' g++-multilib 2>/dev/null | grep -q "install ok installed"; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends g++-multilib
-fi
+# The 32-bit compiler, runtimes and sanitizers (g++-multilib) are ordinary amd64 packages.
+./scripts/install-deps.sh
 
 stamp="$(echo "$DEV_PACKAGES $RUNTIME_PACKAGES $MACHINE_PROVIDED" | tr -s ' \n' '  ')"
 if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; then
