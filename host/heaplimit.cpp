@@ -18,12 +18,9 @@
 namespace {
 
 // Bytes in use; signed, since a block the C library handed out before the first count may still
-// be freed through here.
-std::atomic<long long> inUse{0};
-
-// 0 for no limit; -1 until read. Read at the first allocation once the environment exists (the
-// dynamic loader allocates before that).
-std::atomic<long long> limitBytes{-1};
+// be freed through here. Of the pointer's width: wider atomics are not lock-free on every 32-bit
+// processor, and would call into a library from inside malloc.
+std::atomic<intptr_t> inUse{0};
 
 // A whole number of bytes above 0, or -1.
 long long parseLimit(const char* text) {
@@ -37,33 +34,45 @@ long long parseLimit(const char* text) {
     return value > 0 ? value : -1;
 }
 
-long long limit() {
-    long long value = limitBytes.load(std::memory_order_relaxed);
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+namespace {
+
+// 0 for no limit; -1 until read. Read at the first allocation once the environment exists (the
+// dynamic loader allocates before that).
+std::atomic<intptr_t> limitBytes{-1};
+
+intptr_t limit() {
+    intptr_t value = limitBytes.load(std::memory_order_relaxed);
     if (value >= 0) return value;
     if (!environ) return 0;
     const char* text = getenv("PAGREL_HEAP_LIMIT");
     // A malformed value is reported by checkHeapLimit; until then it limits nothing.
-    value = text ? parseLimit(text) : 0;
-    if (value < 0) value = 0;
+    long long parsed = text ? parseLimit(text) : 0;
+    if (parsed < 0) parsed = 0;
+    value = parsed > INTPTR_MAX ? INTPTR_MAX : static_cast<intptr_t>(parsed);
     limitBytes.store(value, std::memory_order_relaxed);
     return value;
 }
 
 // Whether `bytes` more still fit, with `freed` bytes given back at the same time.
 bool fits(size_t bytes, size_t freed = 0) {
-    long long max = limit();
+    intptr_t max = limit();
     if (max == 0) return true;
     if (bytes > static_cast<size_t>(max)) return false;
-    return inUse.load(std::memory_order_relaxed) - static_cast<long long>(freed) + static_cast<long long>(bytes) <= max;
+    // Within the limit, so none of these overflow.
+    return inUse.load(std::memory_order_relaxed) - static_cast<intptr_t>(freed) <= max - static_cast<intptr_t>(bytes);
 }
 
 void* counted(void* block) {
-    if (block) inUse.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    if (block) inUse.fetch_add(static_cast<intptr_t>(malloc_usable_size(block)), std::memory_order_relaxed);
     return block;
 }
 
 void uncount(void* block) {
-    if (block) inUse.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    if (block) inUse.fetch_sub(static_cast<intptr_t>(malloc_usable_size(block)), std::memory_order_relaxed);
 }
 
 void* refuse() {
@@ -72,8 +81,6 @@ void* refuse() {
 }
 
 }  // namespace
-
-#if !defined(__SANITIZE_ADDRESS__)
 
 extern "C" {
 
@@ -105,7 +112,7 @@ void* realloc(void* block, size_t size) {
     if (!fits(size, old)) return refuse();  // the block stays as it was
     void* moved = __libc_realloc(block, size);
     if (!moved) return nullptr;
-    inUse.fetch_sub(static_cast<long long>(old), std::memory_order_relaxed);
+    inUse.fetch_sub(static_cast<intptr_t>(old), std::memory_order_relaxed);
     return counted(moved);
 }
 

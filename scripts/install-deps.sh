@@ -6,7 +6,7 @@ set -e
 PACKAGES="
 cmake
 g++
-g++-multilib
+g++-i686-linux-gnu
 make
 pkg-config
 libfreetype-dev

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the unit tests for i386 with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# them. The compiler is the machine's own with -m32 (g++-multilib); the libraries Pagrel uses are
-# Debian's i386 packages, unpacked into a private sysroot kept in build/sysroot-i386, so nothing
-# of i386 is installed on the machine (the i386 MuPDF cannot sit beside the machine's own).
+# them. The compiler is Debian's cross compiler for i686 (an amd64 package); the libraries, and
+# the C library and runtimes the tests run on, are Debian's own i386 packages, unpacked into a
+# private sysroot kept in build/sysroot-i386, so nothing of i386 is installed on the machine
+# (the i386 MuPDF cannot sit beside the machine's own).
 set -e
 cd "$(dirname "$0")/.."
 top="$(pwd)"
@@ -14,16 +15,16 @@ apt_dir="$top/build/sysroot-i386.apt"
 DEV_PACKAGES="libmupdf-dev libfreetype-dev libpng-dev zlib1g-dev libtinyxml-dev libsdl2-dev
 libgtest-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg62-turbo-dev libgumbo-dev
 libmujs-dev libbrotli-dev"
-# Shared libraries the binaries load; their dependencies are added.
-RUNTIME_PACKAGES="libfreetype6 libpng16-16 zlib1g libtinyxml2.6.2v5 libsdl2-2.0-0 libharfbuzz0b
-libjbig2dec0 libopenjp2-7 libjpeg62-turbo libgumbo1 libmujs2 libbrotli1"
-# The C and C++ runtimes come from the machine's multilib packages, never from the sysroot.
-MACHINE_PROVIDED="gcc-12-base libc6 libgcc-s1 libstdc++6 lsb-base sysvinit-utils"
+# Shared libraries the binaries load, the C library (with its loader and character set
+# converters) and the sanitizers' runtimes included; their dependencies are added.
+RUNTIME_PACKAGES="libc6 libstdc++6 libgcc-s1 libasan8 libubsan1 libfreetype6 libpng16-16 zlib1g
+libtinyxml2.6.2v5 libsdl2-2.0-0 libharfbuzz0b libjbig2dec0 libopenjp2-7 libjpeg62-turbo libgumbo1
+libmujs2 libbrotli1"
 
-# The 32-bit compiler, runtimes and sanitizers (g++-multilib) are ordinary amd64 packages.
+# The cross compiler (g++-i686-linux-gnu).
 ./scripts/install-deps.sh
 
-stamp="$(echo "$DEV_PACKAGES $RUNTIME_PACKAGES $MACHINE_PROVIDED" | tr -s ' \n' '  ')"
+stamp="$(echo "$DEV_PACKAGES $RUNTIME_PACKAGES" | tr -s ' \n' '  ')"
 if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; then
     echo "Unpacking Debian's i386 packages into $root"
     rm -rf "$root" "$apt_dir"
@@ -31,7 +32,7 @@ if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; the
     : > "$apt_dir/state/status"
     # apt with its own state and only the i386 architecture: the machine's package lists and
     # configuration of architectures stay as they are.
-    APT_OPTS="-o APT::Architecture=i386 -o APT::Architectures::=i386 -o Dir::State=$apt_dir/state
+    APT_OPTS="-o APT::Sandbox::User=root -o APT::Architecture=i386 -o APT::Architectures::=i386 -o Dir::State=$apt_dir/state
         -o Dir::State::status=$apt_dir/state/status -o Dir::Cache=$apt_dir/cache -o Debug::NoLocking=1"
     # shellcheck disable=SC2086
     apt-get $APT_OPTS update -qq
@@ -39,15 +40,8 @@ if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; the
     runtime="$(apt-cache $APT_OPTS depends --recurse --no-recommends --no-suggests --no-conflicts \
         --no-breaks --no-replaces --no-enhances --no-pre-depends $RUNTIME_PACKAGES |
         grep -v '^[ <]' | sort -u)"
-    packages=""
-    for p in $DEV_PACKAGES $runtime; do
-        case " $(echo $MACHINE_PROVIDED) " in
-            *" $p "*) ;;
-            *) packages="$packages $p" ;;
-        esac
-    done
     # shellcheck disable=SC2086
-    (cd "$apt_dir/debs" && apt-get $APT_OPTS download -qq $packages)
+    (cd "$apt_dir/debs" && apt-get $APT_OPTS download -qq $DEV_PACKAGES $runtime)
     for deb in "$apt_dir/debs"/*.deb; do
         dpkg-deb -x "$deb" "$root"
     done
