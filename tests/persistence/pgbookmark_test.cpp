@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "outputcapture.h"
 #include "persistencetestfolder.h"
 
 namespace {
-
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 const char kEmptyStore[] = "<bookmarks version=\"2\" />\n";
 
@@ -39,9 +37,9 @@ TEST_F(PGBookmarkTest, FirstUseWithoutFileCreatesTheEmptyStore) {
     inFreshProcess([] {
         std::string name = "ms0:/a.pdf";
         PGBookmark b;
-        CaptureStderr();
+        captureStderr();
         EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(capturedStderr(), "");
         EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
     });
 }
@@ -69,9 +67,9 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
         inFreshProcess([] {
             std::string name = "a";
             PGBookmark b;
-            CaptureStderr();
+            captureStderr();
             bool found = PGBookmarksManager::getLastView(name, b);
-            std::string messages = GetCapturedStderr();
+            std::string messages = capturedStderr();
             EXPECT_FALSE(found);
             writeFile(basePathOf("messages.txt"), messages);
         });
@@ -92,9 +90,9 @@ TEST_F(PGBookmarkTest, LaterVersionsAreReadAsTheyAre) {
     inFreshProcess([] {
         std::string name = "a";
         PGBookmark b;
-        CaptureStderr();
+        captureStderr();
         ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(capturedStderr(), "");
         EXPECT_EQ(b.page, 4);
         EXPECT_TRUE(b.lastView);
     });
@@ -346,9 +344,9 @@ TEST_F(PGBookmarkTest, HostileTextsComeBackByteForByteFromTheFile) {
         inFreshProcess([&value] {
             std::string name = "ms0:/" + value + ".pdf";
             PGBookmark b;
-            CaptureStderr();
+            captureStderr();
             bool found = PGBookmarksManager::getLastView(name, b);
-            EXPECT_EQ(GetCapturedStderr(), "");
+            EXPECT_EQ(capturedStderr(), "");
             ASSERT_TRUE(found);
             EXPECT_EQ(b.title, value);
             EXPECT_EQ(b.createdOn, value + "tail");

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "outputcapture.h"
 #include "persistencetestfolder.h"
 
 namespace {
-
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 std::string userXml() { return basePathOf("user.xml"); }
 
@@ -75,9 +73,9 @@ std::string defaultFile() {
 TEST_F(PGUserTest, InitWithoutFileKeepsDefaultsWritesNothingAndFirstSaveWritesTheDefaultFile) {
     PGUser::options = PGUser::Options();
     PGUser::controls = PGUser::Controls();
-    CaptureStderr();
+    captureStderr();
     PGUser::init();
-    EXPECT_EQ(GetCapturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
+    EXPECT_EQ(capturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
     EXPECT_FALSE(fileExists(userXml()));
     EXPECT_EQ(PGUser::options.lastFolder, baseFolder());
     EXPECT_EQ(PGUser::options.pdfBGColor, 0x505050);
@@ -91,9 +89,9 @@ TEST_F(PGUserTest, SavedDefaultsLoadBackUnchangedWithoutRewrite) {
     PGUser::save();
     PGUser::options = PGUser::Options();
     PGUser::controls = PGUser::Controls();
-    CaptureStderr();
+    captureStderr();
     PGUser::load();
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capturedStderr(), "");
     PGUser::save();
     EXPECT_EQ(readFile(userXml()), defaultFile());
 }
@@ -242,9 +240,9 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         clearBaseFolder();
         resetRecords();
         if (t.file) writeFile(userXml(), t.file);
-        CaptureStderr();
+        captureStderr();
         PGUser::load();
-        EXPECT_EQ(GetCapturedStderr(), t.messages);
+        EXPECT_EQ(capturedStderr(), t.messages);
         t.check();
         if (!t.file) {
             EXPECT_FALSE(fileExists(userXml()));
@@ -284,9 +282,9 @@ TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
         PGUser::options.lastFolder = value;
         PGUser::save();
         resetRecords();
-        CaptureStderr();
+        captureStderr();
         PGUser::load();
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(capturedStderr(), "");
         EXPECT_EQ(PGUser::options.txtFont, std::string(value) + "/font.ttf");
         EXPECT_EQ(PGUser::options.txtTextCodepage, value);
         EXPECT_EQ(PGUser::options.txtFontCodepage, value);
@@ -303,9 +301,9 @@ TEST_F(PGUserTest, FileSavedByAnEditorWithAByteOrderMarkStillLoads) {
               "\t\t<bind action=\"controls.nextPage\" button=\"1\" />\n\t</controls>\n\t<options>\n"
               "\t\t<set option=\"txtSize\" value=\"14\" />\n"
               "\t\t<set option=\"lastFolder\" value=\"ms0:/caf\xC3\xA9\" />\n\t</options>\n</user>\n");
-    CaptureStderr();
+    captureStderr();
     PGUser::load();
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capturedStderr(), "");
     EXPECT_EQ(PGUser::controls.nextPage, 1);
     EXPECT_EQ(PGUser::options.txtSize, 14);
     EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xC3\xA9");
@@ -316,11 +314,11 @@ TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {
     const std::string old = readFile(userXml());
     PGUser::options.txtSize = 17;
 
-    CaptureStderr();
+    captureStderr();
     long previous = limitFileSize(200);
     PGUser::save();
     restoreFileSizeLimit(previous);
-    EXPECT_EQ(GetCapturedStderr(), "cannot save prefs to " + userXml() + "\n");
+    EXPECT_EQ(capturedStderr(), "cannot save prefs to " + userXml() + "\n");
 
     EXPECT_EQ(readFile(userXml()), old);
     EXPECT_FALSE(fileExists(userXml() + ".tmp"));
@@ -337,9 +335,9 @@ TEST_F(PGUserTest, UnwritableFileIsReportedAndKeepsTheOldFile) {
     const std::string old = readFile(userXml());
     ASSERT_EQ(mkdir((userXml() + ".tmp").c_str(), 0700), 0);
     PGUser::options.borders = 2;
-    CaptureStderr();
+    captureStderr();
     PGUser::save();
-    EXPECT_EQ(GetCapturedStderr(), "cannot save prefs to " + userXml() + "\n");
+    EXPECT_EQ(capturedStderr(), "cannot save prefs to " + userXml() + "\n");
     EXPECT_EQ(readFile(userXml()), old);
     EXPECT_EQ(PGUser::options.borders, 2);
 }
