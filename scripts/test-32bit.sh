@@ -57,10 +57,9 @@ if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; the
     echo "$stamp" > "$root/.complete"
 fi
 
-# Tests that fail on 32 bits until the faults they show are mended elsewhere (a regular
-# expression of test names for ctest -E; empty when there are none): a long column in the page
-# drawing overflows on wild borders.
-UNTIL_FIXED_32BIT='^(Values/TextViewSpacing\.AnyGapAndBorderPagesAndDraws/Case8( |$)|Paging\.WildBordersNeitherWrapLineWidthsNorReachThePage$)'
+# Tests that fail on 32 bits until the faults they show are mended elsewhere: a regular
+# expression of test names for ctest -E, empty when there are none.
+UNTIL_FIXED_32BIT=''
 
 cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386-linux.cmake" -DPAGREL_SYSROOT="$root" \
     -DCMAKE_BUILD_TYPE=Debug -DPAGREL_SANITIZE=ON >/dev/null
