@@ -30,6 +30,8 @@ xfonts-base
 xvfb
 xdotool
 imagemagick
+shared-mime-info
+libtasn1-doc
 "
 
 missing=""
