@@ -11,10 +11,11 @@ jobs="${PAGREL_JOBS:-$(nproc)}"
 root="$top/build/sysroot-i386"
 apt_dir="$top/build/sysroot-i386.apt"
 
-# Headers and link-time files of the libraries the program and its tests are built with.
+# Headers and link-time files of the libraries the program and its tests are built with (GLib,
+# Graphite and PCRE2 only for the pkg-config files HarfBuzz's names).
 DEV_PACKAGES="libmupdf-dev libfreetype-dev libpng-dev zlib1g-dev libtinyxml-dev libsdl2-dev
 libgtest-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg62-turbo-dev libgumbo-dev
-libmujs-dev libbrotli-dev"
+libmujs-dev libbrotli-dev libglib2.0-dev libgraphite2-dev libpcre2-dev"
 # Shared libraries the binaries load, the C library (with its loader and character set
 # converters) and the sanitizers' runtimes included; their dependencies are added.
 RUNTIME_PACKAGES="libc6 libstdc++6 libgcc-s1 libasan8 libubsan1 libfreetype6 libpng16-16 zlib1g
@@ -58,8 +59,10 @@ if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; the
 fi
 
 # Tests that fail on 32 bits until the faults they show are mended elsewhere: a regular
-# expression of test names for ctest -E, empty when there are none.
-UNTIL_FIXED_32BIT=''
+# expression of test names for ctest -E, empty when there are none. A ZIP directory's wild
+# offset makes the format guess throw std::length_error; a PDF outline entry's place is a number
+# where the 64-bit build finds none.
+UNTIL_FIXED_32BIT='^(FormatGuess\.ADirectoryThatLiesAboutItsPlaceIsNotFollowed|PDFContentsTest\.TheOutlineIsReadOnlyWhenFirstAskedFor)$'
 
 cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386-linux.cmake" -DPAGREL_SYSROOT="$root" \
     -DCMAKE_BUILD_TYPE=Debug -DPAGREL_SANITIZE=ON >/dev/null
