@@ -10,6 +10,7 @@ g++-i686-linux-gnu
 make
 pkg-config
 libfreetype-dev
+libuchardet-dev
 libpng-dev
 zlib1g-dev
 libtinyxml-dev

@@ -71,4 +71,4 @@ if [ -n "$UNTIL_FIXED_32BIT" ]; then
     echo "Left out on 32 bits until fixed: $UNTIL_FIXED_32BIT"
     set -- -E "$UNTIL_FIXED_32BIT"
 fi
-(cd build-i386 && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -L unit "$@")
+(cd build-i386 && ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -L unit "$@")
