@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "fzmemory.h"
 #include "logtofile.h"
 
 namespace {
@@ -22,9 +23,7 @@ int rowsOf(int height) {
 }
 
 unsigned short* allocateUnits(size_t count) {
-    void* p = nullptr;
-    if (posix_memalign(&p, 16, count * sizeof(unsigned short) + 16) != 0) return nullptr;
-    return static_cast<unsigned short*>(p);
+    return static_cast<unsigned short*>(FZAllocAligned(count * sizeof(unsigned short) + 16));
 }
 
 }  // namespace
@@ -180,9 +179,7 @@ void LTextLayout::setSize(LSize& newSize) {
 
     free(pixels);
     pixels = nullptr;
-    void* page = nullptr;
-    if (posix_memalign(&page, 16, (size_t)size.width * (size_t)size.height) == 0)
-        pixels = static_cast<unsigned char*>(page);
+    pixels = static_cast<unsigned char*>(FZAllocAligned((size_t)size.width * (size_t)size.height));
 
     paragraphs.releaseLines();
     if (topValid) {
