@@ -349,6 +349,21 @@ bool namesNoPage(fz_context* engine, pdf_document* doc, pdf_obj* dest) {
     return pdf_is_indirect(engine, target) && pdf_lookup_page_number(engine, doc, target) < 0;
 }
 
+// Whether an explicit destination gives the top of its view as a number. MuPDF passes a missing
+// top ("null") on as not-a-number through the link's text, which does not come back as one on
+// every target; the destination's own operands are the sure answer.
+bool givesItsTop(fz_context* engine, pdf_document* doc, pdf_obj* dest) {
+    if (pdf_is_name(engine, dest) || pdf_is_string(engine, dest)) dest = pdf_lookup_dest(engine, doc, dest);
+    if (pdf_is_dict(engine, dest)) dest = pdf_dict_get(engine, dest, PDF_NAME(D));
+    if (!pdf_is_array(engine, dest)) return false;
+    pdf_obj* kind = pdf_array_get(engine, dest, 1);
+    int top = pdf_name_eq(engine, kind, PDF_NAME(XYZ)) ? 3
+              : pdf_name_eq(engine, kind, PDF_NAME(FitH)) || pdf_name_eq(engine, kind, PDF_NAME(FitBH)) ? 2
+              : pdf_name_eq(engine, kind, PDF_NAME(FitR)) ? 5
+                                                           : -1;
+    return top > 0 && pdf_is_number(engine, pdf_array_get(engine, dest, top));
+}
+
 // The page (from 1) and the vertical place in engine page space an outline node leads to; page
 // 0 for a target outside the document, NAN for a target without a place.
 void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& page, float& y) {
@@ -373,7 +388,7 @@ void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& pa
                 page = target.loc.page + 1;
                 bool placed = target.type == FZ_LINK_DEST_XYZ || target.type == FZ_LINK_DEST_FIT_H ||
                               target.type == FZ_LINK_DEST_FIT_BH || target.type == FZ_LINK_DEST_FIT_R;
-                if (placed && std::isfinite(target.y)) y = target.y;
+                if (placed && std::isfinite(target.y) && (!dest || givesItsTop(engine, doc, dest))) y = target.y;
             }
         }
     }
