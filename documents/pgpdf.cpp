@@ -34,6 +34,9 @@ unsigned int* bounceBuffer = nullptr;
 fz_pixmap* fullPageBuffer = nullptr;
 fz_rect screenMediaBox = {0, 0, 0, 0};
 char lastPageError[1024] = "No error";
+// The page loaded but the last rebuild of the page image could not render it (the engine's
+// memory ran out): the banner says so over the background instead of leaving a blank page.
+bool lastRenderFailed = false;
 bool lastScrollFlag = false;
 
 const float zoomLevels[] = {0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f,
@@ -605,6 +608,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
     // The page image still holds the last document's picture, which must not show when this
     // document's first page cannot be drawn.
     fillPageImage(PGUser::options.pdfBGColor);
+    lastRenderFailed = false;
     view->panBuffer();
     lastScrollFlag = PGUser::options.pdfFastScroll;
     return view;
@@ -819,7 +823,9 @@ void PGPDF::panBuffer() {
     float y = float(toInt(screenMediaBox.y0)) + float(panY);
     fz_pixmap* pix = pdfRenderTile(ctx, x, y, float(w < kImageWidth ? w : kImageWidth),
                                    float(h < kImageHeight ? h : kImageHeight), false);
-    // A failed render keeps the previous picture; the next pan, zoom or page tries again.
+    // A failed render keeps the previous picture under the error banner; the next pan, zoom or
+    // page tries again.
+    lastRenderFailed = !pix;
     if (!pix) return;
     int pw = fz_pixmap_width(engine, pix);
     int ph = fz_pixmap_height(engine, pix);
@@ -852,7 +858,7 @@ void PGPDF::renderContent() {
         FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
                             FZScreen::framebuffer());
     }
-    if (pageError) {
+    if (pageError || (lastRenderFailed && !reflow)) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf06060ff);
         drawRect(0, 126, FZScreen::kWidth, 26, PG_CELL_PLAIN);
