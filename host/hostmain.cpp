@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "heaplimit.h"
 #include "hostinternal.h"
 
 int pagrel_module_main(int argc, char** argv);
@@ -37,6 +38,7 @@ void makeFolders(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::checkHeapLimit();
     char cwdBuffer[PATH_MAX];
     std::string cwd = getcwd(cwdBuffer, sizeof(cwdBuffer)) ? cwdBuffer : "/";
     // Names the user gave relative to where Pagrel was started keep meaning that.
