@@ -689,6 +689,8 @@ int PGPDF::relayout(float em) {
     if (!ctx->reflowable) return PG_CMD_NONE;
     fz_context* engine = ctx->engine;
     int chapter = 0, within = 0;
+    fz_var(chapter);
+    fz_var(within);
     fz_try(engine) {
         placeOfPage(ctx, ctx->currentPage, chapter, within);
     }
@@ -1214,6 +1216,8 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
         position.erase("reflowPosition");
     if (ctx->reflowable) {
         int chapter = 0, within = 0;
+        fz_var(chapter);
+        fz_var(within);
         fz_try(ctx->engine) {
             placeOfPage(ctx, ctx->currentPage, chapter, within);
         }
@@ -1237,6 +1241,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         float em = position.count("textSize") ? float(position["textSize"]) : ctx->em;
         relayout(em < kMinEm ? kMinEm : em > kMaxEm ? kMaxEm : em);
         int page = position["page"];
+        fz_var(page);
         if (position.count("chapter") && position.count("chapterPlace")) {
             fz_try(ctx->engine) {
                 page = pageOfPlace(ctx, position["chapter"], position["chapterPlace"]);
