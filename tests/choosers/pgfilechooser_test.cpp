@@ -210,8 +210,10 @@ TEST_F(FileChooser, TriangleOnAPathItEmptiesGoesToTheStickRoot) {
     EXPECT_EQ(chooser->getPath(), "ms0:/");
     EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"PSP"});
 
+    // The join would double the slash of the root; one path per folder keeps one record per
+    // document in the bookmarks.
     press(chooser.get(), kConfirm);
-    EXPECT_EQ(chooser->getPath(), "ms0://PSP");
+    EXPECT_EQ(chooser->getPath(), "ms0:/PSP");
     EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"GAME"});
 }
 

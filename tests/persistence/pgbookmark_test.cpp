@@ -75,8 +75,15 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
             EXPECT_FALSE(found);
             writeFile(basePathOf("messages.txt"), messages);
         });
-        EXPECT_EQ(readFile(basePathOf("messages.txt")), t.message);
+        // What was replaced is kept beside the store, and the debug screen says where; an empty
+        // file has nothing to keep.
+        std::string kept = *t.file ? "kept the unreadable " + bookmarkXml() + " as " + bookmarkXml() + ".bad\n" : "";
+        EXPECT_EQ(readFile(basePathOf("messages.txt")), t.message + kept);
         EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+        EXPECT_EQ(fileExists(bookmarkXml() + ".bad"), *t.file != 0);
+        if (*t.file) {
+            EXPECT_EQ(readFile(bookmarkXml() + ".bad"), t.file);
+        }
         clearBaseFolder();
     }
 }

@@ -108,6 +108,8 @@ struct LoadCase {
 
 TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
     const std::string invalid = "invalid " + userXml() + ", cannot load preferences: ";
+    // A file the next save would replace is kept beside it first.
+    const std::string kept = "kept the unreadable " + userXml() + " as " + userXml() + ".bad\n";
     const PGUser::Options& o = PGUser::options;
     const PGUser::Controls& c = PGUser::controls;
     const std::vector<LoadCase> cases = {
@@ -227,12 +229,13 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
          "", nullptr},
         {"no sections", "<user />", [&] { EXPECT_EQ(c.nextPage, 9); },
          "no controls found in user.xml\nno options found in user.xml\n", nullptr},
-        {"declaration only", "<?xml version=\"1.0\" ?>\n", [&] { EXPECT_EQ(o.txtSize, 11); }, invalid + "no element\n",
+        {"declaration only", "<?xml version=\"1.0\" ?>\n", [&] { EXPECT_EQ(o.txtSize, 11); }, invalid + "no element\n" + kept,
          nullptr},
-        {"comment only", "<!-- user.xml -->\n", [&] { EXPECT_EQ(o.borders, 10); }, invalid + "no element\n", nullptr},
+        {"comment only", "<!-- user.xml -->\n", [&] { EXPECT_EQ(o.borders, 10); }, invalid + "no element\n" + kept,
+         nullptr},
         {"unparsable file changes nothing",
          "<user><controls><bind action=\"controls.nextPage\" button=\"1\" /></controls><options",
-         [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n", nullptr},
+         [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n" + kept, nullptr},
         {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
          invalid + "Failed to open file\n", nullptr},
     };
@@ -255,6 +258,11 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
             EXPECT_EQ(readFile(userXml()), rewritten) << "the rewrite holds the records whole";
         } else {
             EXPECT_EQ(readFile(userXml()), t.file);
+        }
+        if (t.messages.find(kept) != std::string::npos) {
+            EXPECT_EQ(readFile(userXml() + ".bad"), t.file);
+        } else {
+            EXPECT_FALSE(fileExists(userXml() + ".bad"));
         }
     }
 }
