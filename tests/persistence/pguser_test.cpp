@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -317,6 +318,69 @@ TEST_F(PGUserTest, FileSavedByAnEditorWithAByteOrderMarkStillLoads) {
     EXPECT_EQ(PGUser::controls.nextPage, 1);
     EXPECT_EQ(PGUser::options.txtSize, 14);
     EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xC3\xA9");
+}
+
+// Read as UTF-8, the Latin-1 byte before the closing quote swallowed the quote: the file no longer
+// parsed and every preference fell back to its default.
+TEST_F(PGUserTest, Latin1FoldersLoadFromDeclaredAndMarkedFiles) {
+    for (const char* head : {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n", "\xEF\xBB\xBF", ""}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(head)));
+        writeFile(userXml(), std::string(head) +
+                                 "<user>\n\t<options>\n\t\t<set option=\"lastFolder\" value=\"ms0:/caf\xe9\" />\n"
+                                 "\t\t<set option=\"txtSize\" value=\"15\" />\n\t</options>\n</user>\n");
+        resetRecords();
+        CaptureStderr();
+        PGUser::load();
+        EXPECT_EQ(GetCapturedStderr(), "no controls found in user.xml\n");
+        EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xe9");
+        EXPECT_EQ(PGUser::options.txtSize, 15);
+        EXPECT_FALSE(fileExists(userXml() + ".bad"));
+    }
+}
+
+TEST_F(PGUserTest, AFileWhoseCopyCannotBeKeptIsNeverOverwritten) {
+    const std::string bad = "<user><options><set option=\"txtSize\" value=\"15\"";
+    writeFile(userXml(), bad);
+    ASSERT_EQ(mkdir((userXml() + ".bad").c_str(), 0700), 0);
+    CaptureStderr();
+    PGUser::load();
+    PGUser::save();
+    std::string messages = GetCapturedStderr();
+    EXPECT_NE(messages.find("cannot keep the unreadable " + userXml()), std::string::npos) << messages;
+    EXPECT_NE(messages.find("cannot save prefs to " + userXml() + "\n"), std::string::npos) << messages;
+    EXPECT_EQ(readFile(userXml()), bad);
+    rmdir((userXml() + ".bad").c_str());
+}
+
+// A folder named user.xml made TinyXML ask for about 2^63 bytes and the program abort; a FIFO
+// blocked the open for ever.
+TEST_F(PGUserTest, AFolderOrAFifoNamedUserXmlGivesTheDefaultsAndIsNeverReplaced) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        clearBaseFolder();
+        resetRecords();
+        ASSERT_EQ(fifo ? mkfifo(userXml().c_str(), 0600) : mkdir(userXml().c_str(), 0700), 0);
+        alarm(20);
+        CaptureStderr();
+        PGUser::options.txtSize = 3;
+        PGUser::load();
+        PGUser::save();
+        alarm(0);
+        EXPECT_EQ(GetCapturedStderr(), "invalid " + userXml() + ", cannot load preferences: not a regular file\n" +
+                                           "cannot save prefs to " + userXml() + "\n");
+        EXPECT_EQ(PGUser::options.txtSize, 3) << "nothing loaded";
+        struct stat st;
+        ASSERT_EQ(lstat(userXml().c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        EXPECT_FALSE(fileExists(userXml() + ".tmp"));
+        EXPECT_FALSE(fileExists(userXml() + ".bad"));
+    }
+    clearBaseFolder();
+    // Once the name is a file again, saving works as before.
+    resetRecords();
+    PGUser::load();
+    PGUser::save();
+    EXPECT_EQ(readFile(userXml()), defaultFile());
 }
 
 TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {
