@@ -29,6 +29,8 @@ xfonts-base
 xvfb
 xdotool
 imagemagick
+clang
+libclang-rt-14-dev
 "
 
 missing=""
