@@ -80,7 +80,8 @@ bool saveAllowed = true;
 void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen::basePath(), "user.xml"); }
 
 // Paths may hold any byte; written raw, an '&', '<' or '"' would make a file that no longer
-// parses, and the next start would fall back to every default.
+// parses, and the next start would fall back to every default. Control characters go as
+// character references: a raw carriage return comes back as a line feed.
 std::string escapeAttribute(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -90,7 +91,15 @@ std::string escapeAttribute(const std::string& s) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char ref[8];
+                snprintf(ref, sizeof(ref), "&#x%02X;", static_cast<unsigned char>(c));
+                out += ref;
+            } else {
+                out += c;
+            }
+            break;
         }
     }
     return out;

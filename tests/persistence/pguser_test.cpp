@@ -283,7 +283,7 @@ TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
     // The last one is looked for in the file below.
     const char* values[] = {"ms0:/a&b",     "ms0:/<dir>",           "ms0:/say \"hi\"",   "ms0:/it's",
                             "ms0:/&amp;&#x41;", "ms0:/caf\xe9",     "ms0:/\xe9t\xe9 \xff", "ms0:/caf\xc3\xa9",
-                            "ms0:/a&b<c\"d>e"};
+                            "ms0:/a\rb\r\nc\nd\te\x01", "ms0:/a&b<c\"d>e"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
         resetRecords();
