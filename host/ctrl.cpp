@@ -38,28 +38,22 @@ Script& script() {
     return *s;
 }
 
-[[noreturn]] void refuseScript(const std::string& message) {
-    fprintf(stderr, "pagrel: %s\n", message.c_str());
-    host::endSession();
-    exit(2);
-}
-
 void loadScript(Script& s) {
     s.loaded = true;
     const char* path = getenv("PAGREL_INPUT");
     if (!path || !*path) return;
     // stdio tells a read error (a folder, say) from an empty file, which a stream does not.
     FILE* f = fopen(path, "r");
-    if (!f) refuseScript(std::string("cannot read the input script ") + path + ": " + strerror(errno));
+    if (!f) host::stopRun(std::string("cannot read the input script ") + path + ": " + strerror(errno));
     std::string text;
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
     int readError = ferror(f) ? errno : 0;
     fclose(f);
-    if (readError) refuseScript(std::string("cannot read the input script ") + path + ": " + strerror(readError));
+    if (readError) host::stopRun(std::string("cannot read the input script ") + path + ": " + strerror(readError));
     std::string error;
     if (!host::parseInputScript(text, s.steps, error)) {
-        refuseScript(std::string("malformed input script ") + path + ", " + error);
+        host::stopRun(std::string("malformed input script ") + path + ", " + error);
     }
     // Snapshots named relative to the folder Pagrel was started in land there, not in the
     // private working folder of the run.
@@ -108,8 +102,6 @@ const host::ScriptStep& nextScriptSample(Script& s) {
 
 namespace host {
 
-void windowControllerState(unsigned& buttons, int& x, int& y);
-
 void loadInputScript() {
     Script& s = script();
     if (!s.loaded) loadScript(s);
@@ -146,7 +138,7 @@ int sceCtrlPeekBufferPositive(SceCtrlData* pad, int count) {
     }
     ++samples;
     host::trace("sample %x", buttons);
-    pad->TimeStamp = samples;
+    pad->sampleNumber = samples;
     pad->Buttons = buttons;
     pad->Lx = static_cast<unsigned char>(x);
     pad->Ly = static_cast<unsigned char>(y);

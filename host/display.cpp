@@ -9,10 +9,6 @@
 #include "pagrelhost.h"
 #include "pspdisplay.h"
 
-namespace host {
-void windowShow(const uint32_t* pixels);
-}
-
 namespace {
 
 // A copy of the last buffer shown, so that the window and snapshots do not depend on what the

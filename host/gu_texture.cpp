@@ -29,10 +29,10 @@ host::gpu::TextureUnit& texture() { return host::gpu::state().texture; }
 
 // Palette entries are always read as 32-bit 8888 values, the only kind the program loads.
 // A T8 texel v selects entry (((v >> shift) & mask) | (offset << 4)) & 0xff.
-void sceGuClutMode(unsigned int, unsigned int shift, unsigned int mask, unsigned int a3) {
+void sceGuClutMode(unsigned int, unsigned int shift, unsigned int mask, unsigned int offset) {
     texture().clutShift = shift & 31;
     texture().clutMask = mask & 0xff;
-    texture().clutOffset = a3 & 31;
+    texture().clutOffset = offset & 31;
 }
 
 // Copies the blocks at load time; blocks beyond the 32 the palette holds are ignored, and

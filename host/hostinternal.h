@@ -33,6 +33,13 @@ bool headless();
 // Window events (exposure, keys, close); called from the main thread only.
 void pumpEvents();
 
+// Shows a 480x272 frame (0xAABBGGRR, rows back to back) in the window, opened on first use.
+void windowShow(const uint32_t* pixels);
+
+// The keys and game controller held now, as the handheld's button masks and nub readings
+// (0..255, 128 at rest); nothing held while there is no window.
+void windowControllerState(unsigned& buttons, int& x, int& y);
+
 // Raises the system's exit request / one suspend-and-resume; delivered on the callback thread.
 void raiseExitRequest();
 void raiseSuspendResume();
@@ -48,6 +55,10 @@ void loadInputScript();
 // endSession, which runs on every way out of the program.
 void beginSession(const std::string& folder, const std::string& link);
 void endSession();
+
+// For a run that cannot go on: says "pagrel: <message>" on standard error, ends the session and
+// exits with status 2.
+[[noreturn]] void stopRun(const std::string& message);
 
 // The mkdtemp pattern of this run's private folder in `tmp`; its name carries the process id.
 std::string sessionFolderPattern(const std::string& tmp);

@@ -34,12 +34,6 @@ void makeFolders(const std::string& path) {
     }
 }
 
-[[noreturn]] void fail(const std::string& message) {
-    fprintf(stderr, "pagrel: %s\n", message.c_str());
-    host::endSession();
-    exit(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +51,7 @@ int main(int argc, char** argv) {
     char resolved[PATH_MAX];
     struct stat st;
     if (!realpath(ms0.c_str(), resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fail("the memory stick folder " + ms0 + " does not exist or is not a folder");
+        host::stopRun("the memory stick folder " + ms0 + " does not exist or is not a folder");
     }
     ms0 = resolved;
 
@@ -67,13 +61,13 @@ int main(int argc, char** argv) {
     std::string folderTemplate = host::sessionFolderPattern(tmpFolder);
     std::vector<char> folderName(folderTemplate.begin(), folderTemplate.end());
     folderName.push_back(0);
-    if (!mkdtemp(folderName.data())) fail(std::string("cannot make a private folder: ") + strerror(errno));
+    if (!mkdtemp(folderName.data())) host::stopRun(std::string("cannot make a private folder: ") + strerror(errno));
     // Absolute, since it is removed after the working folder has changed to it.
     std::string sessionFolder = absolutePath(folderName.data(), cwd);
     std::string sessionLink = sessionFolder + "/ms0:";
     host::beginSession(sessionFolder, sessionLink);
     if (symlink(ms0.c_str(), sessionLink.c_str()) != 0 || chdir(sessionFolder.c_str()) != 0) {
-        fail(std::string("cannot lay out the memory stick: ") + strerror(errno));
+        host::stopRun(std::string("cannot lay out the memory stick: ") + strerror(errno));
     }
     atexit(host::endSession);
     // A script that cannot run stops the program before it starts, not at its first sample.

@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,12 @@ void beginSession(const std::string& f, const std::string& l) {
 void endSession() {
     std::lock_guard<std::mutex> guard(lock);
     removeFiles();
+}
+
+void stopRun(const std::string& message) {
+    fprintf(stderr, "pagrel: %s\n", message.c_str());
+    endSession();
+    exit(2);
 }
 
 }  // namespace host

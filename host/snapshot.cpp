@@ -1,11 +1,9 @@
 // Snapshots of the display as RGB PNG files.
-#include <png.h>
-#include <stdio.h>
-
 #include <vector>
 
 #include "hostinternal.h"
 #include "pagrelhost.h"
+#include "pngwriter.h"
 
 bool pagrelHostSnapshot(const char* path) {
     const int w = host::kScreenWidth, h = host::kScreenHeight;
@@ -23,21 +21,11 @@ bool pagrelHostSnapshot(const char* path) {
             }
         }
     }
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, &rgb[y * w * 3]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    PngPixels picture;
+    picture.width = w;
+    picture.height = h;
+    picture.colorType = PNG_COLOR_TYPE_RGB;
+    picture.rows = rgb.data();
+    picture.stride = w * 3;
+    return writePngFile(path, picture);
 }

@@ -46,10 +46,8 @@ bool noWindow(const char* what) {
     fprintf(stderr, "pagrel: cannot %s: %s\n", what, SDL_GetError());
     const char* script = getenv("PAGREL_INPUT");
     if (!script || !*script) {
-        fprintf(stderr, "pagrel: no window and no input script; run it where a display is, or headless with "
-                        "PAGREL_HEADLESS=1 and PAGREL_INPUT=FILE\n");
-        host::endSession();
-        exit(2);
+        host::stopRun("no window and no input script; run it where a display is, or headless with "
+                      "PAGREL_HEADLESS=1 and PAGREL_INPUT=FILE");
     }
     return false;
 }

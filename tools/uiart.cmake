@@ -8,6 +8,6 @@ add_executable(pagrel_drawart
     ${CMAKE_CURRENT_LIST_DIR}/art/uiatlas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/art/toolbaratlas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/art/logo.cpp)
-target_link_libraries(pagrel_drawart PRIVATE PkgConfig::FREETYPE PkgConfig::LIBPNG ZLIB::ZLIB m)
+target_link_libraries(pagrel_drawart PRIVATE pagrel_pngwriter PkgConfig::FREETYPE m)
 
 add_executable(pagrel_pfa2pfb ${CMAKE_CURRENT_LIST_DIR}/pfa2pfb.cpp)

@@ -28,11 +28,11 @@ enum PspCtrlMode {
 };
 
 typedef struct SceCtrlData {
-    unsigned int TimeStamp;
+    unsigned int sampleNumber;
     unsigned int Buttons;
     unsigned char Lx;  // analog nub, 0..255, 128 at rest
     unsigned char Ly;
-    unsigned char Rsrv[6];
+    unsigned char unused[6];
 } SceCtrlData;
 
 #ifdef __cplusplus

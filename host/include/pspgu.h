@@ -75,20 +75,20 @@ void sceGuTerm(void);
 
 // Display lists. The stand-in executes each command as it is issued; a list still bounds the
 // memory that sceGuGetMemory hands out, which stays valid until the list is finished.
-void sceGuStart(int cid, void* list);
+void sceGuStart(int context, void* list);
 int sceGuFinish(void);
 void* sceGuGetMemory(int size);
 int sceGuSync(int mode, int what);
 
 // Buffers (offsets into video memory) and the display.
-void sceGuDrawBuffer(int psm, void* fbp, int fbw);
-void sceGuDispBuffer(int width, int height, void* dispbp, int dispbw);
-void sceGuDepthBuffer(void* zbp, int zbw);
+void sceGuDrawBuffer(int format, void* offset, int bufferWidth);
+void sceGuDispBuffer(int width, int height, void* offset, int bufferWidth);
+void sceGuDepthBuffer(void* offset, int bufferWidth);
 void sceGuOffset(unsigned int x, unsigned int y);
-void sceGuViewport(int cx, int cy, int width, int height);
+void sceGuViewport(int centreX, int centreY, int width, int height);
 void sceGuDepthRange(int near, int far);
-// Scissor rectangle from (x, y) up to, not including, (w, h).
-void sceGuScissor(int x, int y, int w, int h);
+// Scissor rectangle from (x, y) up to, not including, (endX, endY).
+void sceGuScissor(int x, int y, int endX, int endY);
 void sceGuFrontFace(int order);
 int sceGuDisplay(int state);
 // Swaps draw and display buffers; returns the new draw buffer's offset.
@@ -103,22 +103,23 @@ void sceGuAmbientColor(unsigned int color);
 void sceGuShadeModel(int mode);
 void sceGuEnable(int state);
 void sceGuDisable(int state);
-void sceGuBlendFunc(int op, int src, int dest, unsigned int srcfix, unsigned int destfix);
+void sceGuBlendFunc(int operation, int source, int destination, unsigned int sourceFixed,
+                    unsigned int destinationFixed);
 
 // Drawing. With GU_TRANSFORM_2D positions are screen pixels and texture coordinates texels.
-void sceGuDrawArray(int prim, int vtype, int count, const void* indices, const void* vertices);
-void sceGuCopyImage(int psm, int sx, int sy, int width, int height, int srcw, void* src,
-                    int dx, int dy, int destw, void* dest);
+void sceGuDrawArray(int primitive, int vertexFormat, int count, const void* indices, const void* vertices);
+void sceGuCopyImage(int format, int sourceX, int sourceY, int width, int height, int sourceWidth,
+                    void* source, int destinationX, int destinationY, int destinationWidth, void* destination);
 
 // Textures; pixels and palettes are read from main memory.
-void sceGuClutMode(unsigned int cpsm, unsigned int shift, unsigned int mask, unsigned int a3);
-void sceGuClutLoad(int num_blocks, const void* cbp);
-void sceGuTexFunc(int tfx, int tcc);
-void sceGuTexMode(int tpsm, int maxmips, int a2, int swizzle);
-void sceGuTexImage(int mipmap, int width, int height, int tbw, const void* tbp);
+void sceGuClutMode(unsigned int format, unsigned int shift, unsigned int mask, unsigned int offset);
+void sceGuClutLoad(int blocks, const void* palette);
+void sceGuTexFunc(int function, int components);
+void sceGuTexMode(int format, int mipmaps, int unused, int swizzle);
+void sceGuTexImage(int level, int width, int height, int bufferWidth, const void* pixels);
 void sceGuTexScale(float u, float v);
 void sceGuTexOffset(float u, float v);
-void sceGuTexFilter(int min, int mag);
+void sceGuTexFilter(int minifying, int magnifying);
 
 #ifdef __cplusplus
 }

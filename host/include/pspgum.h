@@ -19,7 +19,7 @@ void sceGumTranslate(const ScePspFVector3* v);
 void sceGumRotateZ(float angle);
 // Draws through projection × view × model and the viewport; texture coordinates are
 // normalised (0..1 across the bound texture).
-void sceGumDrawArray(int prim, int vtype, int count, const void* indices, const void* vertices);
+void sceGumDrawArray(int primitive, int vertexFormat, int count, const void* indices, const void* vertices);
 
 #ifdef __cplusplus
 }

@@ -15,19 +15,19 @@ typedef struct ScePspDateTime {
 
 typedef struct SceIoStat {
     u32 st_mode;
-    u32 st_attr;
+    u32 attributes;
     s64 st_size;
-    ScePspDateTime sce_st_ctime;  // named apart from the C library's st_*time macros
-    ScePspDateTime sce_st_atime;
-    ScePspDateTime sce_st_mtime;
-    u32 st_private[6];
+    ScePspDateTime created;
+    ScePspDateTime accessed;
+    ScePspDateTime modified;
+    u32 unused[6];
 } SceIoStat;
 
 typedef struct SceIoDirent {
     SceIoStat d_stat;
     char d_name[256];
-    void* d_private;
-    int dummy;
+    void* systemData;
+    int unused;
 } SceIoDirent;
 
 #ifdef __cplusplus
@@ -35,10 +35,10 @@ extern "C" {
 #endif
 
 // Negative on failure.
-SceUID sceIoDopen(const char* dirname);
+SceUID sceIoDopen(const char* path);
 // Positive while entries remain, 0 at the end, negative on error.
-int sceIoDread(SceUID fd, SceIoDirent* dir);
-int sceIoDclose(SceUID fd);
+int sceIoDread(SceUID folder, SceIoDirent* entry);
+int sceIoDclose(SceUID folder);
 
 #ifdef __cplusplus
 }

@@ -16,9 +16,9 @@ enum PspPowerCallbackFlags {
 extern "C" {
 #endif
 
-int scePowerRegisterCallback(int slot, SceUID cbid);
-int scePowerSetCpuClockFrequency(int cpufreq);
-int scePowerSetBusClockFrequency(int busfreq);
+int scePowerRegisterCallback(int slot, SceUID callback);
+int scePowerSetCpuClockFrequency(int megahertz);
+int scePowerSetBusClockFrequency(int megahertz);
 // Non-zero when a battery is present.
 int scePowerIsBatteryExist(void);
 int scePowerGetBatteryLifePercent(void);

@@ -8,16 +8,16 @@
 extern "C" {
 #endif
 
-typedef int (*SceKernelThreadEntry)(SceSize args, void* argp);
-typedef int (*SceKernelCallbackFunction)(int arg1, int arg2, void* common);
+typedef int (*SceKernelThreadEntry)(SceSize argumentSize, void* arguments);
+typedef int (*SceKernelCallbackFunction)(int count, int argument, void* data);
 
 // Returns the new thread's id, or a negative value when it cannot be created.
-SceUID sceKernelCreateThread(const char* name, SceKernelThreadEntry entry, int initPriority,
-                             int stackSize, unsigned int attr, void* option);
-int sceKernelStartThread(SceUID thid, SceSize arglen, void* argp);
+SceUID sceKernelCreateThread(const char* name, SceKernelThreadEntry entry, int priority,
+                             int stackSize, unsigned int attributes, void* options);
+int sceKernelStartThread(SceUID thread, SceSize argumentSize, void* arguments);
 
-SceUID sceKernelCreateCallback(const char* name, SceKernelCallbackFunction func, void* arg);
-int sceKernelRegisterExitCallback(SceUID cbid);
+SceUID sceKernelCreateCallback(const char* name, SceKernelCallbackFunction function, void* data);
+int sceKernelRegisterExitCallback(SceUID callback);
 
 // Sleeps for ever, running the callbacks registered by this thread when the system notifies them.
 int sceKernelSleepThreadCB(void);

@@ -1,8 +1,6 @@
 // Geometry of the drawing toolkit, measured on what the graphics stand-in puts on the screen.
 #include <gtest/gtest.h>
 
-#include <pspgu.h>
-
 #include <stdlib.h>
 
 #include <string>
@@ -17,7 +15,7 @@
 #include "pglogo.h"
 #include "pgmainmenu.h"
 #include "pgpopup.h"
-#include "pguser.h"
+#include "toolkitsetup.h"
 
 
 namespace {
@@ -32,14 +30,10 @@ struct ProbeLayer : PGLayer {
 
 class Toolkit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        char* argv[] = {const_cast<char*>("/tmp/pagrel-toolkit-base/EBOOT.PBP"), nullptr};
-        FZScreen::open(1, argv);
-        PGUser::setDefaultControls();
-        PGUser::setDefaultOptions();
-        PGLayer::load();
+    void SetUp() override {
+        setUpToolkit();
+        layer = new ProbeLayer();
     }
-    void SetUp() override { layer = new ProbeLayer(); }
     void TearDown() override {
         layer->release();
         pagrelHostReleaseController();
@@ -48,16 +42,10 @@ protected:
     // One frame on black with the state the bottom layer leaves for the layers above it.
     template <typename Draw>
     void frame(Draw draw) {
-        FZScreen::startDirectList();
-        FZScreen::clear(0xff000000, 1);
-        FZScreen::color(0xffffffff);
-        FZScreen::matricesFor2D(0);
-        FZScreen::enable(GU_TEXTURE_2D);
-        FZScreen::enable(GU_BLEND);
-        FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+        beginLayerFrame();
         draw();
-        FZScreen::endAndDisplayList();
-        FZScreen::swapBuffers();
+        int stride = 0;
+        endLayerFrame(stride);
     }
     uint32_t at(int x, int y) {
         int stride = 0;

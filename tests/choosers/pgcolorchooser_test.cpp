@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <pspgu.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "pgcolorchooser.h"
 #include "pgcommands.h"
 #include "pguser.h"
+#include "toolkitsetup.h"
 
 namespace {
 
@@ -239,26 +239,11 @@ TEST_F(ColorChooser, ButtonsHeldAcrossCreateWaitForRelease) {
     EXPECT_EQ(press(chooser, FZScreen::CROSS), PG_CMD_SET_TXT_FG_COLOR);
 }
 
-// The shared fonts and textures live for the whole run, as in the program: made once.
-void loadToolkitOnce() {
-    static bool loaded = false;
-    if (!loaded) PGLayer::load();
-    loaded = true;
-}
-
 // One frame of the layer alone, drawn as the program draws its layers; then the shown frame.
 const uint32_t* drawn(PGLayer* layer, int& stride) {
-    FZScreen::startDirectList();
-    FZScreen::clear(0xff000000, 1);
-    FZScreen::color(0xffffffff);
-    FZScreen::matricesFor2D(0);
-    FZScreen::enable(GU_TEXTURE_2D);
-    FZScreen::enable(GU_BLEND);
-    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+    beginLayerFrame();
     layer->render();
-    FZScreen::endAndDisplayList();
-    FZScreen::swapBuffers();
-    return pagrelHostDisplayedFrame(&stride);
+    return endLayerFrame(stride);
 }
 
 struct Box {
@@ -284,7 +269,7 @@ std::pair<int, int> whitest(const uint32_t* frame, int stride, Box area, std::ve
 }
 
 TEST_F(ColorChooser, CursorsSitAtTheirPositionsAndTheOneTheArrowsMoveIsBright) {
-    loadToolkitOnce();
+    setUpToolkit();
     ASSERT_NE(PGLayer::texUI, nullptr);
     ASSERT_NE(PGLayer::fontBig, nullptr);
     Chooser chooser = open(0x0000ff);  // red: value 144, saturation 0, hue 0
@@ -341,7 +326,7 @@ std::vector<uint32_t> rowsOf(const uint32_t* frame, int stride, int x0, int y0, 
 }
 
 TEST_F(ColorChooser, FrameTitleCaptionAndLabelAreTheToolkitsForEachMode) {
-    loadToolkitOnce();
+    setUpToolkit();
     ASSERT_NE(PGLayer::fontBig, nullptr);
     Chooser chooser = open(0x00ff00);
     for (const char* caption : {"Switch to hue selection", "Switch to saturation/value selection"}) {

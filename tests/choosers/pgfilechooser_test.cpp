@@ -52,7 +52,7 @@ protected:
         return out;
     }
 
-    TempTree tree;
+    TempFolder tree;
 };
 
 const unsigned kConfirm = FZScreen::CIRCLE;  // bInvertXO is on by default

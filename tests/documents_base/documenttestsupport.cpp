@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,34 +9,12 @@
 #include "pagrelhost.h"
 #include "pgbookmark.h"
 #include "pgdocument.h"
-#include "pglayer.h"
 #include "pguser.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-struct Base {
-    std::string dir;
-    Base() {
-        std::string pattern = (fs::temp_directory_path() / "pagrel-docbase-XXXXXX").string();
-        if (!mkdtemp(&pattern[0])) abort();
-        dir = pattern;
-        std::string program = dir + "/EBOOT.PBP";
-        char* argv[] = {&program[0], nullptr};
-        FZScreen::open(1, argv);
-    }
-    ~Base() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
-}  // namespace
+#include "tempfolder.h"
+#include "toolkitsetup.h"
 
 const std::string& baseFolder() {
-    static Base base;
-    return base.dir;
+    return testBaseFolder();
 }
 
 std::string readBaseFile(const char* name) {
@@ -48,14 +25,11 @@ std::string readBaseFile(const char* name) {
 }
 
 void DocumentTest::SetUpTestSuite() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    baseFolder();
+    static bool started = false;
+    if (started) return;
+    started = true;
+    setUpToolkit();
     FZScreen::setupCallbacks();
-    PGUser::setDefaultControls();
-    PGUser::setDefaultOptions();
-    PGLayer::load();
 }
 
 void DocumentTest::SetUp() {

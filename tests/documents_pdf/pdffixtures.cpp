@@ -4,38 +4,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include <mupdf/fitz.h>
 
 #include "fzscreen.h"
 #include "pagrelhost.h"
-#include "pglayer.h"
 #include "pgpdf.h"
-#include "pguser.h"
-
-namespace fs = std::filesystem;
+#include "tempfolder.h"
 
 namespace {
-
-struct TempFolder {
-    std::string dir;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "pagrel-pdf-XXXXXX").string();
-        if (!mkdtemp(&pattern[0])) abort();
-        dir = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
-const std::string& tempFolder() {
-    static TempFolder folder;
-    return folder.dir;
-}
 
 std::string streamObject(const std::string& data) {
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -129,22 +107,10 @@ std::string encryptedPdf(bool emptyUserPassword, const std::string& content) {
 }
 
 std::string writeFixture(const std::string& name, const std::string& bytes) {
-    std::string path = tempFolder() + "/" + name;
+    std::string path = testBaseFolder() + "/" + name;
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     return path;
-}
-
-void setUpProcessOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string program = tempFolder() + "/EBOOT.PBP";
-    char* argv[] = {&program[0], nullptr};
-    FZScreen::open(1, argv);
-    PGUser::setDefaultControls();
-    PGUser::setDefaultOptions();
-    PGLayer::load();
 }
 
 const uint32_t* drawnFrame(PGPDF* view, int& stride) {

@@ -24,11 +24,8 @@ std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::strin
 // its content stream is encrypted properly; otherwise the password check cannot pass with "".
 std::string encryptedPdf(bool emptyUserPassword, const std::string& content);
 
-// Writes `bytes` into the test's temporary folder and returns the path.
+// Writes `bytes` into the test process's base folder and returns the path.
 std::string writeFixture(const std::string& name, const std::string& bytes);
-
-// Opens the screen in a temporary base folder and loads the preferences and toolkit, once.
-void setUpProcessOnce();
 
 // Draws one frame of the view alone and returns the shown frame (480x272, `stride` per row).
 const uint32_t* drawnFrame(PGPDF* view, int& stride);

@@ -8,10 +8,12 @@
 
 #include "fzscreen.h"
 #include "heapcount.h"
+#include "outputcapture.h"
 #include "pdffixtures.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
+#include "toolkitsetup.h"
 
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
@@ -62,8 +64,7 @@ std::string singlePage(float w, float h, const std::string& content, const std::
 class PDFViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUpProcessOnce();
-        PGUser::setDefaultOptions();
+        setUpToolkit();
         PGUser::options.pdfBGColor = int(kBackground);
         ASSERT_TRUE(alloc_allocs.empty());
     }
@@ -519,9 +520,9 @@ TEST_F(PDFViewTest, ABrokenCrossReferenceTableIsRepaired) {
     size_t table = broken.find("xref\n");
     for (size_t at = broken.find(" 00000 n", table); at != std::string::npos; at = broken.find(" 00000 n", at + 1))
         broken[at - 1] = char(broken[at - 1] + 5 > '9' ? broken[at - 1] - 5 : broken[at - 1] + 5);
-    testing::internal::CaptureStderr();
+    captureStderr();
     ASSERT_TRUE(open("broken.pdf", broken));
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     EXPECT_FALSE(PGPDFProbe::pageError(view));
     EXPECT_EQ(kRed, draw(view).at(150, 176));
     EXPECT_NE(std::string::npos, said.find("There was a problem with file")) << said;
@@ -602,9 +603,9 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
                                     "/Root 1 0 R /Info 42");
     cases[4].message = "err10: ";
     for (const BadFile& c : cases) {
-        testing::internal::CaptureStderr();
+        captureStderr();
         PGPDF* v = open(c.name, c.bytes);
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = capturedStderr();
         EXPECT_EQ(nullptr, v) << c.name << ": " << said;
         EXPECT_NE(std::string::npos, said.find(c.message)) << c.name << ": " << said;
         if (v) v->release();
@@ -612,9 +613,9 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
         EXPECT_TRUE(alloc_allocs.empty()) << c.name;
     }
     std::string missing = writeFixture("x", "") + "-missing.pdf";
-    testing::internal::CaptureStderr();
+    captureStderr();
     EXPECT_EQ(nullptr, PGPDF::create(missing));
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     EXPECT_EQ(0u, said.find("err2: ")) << said;
     EXPECT_EQ(std::string::npos, said.find("There was a problem")) << "a file that cannot be read is not repaired";
 }
@@ -624,7 +625,7 @@ TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
     std::string whole = pdfWithPages({{300, 200, kRedSquare, ""}, {200, 300, "", "/Rotate 90"}}, "/Title (Cut)");
     int opened = 0;
     for (size_t length = 0; length <= whole.size(); ++length) {
-        testing::internal::CaptureStderr();
+        captureStderr();
         PGPDF* v = open("cut.pdf", whole.substr(0, length));
         if (v) {
             ++opened;
@@ -635,7 +636,7 @@ TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
             v->release();
         }
         view = nullptr;
-        testing::internal::GetCapturedStderr();
+        capturedStderr();
         ASSERT_TRUE(alloc_allocs.empty()) << length;
     }
     EXPECT_GT(opened, 0) << "the whole file at least opens";
@@ -656,9 +657,9 @@ TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPictur
     ASSERT_TRUE(open("badpage.pdf", bytes));
     ASSERT_EQ(2, view->getTotalPages());
     EXPECT_EQ(2, view->setCurrentPage(2));
-    testing::internal::CaptureStderr();
+    captureStderr();
     EXPECT_EQ(2, nextFrame());
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     ASSERT_TRUE(PGPDFProbe::pageError(view)) << said;
     EXPECT_NE(std::string::npos, said.find("errLP1: "));
     Frame f = draw(view);
@@ -683,11 +684,11 @@ TEST_F(PDFViewTest, AFirstPageThatFailsShowsNoPictureOfTheDocumentBefore) {
     ASSERT_TRUE(open("red.pdf", singlePage(480, 272, "1 0 0 rg 0 0 480 272 re f")));
     EXPECT_EQ(kRed, draw(view).at(10, 10));
     view->release();
-    testing::internal::CaptureStderr();
+    captureStderr();
     ASSERT_TRUE(open("nofirstpage.pdf", pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
                                                         "<< /Type /Pages /Kids [] /Count 1 >>"},
                                                        "/Root 1 0 R")));
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = capturedStderr();
     ASSERT_TRUE(PGPDFProbe::pageError(view)) << said;
     Frame f = draw(view);
     EXPECT_EQ(kBackground, f.at(10, 10));
@@ -713,9 +714,9 @@ TEST_F(PDFViewTest, DrawingAFrameTakesNothingFromTheHeap) {
     EXPECT_EQ(0, allocationsForOneFrame());
     // The second page is missing: the frame carries the error banner.
     view->setCurrentPage(2);
-    testing::internal::CaptureStderr();
+    captureStderr();
     nextFrame();
-    testing::internal::GetCapturedStderr();
+    capturedStderr();
     ASSERT_TRUE(PGPDFProbe::pageError(view));
     allocationsForOneFrame();
     EXPECT_EQ(0, allocationsForOneFrame());
@@ -730,7 +731,7 @@ TEST_F(PDFViewTest, RunningOutOfMemoryAnywhereIsSurvived) {
         int opened = 0;
         for (long allowance = 0;; ++allowance) {
             pgpool_fail_after(allowance);
-            testing::internal::CaptureStderr();
+            captureStderr();
             PGPDF* v = PGPDF::create(path);
             if (v) {
                 v->setZoomLevel(8);
@@ -740,7 +741,7 @@ TEST_F(PDFViewTest, RunningOutOfMemoryAnywhereIsSurvived) {
                 int stride;
                 drawnFrame(v, stride);
             }
-            testing::internal::GetCapturedStderr();
+            capturedStderr();
             bool refused = pgpool_fail_after(-1) == 0;
             if (v) {
                 ++opened;

@@ -401,6 +401,8 @@ TEST(TextViewFrame, AutoSaveStoresTheLastViewWhenANewPageIsDrawn) {
     baseFolder();
     PGUser::setDefaultOptions();
     PGUser::options.bAutoSave = true;
+    // Views of earlier tests, named alike, stored their last views on release.
+    PGBookmarksManager::clear();
     TestText* view = TestText::make(sampleText());
     view->setCurrentPage(4);
     drawFrame(view);

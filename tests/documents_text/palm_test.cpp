@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "outputcapture.h"
 #include "palm.h"
 #include "textdocs_support.h"
 
@@ -160,9 +161,9 @@ TEST_P(PalmIdentification, ByTypeOrCreator) {
     TempFolder folder;
     std::string path = folder.file("x.pdb", f.bytes());
     EXPECT_EQ(palmdoc_is_palmdoc(path.c_str()), c.isDocument ? 1 : 0);
-    testing::internal::CaptureStdout();
+    captureStdout();
     Decoded d = decode(path);
-    std::string said = testing::internal::GetCapturedStdout();
+    std::string said = capturedStdout();
     EXPECT_EQ(d.ok, c.isDocument);
     if (c.isDocument) {
         EXPECT_EQ(d.isHtml, c.isHtml);
@@ -199,9 +200,9 @@ TEST(PalmDecode, UnknownCompressionIsRefusedWithItsMessage) {
     f.compression = 3;
     f.textLength = 2;
     f.records = {"hi"};
-    testing::internal::CaptureStdout();
+    captureStdout();
     Decoded d = decodeFile(f);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: unknown file compression type: 3\n");
+    EXPECT_EQ(capturedStdout(), "error: unknown file compression type: 3\n");
     EXPECT_FALSE(d.ok);
 }
 
@@ -215,7 +216,7 @@ TEST(PalmDecode, ARecordListOrRecordBeyondTheFileFailsSilently) {
     std::string manyRecords = bytes;
     manyRecords[76] = 0;
     manyRecords[77] = (char)200;
-    testing::internal::CaptureStdout();
+    captureStdout();
     EXPECT_FALSE(decode(folder.file("list.pdb", manyRecords)).ok);
     // Record 1 runs past the end of the file: its read comes up short.
     PalmFile two;
@@ -228,7 +229,7 @@ TEST(PalmDecode, ARecordListOrRecordBeyondTheFileFailsSilently) {
     std::string none = bytes.substr(0, 78);
     none[76] = none[77] = 0;
     EXPECT_FALSE(decode(folder.file("none.pdb", none)).ok);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capturedStdout(), "");
 }
 
 // Malformed records are shown as far as they decode: the record's bytes before the fault

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "outputcapture.h"
 #include "pgbookmark.h"
 #include "pgpalmdoc.h"
 #include "pgplaintext.h"
@@ -175,9 +176,9 @@ TEST_F(Views, FilesThatCannotBeReadGiveNullAndStoreNoLastView) {
     PalmFile palm;
     palm.compression = 3;
     std::string refused = folder.file("refused.pdb", palm.bytes());
-    testing::internal::CaptureStdout();
+    captureStdout();
     EXPECT_EQ(PGPalmDoc::create(refused), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: unknown file compression type: 3\n");
+    EXPECT_EQ(capturedStdout(), "error: unknown file compression type: 3\n");
     EXPECT_FALSE(PGBookmarksManager::getLastView(missing, b));
     EXPECT_FALSE(PGBookmarksManager::getLastView(refused, b));
     EXPECT_EQ(bookmarkFile(), before);

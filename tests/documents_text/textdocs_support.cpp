@@ -1,37 +1,11 @@
 #include "textdocs_support.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "fzscreen.h"
 #include "pagrelhost.h"
 #include "pgdocument.h"
-#include "pglayer.h"
-#include "pguser.h"
-
-namespace fs = std::filesystem;
+#include "toolkitsetup.h"
 
 namespace {
-
-std::string makeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pagrel-textdocs-XXXXXX").string();
-    if (!mkdtemp(&pattern[0])) abort();
-    return pattern;
-}
-
-struct Base {
-    TempFolder folder;
-    Base() {
-        std::string program = folder.at("EBOOT.PBP");
-        char* argv[] = {&program[0], nullptr};
-        FZScreen::open(1, argv);
-        PGUser::setDefaultControls();
-        PGUser::setDefaultOptions();
-        PGLayer::load();
-    }
-};
 
 void put16(std::string& s, unsigned v) {
     s += (char)(v >> 8);
@@ -46,22 +20,9 @@ void put32(std::string& s, uint32_t v) {
 }  // namespace
 
 const std::string& baseFolder() {
-    static Base base;
-    return base.folder.root();
-}
-
-TempFolder::TempFolder() : dir(makeTempFolder()) {}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-}
-
-std::string TempFolder::file(const std::string& name, const std::string& content) const {
-    std::string path = at(name);
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    return path;
+    static bool ready = (setUpToolkit(), true);
+    (void)ready;
+    return testBaseFolder();
 }
 
 std::string PalmFile::bytes() const {

@@ -8,22 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tempfolder.h"
+
 // The base folder the program sees (bookmark.xml lives there), set up once with the screen,
 // default preferences and the shared toolkit.
 const std::string& baseFolder();
-
-// A fresh temporary folder, removed with its contents on destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& root() const { return dir; }
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-    std::string file(const std::string& name, const std::string& content) const;
-
-private:
-    std::string dir;
-};
 
 // A PalmDB container: the 78-byte header, the record list, record 0 and the text records.
 struct PalmFile {

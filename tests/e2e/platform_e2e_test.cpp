@@ -61,6 +61,50 @@ std::vector<std::string> folderNames(const std::string& path) {
     return names;
 }
 
+// Shell functions for the window scripts, which wait by what the program did rather than by the
+// clock. `waitfor FILE PATTERN COUNT` returns once FILE holds COUNT lines matching PATTERN (at
+// most 20 seconds); `samples N` once the trace in $TRACE shows N more controller samples.
+const std::string kWaits =
+    "waitfor() {\n"
+    "  for i in $(seq 400); do\n"
+    "    n=$(grep -c \"$2\" \"$1\" 2>/dev/null || true)\n"
+    "    [ \"${n:-0}\" -ge \"$3\" ] && return 0\n"
+    "    sleep 0.05\n"
+    "  done\n"
+    "  echo \"waited in vain for $3 lines $2 in $1\" >&2\n"
+    "  return 1\n"
+    "}\n"
+    "samples() { waitfor \"$TRACE\" '^sample' $(( $(grep -c '^sample' \"$TRACE\" 2>/dev/null || true) + $1 )); }\n";
+
+// The longest run of controller samples in a trace that read exactly these buttons.
+int longestRunOfSamples(const std::string& trace, const std::string& buttons) {
+    std::istringstream in(trace);
+    int run = 0, longest = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 7, "sample ") != 0) continue;
+        run = line.substr(7) == buttons ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+// What `xdotool getwindowgeometry --shell` wrote.
+Geometry readGeometry(const std::string& path) {
+    Geometry g;
+    std::istringstream geo(e2e::readFile(path));
+    for (std::string line; std::getline(geo, line);) {
+        sscanf(line.c_str(), "X=%d", &g.x);
+        sscanf(line.c_str(), "Y=%d", &g.y);
+        sscanf(line.c_str(), "WIDTH=%d", &g.width);
+        sscanf(line.c_str(), "HEIGHT=%d", &g.height);
+    }
+    return g;
+}
+
 std::string lineStartingWith(const std::string& text, const std::string& start) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -316,44 +360,47 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     // Xvfb picks a free display itself and names it once it is ready: other test runs on the
     // same machine may hold any fixed one.
     std::string cmd =
-        "set -e\n"
+        "set -e\n" + kWaits +
+        "TRACE=" + work.file("trace") + "\n"
         "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>" + work.file("display") + " >" +
         work.file("xvfb.log") + " 2>&1 &\n"
         "XVFB=$!\n"
         "trap 'kill $DEMO $XVFB 2>/dev/null || true' EXIT\n"
         "for i in $(seq 100); do [ -s " + work.file("display") + " ] && break; sleep 0.05; done\n"
         "export DISPLAY=:$(cat " + work.file("display") + ")\n"
-        "PAGREL_MS0=" + work.path() + " PAGREL_SCALE=2 " FZDEMO_PATH " >" + work.file("demo.out") + " 2>&1 &\n"
+        "PAGREL_MS0=" + work.path() + " PAGREL_SCALE=2 PAGREL_TRACE=$TRACE " FZDEMO_PATH " >" +
+        work.file("demo.out") + " 2>&1 &\n"
         "DEMO=$!\n"
         "WIN=$(xdotool search --sync --name '^Pagrel$' | head -1)\n"
+        // Past the first samples: the window is shown by then, and they see nothing held, which
+        // ends the sticky keys of the start.
+        "samples 3 || true\n"
         "xdotool windowfocus --sync $WIN\n"
         "xdotool getwindowgeometry --shell $WIN > " + work.file("geometry") + "\n"
         "xdotool keydown x\n"
-        "sleep 3\n"
+        // Held until the program has sampled Cross 110 times and shown the frames after them.
+        "waitfor $TRACE '^sample 4000$' 110 || true\n"
+        "samples 3 || true\n"
         "import -window root " + work.file("shot.png") + "\n"
         "xdotool keyup x\n"
         "xdotool key F5\n"
-        "sleep 0.5\n"
-        // A tap far shorter than a frame.
+        "waitfor " + work.file("demo.out") + " 'serial [1-9][0-9]*$' 1 || true\n"
+        // A tap far shorter than a frame; then ten samples more, so that a second count of it
+        // would show.
         "xdotool key c\n"
-        "sleep 0.3\n";
+        "waitfor $TRACE '^sample 2000$' 1 || true\n"
+        "samples 10 || true\n";
     e2e::Run run = e2e::runShell(cmd, 60);
     ASSERT_EQ(run.status, 0) << run.err << run.out << e2e::readFile(work.file("xvfb.log"));
 
-    int wx = -1, wy = -1, ww = 0, wh = 0;
-    std::istringstream geo(e2e::readFile(work.file("geometry")));
-    for (std::string line; std::getline(geo, line);) {
-        sscanf(line.c_str(), "X=%d", &wx);
-        sscanf(line.c_str(), "Y=%d", &wy);
-        sscanf(line.c_str(), "WIDTH=%d", &ww);
-        sscanf(line.c_str(), "HEIGHT=%d", &wh);
-    }
-    EXPECT_EQ(ww, 960);
-    EXPECT_EQ(wh, 544);
+    Geometry g = readGeometry(work.file("geometry"));
+    const int wx = g.x, wy = g.y;
+    EXPECT_EQ(g.width, 960);
+    EXPECT_EQ(g.height, 544);
     e2e::Image shot = e2e::readPng(work.file("shot.png"));
     ASSERT_TRUE(shot.ok());
-    // Held for three seconds, Cross's bar (screen x 330..349) is at its full 100 samples even on a
-    // loaded machine that drops frames: 200 screen pixels tall, twice that in the window.
+    // Held for 110 samples, Cross's bar (screen x 330..349) is at its full 100 samples: 200 screen
+    // pixels tall, twice that in the window.
     EXPECT_EQ(shot.at(wx + 2 * 340, wy + 2 * 240), kGreen);
     EXPECT_EQ(shot.at(wx + 2 * 340, wy + 2 * 60), kGreen);
     EXPECT_EQ(shot.at(wx + 2 * 340 + 1, wy + 2 * 249 + 1), kGreen);
@@ -365,8 +412,10 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
     ASSERT_FALSE(frames.empty());
     int maxCross = 0;
     for (const Frame& f : frames) maxCross = std::max(maxCross, f.reps[kCross]);
-    EXPECT_GE(maxCross, 100) << "three seconds of Cross at up to 60 samples a second";
+    EXPECT_GE(maxCross, 100) << "Cross held for 110 samples and more\n" << run.err;
     EXPECT_LE(maxCross, 300);
+    EXPECT_EQ(maxCross, longestRunOfSamples(e2e::readFile(work.file("trace")), "4000"))
+        << "one count for each sample that found Cross held";
     EXPECT_GT(frames.back().serial, 0) << "F5 suspends and resumes";
     int circlePresses = 0, maxCircle = 0;
     for (const Frame& f : frames) {
@@ -380,20 +429,30 @@ TEST(PlatformWindow, ShowsTheScreenScaledAndTakesKeysUnderXvfb) {
 TEST(PlatformWindow, KeepsWholeScalingWhenResizedAndClosingItIsTheExitRequest) {
     e2e::TempFolder work;
     ASSERT_EQ(mkdir(work.file("tmp").c_str(), 0700), 0);
-    std::string cmd =
+    std::string cmd = kWaits +
+        "TRACE=" + work.file("trace") + "\n"
         "Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>" + work.file("display") + " >" +
         work.file("xvfb.log") + " 2>&1 &\n"
         "XVFB=$!\n"
         "trap 'kill $XVFB 2>/dev/null || true' EXIT\n"
         "for i in $(seq 100); do [ -s " + work.file("display") + " ] && break; sleep 0.05; done\n"
         "export DISPLAY=:$(cat " + work.file("display") + ")\n"
-        "TMPDIR=" + work.file("tmp") + " PAGREL_MS0=" + work.path() + " PAGREL_TRACE=" + work.file("trace") +
-        " " FZDEMO_PATH " >/dev/null 2>" + work.file("demo.err") + " &\n"
+        "TMPDIR=" + work.file("tmp") + " PAGREL_MS0=" + work.path() + " PAGREL_TRACE=$TRACE " FZDEMO_PATH
+        " >/dev/null 2>" + work.file("demo.err") + " &\n"
         "DEMO=$!\n"
         "WIN=$(xdotool search --sync --name '^Pagrel$' | head -1)\n"
+        // Past the first samples the window is shown at its own size, which no longer overrides
+        // the new one.
+        "samples 3 || true\n"
         "xdotool windowsize --sync $WIN 1100 700\n"
-        "sleep 0.5\n"
-        "xdotool getwindowgeometry --shell $WIN > " + work.file("geometry") + "\n"
+        "for i in $(seq 100); do\n"
+        "  xdotool getwindowgeometry --shell $WIN > " + work.file("geometry") + "\n"
+        "  grep -q WIDTH=1100 " + work.file("geometry") + " && break\n"
+        "  sleep 0.05\n"
+        "done\n"
+        // The resize reaches the program with the events it reads at its next samples; the
+        // frames after them are drawn at the new size.
+        "samples 30 || true\n"
         "import -window root " + work.file("shot.png") + "\n"
         "echo $WIN > " + work.file("window.tmp") + " && mv " + work.file("window.tmp") + " " + work.file("window") + "\n"
         // At most ten seconds for the close request to end the program; else it is killed.
@@ -416,16 +475,10 @@ TEST(PlatformWindow, KeepsWholeScalingWhenResizedAndClosingItIsTheExitRequest) {
     EXPECT_NE(e2e::readFile(work.file("trace")).find("\nexit\n"), std::string::npos) << "ended by the system's exit";
     EXPECT_TRUE(folderNames(work.file("tmp")).empty()) << "the private folder is removed";
 
-    int wx = -1, wy = -1, ww = 0, wh = 0;
-    std::istringstream geo(e2e::readFile(work.file("geometry")));
-    for (std::string line; std::getline(geo, line);) {
-        sscanf(line.c_str(), "X=%d", &wx);
-        sscanf(line.c_str(), "Y=%d", &wy);
-        sscanf(line.c_str(), "WIDTH=%d", &ww);
-        sscanf(line.c_str(), "HEIGHT=%d", &wh);
-    }
-    ASSERT_EQ(ww, 1100);
-    ASSERT_EQ(wh, 700);
+    Geometry g = readGeometry(work.file("geometry"));
+    const int wx = g.x, wy = g.y;
+    ASSERT_EQ(g.width, 1100);
+    ASSERT_EQ(g.height, 700);
     e2e::Image shot = e2e::readPng(work.file("shot.png"));
     ASSERT_TRUE(shot.ok());
     // 1100x700 holds the screen twice over (960x544), centred, with black borders around it.

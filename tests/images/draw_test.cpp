@@ -16,6 +16,7 @@
 #include "gpu.h"
 #include "pagrelhost.h"
 #include "resources.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ FZTexture* textureOf(unsigned char* png, int size, int function) {
 class DrawnArt : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char* argv[] = {const_cast<char*>("/tmp/pagrel-images-draw/EBOOT.PBP"), nullptr};
-        FZScreen::open(1, argv);
+        testBaseFolder();
         ui = textureOf(res_uitex, size_res_uitex, 0);
         toolbar = textureOf(res_uitex2, size_res_uitex2, 0);
         logo = textureOf(res_logo, size_res_logo, 3);

@@ -14,6 +14,7 @@
 
 #include "fzfont.h"
 #include "fzimage.h"
+#include "outputcapture.h"
 #include "resources.h"
 
 namespace {
@@ -31,10 +32,10 @@ FZFont* uiFont(int pixelSize) {
 }
 
 std::string stdoutOf(FZFont** result, const std::function<FZFont*()>& make) {
-    testing::internal::CaptureStdout();
+    captureStdout();
     *result = make();
     fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return capturedStdout();
 }
 
 TEST(UiFontResource, IsAScalableType1Face) {

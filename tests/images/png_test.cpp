@@ -13,7 +13,7 @@ namespace {
 
 struct DecodeCase {
     std::string name;
-    PngSpec spec;
+    PngPicture picture;
     FZImage::Format format;
     std::vector<unsigned char> pixels;
     std::vector<unsigned> clut;
@@ -40,7 +40,7 @@ std::vector<DecodeCase> decodeCases() {
     cases.push_back({"Rgb16", {1, 1, PNG_COLOR_TYPE_RGB, 16, {0x1011, 0x2022, 0x3033}, {}, {}},
                      FZImage::rgb24, {0x10, 0x20, 0x30}, {}});
 
-    PngSpec palette16{4, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 2, 3, 15}, {}, {0x00, 0x40, 0x80}};
+    PngPicture palette16{4, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 2, 3, 15}, {}, {0x00, 0x40, 0x80}};
     std::vector<unsigned> clut16;
     for (unsigned i = 0; i < 16; ++i) {
         palette16.palette.push_back(paletteColour(i));
@@ -61,7 +61,7 @@ std::vector<DecodeCase> decodeCases() {
     cases.push_back({"Rgba16", {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x0102, 0x0304, 0x0506, 0x0708}, {}, {}},
                      FZImage::rgba32, {0x01, 0x03, 0x05, 0x07}, {}});
 
-    PngSpec interlaced{9, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}, true};
+    PngPicture interlaced{9, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}, true};
     std::vector<unsigned char> expected;
     for (unsigned i = 0; i < 9 * 9 * 4; ++i) {
         interlaced.samples.push_back((i * 37) & 0xFF);
@@ -75,15 +75,15 @@ class PngDecode : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(PngDecode, GivesFormatPixelsAndPalette) {
     const DecodeCase& c = GetParam();
-    BytesStream* in = BytesStream::create(encodePng(c.spec));
+    BytesStream* in = BytesStream::create(encodePng(c.picture));
     FZImage* image = FZImage::createFromPNG(in);
     in->release();
     ASSERT_NE(image, nullptr);
 
     unsigned w = 0, h = 0;
     image->getDimensions(w, h);
-    EXPECT_EQ(w, static_cast<unsigned>(c.spec.width));
-    EXPECT_EQ(h, static_cast<unsigned>(c.spec.height));
+    EXPECT_EQ(w, static_cast<unsigned>(c.picture.width));
+    EXPECT_EQ(h, static_cast<unsigned>(c.picture.height));
     EXPECT_EQ(image->getFormat(), c.format);
     std::vector<unsigned char> pixels(image->getData(), image->getData() + c.pixels.size());
     EXPECT_EQ(pixels, c.pixels);
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(ColourTypes, PngDecode, testing::ValuesIn(decodeCases()
                          [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST(PngDecodeSize, Rgba128x128HasRowsBackToBack) {
-    PngSpec spec{128, 128, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
-    for (unsigned i = 0; i < 128 * 128 * 4; ++i) spec.samples.push_back((i / 4 + i % 4) & 0xFF);
-    BytesStream* in = BytesStream::create(encodePng(spec));
+    PngPicture picture{128, 128, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
+    for (unsigned i = 0; i < 128 * 128 * 4; ++i) picture.samples.push_back((i / 4 + i % 4) & 0xFF);
+    BytesStream* in = BytesStream::create(encodePng(picture));
     FZImage* image = FZImage::createFromPNG(in);
     in->release();
     ASSERT_NE(image, nullptr);
@@ -119,9 +119,9 @@ TEST(PngDecodeSize, Rgba128x128HasRowsBackToBack) {
 }
 
 std::vector<unsigned char> validPng() {
-    PngSpec spec{16, 16, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
-    for (unsigned i = 0; i < 16 * 16 * 4; ++i) spec.samples.push_back((i * 7) & 0xFF);
-    return encodePng(spec);
+    PngPicture picture{16, 16, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
+    for (unsigned i = 0; i < 16 * 16 * 4; ++i) picture.samples.push_back((i * 7) & 0xFF);
+    return encodePng(picture);
 }
 
 struct BrokenCase {
@@ -234,7 +234,7 @@ std::vector<unsigned char> bigEndian(uint32_t v) {
 
 // A 1x1 image whose first chunk after the header declares 2 GB and holds one byte: 42 bytes.
 TEST(PngLimits, AChunkDeclaringGigabytesIsNeverAllocated) {
-    PngSpec spec{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, {}, {}};
+    PngPicture spec{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, {}, {}};
     std::vector<unsigned char> good = encodePng(spec);
     std::vector<unsigned char> head(good.begin(), good.begin() + 33);  // signature and IHDR
     for (const char* type : {"iTXt", "zTXt", "tEXt", "iCCP", "sPLT", "eXIf", "abCd"}) {
@@ -276,7 +276,7 @@ TEST(PngLimits, ImagesWiderOrTallerThanTheLargestTextureAreRefused) {
     } cases[] = {{512, 1, true}, {1, 512, true}, {513, 1, false}, {1, 513, false}, {100000, 1, false}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        PngSpec spec{c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(size_t(c.width) * c.height, 7), {}, {}};
+        PngPicture spec{c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(size_t(c.width) * c.height, 7), {}, {}};
         BytesStream* in = BytesStream::create(encodePng(spec));
         FZImage* image = FZImage::createFromPNG(in);
         in->release();

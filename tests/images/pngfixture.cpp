@@ -5,12 +5,9 @@
 
 #include <stdexcept>
 
-namespace {
+#include "pngwriter.h"
 
-void appendToVector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
+namespace {
 
 int channels(int colorType) {
     switch (colorType) {
@@ -26,19 +23,19 @@ int channels(int colorType) {
 }
 
 // One row in PNG's own packing: big-endian 16-bit samples, sub-byte samples high bits first.
-std::vector<unsigned char> packRow(const PngSpec& spec, int y) {
-    int perRow = spec.width * channels(spec.colorType);
-    std::vector<unsigned char> row((perRow * spec.bitDepth + 7) / 8, 0);
+std::vector<unsigned char> packRow(const PngPicture& picture, int y) {
+    int perRow = picture.width * channels(picture.colorType);
+    std::vector<unsigned char> row((perRow * picture.bitDepth + 7) / 8, 0);
     for (int i = 0; i < perRow; ++i) {
-        unsigned v = spec.samples[static_cast<size_t>(y) * perRow + i];
-        if (spec.bitDepth == 16) {
+        unsigned v = picture.samples[static_cast<size_t>(y) * perRow + i];
+        if (picture.bitDepth == 16) {
             row[i * 2] = static_cast<unsigned char>(v >> 8);
             row[i * 2 + 1] = static_cast<unsigned char>(v);
-        } else if (spec.bitDepth == 8) {
+        } else if (picture.bitDepth == 8) {
             row[i] = static_cast<unsigned char>(v);
         } else {
-            int bit = i * spec.bitDepth;
-            row[bit / 8] |= static_cast<unsigned char>(v << (8 - spec.bitDepth - bit % 8));
+            int bit = i * picture.bitDepth;
+            row[bit / 8] |= static_cast<unsigned char>(v << (8 - picture.bitDepth - bit % 8));
         }
     }
     return row;
@@ -46,35 +43,33 @@ std::vector<unsigned char> packRow(const PngSpec& spec, int y) {
 
 }  // namespace
 
-std::vector<unsigned char> encodePng(const PngSpec& spec) {
-    std::vector<unsigned char> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("cannot encode the fixture");
+std::vector<unsigned char> encodePng(const PngPicture& picture) {
+    std::vector<unsigned char> packed;
+    size_t stride = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        std::vector<unsigned char> row = packRow(picture, y);
+        stride = row.size();
+        packed.insert(packed.end(), row.begin(), row.end());
     }
-    png_set_write_fn(png, &out, appendToVector, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (unsigned c : spec.palette) {
+    for (unsigned c : picture.palette) {
         palette.push_back({static_cast<png_byte>(c), static_cast<png_byte>(c >> 8),
                            static_cast<png_byte>(c >> 16)});
     }
-    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.trnsAlpha.empty()) {
-        png_set_tRNS(png, info, spec.trnsAlpha.data(), static_cast<int>(spec.trnsAlpha.size()),
-                     nullptr);
-    }
-    std::vector<std::vector<unsigned char>> rows;
-    std::vector<png_bytep> rowPointers;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(packRow(spec, y));
-    for (auto& r : rows) rowPointers.push_back(r.data());
-    png_set_rows(png, info, rowPointers.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
+    PngPixels pixels;
+    pixels.width = picture.width;
+    pixels.height = picture.height;
+    pixels.colorType = picture.colorType;
+    pixels.bitDepth = picture.bitDepth;
+    pixels.rows = packed.data();
+    pixels.stride = stride;
+    pixels.palette = palette.data();
+    pixels.paletteEntries = static_cast<int>(palette.size());
+    pixels.transparency = picture.trnsAlpha.data();
+    pixels.transparencyEntries = static_cast<int>(picture.trnsAlpha.size());
+    pixels.interlaced = picture.interlaced;
+    std::vector<unsigned char> out;
+    if (!writePngBytes(pixels, out)) throw std::runtime_error("cannot encode the fixture");
     return out;
 }
 

@@ -8,7 +8,8 @@
 
 #include "fzinstream.h"
 
-struct PngSpec {
+// What a fixture file holds; encodePng packs and compresses it.
+struct PngPicture {
     int width;
     int height;
     int colorType;  // PNG_COLOR_TYPE_*
@@ -20,7 +21,7 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-std::vector<unsigned char> encodePng(const PngSpec& spec);
+std::vector<unsigned char> encodePng(const PngPicture& picture);
 
 // Offsets of a chunk's length field, or -1; the data follows 8 bytes later.
 long findChunk(const std::vector<unsigned char>& png, const char* type);

@@ -9,28 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fzscreen.h"
+#include "tempfolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// Forked scenarios leave through _exit, which skips the removal at exit: only this process
+// removes the folder.
 const std::string& baseFolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/pagrel-persistence-XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        folder = pattern;
-        std::string program = folder + "/EBOOT.PBP";
-        char* argv[] = {&program[0], nullptr};
-        FZScreen::open(1, argv);
-        // Forked scenarios leave through _exit, so only this process removes the folder.
-        atexit([] {
-            clearBaseFolder();
-            rmdir(baseFolder().c_str());
-        });
-    }
-    return folder;
+    return testBaseFolder();
 }
 
 std::string basePathOf(const char* name) { return baseFolder() + "/" + name; }

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "outputcapture.h"
 #include "persistencetestfolder.h"
 
 namespace {
-
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 const char kEmptyStore[] = "<bookmarks version=\"2\" />\n";
 
@@ -41,9 +39,9 @@ TEST_F(PGBookmarkTest, FirstUseWithoutFileCreatesTheEmptyStore) {
     inFreshProcess([] {
         std::string name = "ms0:/a.pdf";
         PGBookmark b;
-        CaptureStderr();
+        captureStderr();
         EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(capturedStderr(), "");
         EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
     });
 }
@@ -71,9 +69,9 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
         inFreshProcess([] {
             std::string name = "a";
             PGBookmark b;
-            CaptureStderr();
+            captureStderr();
             bool found = PGBookmarksManager::getLastView(name, b);
-            std::string messages = GetCapturedStderr();
+            std::string messages = capturedStderr();
             EXPECT_FALSE(found);
             writeFile(basePathOf("messages.txt"), messages);
         });
@@ -101,9 +99,9 @@ TEST_F(PGBookmarkTest, LaterVersionsAreReadAsTheyAre) {
     inFreshProcess([] {
         std::string name = "a";
         PGBookmark b;
-        CaptureStderr();
+        captureStderr();
         ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(capturedStderr(), "");
         EXPECT_EQ(b.page, 4);
         EXPECT_TRUE(b.lastView);
     });
@@ -355,9 +353,9 @@ TEST_F(PGBookmarkTest, HostileTextsComeBackByteForByteFromTheFile) {
         inFreshProcess([&value] {
             std::string name = "ms0:/" + value + ".pdf";
             PGBookmark b;
-            CaptureStderr();
+            captureStderr();
             bool found = PGBookmarksManager::getLastView(name, b);
-            EXPECT_EQ(GetCapturedStderr(), "");
+            EXPECT_EQ(capturedStderr(), "");
             ASSERT_TRUE(found);
             EXPECT_EQ(b.title, value);
             EXPECT_EQ(b.createdOn, value + "tail");
@@ -394,12 +392,12 @@ TEST_F(PGBookmarkTest, DeclaredOrMarkedFilesKeepLatin1PathsAcrossRestarts) {
         for (int restart = 0; restart < 2; ++restart) {
             inFreshProcess([] {
                 std::string old = "ms0:/old.pdf", cafe = "ms0:/PSP/caf\xe9";
-                CaptureStderr();
+                captureStderr();
                 std::vector<PGBookmark> v;
                 PGBookmarksManager::getBookmarks(old, v);
                 PGBookmark b;
                 bool found = PGBookmarksManager::getLastView(cafe, b);
-                EXPECT_EQ(GetCapturedStderr(), "");
+                EXPECT_EQ(capturedStderr(), "");
                 ASSERT_EQ(v.size(), 1u);
                 EXPECT_EQ(v[0].title, "Chapter 3");
                 ASSERT_TRUE(found);
@@ -432,10 +430,10 @@ TEST_F(PGBookmarkTest, AStoreWhoseCopyCannotBeKeptIsNeverReplaced) {
     ASSERT_EQ(mkdir((bookmarkXml() + ".bad").c_str(), 0700), 0);
     inFreshProcess([] {
         std::string name = "ms0:/a.pdf";
-        CaptureStderr();
+        captureStderr();
         PGBookmark mark = record(false, 2, "");
         PGBookmarksManager::addBookmark(name, mark);
-        EXPECT_NE(GetCapturedStderr().find("cannot keep the unreadable"), std::string::npos);
+        EXPECT_NE(capturedStderr().find("cannot keep the unreadable"), std::string::npos);
         // The run goes on with its bookmarks in memory.
         std::vector<PGBookmark> v;
         PGBookmarksManager::getBookmarks(name, v);
@@ -457,9 +455,9 @@ TEST_F(PGBookmarkTest, AFolderOrAFifoNamedBookmarkXmlGivesAnEmptyStoreAndStaysAs
             alarm(20);  // a hang fails the test instead of the whole run
             std::string name = "ms0:/a.pdf";
             PGBookmark b;
-            CaptureStderr();
+            captureStderr();
             EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
-            EXPECT_EQ(GetCapturedStderr(), "WARNING: cannot use " + bookmarkXml() + " (not a regular file), bookmarks are not saved\n");
+            EXPECT_EQ(capturedStderr(), "WARNING: cannot use " + bookmarkXml() + " (not a regular file), bookmarks are not saved\n");
             PGBookmark last = record(true, 5, "");
             PGBookmarksManager::addBookmark(name, last);
             EXPECT_TRUE(PGBookmarksManager::getLastView(name, b));

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "outputcapture.h"
 #include "persistencetestfolder.h"
 
 namespace {
-
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
 
 std::string userXml() { return basePathOf("user.xml"); }
 
@@ -76,9 +74,9 @@ std::string defaultFile() {
 TEST_F(PGUserTest, InitWithoutFileKeepsDefaultsWritesNothingAndFirstSaveWritesTheDefaultFile) {
     PGUser::options = PGUser::Options();
     PGUser::controls = PGUser::Controls();
-    CaptureStderr();
+    captureStderr();
     PGUser::init();
-    EXPECT_EQ(GetCapturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
+    EXPECT_EQ(capturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
     EXPECT_FALSE(fileExists(userXml()));
     EXPECT_EQ(PGUser::options.lastFolder, baseFolder());
     EXPECT_EQ(PGUser::options.pdfBGColor, 0x505050);
@@ -92,9 +90,9 @@ TEST_F(PGUserTest, SavedDefaultsLoadBackUnchangedWithoutRewrite) {
     PGUser::save();
     PGUser::options = PGUser::Options();
     PGUser::controls = PGUser::Controls();
-    CaptureStderr();
+    captureStderr();
     PGUser::load();
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capturedStderr(), "");
     PGUser::save();
     EXPECT_EQ(readFile(userXml()), defaultFile());
 }
@@ -246,9 +244,9 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         clearBaseFolder();
         resetRecords();
         if (t.file) writeFile(userXml(), t.file);
-        CaptureStderr();
+        captureStderr();
         PGUser::load();
-        EXPECT_EQ(GetCapturedStderr(), t.messages);
+        EXPECT_EQ(capturedStderr(), t.messages);
         t.check();
         if (!t.file) {
             EXPECT_FALSE(fileExists(userXml()));
@@ -293,9 +291,9 @@ TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
         PGUser::options.lastFolder = value;
         PGUser::save();
         resetRecords();
-        CaptureStderr();
+        captureStderr();
         PGUser::load();
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(capturedStderr(), "");
         EXPECT_EQ(PGUser::options.txtFont, std::string(value) + "/font.ttf");
         EXPECT_EQ(PGUser::options.txtTextCodepage, value);
         EXPECT_EQ(PGUser::options.txtFontCodepage, value);
@@ -312,9 +310,9 @@ TEST_F(PGUserTest, FileSavedByAnEditorWithAByteOrderMarkStillLoads) {
               "\t\t<bind action=\"controls.nextPage\" button=\"1\" />\n\t</controls>\n\t<options>\n"
               "\t\t<set option=\"txtSize\" value=\"14\" />\n"
               "\t\t<set option=\"lastFolder\" value=\"ms0:/caf\xC3\xA9\" />\n\t</options>\n</user>\n");
-    CaptureStderr();
+    captureStderr();
     PGUser::load();
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capturedStderr(), "");
     EXPECT_EQ(PGUser::controls.nextPage, 1);
     EXPECT_EQ(PGUser::options.txtSize, 14);
     EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xC3\xA9");
@@ -329,9 +327,9 @@ TEST_F(PGUserTest, Latin1FoldersLoadFromDeclaredAndMarkedFiles) {
                                  "<user>\n\t<options>\n\t\t<set option=\"lastFolder\" value=\"ms0:/caf\xe9\" />\n"
                                  "\t\t<set option=\"txtSize\" value=\"15\" />\n\t</options>\n</user>\n");
         resetRecords();
-        CaptureStderr();
+        captureStderr();
         PGUser::load();
-        EXPECT_EQ(GetCapturedStderr(), "no controls found in user.xml\n");
+        EXPECT_EQ(capturedStderr(), "no controls found in user.xml\n");
         EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xe9");
         EXPECT_EQ(PGUser::options.txtSize, 15);
         EXPECT_FALSE(fileExists(userXml() + ".bad"));
@@ -342,10 +340,10 @@ TEST_F(PGUserTest, AFileWhoseCopyCannotBeKeptIsNeverOverwritten) {
     const std::string bad = "<user><options><set option=\"txtSize\" value=\"15\"";
     writeFile(userXml(), bad);
     ASSERT_EQ(mkdir((userXml() + ".bad").c_str(), 0700), 0);
-    CaptureStderr();
+    captureStderr();
     PGUser::load();
     PGUser::save();
-    std::string messages = GetCapturedStderr();
+    std::string messages = capturedStderr();
     EXPECT_NE(messages.find("cannot keep the unreadable " + userXml()), std::string::npos) << messages;
     EXPECT_NE(messages.find("cannot save prefs to " + userXml() + "\n"), std::string::npos) << messages;
     EXPECT_EQ(readFile(userXml()), bad);
@@ -361,12 +359,12 @@ TEST_F(PGUserTest, AFolderOrAFifoNamedUserXmlGivesTheDefaultsAndIsNeverReplaced)
         resetRecords();
         ASSERT_EQ(fifo ? mkfifo(userXml().c_str(), 0600) : mkdir(userXml().c_str(), 0700), 0);
         alarm(20);
-        CaptureStderr();
+        captureStderr();
         PGUser::options.txtSize = 3;
         PGUser::load();
         PGUser::save();
         alarm(0);
-        EXPECT_EQ(GetCapturedStderr(), "invalid " + userXml() + ", cannot load preferences: not a regular file\n" +
+        EXPECT_EQ(capturedStderr(), "invalid " + userXml() + ", cannot load preferences: not a regular file\n" +
                                            "cannot save prefs to " + userXml() + "\n");
         EXPECT_EQ(PGUser::options.txtSize, 3) << "nothing loaded";
         struct stat st;
@@ -388,11 +386,11 @@ TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {
     const std::string old = readFile(userXml());
     PGUser::options.txtSize = 17;
 
-    CaptureStderr();
+    captureStderr();
     long previous = limitFileSize(200);
     PGUser::save();
     restoreFileSizeLimit(previous);
-    EXPECT_EQ(GetCapturedStderr(), "cannot save prefs to " + userXml() + "\n");
+    EXPECT_EQ(capturedStderr(), "cannot save prefs to " + userXml() + "\n");
 
     EXPECT_EQ(readFile(userXml()), old);
     EXPECT_FALSE(fileExists(userXml() + ".tmp"));
@@ -409,9 +407,9 @@ TEST_F(PGUserTest, UnwritableFileIsReportedAndKeepsTheOldFile) {
     const std::string old = readFile(userXml());
     ASSERT_EQ(mkdir((userXml() + ".tmp").c_str(), 0700), 0);
     PGUser::options.borders = 2;
-    CaptureStderr();
+    captureStderr();
     PGUser::save();
-    EXPECT_EQ(GetCapturedStderr(), "cannot save prefs to " + userXml() + "\n");
+    EXPECT_EQ(capturedStderr(), "cannot save prefs to " + userXml() + "\n");
     EXPECT_EQ(readFile(userXml()), old);
     EXPECT_EQ(PGUser::options.borders, 2);
 }

@@ -15,8 +15,8 @@
 
 #include "fakeformat.h"
 #include "fzscreen.h"
-#include "resources.h"
 #include "textlayout.h"
+#include "textlayoutsetup.h"
 
 namespace {
 
@@ -67,10 +67,11 @@ std::string utf16be(const std::string& ascii) {
     return r;
 }
 
-void setText(LTextLayout& layout, const std::string& bytes, const char* encoding) {
-    std::vector<char> copy(bytes.begin(), bytes.end());
-    copy.push_back(0);
-    layout.setText(copy.data(), (int)bytes.size(), const_cast<char*>(encoding));
+// "word0 word1 ..." up to `count` words.
+std::string numberedWords(int count) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += "word" + std::to_string(i) + " ";
+    return s;
 }
 
 // "Привет мир как дела" in UTF-8 and its units.
@@ -141,8 +142,7 @@ TEST(Decoding, EmptyTextsGiveAnEmptyPageWithItsProgressBar) {
         LTextLayout layout(nullptr);
         setText(layout, c.bytes, c.encoding);
         EXPECT_TRUE(layout.paragraphs.empty());
-        ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
-                                       const_cast<char*>("CP1251")), 0);
+        ASSERT_TRUE(useBuiltInFont(layout, 16));
         layout.nextPage();
         layout.prevPage();
         layout.nextLine();
@@ -408,12 +408,9 @@ TEST_F(Paging, APositionNamingNoParagraphMovesNowhere) {
 }
 
 TEST(LinesGap, OneAsLargeAsAnIntLeavesNoLineBelowTheFirst) {
-    std::string s;
-    for (int i = 0; i < 400; i++) s += "word" + std::to_string(i) + " ";
     LTextLayout layout(nullptr);
-    setText(layout, s, "CP1251");
-    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
-                                   const_cast<char*>("CP1251")), 0);
+    setText(layout, numberedWords(400), "CP1251");
+    ASSERT_TRUE(useBuiltInFont(layout, 16));
     layout.setLinesGap(INT_MAX);
     // The first baseline is the flowed height (19); drawing finds the line as tall as can be.
     layout.draw();
@@ -447,8 +444,7 @@ TEST(LinesGap, OneAsLargeAsAnIntLeavesNoLineBelowTheFirst) {
 TEST(PageSize, TinyPagesAndZeroSizes) {
     LTextLayout layout(nullptr);
     setText(layout, "Tiny pages must hold no more than they can: a tall glyph clips.", "CP1251");
-    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 35,
-                                   const_cast<char*>("CP1251")), 0);
+    ASSERT_TRUE(useBuiltInFont(layout, 35));
     for (LSize s : {LSize{10, 5}, LSize{1, 1}, LSize{3, 3}, LSize{8, 40}, LSize{480, 2}}) {
         for (int gap : {0, -40}) {
             layout.setLinesGap(gap);
@@ -473,12 +469,9 @@ TEST(PageSize, TinyPagesAndZeroSizes) {
 }
 
 TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLine) {
-    std::string s;
-    for (int i = 0; i < 400; i++) s += "word" + std::to_string(i) + " ";
     LTextLayout layout(nullptr);
-    setText(layout, s, "CP1251");
-    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 13,
-                                   const_cast<char*>("CP1251")), 0);
+    setText(layout, numberedWords(400), "CP1251");
+    ASSERT_TRUE(useBuiltInFont(layout, 13));
     layout.nextPage();
     layout.nextPage();
     int before = layout.position();
@@ -542,8 +535,7 @@ TEST_F(Logging, AMissingConverterIsLoggedAndTheBytesReadAsUtf16le) {
 TEST_F(Logging, DecodingAndPositioningWriteTheirLines) {
     LTextLayout layout(nullptr);
     setText(layout, "", "CP1251");
-    ASSERT_EQ(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
-                                   const_cast<char*>("CP1251")), 0);
+    ASSERT_TRUE(useBuiltInFont(layout, 16));
     setText(layout, "one\n\ntwo", "CP1251");
     layout.setPosition(5);
     EXPECT_EQ(log(),

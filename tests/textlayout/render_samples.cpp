@@ -1,12 +1,13 @@
 // Renders a page of English and Russian text in every strike of the built-in text font into
 // PNG files, for looking at the glyphs: render_samples OUTPUT_FOLDER [FONT_FILE]
-#include <png.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "fzscreen.h"
+#include "pngwriter.h"
 #include "resources.h"
 #include "textlayout.h"
 
@@ -35,27 +36,15 @@ const char kSample[] =
     "of Light, it was the season of Darkness.";
 
 bool writePng(const char* path, const unsigned char* page, int width, int height) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    unsigned char row[4096];
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) row[x] = 255 - page[y * width + x];  // dark ink on white
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    std::vector<unsigned char> ink(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < ink.size(); i++) ink[i] = 255 - page[i];  // dark ink on white
+    PngPixels picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colorType = PNG_COLOR_TYPE_GRAY;
+    picture.rows = ink.data();
+    picture.stride = width;
+    return writePngFile(path, picture);
 }
 
 }  // namespace

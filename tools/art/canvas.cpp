@@ -1,10 +1,11 @@
 #include "canvas.h"
 
-#include <png.h>
 #include <stdio.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "pngwriter.h"
 
 namespace {
 const int kSamples = 16;
@@ -114,29 +115,15 @@ bool Canvas::write(const std::string& path, bool white) const {
         out[3] = static_cast<unsigned char>(alpha);
     }
 
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
+    PngPixels picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    picture.rows = pixels.data();
+    picture.stride = static_cast<size_t>(width) * 4;
+    if (!writePngFile(path.c_str(), picture)) {
         perror(path.c_str());
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
