@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The documents the file names, as an outside reader of it sees them.
     std::vector<std::string> names;
     TiXmlDocument outside;
-    if (parseKeptXml(file, outside) && outside.FirstChildElement("bookmarks")) {
+    std::string error;
+    if (parseKeptXml(file, outside, error) && outside.FirstChildElement("bookmarks")) {
         for (TiXmlElement* e = outside.FirstChildElement("bookmarks")->FirstChildElement("file"); e && names.size() < 8;
              e = e->NextSiblingElement("file")) {
             const char* name = e->Attribute("filename");

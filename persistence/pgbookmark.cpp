@@ -43,7 +43,8 @@ void PGBookmarksManager::loadXML() {
         clearXML();
         return;
     }
-    if (!parseKeptXml(content, *doc)) {
+    std::string error;
+    if (!parseKeptXml(content, *doc, error)) {
         replaceUnreadable(path, content);
         return;
     }

@@ -17,6 +17,56 @@ namespace {
 // not one of ours and is left alone rather than read into memory.
 const off_t kMaxKeptFileBytes = 32 * 1024 * 1024;
 
+// TinyXML parses, prints and frees a tree by recursion, one level of the stack per level of
+// elements: a small file of nothing but nested tags would overflow the stack and stop the
+// program at every start. The files the program writes nest four deep.
+const int kMaxNesting = 64;
+
+// Just past the first `end` at or after p, or the end of the text.
+size_t past(const std::string& text, size_t p, const char* end) {
+    size_t at = text.find(end, p);
+    return at == std::string::npos ? text.size() : at + strlen(end);
+}
+
+// Whether elements nest deeper than kMaxNesting, counted the way a parser opens and closes
+// them; comments, declarations and character data are passed over, quoted attribute values
+// may hold any character.
+bool nestsTooDeep(const std::string& text) {
+    int depth = 0;
+    size_t p = 0;
+    while ((p = text.find('<', p)) != std::string::npos) {
+        if (text.compare(p, 4, "<!--") == 0) {
+            p = past(text, p + 4, "-->");
+        } else if (text.compare(p, 9, "<![CDATA[") == 0) {
+            p = past(text, p + 9, "]]>");
+        } else if (text.compare(p, 2, "<?") == 0) {
+            p = past(text, p + 2, "?>");
+        } else if (text.compare(p, 2, "<!") == 0) {
+            p = past(text, p + 2, ">");
+        } else if (text.compare(p, 2, "</") == 0) {
+            if (depth > 0) --depth;
+            p = past(text, p + 2, ">");
+        } else {
+            char quote = 0;
+            size_t q = p + 1;
+            for (; q < text.size(); ++q) {
+                char c = text[q];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            bool empty = q < text.size() && text[q - 1] == '/';
+            if (!empty && ++depth > kMaxNesting) return true;
+            p = q < text.size() ? q + 1 : q;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 KeptFile readKeptFile(const char* path, std::string& content, std::string& why) {
@@ -64,7 +114,7 @@ KeptFile readKeptFile(const char* path, std::string& content, std::string& why) 
     return KeptFile::read;
 }
 
-bool parseKeptXml(const std::string& content, TiXmlDocument& doc) {
+bool parseKeptXml(const std::string& content, TiXmlDocument& doc, std::string& error) {
     size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     // Line ends become single line feeds, as TinyXML's own file loading makes them, so that
     // line numbers in messages count the lines an editor shows.
@@ -82,8 +132,14 @@ bool parseKeptXml(const std::string& content, TiXmlDocument& doc) {
             text += c;
         }
     }
+    if (nestsTooDeep(text)) {
+        error = "elements nested too deeply";
+        return false;
+    }
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    return !doc.Error();
+    if (!doc.Error()) return true;
+    error = doc.ErrorDesc() ? doc.ErrorDesc() : "";
+    return false;
 }
 
 bool keepBadCopy(const char* path, const std::string& content) {

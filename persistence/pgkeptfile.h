@@ -22,8 +22,10 @@ KeptFile readKeptFile(const char* path, std::string& content, std::string& why);
 // Parses what readKeptFile read. The files carry the memory stick's own bytes (paths, titles),
 // which need not be UTF-8, so they are read as single bytes whatever the file declares: read
 // as UTF-8, a Latin-1 byte before a closing quote swallows the quote and the file no longer
-// parses. A UTF-8 byte-order mark in front (an editor's) is skipped. False on a parse error.
-bool parseKeptXml(const std::string& content, TiXmlDocument& doc);
+// parses. A UTF-8 byte-order mark in front (an editor's) is skipped. False on a parse error,
+// and for elements nested far deeper than any file the program writes (TinyXML's recursion
+// would overflow the stack); `error` then tells why.
+bool parseKeptXml(const std::string& content, TiXmlDocument& doc, std::string& error);
 
 // Writes `content`, the old content of `path`, whole to "<path>.bad", replacing an older copy,
 // and says so on the debug text screen. False when the copy could not be written. An empty

@@ -241,12 +241,13 @@ void PGUser::load() {
             return;
         }
         TiXmlDocument doc;
-        bool parsed = parseKeptXml(content, doc);
+        std::string error;
+        bool parsed = parseKeptXml(content, doc, error);
         // A declaration or comments alone parse without error but give nothing to read.
         TiXmlElement* root = parsed ? doc.RootElement() : nullptr;
         if (!root) {
             pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path,
-                                 parsed ? "no element" : doc.ErrorDesc());
+                                 parsed ? "no element" : error.c_str());
             // The next save replaces the file: keep what it held for whoever can mend it.
             if (!keepBadCopy(path, content)) saveAllowed = false;
             return;

@@ -47,6 +47,9 @@ TEST_F(PGBookmarkTest, FirstUseWithoutFileCreatesTheEmptyStore) {
 }
 
 TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
+    // TinyXML's recursion overflowed the stack on this one at the first document opened.
+    std::string deep = "<bookmarks version=\"2\">";
+    for (int i = 0; i < 300000; ++i) deep += "<file><!-- > --><x a='>'/>";
     const struct {
         const char* name;
         const char* file;
@@ -62,6 +65,7 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
         {"version not a number", "<bookmarks version=\"two\" />\n", "WARNING: bookmarks file version too old\n"},
         {"empty file", "", ""},
         {"cut short", "<bookmarks version=\"2\">\n    <file filename=\"a\">\n        <lastview title=\"t\" pa", ""},
+        {"elements nested 300000 deep", deep.c_str(), ""},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

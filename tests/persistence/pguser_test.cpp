@@ -109,6 +109,8 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
     const std::string invalid = "invalid " + userXml() + ", cannot load preferences: ";
     // A file the next save would replace is kept beside it first.
     const std::string kept = "kept the unreadable " + userXml() + " as " + userXml() + ".bad\n";
+    std::string deep = "<user><controls>";
+    for (int i = 0; i < 300000; ++i) deep += "<bind>";
     const PGUser::Options& o = PGUser::options;
     const PGUser::Controls& c = PGUser::controls;
     const std::vector<LoadCase> cases = {
@@ -235,6 +237,9 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         {"unparsable file changes nothing",
          "<user><controls><bind action=\"controls.nextPage\" button=\"1\" /></controls><options",
          [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n" + kept, nullptr},
+        // TinyXML's recursion overflowed the stack on it, and the program never started.
+        {"elements nested 300000 deep", deep.c_str(), [&] { EXPECT_EQ(c.nextPage, 9); },
+         invalid + "elements nested too deeply\n" + kept, nullptr},
         {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
          invalid + "Failed to open file\n", nullptr},
     };
