@@ -143,6 +143,23 @@ TEST(KeptFiles, AFolderOrAFifoNamedLikeAKeptFileStopsNothingAndStaysAsItWas) {
     }
 }
 
+TEST(KeptFiles, AFifoOrAFolderNamedLikeTheLogStopsNothing) {
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        Stick s;
+        std::string log = s.file("log.txt");
+        ASSERT_EQ(fifo ? mkfifo(log.c_str(), 0644) : mkdir(log.c_str(), 0755), 0);
+        e2e::writeFile(s.file("user.xml"),
+                       "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+        e2e::writeFile(s.doc("a.txt"), "some text");
+        e2e::Run r = e2e::runHeadless(PAGREL_PATH, s.ms0.path(), openAndExit(0), {}, 30);
+        ASSERT_EQ(r.status, 0) << "no hang at the first log line\n" << r.err;
+        EXPECT_TRUE(fifo ? isFifo(log) : isFolder(log));
+        EXPECT_NE(e2e::readFile(s.file("bookmark.xml")).find("ms0:/docs/a.txt"), std::string::npos)
+            << "the document was opened and closed";
+    }
+}
+
 TEST(PrivateFolders, ARunRemovesTheFoldersOfKilledRunsAndNoOther) {
     e2e::TempFolder ms0, tmp;
     // A run killed with SIGKILL has no way out: its folder stays behind.
