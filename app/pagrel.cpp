@@ -22,11 +22,9 @@ PSP_MODULE_INFO("Pagrel", 0, 0, 7);
 
 namespace {
 
+// Owns every layer. A layer a command concerns is looked up in it when the command comes, so no
+// pointer outlives the layer it names.
 PGLayerStack layers;
-PGMainMenu* mainMenu = nullptr;
-PGFileChooser* fileChooser = nullptr;
-PGColorChooser* colorChooser = nullptr;
-PGDocument* currentDocument = nullptr;
 bool redraw = true;
 int reloadCountdown = 0;
 
@@ -50,15 +48,21 @@ bool looksLikeFontFile(const std::string& path) {
     return head[1] == 1 && head[2] == 0 && head[3] == 0;
 }
 
+// The main menu lists the values the choosers change; it is below them when they finish.
+void rebuildMainMenu() {
+    if (PGMainMenu* menu = layers.topmost<PGMainMenu>()) menu->rebuildMenu();
+}
+
 void storeColor(int command) {
-    int color = colorChooser->getColor();
+    PGColorChooser* chooser = layers.topmost<PGColorChooser>();
+    if (!chooser) return;
+    int color = chooser->getColor();
     if (command == PG_CMD_SET_TXT_FG_COLOR) PGUser::options.txtFGColor = color;
     if (command == PG_CMD_SET_TXT_BG_COLOR) PGUser::options.txtBGColor = color;
     if (command == PG_CMD_SET_PDF_BG_COLOR) PGUser::options.pdfBGColor = color;
     PGUser::save();
-    mainMenu->rebuildMenu();
+    rebuildMainMenu();
     layers.pop();
-    colorChooser = nullptr;
 }
 
 void invokeColorChooser(int command) {
@@ -73,13 +77,14 @@ void invokeColorChooser(int command) {
         color = PGUser::options.pdfBGColor;
         code = PG_CMD_SET_PDF_BG_COLOR;
     }
-    colorChooser = PGColorChooser::create(color, code);
-    layers.push(colorChooser);
+    layers.push(PGColorChooser::create(color, code));
 }
 
 void setFont() {
+    PGFileChooser* chooser = layers.topmost<PGFileChooser>();
+    if (!chooser) return;
     std::string path;
-    fileChooser->getFullPath(path);
+    chooser->getFullPath(path);
     if (!looksLikeFontFile(path)) {
         layers.push(PGPopup::create(PGPopup::kError, "The selected file is not a valid TrueType font."));
         return;
@@ -87,18 +92,13 @@ void setFont() {
     layers.pop();
     PGUser::options.txtFont = path;
     PGUser::save();
-    mainMenu->rebuildMenu();
-    fileChooser = nullptr;
+    rebuildMainMenu();
 }
 
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full
 // speed; a document that cannot be opened leaves the error screen.
 void openDocument(std::string path) {
     layers.clear();
-    mainMenu = nullptr;
-    fileChooser = nullptr;
-    colorChooser = nullptr;
-    currentDocument = nullptr;
 
     PGLogo* loading = PGLogo::create();
     loading->setLoading(true);
@@ -111,10 +111,10 @@ void openDocument(std::string path) {
     loading->release();
 
     FZScreen::setSpeed(5);
-    currentDocument = PGDocument::create(path);
+    PGDocument* document = PGDocument::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
-    if (currentDocument) {
-        layers.push(currentDocument);
+    if (document) {
+        layers.push(document);
     } else {
         PGLogo* error = PGLogo::create();
         error->setError(true);
@@ -141,30 +141,29 @@ bool carryOut(int command) {
         reloadCountdown = 59;
         break;
     case PG_CMD_OPEN_FILE: {
+        PGFileChooser* chooser = layers.topmost<PGFileChooser>();
+        if (!chooser) break;
         std::string path;
-        fileChooser->getFullPath(path);
-        fileChooser = nullptr;
+        chooser->getFullPath(path);
         openDocument(path);
         break;
     }
     case PG_CMD_MAIN_MENU_POPUP:
-        layers.push(PGPopup::create(mainMenu->getPopupMode(), mainMenu->getPopupText()));
+        if (PGMainMenu* menu = layers.topmost<PGMainMenu>())
+            layers.push(PGPopup::create(menu->getPopupMode(), menu->getPopupText()));
         break;
     case PG_CMD_INVOKE_MAIN_MENU:
-        mainMenu = PGMainMenu::create();
-        layers.push(mainMenu);
+        layers.push(PGMainMenu::create());
         break;
     case PG_CMD_INVOKE_OPEN_FILE: {
         logtofile("PG_CMD_INVOKE_OPEN_FILE");
         std::string title = "Select document to open";
-        fileChooser = PGFileChooser::create(title, PG_CMD_OPEN_FILE);
-        layers.push(fileChooser);
+        layers.push(PGFileChooser::create(title, PG_CMD_OPEN_FILE));
         break;
     }
     case PG_CMD_INVOKE_SELECT_FONT: {
         std::string title = "Select font file to open";
-        fileChooser = PGFileChooser::create(title, PG_CMD_SET_FONT);
-        layers.push(fileChooser);
+        layers.push(PGFileChooser::create(title, PG_CMD_SET_FONT));
         break;
     }
     case PG_CMD_INVOKE_TXT_FG_COLOR:
@@ -203,11 +202,14 @@ int main(int argc, char** argv) {
     logtofile("FZScreen::setSpeed(PGUser::options.pspSpeed);");
     pspDebugScreenInit();
     logtofile("PGLayer::load();");
-    PGLayer::load();
-    mainMenu = PGMainMenu::create();
-    PGLogo* logo = PGLogo::create();
-    layers.push(logo);
-    layers.push(mainMenu);
+    if (!PGLayer::load()) {
+        pspDebugScreenPrintf("cannot make the built-in fonts and images: out of memory\n");
+        FZScreen::close();
+        FZScreen::exit();
+        return 1;
+    }
+    layers.push(PGLogo::create());
+    layers.push(PGMainMenu::create());
     logtofile("FZScreen::dcacheWritebackAll();");
     FZScreen::dcacheWritebackAll();
     FZScreen::setSpeed(PGUser::options.pspSpeed);
@@ -227,9 +229,10 @@ int main(int argc, char** argv) {
         int buttons = FZScreen::readCtrl();
         redraw = buttons != 0;
         if (reloadCountdown > 0) {
-            if (--reloadCountdown == 0 && currentDocument) {
+            PGDocument* document = layers.topmost<PGDocument>();
+            if (--reloadCountdown == 0 && document) {
                 std::string path;
-                currentDocument->getFileName(path);
+                document->getFileName(path);
                 openDocument(path);
             }
         } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {

@@ -47,19 +47,24 @@ Vertex* listVertices(int count) {
     return static_cast<Vertex*>(FZScreen::getListMemory(count * static_cast<int>(sizeof(Vertex))));
 }
 
+// Null when the image or the texture cannot be made (the heap is exhausted).
 FZTexture* textureFromPNG(unsigned char* data, int size, int envMode) {
     FZInputStreamMem* in = FZInputStreamMem::create(reinterpret_cast<char*>(data), size);
+    if (!in) return nullptr;
     FZImage* image = FZImage::createFromPNG(in);
     in->release();
+    if (!image) return nullptr;
     FZTexture* texture = FZTexture::createFromImage(image, false);
+    image->release();
+    if (!texture) return nullptr;
     texture->texEnv(envMode);
     texture->filter(0, 0);
-    image->release();
     return texture;
 }
 
 FZFont* uiFont(int size) {
     FZFont* font = FZFont::createFromMemory(res_uifont, size_res_uifont, size, false);
+    if (!font) return nullptr;
     font->texEnv(0);
     font->filter(0, 0);
     return font;
@@ -75,12 +80,13 @@ PGLayer::PGLayer() : topItem(0), selItem(0) {}
 
 PGLayer::~PGLayer() {}
 
-void PGLayer::load() {
+bool PGLayer::load() {
     fontBig = uiFont(14);
     fontSmall = uiFont(11);
     texUI = textureFromPNG(res_uitex, size_res_uitex, 0);
     texUI2 = textureFromPNG(res_uitex2, size_res_uitex2, 0);
     texLogo = textureFromPNG(res_logo, size_res_logo, 3);
+    return fontBig && fontSmall && texUI && texUI2 && texLogo;
 }
 
 int PGLayer::confirmButton() {

@@ -28,7 +28,9 @@ public:
     virtual int update(unsigned int buttons) = 0;
     virtual void render() = 0;
 
-    static void load();
+    // Makes the shared fonts and textures from the built-in resources; false when one of them
+    // cannot be made (the heap is spent), and the toolkit must not draw.
+    static bool load();
 
     static FZFont* fontBig;
     static FZFont* fontSmall;

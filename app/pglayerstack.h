@@ -18,6 +18,15 @@ public:
     void clear();
 
     PGLayer* top() const { return layers.empty() ? nullptr : layers.back(); }
+    // The layer of type T nearest the top, or null: the stack keeps it alive until it is popped
+    // or cleared, so the pointer is for the moment only, never to keep.
+    template <typename T>
+    T* topmost() const {
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+            if (T* layer = dynamic_cast<T*>(*it)) return layer;
+        }
+        return nullptr;
+    }
     bool empty() const { return layers.empty(); }
     int size() const { return static_cast<int>(layers.size()); }
     void render();

@@ -1,6 +1,8 @@
 # The PDF view and the memory pool under MuPDF. MuPDF is linked statically with its private
 # libraries, so only binaries that link this library carry it.
 pkg_check_modules(MUPDF REQUIRED mupdf)
+# MuPDF lays out EPUB's HTML with HarfBuzz, which its pkg-config file leaves out.
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 add_library(pagrel_pdf STATIC ${CMAKE_CURRENT_LIST_DIR}/pgpdf.cpp ${CMAKE_CURRENT_LIST_DIR}/pgpdfpool.cpp)
 target_include_directories(pagrel_pdf PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${MUPDF_STATIC_INCLUDE_DIRS})
-target_link_libraries(pagrel_pdf PUBLIC pagrel_docbase ${MUPDF_STATIC_LDFLAGS} PkgConfig::FREETYPE)
+target_link_libraries(pagrel_pdf PUBLIC pagrel_docbase ${MUPDF_STATIC_LDFLAGS} PkgConfig::HARFBUZZ PkgConfig::FREETYPE)

@@ -1,17 +1,21 @@
 #include "pgdocument.h"
 
 #include "pgbookmark.h"
+#include "pgformat.h"
 #include "pgpalmdoc.h"
 #include "pgpdf.h"
 #include "pgplaintext.h"
 
-// Anything that is neither a PDF nor a Palm DOC e-book is read as text.
+// PDF and Palm DOC first; then what MuPDF opens besides PDF (EPUB, comic books, XPS, pictures),
+// told by the bytes; anything else is read as text.
 PGDocument* PGDocument::create(std::string& path) {
     PGDocument* doc = nullptr;
     if (PGPDF::isPDF(path)) {
         doc = PGPDF::create(path);
     } else if (PGPalmDoc::isPalmDoc(path)) {
         doc = PGPalmDoc::create(path);
+    } else if (PGFormatGuess guess = guessFormat(path); guess.format != PGFormat::None) {
+        doc = PGPDF::create(path, guess.mupdfMagic);
     } else {
         doc = PGPlainText::create(path);
     }

@@ -73,10 +73,6 @@ void fillPageImage(unsigned int color) {
     for (int i = 0; i < kImageWidth * kImageHeight; ++i) bounceBuffer[i] = color;
 }
 
-fz_page* asPage(pdf_page* page) {
-    return page ? &page->super : nullptr;
-}
-
 fz_matrix pdfViewctm(PDFContext* ctx) {
     fz_matrix ctm = fz_identity;
     ctm = fz_concat(ctm, fz_translate(0, -ctx->mediaBox[3]));
@@ -117,7 +113,7 @@ fz_pixmap* pdfRenderTile(PDFContext* ctx, float x, float y, float w, float h, bo
         pix = fz_new_pixmap_with_bbox(engine, fz_device_rgb(engine), target, nullptr, 1);
         fz_clear_pixmap_with_value(engine, pix, 255);
         dev = fz_new_draw_device(engine, fz_identity, pix);
-        fz_run_page(engine, asPage(ctx->page), dev, ctm, nullptr);
+        fz_run_page(engine, ctx->page, dev, ctm, nullptr);
         fz_close_device(engine, dev);
     }
     fz_always(engine) {
@@ -152,15 +148,67 @@ void pdfClose(PDFContext* ctx) {
     fz_context* engine = ctx->engine;
     if (!engine) return;
     dropFullPageBuffer(engine);
-    fz_drop_page(engine, asPage(ctx->page));
+    fz_drop_page(engine, ctx->page);
     ctx->page = nullptr;
     fz_drop_outline(engine, ctx->outline);
     ctx->outline = nullptr;
-    pdf_drop_document(engine, ctx->xref);
+    fz_drop_document(engine, ctx->doc);
+    ctx->doc = nullptr;
     ctx->xref = nullptr;
     fz_empty_store(engine);
     fz_drop_context(engine);
     ctx->engine = nullptr;
+}
+
+// The view's transform flips a PDF's upward page space; other documents draw in MuPDF's downward
+// space, so their page's placement is the flip that turns the one into the other within the
+// same box.
+void otherPageTransform(fz_rect bound, fz_rect& box, fz_matrix& pageCtm) {
+    box = bound;
+    pageCtm = fz_make_matrix(1, 0, 0, -1, 0, bound.y0 + bound.y1);
+}
+
+// A reflowable document's pages are one screen each, upright or turned a quarter.
+void layoutForScreen(PDFContext* c) {
+    bool quarter = c->rotationLevel % 2 == 1;
+    fz_layout_document(c->engine, c->doc, quarter ? kImageHeight : kImageWidth, quarter ? kImageWidth : kImageHeight,
+                       c->em);
+    c->pages = fz_count_pages(c->engine, c->doc);
+}
+
+// The place of a page of a reflowable document that no new layout moves: its chapter, and how
+// far into the chapter its text starts, in millionths. (MuPDF's own bookmarks point into the
+// laid-out chapters, which the store may drop, and cannot be written to a file.)
+const int kPlaceScale = 1000000;
+
+void placeOfPage(PDFContext* c, int page, int& chapter, int& within) {
+    fz_location loc = fz_location_from_page_number(c->engine, c->doc, page - 1);
+    int pages = fz_count_chapter_pages(c->engine, c->doc, loc.chapter);
+    chapter = loc.chapter;
+    // Rounded up, so that the same layout gives the same page back.
+    within = pages > 0 ? int((static_cast<long long>(loc.page) * kPlaceScale + pages - 1) / pages) : 0;
+}
+
+int pageOfPlace(PDFContext* c, int chapter, int within) {
+    int chapters = fz_count_chapters(c->engine, c->doc);
+    if (chapters < 1) return 1;
+    if (chapter < 0) chapter = 0;
+    if (chapter >= chapters) chapter = chapters - 1;
+    if (within < 0) within = 0;
+    if (within > kPlaceScale - 1) within = kPlaceScale - 1;
+    int pages = fz_count_chapter_pages(c->engine, c->doc, chapter);
+    int page = int(static_cast<long long>(within) * pages / kPlaceScale);
+    return fz_page_number_from_location(c->engine, c->doc, fz_make_location(chapter, page)) + 1;
+}
+
+// Text sizes a reflowable document is laid out at: the text view's steps and ends.
+const float kMinEm = 5;
+const char kScreenPageCss[] = "@page { margin: 6px 10px !important }";
+const float kMaxEm = 40;
+
+float emFromPreferences() {
+    float em = float(PGUser::options.txtSize);
+    return em < kMinEm ? kMinEm : em > kMaxEm ? kMaxEm : em;
 }
 
 void printRepairNotice(const std::string& path, const char* problem) {
@@ -173,8 +221,8 @@ void printRepairNotice(const std::string& path, const char* problem) {
 
 }  // namespace
 
-PGPDF::PGPDF(const std::string& path)
-    : ctx(nullptr), fileName(path), panX(0), panY(0), loadPending(false), pageError(false) {}
+PGPDF::PGPDF(const std::string& path, const char* magic)
+    : ctx(nullptr), fileName(path), magic(magic), panX(0), panY(0), loadPending(false), pageError(false) {}
 
 PGPDF::~PGPDF() {
     if (ctx) {
@@ -196,7 +244,7 @@ bool PGPDF::isPDF(std::string& path) {
     return got == 4 && memcmp(head, "%PDF", 4) == 0;
 }
 
-PGPDF* PGPDF::create(std::string& path) {
+PGPDF* PGPDF::create(std::string& path, const char* magic) {
     if (singleton) {
         pspDebugScreenPrintf("cannot open more than 1 pdf at the same time\n");
         singleton->retain();
@@ -204,7 +252,7 @@ PGPDF* PGPDF::create(std::string& path) {
     }
     pgpool_reset();
     screenMediaBox = fz_make_rect(0, 0, 0, 0);
-    PGPDF* view = new PGPDF(path);
+    PGPDF* view = new PGPDF(path, magic);
     singleton = view;
     if (!bounceBuffer) {
         bounceBuffer = static_cast<unsigned int*>(aligned_alloc(16, kImageWidth * kImageHeight * 4));
@@ -218,6 +266,12 @@ PGPDF* PGPDF::create(std::string& path) {
         return nullptr;
     }
     view->pageError = !view->loadPage();
+    // A comic page or a picture is read down the screen, so it opens as tall as the screen.
+    PDFContext* c = view->ctx;
+    if (magic && !c->reflowable && !view->pageError && c->mediaBox[3] > c->mediaBox[1]) {
+        c->zoom = kImageHeight / (c->mediaBox[3] - c->mediaBox[1]);
+        if (PGUser::options.pdfFastScroll) view->pageError = !view->loadPage();
+    }
     FZScreen::resetReps();
     // The page image still holds the last document's picture, which must not show when this
     // document's first page cannot be drawn.
@@ -238,6 +292,7 @@ bool PGPDF::open() {
     fz_context* engine = c->engine;
     fz_set_error_callback(engine, noteError, nullptr);
     fz_set_warning_callback(engine, noteWarning, nullptr);
+    if (magic) return openOther(c);
 
     const char* failure = nullptr;  // the numbered message that ends the open
     const char* reason = nullptr;
@@ -263,6 +318,7 @@ bool PGPDF::open() {
     forgetProblems();
     fz_try(engine) {
         c->xref = pdf_open_document_with_stream(engine, file);
+        c->doc = &c->xref->super;
     }
     fz_always(engine) {
         fz_drop_stream(engine, file);
@@ -353,24 +409,108 @@ bool PGPDF::open() {
     return true;
 }
 
+bool PGPDF::openOther(PDFContext* c) {
+    fz_context* engine = c->engine;
+    fz_stream* file = nullptr;
+    fz_var(file);
+    fz_try(engine) {
+        fz_register_document_handlers(engine);
+        // A book's own page margins are made for paper; on a 480x272 screen they would take a
+        // fifth of the width.
+        fz_set_user_css(engine, kScreenPageCss);
+        file = fz_open_file(engine, fileName.c_str());
+        c->doc = fz_open_document_with_stream(engine, magic, file);
+        c->reflowable = fz_is_document_reflowable(engine, c->doc) != 0;
+        c->em = emFromPreferences();
+        if (c->reflowable)
+            layoutForScreen(c);
+        else
+            c->pages = fz_count_pages(engine, c->doc);
+        if (c->pages < 1) fz_throw(engine, FZ_ERROR_GENERIC, "the document has no pages");
+    }
+    fz_always(engine) {
+        fz_drop_stream(engine, file);
+    }
+    fz_catch(engine) {
+        pspDebugScreenPrintf("err3: %s\n", fz_caught_message(engine));
+        pdfClose(c);
+        delete c;
+        return false;
+    }
+    char metaTitle[512] = "";
+    fz_try(engine) {
+        if (fz_lookup_metadata(engine, c->doc, FZ_META_INFO_TITLE, metaTitle, sizeof metaTitle) <= 0) metaTitle[0] = 0;
+    }
+    fz_catch(engine) {
+        metaTitle[0] = 0;
+    }
+    title = metaTitle[0] ? metaTitle : fileName;
+    fz_try(engine) {
+        c->outline = fz_load_outline(engine, c->doc);
+    }
+    fz_catch(engine) {
+        pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(engine));
+    }
+    c->currentPage = 1;
+    c->zoomLevel = kOpeningZoomLevel;
+    c->zoom = ::zoomLevels[kOpeningZoomLevel];
+    ctx = c;
+    return true;
+}
+
+int PGPDF::relayout(float em) {
+    if (!ctx->reflowable) return 0;
+    fz_context* engine = ctx->engine;
+    int chapter = 0, within = 0;
+    fz_try(engine) {
+        placeOfPage(ctx, ctx->currentPage, chapter, within);
+    }
+    fz_catch(engine) {
+        chapter = within = 0;
+    }
+    dropFullPageBuffer(engine);
+    fz_drop_page(engine, ctx->page);
+    ctx->page = nullptr;
+    ctx->em = em;
+    fz_try(engine) {
+        layoutForScreen(ctx);
+        ctx->currentPage = pageOfPlace(ctx, chapter, within);
+    }
+    fz_catch(engine) {
+        pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(engine));
+        if (ctx->pages < 1) ctx->pages = 1;
+    }
+    if (ctx->currentPage < 1) ctx->currentPage = 1;
+    if (ctx->currentPage > ctx->pages) ctx->currentPage = ctx->pages;
+    panX = panY = 0;
+    loadPending = true;
+    return 2;
+}
+
 bool PGPDF::loadPage() {
     fz_context* engine = ctx->engine;
     dropFullPageBuffer(engine);
     snprintf(lastPageError, sizeof lastPageError, "No error");
 
-    pdf_page* page = nullptr;
+    fz_page* page = nullptr;
     fz_var(page);
     fz_try(engine) {
-        fz_drop_page(engine, asPage(ctx->page));
+        fz_drop_page(engine, ctx->page);
         ctx->page = nullptr;
         fz_empty_store(engine);
-        page = pdf_load_page(engine, ctx->xref, ctx->currentPage - 1);
+        page = fz_load_page(engine, ctx->doc, ctx->currentPage - 1);
         fz_rect box;
         fz_matrix pageCtm;
-        pdf_page_transform(engine, page, &box, &pageCtm);
-        int rotate = pdf_to_int(engine, pdf_dict_get_inheritable(engine, page->obj, PDF_NAME(Rotate))) % 360;
-        if (rotate < 0) rotate += 360;
-        if (rotate % 90) rotate = 0;
+        int rotate = 0;
+        if (ctx->xref) {
+            pdf_page* pdfPage = pdf_page_from_fz_page(engine, page);
+            pdf_page_transform(engine, pdfPage, &box, &pageCtm);
+            rotate = pdf_to_int(engine, pdf_dict_get_inheritable(engine, pdfPage->obj, PDF_NAME(Rotate))) % 360;
+            if (rotate < 0) rotate += 360;
+            if (rotate % 90) rotate = 0;
+        } else {
+            otherPageTransform(fz_bound_page(engine, page), box, pageCtm);
+        }
         ctx->mediaBox[0] = box.x0;
         ctx->mediaBox[1] = box.y0;
         ctx->mediaBox[2] = box.x1;
@@ -380,7 +520,7 @@ bool PGPDF::loadPage() {
         memcpy(ctx->pageCtm, m, sizeof m);
     }
     fz_catch(engine) {
-        fz_drop_page(engine, asPage(page));
+        fz_drop_page(engine, page);
         pspDebugScreenPrintf("errLP1: %s\n", fz_caught_message(engine));
         snprintf(lastPageError, sizeof lastPageError, "%s", fz_caught_message(engine));
         return false;
@@ -586,6 +726,15 @@ int PGPDF::setZoom(float zoom) {
 }
 
 int PGPDF::setZoomLevel(int level) {
+    // A reflowable document has the text view's three levels: smaller, as it is, larger.
+    if (ctx->reflowable) {
+        if (level == 1) return 0;
+        float em = level < 1 ? ctx->em * 5 / 6 : ctx->em * 6 / 5;
+        if (em < kMinEm) em = kMinEm;
+        if (em > kMaxEm) em = kMaxEm;
+        if (int(em) == int(ctx->em)) return 0;
+        return relayout(float(int(em)));
+    }
     if (level == ctx->zoomLevel) return 0;
     if (level < 0) level = 0;
     if (level > kZoomLevelCount - 1) level = kZoomLevelCount - 1;
@@ -600,13 +749,13 @@ int PGPDF::setZoomLevel(int level) {
 
 int PGPDF::setZoomToFitWidth() {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
-    if (!ctx->page) return 0;
+    if (!ctx->page || ctx->reflowable) return 0;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
-    if (!ctx->page) return 0;
+    if (!ctx->page || ctx->reflowable) return 0;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
 }
@@ -617,6 +766,8 @@ int PGPDF::setRotation(int rotation) {
     if (rotation > 3) rotation = 0;
     ctx->rotationLevel = rotation;
     ctx->rotation = rotateLevels[rotation];
+    // Turned a quarter, a reflowable document's screen-sized pages are laid out anew.
+    if (ctx->reflowable) return relayout(ctx->em);
     float x = float(panX), y = float(panY);
     clipCoords(x, y);
     panX = toInt(x);
@@ -632,6 +783,12 @@ int PGPDF::setRotation(int rotation) {
 }
 
 void PGPDF::getZoomLevels(std::vector<ZoomLevel>& levels) {
+    if (ctx->reflowable) {
+        levels.push_back(ZoomLevel(0, "Zoom Out"));
+        levels.push_back(ZoomLevel(0, "Zoom Current"));
+        levels.push_back(ZoomLevel(0, "Zoom In"));
+        return;
+    }
     int count = PGUser::options.pdfFastScroll ? kFastZoomLevelCount : kZoomLevelCount;
     for (int i = 0; i < count; ++i) {
         char label[16];
@@ -646,9 +803,42 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["panX"] = panX;
     position["panY"] = panY;
     position["rotation"] = ctx->rotationLevel;
+    if (ctx->reflowable) {
+        int chapter = 0, within = 0;
+        fz_try(ctx->engine) {
+            placeOfPage(ctx, ctx->currentPage, chapter, within);
+        }
+        fz_catch(ctx->engine) {
+            chapter = within = 0;
+        }
+        position["chapter"] = chapter;
+        position["chapterPlace"] = within;
+        position["textSize"] = int(ctx->em);
+    }
 }
 
 int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
+    // A reflowable document comes back at the same text: laid out at the stored size and
+    // rotation, then at the page that now holds the stored place. View data without the place
+    // (a page view's keys only) keeps today's size and goes to the stored page.
+    if (ctx->reflowable) {
+        int rotation = position["rotation"];
+        ctx->rotationLevel = rotation < 0 || rotation > 3 ? 0 : rotation;
+        ctx->rotation = rotateLevels[ctx->rotationLevel];
+        float em = position.count("textSize") ? float(position["textSize"]) : ctx->em;
+        relayout(em < kMinEm ? kMinEm : em > kMaxEm ? kMaxEm : em);
+        int page = position["page"];
+        if (position.count("chapter") && position.count("chapterPlace")) {
+            fz_try(ctx->engine) {
+                page = pageOfPlace(ctx, position["chapter"], position["chapterPlace"]);
+            }
+            fz_catch(ctx->engine) {
+                page = 1;
+            }
+        }
+        ctx->currentPage = page < 1 ? 1 : page > ctx->pages ? ctx->pages : page;
+        return 2;
+    }
     setCurrentPage(position["page"]);
     setZoomLevel(position["zoom"]);
     setRotation(position["rotation"]);
@@ -670,7 +860,16 @@ void PGPDF::getTitle(std::string& t) {
 }
 
 void PGPDF::getType(std::string& type) {
-    type = "PDF";
+    if (!magic)
+        type = "PDF";
+    else if (!strcmp(magic, "epub"))
+        type = "EPUB";
+    else if (!strcmp(magic, "cbz"))
+        type = "CBZ";
+    else if (!strcmp(magic, "xps"))
+        type = "XPS";
+    else
+        type = "Picture";
 }
 
 bool PGPDF::isPaginated() {
@@ -690,11 +889,12 @@ bool PGPDF::isZoomable() {
 }
 
 int PGPDF::getCurrentZoomLevel() {
+    if (ctx->reflowable) return 1;
     return ctx->zoomLevel;
 }
 
 bool PGPDF::hasZoomToFit() {
-    return true;
+    return !ctx->reflowable;
 }
 
 bool PGPDF::isRotable() {

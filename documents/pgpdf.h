@@ -1,6 +1,7 @@
-// The document view for PDF files: one page loaded at a time through MuPDF, the part of it on
-// screen kept as a 480x272 page image that is rebuilt only when the page, zoom, rotation or pan
-// changes. At most one exists at a time.
+// The document view for PDF files and the other documents MuPDF opens (EPUB, comic books, XPS,
+// pictures): one page loaded at a time, the part of it on screen kept as a 480x272 page image
+// that is rebuilt only when the page, zoom, rotation or pan changes. A reflowable document (an
+// EPUB) is laid out by MuPDF to pages of one screen each. At most one view exists at a time.
 #ifndef PAGREL_DOCUMENTS_PGPDF_H
 #define PAGREL_DOCUMENTS_PGPDF_H
 
@@ -11,19 +12,21 @@
 #include "pgdocument.h"
 
 struct fz_context;
+struct fz_document;
 struct fz_outline;
+struct fz_page;
 struct pdf_document;
-struct pdf_page;
 
 // MuPDF's state of the open document, created and owned by the view.
 struct PDFContext {
     // The engine's context: the allocator, the resource store and the error state.
     fz_context* engine;
-    pdf_document* xref;
+    fz_document* doc;
+    pdf_document* xref;  // the same document as a PDF; null for the other kinds
     fz_outline* outline;
     int pages;  // page count
     int currentPage;
-    pdf_page* page;  // null after a failed load
+    fz_page* page;  // null after a failed load
     // The loaded page's box in page units and its own rotation in degrees.
     float mediaBox[4];
     int pageRotate;
@@ -33,14 +36,19 @@ struct PDFContext {
     int zoomLevel;
     float rotation;
     int rotationLevel;
+    // A reflowable document is laid out to pages of one screen at this font size in pixels.
+    bool reflowable;
+    float em;
 };
 
 class PGPDF : public PGDocument {
 public:
     static bool isPDF(std::string& path);
     // A new view with one reference, or null. While a view exists it is returned again with one
-    // more reference, which the caller releases as usual.
-    static PGPDF* create(std::string& path);
+    // more reference, which the caller releases as usual. `magic` names the kind of a document
+    // that is not a PDF, as MuPDF's handlers know it ("epub", "cbz", "xps", "png"...); null for a
+    // PDF.
+    static PGPDF* create(std::string& path, const char* magic = nullptr);
 
     int updateContent() override;
     int resume() override;
@@ -75,10 +83,15 @@ private:
     // Lets the unit tests read the view's state.
     friend struct PGPDFProbe;
 
-    explicit PGPDF(const std::string& path);
+    PGPDF(const std::string& path, const char* magic);
     ~PGPDF() override;
 
     bool open();
+    bool openPDF(PDFContext* c);
+    bool openOther(PDFContext* c);
+    // Lays a reflowable document out again for the current size and rotation, keeping the page
+    // that holds the text at the top of the screen; returns 2, or 0 when nothing changed.
+    int relayout(float em);
     bool loadPage();
     void panBuffer();
     void clipCoords(float& x, float& y);
@@ -87,6 +100,7 @@ private:
 
     PDFContext* ctx;
     std::string fileName;
+    const char* magic;  // null for a PDF
     int panX;
     int panY;
     bool loadPending;

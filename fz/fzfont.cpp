@@ -88,6 +88,79 @@ FZFont* FZFont::createFromFile(char* path, int pixelSize, bool autohint) {
     return createProto(library, face, pixelSize, autohint);
 }
 
+namespace {
+
+// Where the 256 glyphs go: rows of cells as wide as each advance, one line height apart.
+struct AtlasLayout {
+    int ascent;
+    int descent;
+    int rows;
+    int lineHeight() const { return ascent + descent + kGap; }
+};
+
+AtlasLayout measureAtlas(FT_Face face, bool autohint) {
+    AtlasLayout layout = {0, 0, 1};
+    int freeWidth = kAtlasWidth - kGap;
+    for (int code = 0; code < kCodes; ++code) {
+        LoadedGlyph glyph = loadCode(face, code, autohint);
+        int cell = glyph.advance + kGap;
+        if (glyph.bitmap) {
+            int below = static_cast<int>(glyph.bitmap->rows) - glyph.top;
+            if (glyph.top > layout.ascent) layout.ascent = glyph.top;
+            if (below > layout.descent) layout.descent = below;
+        }
+        if (freeWidth < cell) {
+            ++layout.rows;
+            freeWidth = kAtlasWidth - kGap;
+        }
+        freeWidth -= cell;
+    }
+    return layout;
+}
+
+// The smallest power of two from 16 that holds every row, or 0 when no texture is that tall.
+int atlasHeightFor(const AtlasLayout& layout) {
+    long needed = static_cast<long>(layout.rows) * layout.lineHeight() + kGap;
+    int atlasHeight = 16;
+    while (atlasHeight < needed && atlasHeight <= kMaxTextureSide) atlasHeight *= 2;
+    return atlasHeight > kMaxTextureSide ? 0 : atlasHeight;
+}
+
+// Renders every glyph into its cell and records the cell, walking the codes as measureAtlas did.
+void drawAtlas(FT_Face face, bool autohint, const AtlasLayout& layout, FZImage* atlas, int atlasHeight,
+               FZCharMetrics* records) {
+    memset(records, 0, kCodes * sizeof(FZCharMetrics));
+    unsigned int* palette = atlas->getCLUT();
+    for (unsigned i = 0; i < 256; ++i) palette[i] = 0x00FFFFFFu | i << 24;
+
+    unsigned char* texels = atlas->getData();
+    int x = kGap;
+    int baseline = layout.ascent + kGap;
+    for (int code = 0; code < kCodes; ++code) {
+        LoadedGlyph glyph = loadCode(face, code, autohint);
+        int advance = glyph.advance;
+        int cell = advance + kGap;
+        if (kAtlasWidth - x < cell) {
+            baseline += layout.lineHeight();
+            x = kGap;
+        }
+        FZCharMetrics& m = records[code];
+        m.x = static_cast<short>(x);
+        m.y = static_cast<short>(baseline - layout.ascent);
+        m.width = static_cast<short>(advance);
+        m.height = static_cast<short>(layout.ascent + layout.descent);
+        m.xoffset = 0;
+        m.yoffset = 0;
+        m.xadvance = static_cast<short>(advance);
+        if (glyph.bitmap) {
+            blitGlyph(*glyph.bitmap, texels, atlasHeight, x + glyph.left, baseline - glyph.top);
+        }
+        x += cell;
+    }
+}
+
+}  // namespace
+
 FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, bool autohint) {
     auto consume = [&library, &face]() {
         FT_Done_FreeType(library);  // frees the face too
@@ -107,30 +180,9 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
         return nullptr;
     }
 
-    int ascent = 0;
-    int descent = 0;
-    int rows = 1;
-    int freeWidth = kAtlasWidth - kGap;
-    for (int code = 0; code < kCodes; ++code) {
-        LoadedGlyph glyph = loadCode(face, code, autohint);
-        int cell = glyph.advance + kGap;
-        if (glyph.bitmap) {
-            int below = static_cast<int>(glyph.bitmap->rows) - glyph.top;
-            if (glyph.top > ascent) ascent = glyph.top;
-            if (below > descent) descent = below;
-        }
-        if (freeWidth < cell) {
-            ++rows;
-            freeWidth = kAtlasWidth - kGap;
-        }
-        freeWidth -= cell;
-    }
-
-    int lineH = ascent + descent + kGap;
-    long needed = static_cast<long>(rows) * lineH + kGap;
-    int atlasHeight = 16;
-    while (atlasHeight < needed && atlasHeight <= kMaxTextureSide) atlasHeight *= 2;
-    if (atlasHeight > kMaxTextureSide) {
+    AtlasLayout layout = measureAtlas(face, autohint);
+    int atlasHeight = atlasHeightFor(layout);
+    if (!atlasHeight) {
         consume();
         return nullptr;
     }
@@ -144,34 +196,7 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
         consume();
         return nullptr;
     }
-    memset(records, 0, kCodes * sizeof(FZCharMetrics));
-    unsigned int* palette = atlas->getCLUT();
-    for (unsigned i = 0; i < 256; ++i) palette[i] = 0x00FFFFFFu | i << 24;
-
-    unsigned char* texels = atlas->getData();
-    int x = kGap;
-    int baseline = ascent + kGap;
-    for (int code = 0; code < kCodes; ++code) {
-        LoadedGlyph glyph = loadCode(face, code, autohint);
-        int advance = glyph.advance;
-        int cell = advance + kGap;
-        if (kAtlasWidth - x < cell) {
-            baseline += lineH;
-            x = kGap;
-        }
-        FZCharMetrics& m = records[code];
-        m.x = static_cast<short>(x);
-        m.y = static_cast<short>(baseline - ascent);
-        m.width = static_cast<short>(advance);
-        m.height = static_cast<short>(ascent + descent);
-        m.xoffset = 0;
-        m.yoffset = 0;
-        m.xadvance = static_cast<short>(advance);
-        if (glyph.bitmap) {
-            blitGlyph(*glyph.bitmap, texels, atlasHeight, x + glyph.left, baseline - glyph.top);
-        }
-        x += cell;
-    }
+    drawAtlas(face, autohint, layout, atlas, atlasHeight, records);
     consume();
 
     FZFont* font = new FZFont();
@@ -183,6 +208,6 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
     }
     atlas->release();
     font->metrics = records;
-    font->lineHeight = lineH;
+    font->lineHeight = layout.lineHeight();
     return font;
 }

@@ -15,7 +15,9 @@
 #include "pgpalmdoc.h"
 #include "pgpdf.h"
 #include "pgplaintext.h"
+#include "mudocfixtures.h"
 #include "pdfwriter.h"
+#include "zipwriter.h"
 
 namespace {
 
@@ -89,6 +91,36 @@ TEST_F(DocumentFactory, PicksTheViewByTheFilesContent) {
     ASSERT_NE(doc, nullptr);
     EXPECT_NE(dynamic_cast<PGPlainText*>(doc), nullptr);
     doc->release();
+}
+
+TEST_F(DocumentFactory, EBooksComicsAndPicturesOpenInThePageViewWhateverTheirNames) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;  // null: the text view
+    } cases[] = {
+        {"book.txt", epubOf({{"One", numberedParagraphs(1, 3)}}), "EPUB"},
+        {"comic.pdf", cbzOf(2, {0xff0000}, 30, 40), "CBZ"},
+        {"photo.epub", jpegPicture(20, 20, 0x00ff00), "Picture"},
+        {"notes.epub", "Words in a file that merely has the name of a book.\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = write(c.name, c.bytes);
+        PGDocument* doc = PGDocument::create(path);
+        ASSERT_NE(doc, nullptr) << c.name;
+        std::string type;
+        doc->getType(type);
+        if (c.type) {
+            EXPECT_NE(dynamic_cast<PGPDF*>(doc), nullptr) << c.name;
+            EXPECT_EQ(type, c.type) << c.name;
+        } else {
+            EXPECT_NE(dynamic_cast<PGPlainText*>(doc), nullptr) << c.name;
+        }
+        doc->release();
+    }
+    // An archive that is none of them is not shown as a page of binary.
+    std::string archive = write("files.zip", zipOf({{"readme.txt", "words"}}));
+    EXPECT_EQ(PGDocument::create(archive), nullptr);
 }
 
 TEST_F(DocumentFactory, AFileNoViewCanOpenGivesNothing) {

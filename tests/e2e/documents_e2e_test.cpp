@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "mudocfixtures.h"
 #include "pdfwriter.h"
 
 namespace {
@@ -146,4 +147,55 @@ TEST(Documents, APdfIsReopenedAboutASecondAfterAResumeAndKeepsItsView) {
     std::string marks = e2e::readFile(s.file("bookmark.xml"));
     EXPECT_NE(marks.find("<viewdata key=\"zoom\" value=\"5\" />"), std::string::npos)
         << "the zoom was stored when the view closed for the reload:\n" << marks;
+}
+
+TEST(Documents, AnEPUBIsPagedZoomedTurnedAndReopenedAtTheSameText) {
+    Stick s;
+    e2e::writeFile(s.doc("book.epub"),
+                   epubOf({{"The First Chapter", numberedParagraphs(1, 40)}, {"The Second Chapter", numberedParagraphs(2, 40)}}));
+    // Three pages on, the text a step larger, turned a quarter through the toolbar's rotation
+    // menu (left of the first tab), then Exit from the main menu.
+    std::string turn = press("select") + press("left") + press("circle") + press("select");
+    s.start(openFirst() + "SNAP first\n" + press("triangle", 3) + "SNAP paged\n" + press("rtrigger") + "5\n" +
+            "SNAP larger\n" + turn + "5\nSNAP turned\n" + press("start") + press("down", 4) + press("circle"));
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"chapterPlace\""), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<viewdata key=\"rotation\" value=\"1\" />"), std::string::npos) << marks;
+    e2e::Image first = e2e::readPng(s.snap("first"));
+    e2e::Image paged = e2e::readPng(s.snap("paged"));
+    e2e::Image turned = e2e::readPng(s.snap("turned"));
+    ASSERT_TRUE(first.ok() && paged.ok() && turned.ok());
+    int differ = 0;
+    for (int y = 0; y < 260; ++y) {
+        for (int x = 0; x < 480; ++x) differ += first.at(x, y) != paged.at(x, y);
+    }
+    EXPECT_GT(differ, 2000) << "another page of text";
+    // Dark text on a white page.
+    EXPECT_EQ(first.at(470, 262), 0xffffffu);
+    EXPECT_GT(lit(first, 0, 0, 480, 272, 0x000000) + lit(first, 0, 0, 480, 272, 0x111111), 0);
+
+    s.start(openFirst() + "5\nSNAP reopened\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image reopened = e2e::readPng(s.snap("reopened"));
+    int same = 0;
+    for (int y = 0; y < 272; ++y) {
+        for (int x = 0; x < 480; ++x) same += turned.at(x, y) == reopened.at(x, y);
+    }
+    EXPECT_GT(same, 480 * 272 * 97 / 100) << "the same text, size and rotation as when it was left";
+}
+
+TEST(Documents, AComicBookPagesThroughItsPictures) {
+    Stick s;
+    e2e::writeFile(s.doc("comic.cbz"), cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 300, 450));
+    s.start(openFirst() + "SNAP one\n" + press("triangle") + "5\nSNAP two\n" + press("triangle") + "5\nSNAP three\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    const uint32_t colours[] = {0xff0000, 0x00ff00, 0x0000ff};
+    const char* names[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; ++i) {
+        e2e::Image img = e2e::readPng(s.snap(names[i]));
+        ASSERT_TRUE(img.ok());
+        EXPECT_EQ(img.at(240, 200), colours[i]) << names[i];
+        EXPECT_EQ(img.at(240, 10), 0x000000u) << names[i] << ": the page's top band at the top of the screen";
+    }
 }

@@ -1,0 +1,261 @@
+// The page view on the documents MuPDF opens besides PDF: EPUB laid out to the screen, comic
+// books and pictures fitted to its height, and the broken variants of each.
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mudocfixtures.h"
+#include "pdffixtures.h"
+#include "pgformat.h"
+#include "pgpdf.h"
+#include "pgpdfpool.h"
+#include "pguser.h"
+#include "toolkitsetup.h"
+#include "zipwriter.h"
+
+struct PGPDFProbe {
+    static float zoom(PGPDF* v) { return v->ctx->zoom; }
+    static bool pageError(PGPDF* v) { return v->pageError; }
+    static int em(PGPDF* v) { return int(v->ctx->em); }
+};
+
+namespace {
+
+const unsigned kBackground = 0x00336699;
+
+class OtherDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUpToolkit();
+        PGUser::options.pdfBGColor = int(kBackground);
+    }
+    void TearDown() override {
+        if (view) view->release();
+        view = nullptr;
+        EXPECT_TRUE(alloc_allocs.empty()) << alloc_allocs.size() << " blocks left";
+    }
+    PGPDF* open(const std::string& name, const std::string& bytes) {
+        std::string path = writeFixture(name, bytes);
+        PGFormatGuess guess = guessFormat(path);
+        if (guess.format == PGFormat::None) return nullptr;
+        view = PGPDF::create(path, guess.mupdfMagic);
+        return view;
+    }
+    void reopen(const std::string& name, const std::string& bytes, std::map<std::string, int> data) {
+        if (view) view->release();
+        view = nullptr;
+        ASSERT_TRUE(open(name, bytes));
+        view->setBookmarkPosition(data);
+        view->updateContent();
+    }
+    std::map<std::string, int> viewData() {
+        std::map<std::string, int> data;
+        view->getBookmarkPosition(data);
+        return data;
+    }
+    // Rows of the shown page image that hold something darker than the page's white.
+    int inkedRows() {
+        int stride = 0;
+        const uint32_t* px = drawnFrame(view, stride);
+        int rows = 0;
+        for (int y = 0; y < 272; ++y) {
+            for (int x = 0; x < 480; ++x) {
+                if ((px[y * stride + x] & 0xff) < 0x80) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    }
+    unsigned pixel(int x, int y) {
+        int stride = 0;
+        return drawnFrame(view, stride)[y * stride + x] & 0xffffff;
+    }
+
+    PGPDF* view = nullptr;
+};
+
+std::string twoChapterBook() {
+    return epubOf({{"The First Chapter", numberedParagraphs(1, 40)}, {"The Second Chapter", numberedParagraphs(2, 40)}});
+}
+
+TEST_F(OtherDocumentTest, AnEPUBIsLaidOutToPagesOfOneScreen) {
+    ASSERT_TRUE(open("book.txt", twoChapterBook()));
+    std::string type, title;
+    view->getType(type);
+    view->getTitle(title);
+    EXPECT_EQ(type, "EPUB");
+    EXPECT_EQ(title, "Fixture Book");
+    EXPECT_GT(view->getTotalPages(), 4);
+    EXPECT_FALSE(view->hasZoomToFit());
+    std::vector<PGDocument::ZoomLevel> levels;
+    view->getZoomLevels(levels);
+    EXPECT_EQ(levels.size(), 3u);
+    EXPECT_EQ(view->getCurrentZoomLevel(), 1);
+    EXPECT_EQ(PGPDFProbe::zoom(view), 1.0f);
+    // A page is the screen itself: text from near the top to near the bottom, nothing to pan.
+    EXPECT_GT(inkedRows(), 90);
+    EXPECT_EQ(view->screenDown(), 0);
+    EXPECT_EQ(view->setCurrentPage(3), 2);
+    EXPECT_EQ(view->updateContent(), 2);
+    EXPECT_GT(inkedRows(), 90);
+    snapshot("epub-page3");
+}
+
+TEST_F(OtherDocumentTest, AnEPUBKeepsItsPlaceThroughSizeAndRotationChanges) {
+    PGUser::options.txtSize = 12;
+    ASSERT_TRUE(open("book.epub", twoChapterBook()));
+    int pages = view->getTotalPages();
+    // Somewhere inside the second chapter.
+    view->setCurrentPage(pages * 3 / 4);
+    view->updateContent();
+    std::map<std::string, int> before = viewData();
+    EXPECT_EQ(before["chapter"], 1);
+    EXPECT_EQ(before["textSize"], 12);
+
+    EXPECT_EQ(view->setZoomLevel(2), 2);
+    view->updateContent();
+    EXPECT_EQ(PGPDFProbe::em(view), 14);
+    EXPECT_GT(view->getTotalPages(), pages);
+    std::map<std::string, int> larger = viewData();
+    EXPECT_EQ(larger["chapter"], 1);
+    // The top of the screen moves by less than a page of the new layout.
+    EXPECT_NEAR(larger["chapterPlace"], before["chapterPlace"], 1000000 / 8);
+
+    EXPECT_EQ(view->setRotation(1), 2);
+    view->updateContent();
+    std::map<std::string, int> turned = viewData();
+    EXPECT_EQ(turned["chapter"], 1);
+    EXPECT_NEAR(turned["chapterPlace"], before["chapterPlace"], 1000000 / 8);
+    // Turned a quarter, the text runs down the screen: ink in most columns, laid out 272 wide.
+    EXPECT_GT(inkedRows(), 150);
+
+    // Zooming out past the smallest size stops there.
+    for (int i = 0; i < 20; ++i) view->setZoomLevel(0);
+    EXPECT_EQ(PGPDFProbe::em(view), 5);
+    EXPECT_EQ(view->setZoomLevel(0), 0);
+}
+
+TEST_F(OtherDocumentTest, AnEPUBComesBackAtTheSameTextAfterReopening) {
+    std::string book = twoChapterBook();
+    ASSERT_TRUE(open("reopen.epub", book));
+    view->setZoomLevel(2);
+    view->setRotation(2);
+    view->updateContent();
+    view->setCurrentPage(view->getTotalPages() - 2);
+    view->updateContent();
+    std::map<std::string, int> left = viewData();
+    int page = view->getCurrentPage();
+
+    // The size in the preferences has changed meanwhile: the stored size wins.
+    PGUser::options.txtSize = 20;
+    reopen("reopen.epub", book, left);
+    EXPECT_EQ(view->getCurrentPage(), page);
+    EXPECT_EQ(view->getRotation(), 2);
+    std::map<std::string, int> back = viewData();
+    EXPECT_EQ(back["chapter"], left["chapter"]);
+    EXPECT_EQ(back["chapterPlace"], left["chapterPlace"]);
+    EXPECT_EQ(back["textSize"], left["textSize"]);
+
+    // View data without the place (a page view's keys only) goes to the stored page.
+    reopen("reopen.epub", book, {{"page", 3}, {"zoom", 4}, {"panX", 0}, {"panY", 0}, {"rotation", 0}});
+    EXPECT_EQ(view->getCurrentPage(), 3);
+    // Wild values stay inside the document.
+    reopen("reopen.epub", book, {{"chapter", 99}, {"chapterPlace", -5}, {"textSize", 1000}, {"rotation", 7}});
+    EXPECT_GE(view->getCurrentPage(), 1);
+    EXPECT_LE(view->getCurrentPage(), view->getTotalPages());
+    EXPECT_EQ(PGPDFProbe::em(view), 40);
+}
+
+TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
+    ASSERT_TRUE(open("comic.cbz", cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 600, 900)));
+    std::string type;
+    view->getType(type);
+    EXPECT_EQ(type, "CBZ");
+    EXPECT_EQ(view->getTotalPages(), 3);
+    EXPECT_TRUE(view->hasZoomToFit());
+    EXPECT_NEAR(PGPDFProbe::zoom(view), 272.0f / 675.0f, 0.001f);  // 900 pixels at 96 dpi are 675 points
+    // The page's black top band at the top of the screen, red below it (0xBBGGRR).
+    EXPECT_EQ(pixel(240, 5) & 0xff, 0u);
+    EXPECT_GT(pixel(240, 200) & 0xff, 0xf0u);
+    view->setCurrentPage(2);
+    view->updateContent();
+    EXPECT_GT((pixel(240, 200) >> 8) & 0xff, 0xf0u);
+    snapshot("cbz-page2");
+    view->release();
+    view = nullptr;
+
+    for (const std::string& picture : {pngPicture(300, 400, 0x0000ff), jpegPicture(300, 400, 0x0000ff)}) {
+        ASSERT_TRUE(open("picture.txt", picture));
+        EXPECT_EQ(view->getTotalPages(), 1);
+        EXPECT_EQ(inkedRows(), 272);
+        view->release();
+        view = nullptr;
+    }
+}
+
+TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
+    ASSERT_TRUE(open("doc.zip", xpsOf(2)));
+    std::string type;
+    view->getType(type);
+    EXPECT_EQ(type, "XPS");
+    EXPECT_EQ(view->getTotalPages(), 2);
+    // 400 x 300 units of 1/96 inch are 300 x 225 points, shown at 1.0 in the middle.
+    int left = (480 - 300) / 2, top = (272 - 225) / 2;
+    EXPECT_EQ(pixel(left + 10, top + 10), 0xff0000u);
+    EXPECT_EQ(pixel(left + 290, top + 215), 0xffffffu);
+    EXPECT_EQ(pixel(5, 5), kBackground);
+    EXPECT_EQ(view->setCurrentPage(2), 2);
+    EXPECT_EQ(view->updateContent(), 2);
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+}
+
+TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything) {
+    std::string book = twoChapterBook();
+    std::string comic = cbzOf(2, {0xff0000}, 60, 90);
+    std::string opf = "<package><manifest><item id=";  // cut short
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+    } cases[] = {
+        {"archive of text", zipOf({{"readme.txt", "words"}}), "files.zip"},
+        {"EPUB without container", zipOf({{"mimetype", "application/epub+zip"}, {"OEBPS/a.xhtml", "<p>x</p>"}}), "a.epub"},
+        {"EPUB with a broken package file",
+         zipOf({{"mimetype", "application/epub+zip"},
+                {"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"c.opf\"/></rootfiles></container>"},
+                {"c.opf", opf}}),
+         "b.epub"},
+        {"EPUB whose chapter is not XHTML",
+         zipOf({{"mimetype", "application/epub+zip"},
+                {"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"c.opf\"/></rootfiles></container>"},
+                {"c.opf",
+                 "<package><manifest><item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+                 "<spine><itemref idref=\"a\"/></spine></package>"},
+                {"a.xhtml", std::string("\x01\x02<<<</html\xff", 12)}}),
+         "c.epub"},
+        {"truncated EPUB", book.substr(0, book.size() / 3), "t.epub"},
+        {"truncated comic", comic.substr(0, comic.size() / 2), "t.cbz"},
+        {"comic with a corrupt picture", zipOf({{"p1.png", "\x89PNG\r\n\x1a\n garbage"}, {"notes.txt", "x"}}), "c.cbz"},
+        {"corrupt picture", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'), "p.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (open(c.name, c.bytes)) {
+            // Opened: whatever it shows, it draws and pages without failing.
+            view->setCurrentPage(2);
+            view->updateContent();
+            int stride = 0;
+            drawnFrame(view, stride);
+            view->release();
+            view = nullptr;
+        }
+        EXPECT_TRUE(alloc_allocs.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "mudocfixtures.h"
+
+#include <stdio.h>
+
+#include <jpeglib.h>
+#include <mupdf/fitz.h>
+
+#include "zipwriter.h"
+
+namespace {
+
+// Rows of RGB pixels: the colour, with the top tenth black.
+std::vector<unsigned char> rgbRows(int width, int height, unsigned rgb) {
+    std::vector<unsigned char> px(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned c = y < height / 10 ? 0 : rgb;
+            unsigned char* p = &px[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = (c >> 16) & 0xff;
+            p[1] = (c >> 8) & 0xff;
+            p[2] = c & 0xff;
+        }
+    }
+    return px;
+}
+
+}  // namespace
+
+std::string pngPicture(int width, int height, unsigned rgb) {
+    std::vector<unsigned char> px = rgbRows(width, height, rgb);
+    std::string out;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_pixmap* pix = nullptr;
+    fz_buffer* buf = nullptr;
+    fz_var(pix);
+    fz_var(buf);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, width * 3, px.data());
+        buf = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
+        unsigned char* data = nullptr;
+        size_t len = fz_buffer_storage(ctx, buf, &data);
+        out.assign(reinterpret_cast<char*>(data), len);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, buf);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) {
+        out.clear();
+    }
+    fz_drop_context(ctx);
+    return out;
+}
+
+std::string jpegPicture(int width, int height, unsigned rgb) {
+    std::vector<unsigned char> px = rgbRows(width, height, rgb);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = &px[static_cast<size_t>(c.next_scanline) * width * 3];
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<char*>(mem), size);
+    jpeg_destroy_compress(&c);
+    free(mem);
+    return out;
+}
+
+std::string numberedParagraphs(int chapter, int count) {
+    std::string body;
+    for (int p = 1; p <= count; ++p) {
+        body += "<p>Chapter " + std::to_string(chapter) + " paragraph " + std::to_string(p) +
+                ": the quick brown fox jumps over the lazy dog, and then it runs back again across the field.</p>\n";
+    }
+    return body;
+}
+
+std::string epubOf(const std::vector<EpubChapter>& chapters) {
+    std::vector<ZipEntry> entries;
+    entries.push_back({"mimetype", "application/epub+zip"});
+    entries.push_back({"META-INF/container.xml",
+                       "<?xml version=\"1.0\"?>\n"
+                       "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+                       "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                       "</rootfiles></container>\n",
+                       true});
+    std::string manifest, spine, navPoints;
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        manifest += "<item id=\"c" + n + "\" href=\"chapter" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"c" + n + "\"/>";
+        navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>" + chapters[i].title +
+                     "</text></navLabel><content src=\"chapter" + n + ".xhtml\"/></navPoint>";
+        entries.push_back({"OEBPS/chapter" + n + ".xhtml",
+                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                           "<head><title>" + chapters[i].title + "</title></head><body><h1>" + chapters[i].title +
+                               "</h1>\n" + chapters[i].bodyXhtml + "</body></html>\n",
+                           true});
+    }
+    entries.push_back({"OEBPS/content.opf",
+                       "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
+                       "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                       "<dc:title>Fixture Book</dc:title><dc:identifier id=\"id\">fixture</dc:identifier></metadata>"
+                       "<manifest><item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>" +
+                           manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>\n",
+                       true});
+    entries.push_back({"OEBPS/toc.ncx",
+                       "<?xml version=\"1.0\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
+                       "<head/><docTitle><text>Fixture Book</text></docTitle><navMap>" +
+                           navPoints + "</navMap></ncx>\n",
+                       true});
+    return zipOf(entries);
+}
+
+std::string cbzOf(int pages, const std::vector<unsigned>& colours, int width, int height) {
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < pages; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "page%03d.png", i + 1);
+        entries.push_back({name, pngPicture(width, height, colours[i % colours.size()])});
+    }
+    return zipOf(entries);
+}
+
+std::string xpsOf(int pages) {
+    std::vector<ZipEntry> entries;
+    entries.push_back({"[Content_Types].xml",
+                       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+                       "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+                       "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/></Types>"});
+    entries.push_back({"_rels/.rels",
+                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+                       "Target=\"/FixedDocumentSequence.fdseq\" Id=\"R0\"/></Relationships>"});
+    entries.push_back({"FixedDocumentSequence.fdseq",
+                       "<FixedDocumentSequence xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+                       "<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>"});
+    std::string refs;
+    for (int i = 1; i <= pages; ++i) {
+        std::string n = std::to_string(i);
+        refs += "<PageContent Source=\"/Documents/1/Pages/" + n + ".fpage\"/>";
+        // A blue square in the top left quarter of a 400 x 300 page.
+        entries.push_back({"Documents/1/Pages/" + n + ".fpage",
+                           "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"400\" Height=\"300\">"
+                           "<Path Fill=\"#FF0000FF\" Data=\"M 0,0 L 200,0 L 200,150 L 0,150 Z\"/></FixedPage>"});
+    }
+    entries.push_back({"Documents/1/FixedDocument.fdoc",
+                       "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">" + refs + "</FixedDocument>"});
+    return zipOf(entries);
+}

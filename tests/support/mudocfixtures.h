@@ -1,0 +1,32 @@
+// Documents MuPDF opens besides PDF, made for tests: pictures, e-books and comic books.
+#ifndef PAGREL_TESTS_MUDOCFIXTURES_H
+#define PAGREL_TESTS_MUDOCFIXTURES_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A `width` x `height` picture of one colour (0xRRGGBB), with a black band across its top tenth
+// so that a test can tell the top from the bottom.
+std::string pngPicture(int width, int height, unsigned rgb);
+std::string jpegPicture(int width, int height, unsigned rgb);
+
+// An EPUB with one XHTML file per chapter (title, body paragraphs as XHTML) and a table of
+// contents naming the chapters.
+struct EpubChapter {
+    std::string title;
+    std::string bodyXhtml;
+};
+std::string epubOf(const std::vector<EpubChapter>& chapters);
+
+// `count` paragraphs of numbered words: "Chapter C paragraph P: lorem ..." so that the text on a
+// page tells where it comes from.
+std::string numberedParagraphs(int chapter, int count);
+
+// A comic book of `pages` pictures, page i (from 0) coloured `colours[i % colours.size()]`.
+std::string cbzOf(int pages, const std::vector<unsigned>& colours, int width = 600, int height = 900);
+
+// An XPS document of `pages` 400 x 300 pages, each with a blue top-left quarter.
+std::string xpsOf(int pages);
+
+#endif
