@@ -1,8 +1,12 @@
 #include "palm.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
+
+#include "textlayout.h"
 
 namespace {
 
@@ -15,8 +19,8 @@ unsigned be16(const unsigned char* p) {
     return (unsigned)p[0] << 8 | p[1];
 }
 
-unsigned long be32(const unsigned char* p) {
-    return (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | (unsigned long)p[2] << 8 | p[3];
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
 bool identifies(const unsigned char* header) {
@@ -26,20 +30,32 @@ bool identifies(const unsigned char* header) {
            memcmp(creator, "MOBI", 4) == 0;
 }
 
-bool readAt(FILE* f, unsigned long offset, unsigned char* to, size_t count) {
-    if (fseek(f, (long)offset, SEEK_SET) != 0) return false;
+// Offsets are unsigned 32-bit: a long, which fseek takes, may not hold them.
+bool seekTo(FILE* f, uint32_t offset) {
+    return fseeko(f, (off_t)offset, SEEK_SET) == 0;
+}
+
+bool readAt(FILE* f, uint32_t offset, unsigned char* to, size_t count) {
+    if (!seekTo(f, offset)) return false;
     return fread(to, 1, count, f) == count;
 }
 
-// The record list entry's offset; entry n (one past the last) is the end of the file.
-bool recordOffset(FILE* f, unsigned records, unsigned index, unsigned long fileSize, unsigned long& offset) {
-    if (index >= records) {
-        offset = fileSize;
-        return true;
-    }
+bool recordOffset(FILE* f, unsigned index, uint32_t& offset) {
     unsigned char entry[4];
-    if (!readAt(f, kRecordListAt + (unsigned long)kEntryBytes * index, entry, 4)) return false;
+    if (!readAt(f, kRecordListAt + (uint32_t)kEntryBytes * index, entry, 4)) return false;
     offset = be32(entry);
+    return true;
+}
+
+// Makes room for `wanted` bytes of text (and a 0 after them), growing by doubling up to `most`.
+bool reserve(char*& text, size_t& room, size_t wanted, size_t most) {
+    if (wanted <= room) return true;
+    size_t grown = room ? room : wanted;
+    while (grown < wanted) grown = grown > most / 2 ? most : 2 * grown;
+    char* more = static_cast<char*>(realloc(text, grown + 1));
+    if (!more) return false;
+    text = more;
+    room = grown;
     return true;
 }
 
@@ -128,51 +144,61 @@ char* palmdoc_decode(const char* path, int* length, int* isHtml) {
         return nullptr;
     }
 
-    fseek(f, 0, SEEK_END);
-    long end = ftell(f);
-    unsigned long fileSize = end > 0 ? (unsigned long)end : 0;
-
-    // No record decodes to more than its buffer, so an announced length beyond that of all the
-    // records together (or one past the int range) would only be zeros: it is not allocated.
-    unsigned long announced = be32(docHeader + 4);
-    unsigned long most = (unsigned long)(records - 1) * kPalmRecordBytes;
-    // Nor beyond what the file holds: the records are consecutive stretches of it, and PalmDOC
-    // compression at most quintuples its input. A long list of empty records in a small file
-    // would otherwise announce hundreds of megabytes of zeros to allocate and decode.
-    unsigned long growth = compression == 2 ? 5 : 1;
-    if (fileSize < most / growth) most = fileSize * growth;
-    if (announced > most) announced = most;
-    int textLength = (int)announced;
-    // One byte more than announced: the text always ends in a 0, even when the records fill it.
-    char* text = static_cast<char*>(calloc((size_t)textLength + 1, 1));
+    // No record decodes to more than its buffer, and a text is read up to the same cap as
+    // plain text; an announced length beyond either would only be zeros.
+    uint32_t announced = be32(docHeader + 4);
+    size_t most = (size_t)(records - 1) * kPalmRecordBytes;
+    if (most > (size_t)kTextByteCap) most = kTextByteCap;
+    if (announced < most) most = announced;
+    // The buffer grows with the records, so that a small file announcing a long text costs
+    // no more than the text it holds.
+    size_t room = most < 0x10000 ? most : 0x10000;
+    char* text = static_cast<char*>(malloc(room + 1));
     if (!text) {
         fclose(f);
         return nullptr;
     }
-    *length = textLength;
 
     unsigned char raw[kPalmRecordBytes];
     unsigned char decoded[kPalmRecordBytes];
-    int filled = 0;
+    size_t filled = 0;
+    // How long the file is at least: as far as the record list, record 0's header and the
+    // records read so far reach.
+    uint64_t dataEnd = (uint64_t)kRecordListAt + (uint64_t)kEntryBytes * records;
+    if ((uint64_t)be32(entry0) + kDocHeaderBytes > dataEnd) dataEnd = (uint64_t)be32(entry0) + kDocHeaderBytes;
     for (unsigned i = 1; i < records; i++) {
-        unsigned long start, next;
-        if (!recordOffset(f, records, i, fileSize, start) || !recordOffset(f, records, i + 1, fileSize, next)) {
+        uint32_t start, next = 0;
+        bool last = i + 1 >= records;
+        if (!recordOffset(f, i, start) || (!last && !recordOffset(f, i + 1, next))) {
             free(text);
             fclose(f);
             return nullptr;
         }
         // A malformed record ends the text: what it decoded before the fault is still shown.
-        bool intact = next >= start;
-        unsigned long rawLength = intact ? next - start : 0;
-        if (rawLength > (unsigned long)kPalmRecordBytes) {
-            rawLength = kPalmRecordBytes;
-            intact = false;
+        bool intact = true;
+        size_t rawLength = 0;
+        if (last) {
+            // The last record runs to the end of the file, which is found by reading, not by
+            // asking the file's size.
+            if (seekTo(f, start)) {
+                rawLength = fread(raw, 1, kPalmRecordBytes, f);
+                if (rawLength == (size_t)kPalmRecordBytes && fgetc(f) != EOF) intact = false;
+            }
+        } else {
+            intact = next >= start;
+            uint32_t span = intact ? next - start : 0;
+            rawLength = span;
+            if (span > (uint32_t)kPalmRecordBytes) {
+                rawLength = kPalmRecordBytes;
+                intact = false;
+            }
+            if (rawLength > 0 && !readAt(f, start, raw, rawLength)) {
+                free(text);
+                fclose(f);
+                return nullptr;
+            }
         }
-        if (rawLength > 0 && !readAt(f, start, raw, rawLength)) {
-            free(text);
-            fclose(f);
-            return nullptr;
-        }
+        if (rawLength > 0 && (uint64_t)start + rawLength > dataEnd) dataEnd = (uint64_t)start + rawLength;
         const unsigned char* bytes = raw;
         int count = (int)rawLength;
         if (compression == 2) {
@@ -181,11 +207,25 @@ char* palmdoc_decode(const char* path, int* length, int* isHtml) {
             bytes = decoded;
             intact = intact && whole;
         }
-        if (count > textLength - filled) break;
+        if ((size_t)count > most - filled) break;
+        // Without memory for more the text so far is what is shown.
+        if (!reserve(text, room, filled + count, most)) break;
         memcpy(text + filled, bytes, (size_t)count);
         filled += count;
         if (!intact) break;
     }
+    // The announced length stands as far as the file could fill it: PalmDOC compression at
+    // most quintuples its input. Whatever the records did not fill stays 0.
+    uint64_t fillable = dataEnd * (compression == 2 ? 5 : 1);
+    size_t textLength = (uint64_t)most < fillable ? most : (size_t)fillable;
+    if (textLength < filled) textLength = filled;
+    if (!reserve(text, room, textLength, textLength)) textLength = filled;
+    if (textLength < room) {
+        char* fitted = static_cast<char*>(realloc(text, textLength + 1));
+        if (fitted) text = fitted;
+    }
+    memset(text + filled, 0, textLength + 1 - filled);
+    *length = (int)textLength;
     fclose(f);
     return text;
 }

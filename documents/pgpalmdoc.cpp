@@ -1,5 +1,7 @@
 #include "pgpalmdoc.h"
 
+#include <new>
+
 #include "palm.h"
 
 PGPalmDoc::PGPalmDoc() : opened(false) {}
@@ -13,7 +15,8 @@ bool PGPalmDoc::isPalmDoc(std::string& path) {
 }
 
 PGPalmDoc* PGPalmDoc::create(std::string& path) {
-    PGPalmDoc* view = new PGPalmDoc();
+    PGPalmDoc* view = new (std::nothrow) PGPalmDoc();
+    if (!view) return nullptr;
     view->fileName = path;
     int length = 0, isHtml = 0;
     char* text = palmdoc_decode(path.c_str(), &length, &isHtml);

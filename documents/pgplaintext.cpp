@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 PGPlainText::PGPlainText() : opened(false) {}
 
 PGPlainText::~PGPlainText() {
@@ -28,28 +30,21 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
 }
 
 PGPlainText* PGPlainText::create(std::string& path) {
-    PGPlainText* view = new PGPlainText();
+    PGPlainText* view = new (std::nothrow) PGPlainText();
+    if (!view) return nullptr;
     view->fileName = path;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         view->release();
         return nullptr;
     }
-    long size = 0;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    if (size < 0) size = 0;
-    size_t wanted = size > kMaxBytes ? (size_t)kMaxBytes : (size_t)size;
-    void* memory = nullptr;
-    if (posix_memalign(&memory, 16, wanted + 1) != 0) {
-        fclose(f);
+    int count = 0;
+    char* buffer = readUpTo(f, kMaxBytes, count);
+    fclose(f);
+    if (!buffer) {
         view->release();
         return nullptr;
     }
-    char* buffer = static_cast<char*>(memory);
-    int count = (int)fread(buffer, 1, wanted, f);
-    fclose(f);
-    buffer[count] = 0;
     view->opened = true;
 
     if (isMarkup(path, buffer, count))

@@ -13,7 +13,7 @@ public:
     static PGPlainText* create(std::string& path);
 
     // Files are read up to this many bytes; the rest is ignored.
-    static const int kMaxBytes = 0x400000;
+    static const int kMaxBytes = kTextByteCap;
 
     // Whether text is markup: a name ending in "htm" or "html" in any case, or "<?xml" in the
     // first bytes (with room for a byte-order mark).

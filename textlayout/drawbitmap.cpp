@@ -53,15 +53,17 @@ void drawBitmap(unsigned char* pen, int pitch, LBitmap& glyph, const LClip* clip
 
     if (pitch <= 0 || !clip->page) return;
     // Column of the pen within the baseline row; may lie left of the page or past its end.
-    long penColumn = (long)(pen - (clip->page + (long)clip->baseline * pitch));
-    long x0 = penColumn + glyph.left;
-    if (x0 >= pitch || x0 + (mono ? 8L * rowBytes : (long)b.width) <= 0) return;
+    // Columns and rows are reckoned in 64 bits: glyph offsets and pens of any value must
+    // neither wrap (a long has 32 bits on some targets) nor form a pointer outside the page.
+    long long penColumn = (long long)(pen - clip->page) - (long long)clip->baseline * pitch;
+    long long x0 = penColumn + glyph.left;
+    if (x0 >= pitch || x0 + (mono ? 8LL * rowBytes : (long long)b.width) <= 0) return;
     int x = (int)x0;
     for (int r = 0; r < rows; r++) {
-        long y = (long)clip->baseline - glyph.top + r;
+        long long y = (long long)clip->baseline - glyph.top + r;
         if (y < 0) continue;
         if (y >= clip->rows) break;
-        unsigned char* row = clip->page + y * pitch;
+        unsigned char* row = clip->page + (size_t)y * pitch;
         const unsigned char* src = sourceRow(b, r);
         if (!mono) {
             putClipped(row, pitch, x, src, (int)b.width);

@@ -118,11 +118,10 @@ void LTextLayout::setText(char* data, int len, char* encoding) {
 
     unsigned short* end = text + count;
     unsigned short* p = text;
-    while (p <= end && *p != 0) {
-        LTextParagraph paragraph;
-        p = paragraph.create(p);
-        paragraphs.push_back(paragraph);
-    }
+    LTextParagraph cutter;
+    paragraphs.begin(text);
+    // Without room in the index the text ends with the paragraphs it holds.
+    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p);
 
     topParagraph = 0;
     topLine = 0;
@@ -135,24 +134,40 @@ void LTextLayout::setText(char* data, int len, char* encoding) {
     logtofile(line);
 }
 
+char* readUpTo(FILE* file, int cap, int& count) {
+    count = 0;
+    if (cap < 0) cap = 0;
+    size_t room = cap < 0x10000 ? (size_t)cap : 0x10000;
+    char* data = static_cast<char*>(malloc(room + 1));
+    if (!data) return nullptr;
+    size_t got = 0;
+    for (;;) {
+        got += fread(data + got, 1, room - got, file);
+        if (got < room || room == (size_t)cap) break;
+        size_t grown = room > (size_t)cap / 4 ? (size_t)cap : 4 * room;
+        char* more = static_cast<char*>(realloc(data, grown + 1));
+        if (!more) break;  // the bytes read so far are the text
+        data = more;
+        room = grown;
+    }
+    // A text shorter than its last block gives the tail back to the heap.
+    if (got < room) {
+        char* fitted = static_cast<char*>(realloc(data, got + 1));
+        if (fitted) data = fitted;
+    }
+    data[got] = 0;
+    count = (int)got;
+    return data;
+}
+
 void LTextLayout::setFile(char* path, char* encoding) {
     FILE* f = fopen(path, "rt");
     if (!f) return;  // the layout keeps what it had
-    fseek(f, 0, SEEK_END);
-    long fileSize = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    if (fileSize < 0 || fileSize > 0x7fffffffL) {
-        fclose(f);
-        return;
-    }
-    char* data = static_cast<char*>(malloc((size_t)fileSize + 1));
-    if (!data) {
-        fclose(f);
-        return;
-    }
-    size_t got = fread(data, 1, (size_t)fileSize, f);
+    int count = 0;
+    char* data = readUpTo(f, kTextByteCap, count);
     fclose(f);
-    setText(data, (int)got, encoding);
+    if (!data) return;
+    setText(data, count, encoding);
     free(data);
 }
 
@@ -188,7 +203,27 @@ int LTextLayout::lineWidth() const {
 
 void LTextLayout::flowIfNeeded(int paragraph) {
     LTextParagraph& p = paragraphs[paragraph];
-    if (p.lines.empty()) p.flow(lineWidth(), format);
+    if (p.lines.empty()) p.flowPart(lineWidth(), format, p.text);
+}
+
+// Flows the paragraph at least as far as the line holding `p`, and a piece beyond.
+void LTextLayout::flowThrough(int paragraph, unsigned short* p) {
+    LTextParagraph& para = paragraphs[paragraph];
+    if (para.lines.empty()) {
+        para.flowPart(lineWidth(), format, p);
+        return;
+    }
+    while (para.lines[para.lines.size() - 1].text <= p && para.flowMore(format, p)) {
+    }
+}
+
+// Whether the paragraph has the line, flowing on as far as needed to know.
+bool LTextLayout::hasLine(int paragraph, int line) {
+    flowIfNeeded(paragraph);
+    LTextParagraph& para = paragraphs[paragraph];
+    while (line >= (int)para.lines.size())
+        if (!para.flowMore(format, para.lines[para.lines.size() - 1].text)) return false;
+    return line >= 0;
 }
 
 void LTextLayout::setSize(LSize& newSize) {
@@ -208,9 +243,9 @@ void LTextLayout::setSize(LSize& newSize) {
     if (posix_memalign(&page, 16, (size_t)size.width * (size_t)size.height) == 0)
         pixels = static_cast<unsigned char*>(page);
 
-    for (size_t i = 0; i < paragraphs.size(); i++) paragraphs[i].lines.clear();
+    paragraphs.releaseLines();
     if (topValid) {
-        flowIfNeeded(topParagraph);
+        flowThrough(topParagraph, anchor);
         topLine = paragraphs[topParagraph].getLine(anchor);
     }
     draw();
@@ -230,11 +265,7 @@ void LTextLayout::zoomOut() {
 
 int LTextLayout::getParagraph(unsigned short* p) {
     if (paragraphs.empty()) return -1;
-    std::vector<LTextParagraph>::iterator after = std::upper_bound(
-        paragraphs.begin(), paragraphs.end(), p,
-        [](unsigned short* at, const LTextParagraph& para) { return at < para.text; });
-    if (after == paragraphs.begin()) return 0;
-    return (int)(after - paragraphs.begin()) - 1;
+    return paragraphs.find(p);
 }
 
 void LTextLayout::setPosition(int position) {
@@ -245,7 +276,8 @@ void LTextLayout::setPosition(int position) {
     unsigned short* at = text + std::min(position, length);
     topParagraph = getParagraph(at);
     logtofile((char*)"flow");
-    paragraphs[topParagraph].flow(lineWidth(), format);
+    paragraphs[topParagraph].lines.clear();
+    flowThrough(topParagraph, at);
     logtofile((char*)"getLine");
     topLine = paragraphs[topParagraph].getLine(at);
     char line[128];
@@ -255,9 +287,8 @@ void LTextLayout::setPosition(int position) {
 
 void LTextLayout::nextLine() {
     if (!topIsValid() || !format) return;
-    flowIfNeeded(topParagraph);
     topLine++;
-    if (topLine >= (int)paragraphs[topParagraph].lines.size()) {
+    if (!hasLine(topParagraph, topLine)) {
         if (topParagraph == (int)paragraphs.size() - 1) {
             topLine = (int)paragraphs[topParagraph].lines.size() - 1;
         } else {
@@ -274,15 +305,19 @@ void LTextLayout::prevLine() {
         topLine--;
     } else if (topParagraph > 0) {
         topParagraph--;
+        // Its last line is wanted: a paragraph flowed in part is flowed on to its end.
         flowIfNeeded(topParagraph);
-        topLine = (int)paragraphs[topParagraph].lines.size() - 1;
+        LTextParagraph& previous = paragraphs[topParagraph];
+        while (previous.flowMore(format, previous.lines[previous.lines.size() - 1].text)) {
+        }
+        topLine = (int)previous.lines.size() - 1;
     }
 }
 
 int LTextLayout::topLineHeight() {
-    flowIfNeeded(topParagraph);
-    std::vector<LTextLine>& lines = paragraphs[topParagraph].lines;
-    if (topLine < 0 || topLine >= (int)lines.size()) topLine = topLine < 0 ? 0 : (int)lines.size() - 1;
+    if (topLine < 0) topLine = 0;
+    LTextLines& lines = paragraphs[topParagraph].lines;
+    if (!hasLine(topParagraph, topLine)) topLine = (int)lines.size() - 1;
     return lines[topLine].height;
 }
 
@@ -293,6 +328,7 @@ bool LTextLayout::topIsValid() const {
 void LTextLayout::nextPage() {
     // The text view writes the position directly; one that names no paragraph pages nowhere.
     if (!topIsValid() || !format) return;
+    paragraphs.keepNear(topParagraph);
     int r = size.height - kProgressRows;
     int steps = 0;
     while (r > 0) {
@@ -307,6 +343,7 @@ void LTextLayout::nextPage() {
 
 void LTextLayout::prevPage() {
     if (!topIsValid() || !format) return;
+    paragraphs.keepNear(topParagraph);
     int r = size.height - kProgressRows;
     int steps = 0;
     while (r > 0) {
@@ -333,22 +370,35 @@ void LTextLayout::draw() {
     memset(pixels, 0, (size_t)width * height);
 
     bool topValid = topIsValid();
-    // Baselines and the left column add up heights and borders of any value: 64 bits.
+    if (topValid) paragraphs.keepNear(topParagraph);
+    // Baselines and the left column add up heights and borders of any value: 64 bits on
+    // every target, a long being 32 on some.
     long long y = topValid ? rowsOf(topLineHeight()) : 0;
     while (topValid && y < height - kProgressRows) {
         flowIfNeeded(topParagraph);
-        std::vector<LTextLine>& lines = paragraphs[topParagraph].lines;
-        long left = border;
+        LTextLines& lines = paragraphs[topParagraph].lines;
+        long long left = border;
         int lineW = lineWidth();
         if (topLine == 0) {
             left += kIndent;
             lineW -= kIndent;
         }
-        bool lastOfParagraph = topLine == (int)lines.size() - 1;
-        format->setClip(pixels, height, (int)y);
-        lines[topLine].draw(pixels + (long)y * width + left, width, lineW, format,
-                            lastOfParagraph ? LTextLine::left : LTextLine::justified);
-        y += rowsOf(lines[topLine].height);
+        bool lastOfParagraph = !hasLine(topParagraph, topLine + 1);
+        LTextLine& line = lines[topLine];
+        // Pens stay inside the page: a line is drawn only where it starts at most a page width
+        // left of the page, ends at most one to the right, and its row pointer has a row of the
+        // page above it; glyphs outside are clipped by the format. Other lines are only measured.
+        if (left >= -(long long)width && left + (lineW > 0 ? lineW : 0) <= 2LL * width && y * width + left >= width) {
+            format->setClip(pixels, height, (int)y);
+            line.draw(pixels + (y * width + left), width, lineW, format,
+                      lastOfParagraph ? LTextLine::left : LTextLine::justified);
+        } else {
+            unsigned short* end;
+            int used, spaces;
+            bool hyphen;
+            LTextLine::mesure(lineW, line.text, format, end, used, line.height, spaces, hyphen);
+        }
+        y += rowsOf(line.height);
         if (lastOfParagraph && topParagraph == (int)paragraphs.size() - 1) break;
         nextLine();
     }
@@ -357,10 +407,10 @@ void LTextLayout::draw() {
     topLine = savedLine;
 
     for (int row = height - kProgressRows; row < height; row++)
-        if (row >= 0) memset(pixels + (long)row * width, 80, width);
+        if (row >= 0) memset(pixels + (size_t)row * width, 80, width);
     if (height >= 2 && length > 0) {
         long long filled = (long long)width * position() / length;
         if (filled > width) filled = width;
-        if (filled > 0) memset(pixels + (long)(height - 2) * width, 255, (size_t)filled);
+        if (filled > 0) memset(pixels + (size_t)(height - 2) * width, 255, (size_t)filled);
     }
 }

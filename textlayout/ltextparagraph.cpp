@@ -2,6 +2,8 @@
 #include "textlayout.h"
 
 #include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -13,6 +15,9 @@ bool isSpace(unsigned short u) { return u == 0x0020 || u == 0x2000; }
 // A line at least this long ends its paragraph where it ends, however the next line starts.
 const int kLongLine = 160;
 const int kIndent = 16;
+// A paragraph is flowed this many units beyond the line the reading needs: ordinary ones
+// whole at once, one of megabytes a few screens at a time.
+const long kFlowPiece = 4096;
 
 }  // namespace
 
@@ -41,22 +46,75 @@ unsigned short* LTextParagraph::create(unsigned short* p) {
     }
 }
 
-void LTextParagraph::flow(int width, LCharFormat* format) {
-    lines.clear();
-    unsigned short* p = text;
-    int lineWidth = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
-    while (*p != 0) {
-        LTextLine line;
-        p = line.flow(lineWidth, p, format);
-        lines.push_back(line);
-        lineWidth = width;
-        while (*p == 0x0020) p++;
+void LTextLines::clear() {
+    if (items != &first) free(items);
+    items = &first;
+    capacity = 1;
+    count = 0;
+}
+
+bool LTextLines::push(const LTextLine& line) {
+    if (count == capacity) {
+        size_t grown = capacity < 8 ? 8 : 2 * capacity;
+        if (grown > SIZE_MAX / sizeof(LTextLine)) return false;
+        LTextLine* moved = static_cast<LTextLine*>(
+            items == &first ? malloc(grown * sizeof(LTextLine)) : realloc(items, grown * sizeof(LTextLine)));
+        if (!moved) return false;
+        if (items == &first) moved[0] = first;
+        items = moved;
+        capacity = grown;
     }
-    if (lines.empty()) {
+    items[count++] = line;
+    return true;
+}
+
+void LTextParagraph::flow(int width, LCharFormat* format) {
+    flowPart(width, format, text);
+    while (next) flowOn(format, text, LONG_MAX);
+}
+
+void LTextParagraph::flowPart(int width, LCharFormat* format, const unsigned short* until) {
+    lines.clear();
+    flowWidth = width;
+    flowGap = format->linesGap;
+    next = text;
+    if (*text == 0) {
+        // An empty paragraph is one empty line of the format's height.
         LTextLine line;
         line.flow(width, text, format);
-        lines.push_back(line);
+        lines.push(line);
+        next = nullptr;
+        return;
     }
+    flowOn(format, until, kFlowPiece);
+}
+
+bool LTextParagraph::flowMore(LCharFormat* format, const unsigned short* until) {
+    if (!next) return false;
+    size_t before = lines.size();
+    flowOn(format, until, kFlowPiece);
+    return lines.size() > before;
+}
+
+void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, long piece) {
+    // Lines flowed later measure with the lines gap of the flow's start, as they would have in
+    // one whole flow; a new gap reaches them when they are drawn.
+    int gap = format->linesGap;
+    format->linesGap = flowGap;
+    while (next && !(next > until && next - until >= piece)) {
+        int width = flowWidth;
+        if (lines.empty()) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
+        LTextLine line;
+        unsigned short* p = line.flow(width, next, format);
+        // Without room for another line the paragraph ends here: what is flowed is still shown.
+        if (!lines.push(line)) {
+            next = nullptr;
+            break;
+        }
+        while (*p == 0x0020) p++;
+        next = *p != 0 ? p : nullptr;
+    }
+    format->linesGap = gap;
 }
 
 int LTextParagraph::getLine(unsigned short* p) {

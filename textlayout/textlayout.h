@@ -7,6 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <stdio.h>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -109,16 +111,120 @@ public:
     void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align);
 };
 
+// The lines of one paragraph. The first line lives inside the record, so that a flowed
+// paragraph always has at least one line even when the heap is exhausted; later ones are kept
+// in one block from malloc that grows by doubling, and a growth that fails is reported rather
+// than thrown.
+class LTextLines {
+public:
+    LTextLines() : items(&first), count(0), capacity(1) {}
+    ~LTextLines() { clear(); }
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    LTextLine& operator[](size_t i) { return items[i]; }
+    const LTextLine& operator[](size_t i) const { return items[i]; }
+    LTextLine& back() { return items[count - 1]; }
+    // Empties the lines and gives their block back to the heap.
+    void clear();
+    // False when there is no room for the line (the heap is exhausted).
+    bool push(const LTextLine& line);
+
+private:
+    LTextLines(const LTextLines&) = delete;
+    LTextLines& operator=(const LTextLines&) = delete;
+
+    LTextLine first;
+    LTextLine* items;
+    size_t count;
+    size_t capacity;
+};
+
 class LTextParagraph {
 public:
-    std::vector<LTextLine> lines;
+    LTextLines lines;
     unsigned short* text;
 
-    LTextParagraph() : text(nullptr) {}
+    LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0), flowGap(0) {}
 
     unsigned short* create(unsigned short* p);
+    // Flows the whole paragraph.
     void flow(int width, LCharFormat* format);
     int getLine(unsigned short* p);
+
+    // A long paragraph is flowed piece by piece, as far as the reading needs it: `flowPart`
+    // lays out afresh until a line starts beyond `until` and a piece of text past it is laid
+    // out too, and `flowMore` goes on from there with the same width and lines gap. Lines are
+    // the same as a whole flow gives. `flowMore` returns false when there is nothing more to flow.
+    void flowPart(int width, LCharFormat* format, const unsigned short* until);
+    bool flowMore(LCharFormat* format, const unsigned short* until);
+    // Whether `lines` reach the end of the paragraph.
+    bool complete() const { return next == nullptr; }
+
+private:
+    LTextParagraph(const LTextParagraph&) = delete;
+    LTextParagraph& operator=(const LTextParagraph&) = delete;
+
+    void flowOn(LCharFormat* format, const unsigned short* until, long piece);
+
+    unsigned short* next;  // where the next line starts while the paragraph is not flowed to its end
+    int flowWidth;
+    int flowGap;
+};
+
+// The paragraphs of a text, which cutting has ended each with its own 0 unit: a paragraph
+// starts one unit after the previous one's. Only every 128th start is kept, so that even a
+// text of nothing but line feeds pays a few percent of its own size for the index; the
+// records of 128 neighbours are made together when one of them is first asked for, and live
+// until the lines are released or the reading has moved far away. A block that cannot be
+// allocated answers an empty paragraph.
+class LParagraphs {
+public:
+    LParagraphs();
+    ~LParagraphs();
+
+    size_t size() const { return (size_t)count; }
+    bool empty() const { return count == 0; }
+    LTextParagraph& operator[](int index);
+
+    // Starts an empty list of paragraphs cut in `text`, which `add` then takes in order, each
+    // starting one unit after the previous one's terminator. `add` returns false when the
+    // index has no room for the paragraph: the text then ends with the paragraph before.
+    void begin(unsigned short* text);
+    bool add(unsigned short* start);
+    void clear();
+    // Drops every paragraph record and its lines; texts and the index stay.
+    void releaseLines();
+    // Once records of many blocks are made, drops all but those of the block holding
+    // `paragraph` and its two neighbours, so that reading through a text of millions of
+    // paragraphs keeps a bounded number of records. Lines dropped are flowed again, the same,
+    // when the reading comes back to them.
+    void keepNear(int paragraph);
+    // The index of the last paragraph starting at or before `p` (0 before the first).
+    int find(unsigned short* p);
+
+private:
+    LParagraphs(const LParagraphs&) = delete;
+    LParagraphs& operator=(const LParagraphs&) = delete;
+
+    static const int kBlock = 128;
+    struct Block {
+        unsigned int start;  // offset of the block's first paragraph in the text
+        int known;           // records whose text is found, counted from the block's first
+        LTextParagraph* records;
+    };
+    LTextParagraph* records(int block);
+    // The record of a block's paragraph, its text found by walking the block's paragraphs
+    // before it (never the paragraph itself, which may be megabytes long).
+    LTextParagraph& record(Block& b, LTextParagraph* made, int index);
+
+    unsigned short* base;
+    int count;
+    int blockCount;
+    int blockRoom;
+    int made;  // blocks whose records exist
+    Block* blocks;
+    LTextParagraph empty_;
 };
 
 struct LSize {
@@ -129,9 +235,18 @@ struct LSize {
 // Whether decoded units look like text: fewer than 15 percent "other" in the first 1024.
 bool isValid(unsigned short* text, int count);
 
+// Texts are read up to this many bytes (4 MiB); the rest of a file is ignored.
+const int kTextByteCap = 0x400000;
+
+// Reads `file` from where it stands up to `cap` bytes, without asking its size (which a file
+// past 2 GiB cannot tell in a 32-bit long, and a pipe not at all): a new heap buffer holding
+// `count` bytes and a 0 after them, grown as the bytes come. When the heap runs out the bytes
+// read so far are kept; null only when not even a first block could be had.
+char* readUpTo(FILE* file, int cap, int& count);
+
 class LTextLayout {
 public:
-    std::vector<LTextParagraph> paragraphs;
+    LParagraphs paragraphs;
     unsigned short* text;
     int length;
     LSize size;
@@ -171,6 +286,8 @@ private:
     int lineWidth() const;
     bool topIsValid() const;
     void flowIfNeeded(int paragraph);
+    void flowThrough(int paragraph, unsigned short* p);
+    bool hasLine(int paragraph, int line);
     int topLineHeight();
     bool decode(char* data, int len, const char* encoding, int& count);
 };

@@ -1,12 +1,15 @@
 // The Palm DOC reader: identification, PalmDOC decompression and the bounds of malformed files.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/types.h>
 
 #include <string>
 
 #include "outputcapture.h"
 #include "palm.h"
+#include "textlayout.h"
 #include "textdocs_support.h"
 
 namespace {
@@ -326,6 +329,40 @@ TEST(PalmDecompress, NeverWritesPastTheCapacityItIsGiven) {
     EXPECT_EQ(out[4], 0xEE);
     EXPECT_EQ(palmdoc_decompress(literal, 6, out, 8, intact), 5);
     EXPECT_TRUE(intact);
+}
+
+// A Palm DOC text is read up to the same 4 MiB as plain text: records past the cap are not
+// copied, whatever length record 0 announces.
+TEST(PalmDecode, TheTextIsCappedAtFourMebibytesLikePlainText) {
+    PalmFile f;
+    f.textLength = 8u << 20;
+    for (int i = 0; i < 1100; i++) f.records.push_back(std::string(4096, (char)('a' + i % 26)));
+    Decoded d = decodeFile(f);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.text.size(), (size_t)kTextByteCap);
+    for (int i = 0; i < 1024; i++) ASSERT_EQ(d.text[(size_t)4096 * i + 4095], (char)('a' + i % 26)) << "record " << i + 1;
+}
+
+// Record offsets are unsigned 32-bit values, and the last record is read to the end of the
+// file without asking its size: a record stored past 2 GiB (in a sparse file) is found.
+TEST(PalmDecode, ARecordPastTwoGibibytesIsRead) {
+    PalmFile f;
+    f.textLength = 9;
+    f.records = {"far away!"};
+    std::string bytes = f.bytes();
+    const uint32_t far = 0x80000010u;
+    bytes.resize(bytes.size() - 9);
+    for (int i = 0; i < 4; i++) bytes[78 + 8 + i] = (char)(far >> (24 - 8 * i));
+    TempFolder folder;
+    std::string path = folder.file("far.pdb", bytes);
+    FILE* out = fopen(path.c_str(), "r+b");
+    ASSERT_NE(out, nullptr);
+    bool written = fseeko(out, (off_t)far, SEEK_SET) == 0 && fwrite("far away!", 1, 9, out) == 9;
+    fclose(out);
+    if (!written) GTEST_SKIP() << "no file past 2 GiB here";
+    Decoded d = decode(path);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.text, "far away!");
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <ctype.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "outputcapture.h"
 #include "pgbookmark.h"
@@ -107,6 +113,82 @@ TEST_F(Views, PlainTextTakesTheFirstFourMebibytes) {
     EXPECT_EQ(view->getTotalPages(), 1);
     view->release();
 }
+
+// The file's size is never asked: a pipe, which cannot tell it, and a file past 2 GiB, whose
+// size a 32-bit long cannot hold, both show their first bytes.
+TEST_F(Views, PlainTextIsReadWithoutAskingTheFileSize) {
+    // Longer than the plausibility check's sample, which the zeros of the sparse file follow.
+    std::string text = "\t";
+    while (text.size() < 2000) text += "the words at the start of a file that cannot tell its size ";
+    std::string fifo = folder.at("pipe.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        FILE* f = fopen(fifo.c_str(), "wb");
+        if (!f) return;
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    });
+    PGPlainText* view = PGPlainText::create(fifo);
+    writer.join();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(firstParagraph(view), text);
+    view->release();
+
+    std::string path = folder.file("huge.txt", text);
+    if (truncate(path.c_str(), (off_t)0x80100000) != 0) GTEST_SKIP() << "no file past 2 GiB here";
+    view = PGPlainText::create(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(firstParagraph(view), text);
+    EXPECT_EQ(Probe::layoutOf(view).length, (int)text.size() + 1) << "the zeros after the text end it";
+    view->release();
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Four mebibytes of bare line feeds, once a record per paragraph (an exception out of the
+// paragraph list under a 48 MiB address limit), open within any limit from far too little to
+// enough: each allocation that fails ends in an empty or partial text, or in no view, and
+// never in an exception. Each limit is tried in a child process of its own. (The sanitizers
+// reserve address space of their own, so the sanitizer build leaves this to the other.)
+TEST_F(Views, LineFeedsOpenUnderEveryAddressLimit) {
+    std::string path = folder.file("feeds.txt", std::string(PGPlainText::kMaxBytes, '\n'));
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+    }
+    ASSERT_GT(pages, 0);
+    rlim_t inUse = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE);
+    for (int mib = 2; mib <= 48; mib += mib < 16 ? 1 : 8) {
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit limit{inUse + ((rlim_t)mib << 20), inUse + ((rlim_t)mib << 20)};
+            setrlimit(RLIMIT_AS, &limit);
+            PGPlainText* view = PGPlainText::create(path);
+            int code = 0;
+            if (view) {
+                view->screenDown();
+                view->setZoomLevel(2);
+                view->setCurrentPage(4000000);
+                view->screenDown();
+                // With room enough every line feed is a page.
+                if (mib >= 24 && view->getTotalPages() != 4194304) code = 2;
+                view->release();
+            } else if (mib >= 24) {
+                code = 3;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << mib << " MiB: ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << mib << " MiB";
+        }
+    }
+}
+#endif
 
 TEST_F(Views, EmptyFilesOpenAsAnEmptyPage) {
     std::string path = folder.file("empty.txt", "");

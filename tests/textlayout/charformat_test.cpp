@@ -432,4 +432,32 @@ TEST(DrawBitmap, NeverWritesOutsideThePage) {
     }
 }
 
+// Offsets and baselines of any value are reckoned without wrapping, on 32-bit targets too,
+// and find the glyph wholly outside the page.
+TEST(DrawBitmap, WildOffsetsAndBaselinesDrawNothing) {
+    const int pitch = 12, rows = 6;
+    struct Case {
+        int baseline, left, top;
+    } cases[] = {{3, INT_MAX, 3},       {3, INT_MIN, 3},       {3, 0, INT_MIN},       {3, 0, INT_MAX},
+                 {INT_MAX, 0, 3},       {INT_MIN, 0, 3},       {INT_MAX, INT_MIN, INT_MIN}, {INT_MIN, INT_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> page(pitch * rows, 7);
+        unsigned char grey[3 * 5];
+        memset(grey, 200, sizeof(grey));
+        LBitmap g;
+        FT_Bitmap_Init(&g.bitmap);
+        g.bitmap.rows = 3;
+        g.bitmap.width = 5;
+        g.bitmap.pitch = 5;
+        g.bitmap.buffer = grey;
+        g.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        g.left = c.left;
+        g.top = c.top;
+        LClip clip{page.data(), rows, c.baseline};
+        drawBitmap(page.data() + 3 * pitch + 4, pitch, g, &clip);
+        for (int i = 0; i < pitch * rows; i++)
+            ASSERT_EQ(page[i], 7) << "baseline " << c.baseline << " left " << c.left << " top " << c.top;
+    }
+}
+
 }  // namespace

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -407,6 +412,176 @@ TEST_F(Paging, APositionNamingNoParagraphMovesNowhere) {
     }
 }
 
+// A border near either end of the int range once made the left column wrap (in a 32-bit
+// long) and the pens point far outside the page; whatever the border, every pen handed to the
+// format lies inside the page buffer.
+TEST_F(Paging, PensStayInsideThePageWhateverTheBorder) {
+    for (int border : {INT_MAX, INT_MAX - 16, INT_MAX / 2, 1000000000, 100000, 480, 241, 8, 0, -20, -1000000000,
+                       INT_MIN + 16, INT_MIN}) {
+        openParagraph(40);
+        layout.border = border;
+        LSize page{480, 272};
+        layout.setSize(page);
+        for (int turn = 0; turn < 2; turn++) {
+            format->drawn.clear();
+            layout.draw();
+            uintptr_t first = (uintptr_t)layout.pixels, end = first + 480 * 272;
+            for (const FakeFormat::Drawn& d : format->drawn) {
+                uintptr_t pen = (uintptr_t)d.pen;
+                ASSERT_TRUE(pen >= first && pen < end) << "border " << border;
+            }
+            layout.nextPage();
+        }
+    }
+}
+
+// Words of one to eleven units in a fixed pseudo-random order, as one paragraph of `units`.
+std::string varedParagraph(size_t units) {
+    std::string s;
+    unsigned k = 12345;
+    while (s.size() < units) {
+        k = k * 1103515245u + 12345u;
+        s += std::string(1 + (k >> 16) % 11, (char)('a' + (k >> 8) % 26));
+        s += ' ';
+    }
+    return s;
+}
+
+// A paragraph of megabytes is flowed only as far as the reading goes, yet every line starts
+// where a flow of the whole paragraph puts it: paging, positions, drawing and the step back
+// from the next paragraph all see the same lines.
+TEST_F(Paging, ALongParagraphIsFlowedInPiecesWithTheLinesOfAWholeFlow) {
+    open(varedParagraph(200000) + "\n\tend");
+    ASSERT_EQ(layout.paragraphs.size(), 2u);
+    LTextParagraph whole;
+    whole.text = layout.paragraphs[0].text;
+    whole.flow(480 - 2 * 8, format);
+    ASSERT_GT(whole.lines.size(), 3000u);
+    auto offsetOf = [&](size_t line) { return (int)(whole.lines[line].text - layout.text); };
+    EXPECT_LT(layout.paragraphs[0].lines.size(), whole.lines.size() / 4) << "opening flows a piece, not all";
+
+    // Forward through the paragraph by pages, then back.
+    for (size_t page = 1; 17 * page < whole.lines.size(); page++) {
+        layout.nextPage();
+        ASSERT_EQ(layout.position(), offsetOf(17 * page)) << "page " << page;
+    }
+    int top = layout.topLine;
+    for (int i = 0; i < 5; i++) layout.prevPage();
+    EXPECT_EQ(layout.position(), offsetOf(top - 5 * 17));
+
+    // Positions anywhere in it land on the line a whole flow has there, also after a re-layout.
+    for (int at : {0, 16000, 16384, 16390, 50000, 123457, 199990}) {
+        LSize page{480, 272};
+        layout.setSize(page);  // lays out afresh, from a piece
+        layout.setPosition(at);
+        ASSERT_EQ(layout.topParagraph, 0);
+        EXPECT_EQ(layout.position(), offsetOf(whole.getLine(layout.text + at))) << at;
+        layout.setSize(page);
+        EXPECT_EQ(layout.position(), offsetOf(whole.getLine(layout.text + at))) << "re-laid out at " << at;
+        // Only the paragraph's last line is left-aligned: lines at the end of a flowed piece
+        // are justified out to the right border like all others.
+        layout.draw();
+        int line = whole.getLine(layout.text + at);
+        for (int row = 0; row < 17 && line + row + 1 < (int)whole.lines.size(); row++)
+            EXPECT_NEAR(lastInkColumn(15 * row + 14), 480 - 8 - 2, 1) << at << " row " << row;
+    }
+
+    // One line back from the next paragraph is the last line of the whole flow.
+    layout.topParagraph = 1;
+    layout.topLine = 0;
+    LSize page{480, 272};
+    layout.setSize(page);
+    layout.prevLine();
+    EXPECT_EQ(layout.topParagraph, 0);
+    EXPECT_EQ(layout.position(), offsetOf(whole.lines.size() - 1));
+}
+
+// Paragraphs are found by number and by offset through an index of every 128th start: the
+// table of texts crosses its blocks with paragraphs of every length, down to the line feeds
+// of an empty line.
+TEST(Paragraphs, EveryParagraphIsFoundByNumberAndByOffset) {
+    std::string mixed;
+    unsigned k = 99;
+    for (int i = 0; i < 1000; i++) {
+        k = k * 1103515245u + 12345u;
+        mixed += "\t" + std::string((k >> 16) % 9, 'a') + ((k >> 8) % 4 ? "\n" : "\n\n\n");
+    }
+    for (const std::string& text : {mixed, std::string(1000, '\n'), std::string("\tone\n\ttwo")}) {
+        // The starts a cut of the same units gives, paragraph after paragraph.
+        std::vector<unsigned short> u = units(text);
+        std::vector<int> starts;
+        unsigned short* end = u.data() + u.size() - 1;
+        for (unsigned short* p = u.data(); p <= end && *p != 0;) {
+            LTextParagraph cutter;
+            p = cutter.create(p);
+            starts.push_back((int)(cutter.text - u.data()));
+        }
+        LTextLayout layout(nullptr);
+        setText(layout, text, "CP1251");
+        ASSERT_EQ(layout.paragraphs.size(), starts.size());
+        // From the end backwards, so that blocks are made out of order.
+        for (int i = (int)starts.size() - 1; i >= 0; i--)
+            ASSERT_EQ(layout.paragraphs[i].text - layout.text, starts[i]) << "paragraph " << i;
+        for (int at = 0; at < layout.length; at++) {
+            int want = (int)(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+            ASSERT_EQ(layout.getParagraph(layout.text + at), want) << "offset " << at;
+        }
+    }
+}
+
+// Four mebibytes of bare line feeds are as many paragraphs, all reachable, for an index of a
+// few percent of the text instead of a record each.
+TEST(Paragraphs, FourMebibytesOfLineFeedsAreFourMillionReachableParagraphs) {
+    LTextLayout layout(nullptr);
+    setText(layout, std::string(4 << 20, '\n'), "CP1251");
+    ASSERT_EQ(layout.paragraphs.size(), 4194304u);
+    for (int i : {4194303, 0, 127, 128, 2000000, 129}) {
+        EXPECT_EQ(layout.paragraphs[i].text - layout.text, i);
+        EXPECT_EQ(layout.getParagraph(layout.text + i), i);
+    }
+    delete layout.format;
+    layout.format = new FakeFormat();
+    LSize page{480, 272};
+    layout.topParagraph = 4000000;
+    layout.setSize(page);
+    layout.nextPage();
+    EXPECT_EQ(layout.position(), 4000000 + 17);
+    layout.setPosition(4194303);
+    EXPECT_EQ(layout.topParagraph, 4194303);
+    // Reading jumps about the text: records far from the reading are dropped and made again
+    // when it comes back, with the same paragraphs and lines.
+    for (int jump = 0; jump < 40; jump++) {
+        layout.topParagraph = 100003 * jump;
+        layout.topLine = 0;
+        layout.draw();
+        layout.nextPage();
+        ASSERT_EQ(layout.position(), 100003 * jump + 17) << "jump " << jump;
+        layout.prevPage();
+        ASSERT_EQ(layout.position(), 100003 * jump) << "jump " << jump;
+    }
+    EXPECT_EQ(layout.paragraphs[5].text - layout.text, 5);
+    EXPECT_EQ(layout.getParagraph(layout.text + 300007), 300007);
+}
+
+// Files are read up to the cap without asking their size: a pipe, which has none to tell,
+// gives its text as a file does.
+TEST(SetFile, ReadsAPipeThatCannotTellItsSize) {
+    std::string fifo = LogFolder::path + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string text = "\t" + std::string(100000, 'a') + " words through a pipe";
+    std::thread writer([&] {
+        FILE* f = fopen(fifo.c_str(), "wb");
+        if (!f) return;
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    });
+    LTextLayout layout(nullptr);
+    layout.setFile(&fifo[0], const_cast<char*>("CP1251"));
+    writer.join();
+    unlink(fifo.c_str());
+    EXPECT_EQ(decoded(layout), ascii16(text));
+}
+
 TEST(LinesGap, OneAsLargeAsAnIntLeavesNoLineBelowTheFirst) {
     LTextLayout layout(nullptr);
     setText(layout, numberedWords(400), "CP1251");
@@ -478,7 +653,7 @@ TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLine) {
     ASSERT_GT(before, 0);
     layout.zoomIn();
     EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, 16);
-    std::vector<LTextLine>& lines = layout.paragraphs[layout.topParagraph].lines;
+    LTextLines& lines = layout.paragraphs[layout.topParagraph].lines;
     int top = layout.position();
     int next = layout.topLine + 1 < (int)lines.size() ? (int)(lines[layout.topLine + 1].text - layout.text) : 1 << 30;
     EXPECT_LE(top, before);
