@@ -118,6 +118,7 @@ void openDocument(std::string path) {
     } else {
         PGLogo* error = PGLogo::create();
         error->setError(true);
+        error->setErrorText(PGDocument::openFailure());
         layers.push(error);
     }
     redraw = true;

@@ -7,7 +7,7 @@
 #include "fztexture.h"
 #include "pgcommands.h"
 
-PGLogo::PGLogo() : loading(false), error(false) {}
+PGLogo::PGLogo() : loading(false), error(false), errorText("Error: invalid or corrupted file") {}
 
 PGLogo::~PGLogo() {}
 
@@ -53,7 +53,7 @@ void PGLogo::render() {
         drawRect(0, 126, 480, 26, 6, 31, 1);
         fontBig->bindForDisplay();
         FZScreen::ambientColor(0xff222222);
-        drawTextHC("Error: invalid or corrupted file", fontBig, 130);
+        drawTextHC(errorText, fontBig, 130);
     }
     FZScreen::ambientColor(0xffffffff);
     drawTextHC("Press Start", fontBig, 244);

@@ -11,6 +11,8 @@ public:
 
     void setLoading(bool value) { loading = value; }
     void setError(bool value) { error = value; }
+    // What the error state says; "Error: invalid or corrupted file" unless set.
+    void setErrorText(const char* text) { errorText = text; }
 
     int update(unsigned int buttons) override;
     void render() override;
@@ -22,6 +24,7 @@ protected:
 private:
     bool loading;
     bool error;
+    const char* errorText;
 };
 
 #endif

@@ -9,6 +9,8 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pgcommands.h"
+#include "pgcontentslist.h"
+#include "pgnumberpicker.h"
 #include "pguser.h"
 
 namespace {
@@ -53,9 +55,58 @@ PGDocument::PGDocument()
       hintFrames(kHintFrames),
       toolbarMenu(0),
       toolbarItem(0),
-      frames(0) {}
+      frames(0),
+      contentsList(nullptr),
+      picker(nullptr) {}
 
-PGDocument::~PGDocument() {}
+PGDocument::~PGDocument() {
+    closeModal();
+}
+
+int PGDocument::setZoomToFitTextWidth() {
+    return PG_CMD_NONE;
+}
+
+bool PGDocument::canReflow() {
+    return false;
+}
+
+bool PGDocument::isReflowing() {
+    return false;
+}
+
+int PGDocument::setReflow(bool) {
+    return PG_CMD_NONE;
+}
+
+bool PGDocument::hasContents() {
+    return false;
+}
+
+void PGDocument::getContents(std::vector<ContentsEntry>&) {}
+
+int PGDocument::goToContentsEntry(int) {
+    return PG_CMD_NONE;
+}
+
+bool PGDocument::goesToPercent() {
+    return false;
+}
+
+int PGDocument::getPercent() {
+    return 0;
+}
+
+int PGDocument::setPercent(int) {
+    return PG_CMD_NONE;
+}
+
+void PGDocument::closeModal() {
+    if (contentsList) contentsList->release();
+    contentsList = nullptr;
+    if (picker) picker->release();
+    picker = nullptr;
+}
 
 void PGDocument::setBanner(const char* text) {
     banner = text ? text : "";
@@ -75,7 +126,10 @@ int PGDocument::update(unsigned int) {
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
+    if (contentsList || picker)
+        r = processEventsForModal();
+    else
+        r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
     // A fading banner or hint is drawn again on every frame until it is gone.
     if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
     if (r == PG_CMD_NONE && hintFrames > 0) r = PG_CMD_REDRAW;
@@ -174,6 +228,51 @@ int PGDocument::processEventsForToolbar() {
     return PG_CMD_NONE;
 }
 
+int PGDocument::processEventsForModal() {
+    if (contentsList) {
+        int r = contentsList->update(0);
+        if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+        int entry = contentsList->picked();
+        closeModal();
+        if (entry >= 0) goToContentsEntry(entry);
+        return PG_CMD_REDRAW;
+    }
+    int r = picker->update(0);
+    if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+    bool go = picker->confirmed();
+    int value = picker->getValue();
+    closeModal();
+    if (go) {
+        if (goesToPercent())
+            setPercent(value);
+        else
+            setCurrentPage(value);
+    }
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::openContents() {
+    std::vector<ContentsEntry> entries;
+    getContents(entries);
+    if (entries.empty()) {
+        // The outline turned out empty or unreadable: the item goes.
+        buildToolbarMenus();
+        return PG_CMD_REDRAW;
+    }
+    contentsList = PGContentsList::create(entries, getCurrentPage());
+    toolbarVisible = false;
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::openPicker() {
+    if (goesToPercent())
+        picker = PGNumberPicker::create("Go to position", getPercent(), 0, 100, "%");
+    else
+        picker = PGNumberPicker::create("Go to page", getCurrentPage(), 1, getTotalPages(), "");
+    toolbarVisible = false;
+    return PG_CMD_REDRAW;
+}
+
 int PGDocument::runToolbarItem() {
     int item = toolbarItem;
     switch (toolbarMenu) {
@@ -193,6 +292,8 @@ int PGDocument::runToolbarItem() {
         case 1: return setCurrentPage(getTotalPages());
         case 2: return setCurrentPage(getCurrentPage() - 10);
         case 3: return setCurrentPage(getCurrentPage() + 10);
+        case 4: return openPicker();
+        case 5: return hasContents() ? openContents() : PG_CMD_NONE;
         }
         return PG_CMD_NONE;
     case kZoomMenu: {
@@ -201,6 +302,13 @@ int PGDocument::runToolbarItem() {
         int step = hasZoomToFit() ? item - 2 : item;
         if (step == -2) return setZoomToFitHeight();
         if (step == -1) return setZoomToFitWidth();
+        if (step == 2 && hasZoomToFit()) return setZoomToFitTextWidth();
+        if (step == 3 && hasZoomToFit() && canReflow()) {
+            int r = setReflow(!isReflowing());
+            // The item reads the other way now.
+            buildToolbarMenus();
+            return r ? r : PG_CMD_REDRAW;
+        }
         if (step != 0 && step != 1) return PG_CMD_NONE;
         zoomLevels.clear();
         getZoomLevels(zoomLevels);
@@ -257,6 +365,8 @@ void PGDocument::buildToolbarMenus() {
         pages.push_back(ToolbarItem("Last page", "Select", "", 19, 26, 18, 26));
         pages.push_back(ToolbarItem("Previous 10 pages", "Select", "", 95, 26, 18, 26));
         pages.push_back(ToolbarItem("Next 10 pages", "Select", "", 76, 26, 18, 26));
+        pages.push_back(ToolbarItem(goesToPercent() ? "Go to position" : "Go to page", "Select", "", 76, 0, 18, 26));
+        if (hasContents()) pages.push_back(ToolbarItem("Contents", "Select", "", 95, 0, 18, 26));
     } else {
         pages.push_back(missingCapability("No pagination support"));
     }
@@ -269,6 +379,9 @@ void PGDocument::buildToolbarMenus() {
         }
         zoom.push_back(ToolbarItem("Zoom out", "Select", "", 76, 53, 18, 26));
         zoom.push_back(ToolbarItem("Zoom in", "Select", "", 57, 53, 18, 26));
+        if (hasZoomToFit()) zoom.push_back(ToolbarItem("Fit text width", "Select", "", 76, 79, 18, 26));
+        if (hasZoomToFit() && canReflow())
+            zoom.push_back(ToolbarItem(isReflowing() ? "Page view" : "Reflow text", "Select", "", 95, 79, 18, 26));
     } else {
         zoom.push_back(missingCapability("No zoom support"));
     }
@@ -285,6 +398,15 @@ void PGDocument::buildToolbarMenus() {
 
 void PGDocument::render() {
     renderContent();
+    // A list or picker over the view takes the screen's attention alone.
+    if (contentsList) {
+        contentsList->render();
+        return;
+    }
+    if (picker) {
+        picker->render();
+        return;
+    }
 
     if (hintFrames > 0 && !toolbarVisible) {
         unsigned alpha = fadeAlpha(hintFrames);

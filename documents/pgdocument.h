@@ -12,6 +12,9 @@
 #include "pgbookmark.h"
 #include "pglayer.h"
 
+class PGContentsList;
+class PGNumberPicker;
+
 class PGDocument : public PGLayer {
 public:
     struct ZoomLevel {
@@ -32,8 +35,18 @@ public:
               iconWidth(w), iconHeight(h) {}
     };
 
+    // One entry of a document's table of contents.
+    struct ContentsEntry {
+        std::string title;  // in the UI font's Latin-1, one line
+        int depth;          // 0 for the top level
+        int page;           // 0 when the target is no page of this document
+        ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
+    };
+
     // The factory: a new view holding one reference, or null when no view can open the file.
     static PGDocument* create(std::string& path);
+    // What the error screen says about the last file the factory could not open.
+    static const char* openFailure();
 
     int update(unsigned int buttons) override;
     void render() override;
@@ -68,6 +81,22 @@ public:
     virtual void getBookmarkPosition(std::map<std::string, int>& position) = 0;
     virtual int setBookmarkPosition(std::map<std::string, int>& position) = 0;
 
+    // Fit text width, offered beside the other fits.
+    virtual int setZoomToFitTextWidth();
+    // A table of contents: whether there may be one, its entries (read when first asked for),
+    // and going to an entry.
+    virtual bool hasContents();
+    virtual void getContents(std::vector<ContentsEntry>& entries);
+    virtual int goToContentsEntry(int index);
+    // Reflow: the page's text laid out to the screen, offered beside the fits.
+    virtual bool canReflow();
+    virtual bool isReflowing();
+    virtual int setReflow(bool on);
+    // Views whose pages are not what a reader counts go to a percentage of the text instead.
+    virtual bool goesToPercent();
+    virtual int getPercent();
+    virtual int setPercent(int percent);
+
     void setBanner(const char* text);
     void buildToolbarMenus();
 
@@ -77,6 +106,8 @@ protected:
 
     int processEventsForView();
     int processEventsForToolbar();
+    // The contents list or the number picker, while one is open over the view.
+    int processEventsForModal();
 
     int suspendSerial;
     bool toolbarVisible;
@@ -88,6 +119,8 @@ protected:
     std::vector<ToolbarItem> toolbarMenus[4];
     std::vector<PGBookmark> bookmarks;
     int frames;
+    PGContentsList* contentsList;
+    PGNumberPicker* picker;
 
 private:
     // Brings the menu and then the item back into range, wrapping at both ends.
@@ -97,6 +130,9 @@ private:
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
     void renderToolbar();
+    int openContents();
+    int openPicker();
+    void closeModal();
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

@@ -6,12 +6,24 @@
 #include "pgpdf.h"
 #include "pgplaintext.h"
 
+namespace {
+
+const char* failure = "Error: invalid or corrupted file";
+
+}  // namespace
+
+const char* PGDocument::openFailure() {
+    return failure;
+}
+
 // PDF and Palm DOC first; then what MuPDF opens besides PDF (EPUB, comic books, XPS, pictures),
 // told by the bytes; anything else is read as text.
 PGDocument* PGDocument::create(std::string& path) {
     PGDocument* doc = nullptr;
+    failure = "Error: invalid or corrupted file";
     if (PGPDF::isPDF(path)) {
         doc = PGPDF::create(path);
+        if (!doc && PGPDF::passwordRefused()) failure = "Error: the PDF needs a password";
     } else if (PGPalmDoc::isPalmDoc(path)) {
         doc = PGPalmDoc::create(path);
     } else if (PGFormatGuess guess = guessFormat(path); guess.format != PGFormat::None) {

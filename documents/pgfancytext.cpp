@@ -393,3 +393,22 @@ int PGFancyText::setBookmarkPosition(std::map<std::string, int>& position) {
     dirty = true;
     return 2;
 }
+
+bool PGFancyText::goesToPercent() {
+    return true;
+}
+
+int PGFancyText::getPercent() {
+    if (layout.length <= 0) return 0;
+    return (int)((long long)layout.position() * 100 / layout.length);
+}
+
+int PGFancyText::setPercent(int percent) {
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
+    layout.setPosition((int)((long long)layout.length * percent / 100));
+    // The paragraph, from its first line.
+    layout.topLine = 0;
+    dirty = true;
+    return 2;
+}

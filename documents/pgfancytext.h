@@ -35,6 +35,10 @@ public:
     bool isBookmarkable() override;
     void getBookmarkPosition(std::map<std::string, int>& position) override;
     int setBookmarkPosition(std::map<std::string, int>& position) override;
+    // "Go to position": a percentage of the text, going to the paragraph at that offset.
+    bool goesToPercent() override;
+    int getPercent() override;
+    int setPercent(int percent) override;
 
     void resizeView(int width, int height);
     // Both take over `buffer`, which must come from malloc.

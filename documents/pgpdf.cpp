@@ -1,6 +1,8 @@
 #include "pgpdf.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <pspdebug.h>
 #include <pspgu.h>
 #include <stdint.h>
@@ -15,6 +17,7 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pgpdfpool.h"
+#include "pgpdfreflow.h"
 #include "pguser.h"
 
 namespace {
@@ -37,6 +40,66 @@ const int kZoomLevelCount = 25;
 const int kFastZoomLevelCount = 15;
 const int kOpeningZoomLevel = 4;
 const float rotateLevels[] = {0, 90, 180, 270};
+
+// The outline is untrusted: entries deeper than this are not read, and reading stops after this
+// many entries. A title keeps at most this many bytes; the list cuts it to its row anyway.
+const int kMaxContentsDepth = 32;
+const size_t kMaxContentsEntries = 4096;
+const size_t kMaxTitleBytes = 512;
+
+bool needsPassword = false;
+
+// Reflow keeps at most this many UTF-16 units of a page's text (half a megabyte).
+const size_t kMaxReflowUnits = size_t(1) << 18;
+const int kReflowEnd = -1;
+
+bool isHyphen(int c) {
+    return c == '-' || c == 0xad || c == 0x2010;
+}
+
+bool isLowerCase(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xdf && c <= 0xff && c != 0xf7) || (c >= 0x3b1 && c <= 0x3c9) ||
+           (c >= 0x430 && c <= 0x45f);
+}
+
+void appendUnit(std::vector<unsigned short>& units, int c) {
+    if (units.size() >= kMaxReflowUnits) return;
+    // Line marks and other controls would cut paragraphs the page does not have.
+    if (c < 32) c = ' ';
+    if (c > 0xffff && c <= 0x10ffff) {
+        if (units.size() + 2 > kMaxReflowUnits) return;
+        c -= 0x10000;
+        units.push_back((unsigned short)(0xd800 + (c >> 10)));
+        units.push_back((unsigned short)(0xdc00 + (c & 0x3ff)));
+        return;
+    }
+    units.push_back((unsigned short)(c > 0xffff ? 0xfffd : c));
+}
+
+// The page's text in the engine's reading order: each text block a paragraph (a line feed and
+// a tab before it), its lines joined by a blank, or without the hyphen where a line ends in one
+// and the next begins in lower case. Images are left out.
+void collectText(fz_stext_page* text, std::vector<unsigned short>& units) {
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        bool firstLine = true;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            if (!line->first_char) continue;
+            if (firstLine) {
+                if (!units.empty() && units.size() + 2 <= kMaxReflowUnits) {
+                    units.push_back('\n');
+                    units.push_back('\t');
+                }
+            } else if (!units.empty() && isHyphen(units.back()) && isLowerCase(line->first_char->c)) {
+                units.pop_back();
+            } else if (!units.empty() && units.back() != ' ') {
+                appendUnit(units, ' ');
+            }
+            firstLine = false;
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) appendUnit(units, ch->c);
+        }
+    }
+}
 
 // The reason MuPDF had to repair the file. The engine probes the file and recovers from many
 // errors on its own; the one that matters is the last error before it announces the repair.
@@ -81,6 +144,13 @@ fz_matrix pdfViewctm(PDFContext* ctx) {
     return ctm;
 }
 
+// From the engine's top-left page space to the screen, as the page is rendered.
+fz_matrix renderCtm(PDFContext* ctx) {
+    fz_matrix pageCtm = {ctx->pageCtm[0], ctx->pageCtm[1], ctx->pageCtm[2],
+                         ctx->pageCtm[3], ctx->pageCtm[4], ctx->pageCtm[5]};
+    return fz_concat(fz_invert_matrix(pageCtm), pdfViewctm(ctx));
+}
+
 fz_rect mediaBoxOf(PDFContext* ctx) {
     return fz_make_rect(ctx->mediaBox[0], ctx->mediaBox[1], ctx->mediaBox[2], ctx->mediaBox[3]);
 }
@@ -101,9 +171,7 @@ fz_pixmap* pdfRenderTile(PDFContext* ctx, float x, float y, float w, float h, bo
     if (transform) area = fz_transform_rect(area, view);
     fz_irect target = fz_round_rect(area);
     // fz_run_page applies the page's own placement first, so undo it to render with our view.
-    fz_matrix pageCtm = {ctx->pageCtm[0], ctx->pageCtm[1], ctx->pageCtm[2],
-                         ctx->pageCtm[3], ctx->pageCtm[4], ctx->pageCtm[5]};
-    fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), view);
+    fz_matrix ctm = renderCtm(ctx);
 
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
@@ -219,14 +287,122 @@ void printRepairNotice(const std::string& path, const char* problem) {
         path.c_str(), problem);
 }
 
+// UTF-8 from the file as the UI font can show it: Latin-1, a question mark for the rest, blanks
+// for control characters, at most kMaxTitleBytes.
+std::string uiTitle(const char* utf8) {
+    std::string out;
+    if (!utf8) return out;
+    while (*utf8 && out.size() < kMaxTitleBytes) {
+        int c;
+        utf8 += fz_chartorune(&c, utf8);
+        if (c < 32 || c == 127)
+            out += ' ';
+        else if (c < 127 || (c >= 160 && c <= 255))
+            out += char(c);
+        else
+            out += '?';
+    }
+    return out;
+}
+
+// An outline node seen before ends the list it is met in: a broken file may loop.
+bool seenBefore(fz_context* engine, pdf_obj* node, std::vector<bool>& seen) {
+    int num = pdf_to_num(engine, node);
+    if (num <= 0) return false;  // direct objects cannot refer back to themselves
+    if (size_t(num) >= seen.size()) seen.resize(size_t(num) + 1, false);
+    if (seen[size_t(num)]) return true;
+    seen[size_t(num)] = true;
+    return false;
+}
+
+// The page (from 1) an outline entry of a document of another kind leads to, 0 for none.
+int outlinePage(fz_context* engine, fz_document* doc, fz_outline* node) {
+    int page = 0;
+    fz_var(page);
+    fz_try(engine) {
+        if (node->page.page >= 0) page = fz_page_number_from_location(engine, doc, node->page) + 1;
+    }
+    fz_catch(engine) {
+        page = 0;
+    }
+    return page;
+}
+
+// Whether an explicit destination names an object that is no page of the document, which the
+// engine would take for page 1.
+bool namesNoPage(fz_context* engine, pdf_document* doc, pdf_obj* dest) {
+    if (pdf_is_name(engine, dest) || pdf_is_string(engine, dest)) dest = pdf_lookup_dest(engine, doc, dest);
+    if (pdf_is_dict(engine, dest)) dest = pdf_dict_get(engine, dest, PDF_NAME(D));
+    if (!pdf_is_array(engine, dest)) return false;
+    pdf_obj* target = pdf_array_get(engine, dest, 0);
+    return pdf_is_indirect(engine, target) && pdf_lookup_page_number(engine, doc, target) < 0;
+}
+
+// The page (from 1) and the vertical place in engine page space an outline node leads to; page
+// 0 for a target outside the document, NAN for a target without a place.
+void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& page, float& y) {
+    page = 0;
+    y = NAN;
+    char* uri = nullptr;
+    fz_var(uri);
+    fz_try(engine) {
+        pdf_obj* dest = pdf_dict_get(engine, node, PDF_NAME(Dest));
+        pdf_obj* action = pdf_dict_get(engine, node, PDF_NAME(A));
+        if (!dest && pdf_name_eq(engine, pdf_dict_get(engine, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+            dest = pdf_dict_get(engine, action, PDF_NAME(D));
+        if (dest && namesNoPage(engine, doc, dest))
+            uri = nullptr;
+        else if (dest)
+            uri = pdf_parse_link_dest(engine, doc, dest);
+        else if (action)
+            uri = pdf_parse_link_action(engine, doc, action, 0);
+        if (uri && !fz_is_external_link(engine, uri)) {
+            fz_link_dest target = pdf_resolve_link_dest(engine, doc, uri);
+            if (target.loc.page >= 0 && target.loc.page < pdf_count_pages(engine, doc)) {
+                page = target.loc.page + 1;
+                bool placed = target.type == FZ_LINK_DEST_XYZ || target.type == FZ_LINK_DEST_FIT_H ||
+                              target.type == FZ_LINK_DEST_FIT_BH || target.type == FZ_LINK_DEST_FIT_R;
+                if (placed && std::isfinite(target.y)) y = target.y;
+            }
+        }
+    }
+    fz_always(engine) {
+        fz_free(engine, uri);
+    }
+    fz_catch(engine) {
+        page = 0;
+        y = NAN;
+    }
+}
+
 }  // namespace
 
 PGPDF::PGPDF(const std::string& path, const char* magic)
-    : ctx(nullptr), fileName(path), magic(magic), panX(0), panY(0), loadPending(false), pageError(false) {}
+    : ctx(nullptr),
+      fileName(path),
+      magic(magic),
+      panX(0),
+      panY(0),
+      loadPending(false),
+      pageTurned(false),
+      pageError(false),
+      fitTextWidth(false),
+      keepRestoredPan(false),
+      placePending(false),
+      pendingPlaceY(0),
+      contentsLoaded(false),
+      reflow(nullptr),
+      reflowStart(0) {}
+
+bool PGPDF::passwordRefused() {
+    return needsPassword;
+}
 
 PGPDF::~PGPDF() {
     if (ctx) {
         saveLastView();
+        if (reflow) reflow->release();
+        reflow = nullptr;
         pdfClose(ctx);
         delete ctx;
         ctx = nullptr;
@@ -250,6 +426,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
         singleton->retain();
         return singleton;
     }
+    needsPassword = false;
     pgpool_reset();
     screenMediaBox = fz_make_rect(0, 0, 0, 0);
     PGPDF* view = new PGPDF(path, magic);
@@ -341,6 +518,7 @@ bool PGPDF::open() {
         if (pdf_needs_password(engine, doc) && !pdf_authenticate_password(engine, doc, "")) {
             failure = "err5: encrypted file (tried empty password): %s\n";
             reason = "a password is needed";
+            needsPassword = true;
             break;
         }
         failure = "err6: %s\n";
@@ -383,7 +561,7 @@ bool PGPDF::open() {
         delete c;
         return false;
     }
-    // A title that cannot be converted, or an empty one, leaves the path as the title.
+    // A title that cannot be converted leaves the path as the title; an empty one is kept.
     fz_try(engine) {
         pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
         if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
@@ -391,14 +569,7 @@ bool PGPDF::open() {
     fz_catch(engine) {
         infoTitle = nullptr;
     }
-    title = infoTitle && infoTitle[0] ? infoTitle : fileName;
-
-    fz_try(engine) {
-        c->outline = pdf_load_outline(engine, doc);
-    }
-    fz_catch(engine) {
-        pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(engine));
-    }
+    title = infoTitle ? infoTitle : fileName;
 
     c->currentPage = 1;
     c->zoomLevel = kOpeningZoomLevel;
@@ -526,9 +697,13 @@ bool PGPDF::loadPage() {
         return false;
     }
     ctx->page = page;
+    ctx->contentBoxKnown = false;
+    // The zoom must be the page's own before fast mode renders the whole page at it.
+    if (fitTextWidth) ctx->zoom = textWidthZoom();
     recalcScreenMediaBox(ctx);
 
-    if (PGUser::options.pdfFastScroll) {
+    // Reflow draws the page's text, not the page.
+    if (PGUser::options.pdfFastScroll && !reflow) {
         fz_pixmap* pix = pdfRenderTile(ctx, ctx->mediaBox[0], ctx->mediaBox[1], ctx->mediaBox[2] - ctx->mediaBox[0],
                                        ctx->mediaBox[3] - ctx->mediaBox[1], true);
         // Without the whole page there is nothing to pan over: show the error instead.
@@ -545,7 +720,7 @@ bool PGPDF::loadPage() {
 }
 
 void PGPDF::panBuffer() {
-    if (pageError) return;
+    if (pageError || reflow) return;
     recalcScreenMediaBox(ctx);
     fz_context* engine = ctx->engine;
     const unsigned int background = PGUser::options.pdfBGColor;
@@ -607,14 +782,18 @@ void PGPDF::panBuffer() {
 }
 
 void PGPDF::renderContent() {
+    if (reflow) reflow->renderContent();
     FZScreen::color(0xffffffff);
     FZScreen::matricesFor2D(0);
     FZScreen::enable(GU_TEXTURE_2D);
     FZScreen::enable(GU_BLEND);
     FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
-    void* drawBuffer = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(FZScreen::framebuffer()) + 0x04000000);
-    FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
-                        drawBuffer);
+    if (!reflow) {
+        void* drawBuffer =
+            reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(FZScreen::framebuffer()) + 0x04000000);
+        FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
+                            drawBuffer);
+    }
     if (pageError) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf06060ff);
@@ -659,6 +838,7 @@ int PGPDF::prePan(int dx, int dy) {
 }
 
 int PGPDF::pan(int x, int y) {
+    if (reflow) return reflow->pan(x, y);
     if (x >= -31 && x <= 31) x = 0;
     if (y >= -31 && y <= 31) y = 0;
     if (x == 0 && y == 0) return 0;
@@ -666,18 +846,33 @@ int PGPDF::pan(int x, int y) {
 }
 
 int PGPDF::screenUp() {
-    return prePan(0, -250);
+    if (!reflow) return prePan(0, -250);
+    int before = reflow->getPosition();
+    reflow->screenUp();
+    // At the start of the page's text, on to the end of the previous page's.
+    if (reflow->getPosition() == before && before == 0 && ctx->currentPage > 1) {
+        setCurrentPage(ctx->currentPage - 1);
+        reflowStart = kReflowEnd;
+    }
+    return 2;
 }
 
 int PGPDF::screenDown() {
-    return prePan(0, 250);
+    if (!reflow) return prePan(0, 250);
+    int before = reflow->getPosition();
+    reflow->screenDown();
+    // At the end of the page's text, on to the start of the next page's.
+    if (reflow->getPosition() == before && ctx->currentPage < ctx->pages) setCurrentPage(ctx->currentPage + 1);
+    return 2;
 }
 
 int PGPDF::screenLeft() {
+    if (reflow) return reflow->screenLeft();
     return prePan(-460, 0);
 }
 
 int PGPDF::screenRight() {
+    if (reflow) return reflow->screenRight();
     return prePan(460, 0);
 }
 
@@ -687,6 +882,8 @@ int PGPDF::setCurrentPage(int page) {
     if (page == ctx->currentPage) return 0;
     ctx->currentPage = page;
     loadPending = true;
+    pageTurned = true;
+    reflowStart = 0;
     char text[64];
     snprintf(text, sizeof text, "Loading page %d", page);
     setBanner(text);
@@ -696,36 +893,145 @@ int PGPDF::setCurrentPage(int page) {
 
 int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != lastScrollFlag) return 4;
-    if (!loadPending) return 0;
+    // A text preference changed while reflowing lays the text out again.
+    int textChanged = reflow ? reflow->updateContent() : 0;
+    if (!loadPending) return textChanged;
     pageError = !loadPage();
+    if (reflow) reflowPage();
+    if (!pageError && !reflow) {
+        if (fitTextWidth && !keepRestoredPan) panToContent();
+        if (placePending) panToPlace(pendingPlaceY);
+    }
+    keepRestoredPan = false;
+    placePending = false;
     panBuffer();
     loadPending = false;
-    char text[64];
-    snprintf(text, sizeof text, "Page %d of %d", ctx->currentPage, ctx->pages);
-    setBanner(text);
+    // A zoom or rotation in fast mode loads the page again too; its own banner stays.
+    if (pageTurned) {
+        char text[64];
+        snprintf(text, sizeof text, "Page %d of %d", ctx->currentPage, ctx->pages);
+        setBanner(text);
+    }
+    pageTurned = false;
     return 2;
+}
+
+void PGPDF::rebuild() {
+    if (PGUser::options.pdfFastScroll)
+        loadPending = true;
+    else
+        panBuffer();
+}
+
+// What the page draws, in engine page space: the bounding box of everything it paints.
+bool PGPDF::findContentBox() {
+    if (!ctx->page) return false;
+    if (ctx->contentBoxKnown) return true;
+    fz_context* engine = ctx->engine;
+    fz_rect box = fz_empty_rect;
+    fz_device* dev = nullptr;
+    fz_var(dev);
+    fz_try(engine) {
+        dev = fz_new_bbox_device(engine, &box);
+        fz_run_page(engine, ctx->page, dev, fz_identity, nullptr);
+        fz_close_device(engine, dev);
+    }
+    fz_always(engine) {
+        fz_drop_device(engine, dev);
+    }
+    fz_catch(engine) {
+        // Without the box the page fits by its width.
+        box = fz_empty_rect;
+    }
+    // Nothing drawn, or drawn only outside the page, counts as an empty page.
+    fz_rect page = fz_transform_rect(mediaBoxOf(ctx), fz_make_matrix(ctx->pageCtm[0], ctx->pageCtm[1],
+                                                                      ctx->pageCtm[2], ctx->pageCtm[3],
+                                                                      ctx->pageCtm[4], ctx->pageCtm[5]));
+    box = fz_intersect_rect(box, page);
+    ctx->contentBox[0] = box.x0;
+    ctx->contentBox[1] = box.y0;
+    ctx->contentBox[2] = box.x1;
+    ctx->contentBox[3] = box.y1;
+    ctx->contentBoxKnown = true;
+    return true;
+}
+
+static bool emptyBox(const float* b) {
+    return !(b[2] - b[0] > 0.5f) || !(b[3] - b[1] > 0.5f);
+}
+
+// The zoom at which the content box is the screen's width, no more than the mode's top level;
+// a page that draws nothing is fitted by its width.
+float PGPDF::textWidthZoom() {
+    float saved = ctx->zoom;
+    ctx->zoom = 1;
+    fz_matrix ctm = renderCtm(ctx);
+    float pageWidth = fz_transform_rect(mediaBoxOf(ctx), pdfViewctm(ctx)).x1 -
+                      fz_transform_rect(mediaBoxOf(ctx), pdfViewctm(ctx)).x0;
+    ctx->zoom = saved;
+    float width = pageWidth;
+    if (findContentBox() && !emptyBox(ctx->contentBox)) {
+        fz_rect box = fz_make_rect(ctx->contentBox[0], ctx->contentBox[1], ctx->contentBox[2], ctx->contentBox[3]);
+        fz_rect onScreen = fz_transform_rect(box, ctm);
+        width = onScreen.x1 - onScreen.x0;
+    }
+    if (!(width > 0)) return float(kImageWidth);
+    float zoom = kImageWidth / width;
+    float top = ::zoomLevels[(PGUser::options.pdfFastScroll ? kFastZoomLevelCount : kZoomLevelCount) - 1];
+    return zoom > top ? top : zoom;
+}
+
+void PGPDF::panToContent() {
+    float x = 0, y = 0;
+    if (findContentBox() && !emptyBox(ctx->contentBox)) {
+        recalcScreenMediaBox(ctx);
+        fz_rect box = fz_make_rect(ctx->contentBox[0], ctx->contentBox[1], ctx->contentBox[2], ctx->contentBox[3]);
+        fz_rect onScreen = fz_transform_rect(box, renderCtm(ctx));
+        x = onScreen.x0 - screenMediaBox.x0;
+        y = onScreen.y0 - screenMediaBox.y0;
+    }
+    clipCoords(x, y);
+    panX = toInt(x);
+    panY = toInt(y);
+}
+
+// Brings the place y of the page (engine page space) to the top of the screen.
+void PGPDF::panToPlace(float placeY) {
+    recalcScreenMediaBox(ctx);
+    fz_point at = fz_transform_point(fz_make_point(0, placeY), renderCtm(ctx));
+    float x = float(panX), y = at.y - screenMediaBox.y0;
+    clipCoords(x, y);
+    panX = toInt(x);
+    panY = toInt(y);
 }
 
 // Rescales and clips the pan for a new zoom, announces it and rebuilds (or, in fast mode, has the
 // page rendered again at the next frame).
 int PGPDF::setZoom(float zoom) {
+    // The page's point at the centre of the screen stays there: a page narrower or lower than
+    // the screen is centred on it, a larger one is panned.
+    float w = screenMediaBox.x1 - screenMediaBox.x0;
+    float h = screenMediaBox.y1 - screenMediaBox.y0;
+    float centreX = w < kImageWidth ? w / 2 : float(panX) + kImageWidth / 2;
+    float centreY = h < kImageHeight ? h / 2 : float(panY) + kImageHeight / 2;
+    float ratio = zoom / ctx->zoom;
     ctx->zoom = zoom;
-    float x = float(panX) * zoom;
-    float y = float(panY) * zoom;
+    recalcScreenMediaBox(ctx);
+    float x = floorf(centreX * ratio - kImageWidth / 2 + 0.5f);
+    float y = floorf(centreY * ratio - kImageHeight / 2 + 0.5f);
     clipCoords(x, y);
     panX = toInt(x);
     panY = toInt(y);
     char text[64];
     snprintf(text, sizeof text, "Zoom %2.3gx", double(zoom));
     setBanner(text);
-    if (PGUser::options.pdfFastScroll)
-        loadPending = true;
-    else
-        panBuffer();
+    rebuild();
     return 2;
 }
 
 int PGPDF::setZoomLevel(int level) {
+    // In reflow the text view's three levels: 1 is where it is, 0 and 2 step the text size.
+    if (reflow) return reflow->zoomBy(level - 1);
     // A reflowable document has the text view's three levels: smaller, as it is, larger.
     if (ctx->reflowable) {
         if (level == 1) return 0;
@@ -743,24 +1049,45 @@ int PGPDF::setZoomLevel(int level) {
     // must neither move the pan (which is scaled by the zoom) nor render again. A fitted zoom
     // still goes back to the table's level.
     if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return 0;
+    fitTextWidth = false;
     ctx->zoomLevel = level;
     return setZoom(::zoomLevels[level]);
 }
 
 int PGPDF::setZoomToFitWidth() {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
-    if (!ctx->page || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    fitTextWidth = false;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
-    if (!ctx->page || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    fitTextWidth = false;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
 }
 
+int PGPDF::setZoomToFitTextWidth() {
+    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    fitTextWidth = true;
+    ctx->zoom = textWidthZoom();
+    char text[64];
+    snprintf(text, sizeof text, "Zoom %2.3gx", double(ctx->zoom));
+    setBanner(text);
+    if (PGUser::options.pdfFastScroll) {
+        // The load renders the page at the new zoom and then pans to the content.
+        loadPending = true;
+        return 2;
+    }
+    panToContent();
+    panBuffer();
+    return 2;
+}
+
 int PGPDF::setRotation(int rotation) {
+    if (reflow) return reflow->setRotation(rotation);
     if (rotation == ctx->rotationLevel) return 0;
     if (rotation < 0) rotation = 3;
     if (rotation > 3) rotation = 0;
@@ -768,21 +1095,33 @@ int PGPDF::setRotation(int rotation) {
     ctx->rotation = rotateLevels[rotation];
     // Turned a quarter, a reflowable document's screen-sized pages are laid out anew.
     if (ctx->reflowable) return relayout(ctx->em);
+    char text[64];
+    snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(ctx->rotation));
+    setBanner(text);
+    if (fitTextWidth && ctx->page) {
+        // The turned page is fitted to its content anew; fast mode does so with its load.
+        if (PGUser::options.pdfFastScroll) {
+            loadPending = true;
+        } else {
+            ctx->zoom = textWidthZoom();
+            panToContent();
+            panBuffer();
+        }
+        return 2;
+    }
     float x = float(panX), y = float(panY);
     clipCoords(x, y);
     panX = toInt(x);
     panY = toInt(y);
-    char text[64];
-    snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(ctx->rotation));
-    setBanner(text);
-    if (PGUser::options.pdfFastScroll)
-        loadPending = true;
-    else
-        panBuffer();
+    rebuild();
     return 2;
 }
 
 void PGPDF::getZoomLevels(std::vector<ZoomLevel>& levels) {
+    if (reflow) {
+        reflow->getZoomLevels(levels);
+        return;
+    }
     if (ctx->reflowable) {
         levels.push_back(ZoomLevel(0, "Zoom Out"));
         levels.push_back(ZoomLevel(0, "Zoom Current"));
@@ -803,6 +1142,12 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["panX"] = panX;
     position["panY"] = panY;
     position["rotation"] = ctx->rotationLevel;
+    position["fitTextWidth"] = fitTextWidth ? 1 : 0;
+    position["reflow"] = reflow ? 1 : 0;
+    if (reflow)
+        position["reflowPosition"] = reflow->getPosition();
+    else
+        position.erase("reflowPosition");
     if (ctx->reflowable) {
         int chapter = 0, within = 0;
         fz_try(ctx->engine) {
@@ -837,13 +1182,220 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
             }
         }
         ctx->currentPage = page < 1 ? 1 : page > ctx->pages ? ctx->pages : page;
+        // The page it comes back to is announced, as a PDF's is.
+        pageTurned = true;
         return 2;
     }
     setCurrentPage(position["page"]);
     setZoomLevel(position["zoom"]);
     setRotation(position["rotation"]);
+    // Absent in views stored before the mode existed: off.
+    std::map<std::string, int>::iterator fit = position.find("fitTextWidth");
+    fitTextWidth = fit != position.end() && fit->second != 0;
+    if (fitTextWidth) {
+        // The page is fitted at its load; the stored pan, made at that zoom, is kept.
+        loadPending = true;
+        keepRestoredPan = true;
+    }
     panX = position["panX"];
     panY = position["panY"];
+    // Absent in views stored before reflow existed: page view.
+    std::map<std::string, int>::iterator mode = position.find("reflow");
+    std::map<std::string, int>::iterator place = position.find("reflowPosition");
+    bool reflowed = mode != position.end() && mode->second != 0;
+    if (reflowed != (reflow != nullptr)) setReflow(reflowed);
+    if (reflow) {
+        int start = place != position.end() && place->second > 0 ? place->second : 0;
+        if (loadPending)
+            reflowStart = start;
+        else
+            reflow->setPosition(start);
+    }
+    // Whatever is restored is what the next frame shows, also on the page already loaded.
+    if (!loadPending) panBuffer();
+    return 2;
+}
+
+bool PGPDF::canReflow() {
+    // A reflowable document is laid out to the screen already.
+    return !ctx->reflowable;
+}
+
+bool PGPDF::isReflowing() {
+    return reflow != nullptr;
+}
+
+int PGPDF::setReflow(bool on) {
+    if (on == (reflow != nullptr)) return 0;
+    if (!on) {
+        reflow->release();
+        reflow = nullptr;
+        // Back to the page: fast mode renders it whole again, which reflow had no need of.
+        if (PGUser::options.pdfFastScroll)
+            loadPending = true;
+        else
+            panBuffer();
+        return 2;
+    }
+    reflow = PGPDFReflow::create();
+    dropFullPageBuffer(ctx->engine);
+    if (!loadPending) reflowPage();
+    return 2;
+}
+
+void PGPDF::reflowPage() {
+    fz_context* engine = ctx->engine;
+    std::vector<unsigned short> units;
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    if (ctx->page) {
+        fz_try(engine) {
+            text = fz_new_stext_page_from_page(engine, ctx->page, nullptr);
+        }
+        fz_catch(engine) {
+            text = nullptr;
+            pspDebugScreenPrintf("errRF: %s\n", fz_caught_message(engine));
+            snprintf(lastPageError, sizeof lastPageError, "%s", fz_caught_message(engine));
+            pageError = true;
+        }
+    }
+    if (text) collectText(text, units);
+    fz_drop_stext_page(engine, text);
+    unsigned short* copy = nullptr;
+    if (!units.empty()) {
+        copy = static_cast<unsigned short*>(malloc(units.size() * sizeof(unsigned short)));
+        if (copy) memcpy(copy, units.data(), units.size() * sizeof(unsigned short));
+    }
+    reflow->setPageText(copy, copy ? int(units.size()) : 0);
+    if (reflowStart == kReflowEnd)
+        reflow->toEnd();
+    else if (reflowStart > 0)
+        reflow->setPosition(reflowStart);
+    reflowStart = 0;
+}
+
+bool PGPDF::hasContents() {
+    if (contentsLoaded) return !contents.empty();
+    // The other kinds of document read their outline with the document.
+    if (!ctx->xref) return ctx->outline != nullptr;
+    // Reading the outline waits until it is needed: here only its first entry is looked for.
+    bool any = false;
+    fz_var(any);
+    fz_context* engine = ctx->engine;
+    fz_try(engine) {
+        pdf_obj* root = pdf_dict_get(engine, pdf_trailer(engine, ctx->xref), PDF_NAME(Root));
+        pdf_obj* outlines = pdf_dict_get(engine, root, PDF_NAME(Outlines));
+        any = pdf_is_dict(engine, pdf_dict_get(engine, outlines, PDF_NAME(First)));
+    }
+    fz_catch(engine) {
+        any = false;
+    }
+    return any;
+}
+
+// The outline MuPDF read for a document of another kind, with the same caps as a PDF's.
+void PGPDF::loadOtherContents() {
+    fz_context* engine = ctx->engine;
+    std::vector<fz_outline*> resume;
+    fz_outline* node = ctx->outline;
+    int depth = 0;
+    while (contents.size() < kMaxContentsEntries) {
+        if (!node) {
+            if (resume.empty()) break;
+            node = resume.back();
+            resume.pop_back();
+            --depth;
+            continue;
+        }
+        int page = outlinePage(engine, ctx->doc, node);
+        if (page < 1 || page > ctx->pages) page = 0;
+        contents.push_back(ContentsEntry(uiTitle(node->title), depth, page));
+        places.push_back(NAN);
+        if (node->down && depth + 1 < kMaxContentsDepth) {
+            resume.push_back(node->next);
+            node = node->down;
+            ++depth;
+        } else {
+            node = node->next;
+        }
+    }
+}
+
+void PGPDF::loadContents() {
+    if (contentsLoaded) return;
+    contentsLoaded = true;
+    if (!ctx->xref) {
+        loadOtherContents();
+        return;
+    }
+    fz_context* engine = ctx->engine;
+    pdf_document* doc = ctx->xref;
+    std::vector<bool> seen;
+    // Where the walk goes on once the entries below a node are done, one per level entered.
+    std::vector<pdf_obj*> resume;
+    bool pageMap = false;
+    fz_var(resume);
+    fz_var(pageMap);
+    fz_try(engine) {
+        // Every entry looks its page up: a map of the page tree makes that quick.
+        pdf_load_page_tree(engine, doc);
+        pageMap = true;
+        pdf_obj* root = pdf_dict_get(engine, pdf_trailer(engine, doc), PDF_NAME(Root));
+        pdf_obj* node = pdf_dict_get(engine, pdf_dict_get(engine, root, PDF_NAME(Outlines)), PDF_NAME(First));
+        int depth = 0;
+        while (contents.size() < kMaxContentsEntries) {
+            if (!pdf_is_dict(engine, node) || seenBefore(engine, node, seen)) {
+                if (resume.empty()) break;
+                node = resume.back();
+                resume.pop_back();
+                --depth;
+                continue;
+            }
+            int page;
+            float y;
+            outlineTarget(engine, doc, node, page, y);
+            contents.push_back(ContentsEntry(uiTitle(pdf_dict_get_text_string(engine, node, PDF_NAME(Title))), depth,
+                                             page));
+            places.push_back(y);
+            pdf_obj* child = pdf_dict_get(engine, node, PDF_NAME(First));
+            pdf_obj* next = pdf_dict_get(engine, node, PDF_NAME(Next));
+            if (pdf_is_dict(engine, child) && depth + 1 < kMaxContentsDepth) {
+                resume.push_back(next);
+                node = child;
+                ++depth;
+            } else {
+                node = next;
+            }
+        }
+    }
+    fz_always(engine) {
+        if (pageMap) pdf_drop_page_tree(engine, doc);
+    }
+    fz_catch(engine) {
+        // What was read before the failure is kept.
+        pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(engine));
+    }
+}
+
+void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
+    loadContents();
+    entries = contents;
+}
+
+int PGPDF::goToContentsEntry(int index) {
+    loadContents();
+    if (index < 0 || size_t(index) >= contents.size() || contents[size_t(index)].page < 1) return 0;
+    float y = places[size_t(index)];
+    int r = setCurrentPage(contents[size_t(index)].page);
+    if (std::isnan(y)) return r;
+    if (loadPending) {
+        placePending = true;
+        pendingPlaceY = y;
+        return 2;
+    }
+    if (pageError) return r;
+    panToPlace(y);
+    panBuffer();
     return 2;
 }
 
@@ -889,6 +1441,7 @@ bool PGPDF::isZoomable() {
 }
 
 int PGPDF::getCurrentZoomLevel() {
+    if (reflow) return reflow->getCurrentZoomLevel();
     if (ctx->reflowable) return 1;
     return ctx->zoomLevel;
 }
@@ -902,6 +1455,7 @@ bool PGPDF::isRotable() {
 }
 
 int PGPDF::getRotation() {
+    if (reflow) return reflow->getRotation();
     return ctx->rotationLevel;
 }
 

@@ -11,6 +11,7 @@
 
 #include "pgdocument.h"
 
+class PGPDFReflow;
 struct fz_context;
 struct fz_document;
 struct fz_outline;
@@ -32,6 +33,10 @@ struct PDFContext {
     int pageRotate;
     // From the page's units to the engine's top-left page space, to undo when rendering.
     float pageCtm[6];
+    // What the loaded page draws, in the engine's top-left page space, once it was needed;
+    // empty (x0 > x1) for a page that draws nothing.
+    bool contentBoxKnown;
+    float contentBox[4];
     float zoom;
     int zoomLevel;
     float rotation;
@@ -49,6 +54,8 @@ public:
     // that is not a PDF, as MuPDF's handlers know it ("epub", "cbz", "xps", "png"...); null for a
     // PDF.
     static PGPDF* create(std::string& path, const char* magic = nullptr);
+    // Whether the last create failed because the file needs a password the empty one is not.
+    static bool passwordRefused();
 
     int updateContent() override;
     int resume() override;
@@ -67,6 +74,7 @@ public:
     bool hasZoomToFit() override;
     int setZoomToFitWidth() override;
     int setZoomToFitHeight() override;
+    int setZoomToFitTextWidth() override;
     int pan(int x, int y) override;
     int screenUp() override;
     int screenDown() override;
@@ -78,6 +86,12 @@ public:
     bool isBookmarkable() override;
     void getBookmarkPosition(std::map<std::string, int>& position) override;
     int setBookmarkPosition(std::map<std::string, int>& position) override;
+    bool hasContents() override;
+    void getContents(std::vector<ContentsEntry>& entries) override;
+    int goToContentsEntry(int index) override;
+    bool canReflow() override;
+    bool isReflowing() override;
+    int setReflow(bool on) override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -97,6 +111,18 @@ private:
     void clipCoords(float& x, float& y);
     int prePan(int dx, int dy);
     int setZoom(float zoom);
+    // Rebuilds the page image now, or in fast mode has the page rendered again at the next frame.
+    void rebuild();
+    // Fit text width: the zoom at which the page's content box fills the screen's width, and
+    // the pan to the box's left and top.
+    bool findContentBox();
+    float textWidthZoom();
+    void panToContent();
+    void panToPlace(float y);
+    void loadContents();
+    void loadOtherContents();
+    // Hands the loaded page's text to the reflow view, opening it where `reflowStart` says.
+    void reflowPage();
 
     PDFContext* ctx;
     std::string fileName;
@@ -104,8 +130,27 @@ private:
     int panX;
     int panY;
     bool loadPending;
+    // The pending load is of another page, which is announced when it is done.
+    bool pageTurned;
     bool pageError;
     std::string title;
+    // Each page is fitted to its own content box until another zoom is picked.
+    bool fitTextWidth;
+    // A restored view keeps its stored pan through the load that refits its page.
+    bool keepRestoredPan;
+    // A place on the page being loaded (engine page space) to bring to the top of the screen.
+    bool placePending;
+    float pendingPlaceY;
+    // The outline, read the first time it is needed; `places` holds the vertical place of each
+    // entry on its page, or NAN for none.
+    bool contentsLoaded;
+    std::vector<ContentsEntry> contents;
+    std::vector<float> places;
+    // The reflow view while the mode lasts, else null.
+    PGPDFReflow* reflow;
+    // Where the next page's text opens in reflow mode: an offset, or kReflowEnd for its last
+    // screen.
+    int reflowStart;
 };
 
 #endif

@@ -29,6 +29,8 @@ xfonts-base
 xvfb
 xdotool
 imagemagick
+shared-mime-info
+libtasn1-doc
 clang
 libclang-rt-14-dev
 "

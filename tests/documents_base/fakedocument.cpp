@@ -23,6 +23,24 @@ int FakeDocument::record(const std::string& call, int result) {
     return result;
 }
 
+int FakeDocument::setZoomToFitTextWidth() {
+    return record("setZoomToFitTextWidth", PG_CMD_REDRAW);
+}
+
+int FakeDocument::goToContentsEntry(int index) {
+    return record("goToContentsEntry " + std::to_string(index), PG_CMD_REDRAW);
+}
+
+int FakeDocument::setReflow(bool on) {
+    reflowing = on;
+    return record(on ? "setReflow 1" : "setReflow 0", PG_CMD_REDRAW);
+}
+
+int FakeDocument::setPercent(int p) {
+    percent = p;
+    return record("setPercent " + std::to_string(p), PG_CMD_REDRAW);
+}
+
 int FakeDocument::updateContent() {
     return record("updateContent", contentResult);
 }

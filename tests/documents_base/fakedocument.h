@@ -34,6 +34,13 @@ public:
     int contentResult = 0;
     unsigned pageColor = 0xffffffff;
     std::map<std::string, int> position;
+    // A table of contents when not empty; with `percent`, the view goes to percentages.
+    std::vector<ContentsEntry> contents;
+    bool byPercent = false;
+    int percent = 0;
+    // With `reflowable`, the zoom menu offers reflow.
+    bool reflowable = false;
+    bool reflowing = false;
 
     // Every operation asked for, in order, as "name" or "name argument...". Capability and
     // state queries are not written down.
@@ -71,8 +78,20 @@ public:
     bool isBookmarkable() override { return caps.bookmarkable; }
     void getBookmarkPosition(std::map<std::string, int>& p) override;
     int setBookmarkPosition(std::map<std::string, int>& p) override;
+    int setZoomToFitTextWidth() override;
+    bool hasContents() override { return !contents.empty(); }
+    void getContents(std::vector<ContentsEntry>& entries) override { entries = contents; }
+    int goToContentsEntry(int index) override;
+    bool goesToPercent() override { return byPercent; }
+    int getPercent() override { return percent; }
+    int setPercent(int p) override;
+    bool canReflow() override { return reflowable; }
+    bool isReflowing() override { return reflowing; }
+    int setReflow(bool on) override;
 
     using PGDocument::bannerFrames;
+    using PGDocument::contentsList;
+    using PGDocument::picker;
     using PGDocument::bookmarks;
     using PGDocument::frames;
     using PGDocument::hintFrames;

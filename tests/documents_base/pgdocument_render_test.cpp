@@ -138,22 +138,23 @@ TEST_F(DocumentDrawing, TheToolbarPanelAndHintBarCoverTheBottom) {
     EXPECT_EQ(grey(15, 250), kWhite);
 }
 
-TEST_F(DocumentDrawing, APagesMenuShowsItsFourItemsInAColumnFromY46) {
+TEST_F(DocumentDrawing, APagesMenuShowsItsFiveItemsInAColumnFromY11) {
     open();
+    ASSERT_EQ(doc->toolbarMenus[1].size(), 5u);
     showToolbar(1, 0);
     draw(doc);
     snapshot("toolbar-pages");
     // Menu 1's column starts at x 80.
-    EXPECT_NEAR(grey(100, 47), kColumn, 1);
-    EXPECT_EQ(grey(100, 45), kWhite);
+    EXPECT_NEAR(grey(100, 12), kColumn, 1);
+    EXPECT_EQ(grey(100, 9), kWhite);
     EXPECT_NEAR(grey(83, 60), kColumn, 1);
     EXPECT_EQ(grey(78, 60), kWhite);
     // Item 0, at the bottom, selected: the bar runs from y 156 to 186, its label in black.
     EXPECT_NEAR(grey(88, 170), kSelection, 2);
     EXPECT_NEAR(grey(88, 150), kColumn, 1);
     EXPECT_GT(countDarker(130, 164, 200, 180, 0x40), 20);
-    // The four icons, one a row, white but for the selected one.
-    for (int k = 1; k < 4; ++k) EXPECT_GT(countBrighter(95, 161 - 35 * k, 113, 187 - 35 * k, 0xf0), 10) << k;
+    // The five icons, one a row, white but for the selected one.
+    for (int k = 1; k < 5; ++k) EXPECT_GT(countBrighter(95, 161 - 35 * k, 113, 187 - 35 * k, 0xf0), 10) << k;
     EXPECT_GT(countDarker(95, 161, 113, 187, 0x20), 10);
 }
 

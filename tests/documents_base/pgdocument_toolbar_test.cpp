@@ -63,8 +63,9 @@ protected:
 TEST_F(DocumentToolbar, MenusFollowTheCapabilitiesAndTheStoredBookmarks) {
     open(Capabilities(), {4, 9, 2});
     EXPECT_EQ(labels(0), (std::vector<std::string>{"Add bookmark", "Page 4", "Page 9", "Page 2"}));
-    EXPECT_EQ(labels(1), (std::vector<std::string>{"First page", "Last page", "Previous 10 pages", "Next 10 pages"}));
-    EXPECT_EQ(labels(2), (std::vector<std::string>{"Fit height", "Fit width", "Zoom out", "Zoom in"}));
+    EXPECT_EQ(labels(1), (std::vector<std::string>{"First page", "Last page", "Previous 10 pages", "Next 10 pages",
+                                                   "Go to page"}));
+    EXPECT_EQ(labels(2), (std::vector<std::string>{"Fit height", "Fit width", "Zoom out", "Zoom in", "Fit text width"}));
     EXPECT_EQ(labels(3), (std::vector<std::string>{"Rotate 90\xb0 clockwise", "Rotate 90\xb0 counterclockwise"}));
     const PGDocument::ToolbarItem& mark = doc->toolbarMenus[0][1];
     EXPECT_EQ(mark.circleLabel, "Jump to");
@@ -212,6 +213,7 @@ TEST_F(DocumentToolbar, ConfirmCarriesOutTheSelectedItem) {
         {true, 1, 2, "setCurrentPage 5"},    {true, 1, 3, "setCurrentPage 25"},
         {true, 2, 0, "setZoomToFitHeight"},  {true, 2, 1, "setZoomToFitWidth"},
         {true, 2, 2, "setZoomLevel 4"},      {true, 2, 3, "setZoomLevel 6"},
+        {true, 2, 4, "setZoomToFitTextWidth"},
         {false, 2, 0, "setZoomLevel 4"},     {false, 2, 1, "setZoomLevel 6"},
         {true, 3, 0, "setRotation 1"},       {true, 3, 1, "setRotation -1"},
     };

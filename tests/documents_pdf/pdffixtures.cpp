@@ -57,6 +57,37 @@ std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::strin
     return pdfFromObjects(objects, trailer);
 }
 
+std::string pdfWithOutline(const std::vector<FixturePage>& pages, const std::vector<std::string>& items) {
+    // Objects: 1 catalogue, 2 page tree, 3 outline root, a page and its content for each page,
+    // then the items.
+    const int firstPage = 4;
+    const int firstItem = firstPage + 2 * int(pages.size());
+    auto refs = [&](std::string text) {
+        for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at)) {
+            size_t end = text.find('}', at);
+            int n = std::stoi(text.substr(at + 2, end - at - 2));
+            int object = text[at + 1] == 'P' ? firstPage + 2 * (n - 1) : firstItem + n - 1;
+            text.replace(at, end - at + 1, std::to_string(object) + " 0 R");
+        }
+        return text;
+    };
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>", "",
+                                        "<< /Type /Outlines /First " + refs("{O1}") + " >>"};
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        int pageObject = int(objects.size()) + 1;
+        kids += std::to_string(pageObject) + " 0 R ";
+        char box[96];
+        snprintf(box, sizeof box, "/MediaBox [0 0 %g %g]", pages[i].width, pages[i].height);
+        objects.push_back("<< /Type /Page /Parent 2 0 R " + std::string(box) + " /Contents " +
+                          std::to_string(pageObject + 1) + " 0 R " + pages[i].extra + " >>");
+        objects.push_back(streamObject(pages[i].content));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    for (const std::string& item : items) objects.push_back("<< " + refs(item) + " >>");
+    return pdfFromObjects(objects, "/Root 1 0 R");
+}
+
 std::string encryptedPdf(bool emptyUserPassword, const std::string& content) {
     const unsigned char id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     unsigned char owner[32];

@@ -20,6 +20,9 @@ struct FixturePage {
 // A whole PDF file: a catalogue, a page tree with these pages, and optionally an information
 // dictionary with `infoEntries` (for instance "/Title (A title)").
 std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries = "");
+// A whole PDF with an outline. Its root's /First is item 1; each item is the inside of a
+// dictionary in which {P3} stands for a reference to page 3 and {O2} for one to item 2.
+std::string pdfWithOutline(const std::vector<FixturePage>& pages, const std::vector<std::string>& items);
 // One page under the standard security handler (RC4, 40 bits). With an empty user password
 // its content stream is encrypted properly; otherwise the password check cannot pass with "".
 std::string encryptedPdf(bool emptyUserPassword, const std::string& content);

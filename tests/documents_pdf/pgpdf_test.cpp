@@ -11,79 +11,15 @@
 #include "outputcapture.h"
 #include "pdffixtures.h"
 #include "pgpdf.h"
+#include "pgpdfprobe.h"
+#include "pdfviewtest.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
 #include "toolkitsetup.h"
 
-struct PGPDFProbe {
-    static std::string& banner(PGPDF* v) { return v->banner; }
-    static bool pageError(PGPDF* v) { return v->pageError; }
-    static float zoom(PGPDF* v) { return v->ctx->zoom; }
-    static int panX(PGPDF* v) { return v->panX; }
-    static int panY(PGPDF* v) { return v->panY; }
-    static void setPan(PGPDF* v, int x, int y) {
-        v->panX = x;
-        v->panY = y;
-    }
-};
-
 namespace {
 
-const std::string kRedSquare = "1 0 0 rg 50 50 20 20 re f";
-const unsigned kBackground = 0x00336699;
-const unsigned kRed = 0x0000ff, kWhite = 0xffffff, kBlue = 0xff0000;
-
-// The view's page image as it reaches the screen, without the alpha byte.
-struct Frame {
-    const uint32_t* pixels;
-    int stride;
-    unsigned at(int x, int y) const { return pixels[y * stride + x] & 0xffffff; }
-    // The extent of the pixels that are not background along a row or a column.
-    int pageWidthOnRow(int y) const {
-        int n = 0;
-        for (int x = 0; x < 480; ++x) n += at(x, y) != kBackground;
-        return n;
-    }
-    int pageHeightOnColumn(int x) const {
-        int n = 0;
-        for (int y = 0; y < 272; ++y) n += at(x, y) != kBackground;
-        return n;
-    }
-};
-
-Frame draw(PGPDF* view) {
-    Frame f;
-    f.pixels = drawnFrame(view, f.stride);
-    return f;
-}
-
-std::string singlePage(float w, float h, const std::string& content, const std::string& extra = "") {
-    return pdfWithPages({{w, h, content, extra}});
-}
-
-class PDFViewTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setUpToolkit();
-        PGUser::options.pdfBGColor = int(kBackground);
-        ASSERT_TRUE(alloc_allocs.empty());
-    }
-    void TearDown() override {
-        if (view) view->release();
-        view = nullptr;
-        // Everything the engine held for the document is gone with the view.
-        EXPECT_TRUE(alloc_allocs.empty()) << alloc_allocs.size() << " blocks left";
-    }
-    PGPDF* open(const std::string& name, const std::string& bytes) {
-        std::string path = writeFixture(name, bytes);
-        view = PGPDF::create(path);
-        return view;
-    }
-    // Runs the deferred load the way the view base does at the next frame.
-    int nextFrame() { return view->updateContent(); }
-
-    PGPDF* view = nullptr;
-};
+class PageImageTest : public PDFViewTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_F(PDFViewTest, OnlyTheExactSignatureIsAPDF) {
     struct Case {
@@ -277,14 +213,84 @@ TEST_F(PDFViewTest, TheNubPansAQuarterOfItsOffsetBeyondTheDeadZone) {
     }
 }
 
-TEST_F(PDFViewTest, ZoomMultipliesThePanByTheNewFactor) {
-    ASSERT_TRUE(open("zoompan.pdf", singlePage(1000, 1000, "")));
-    EXPECT_EQ(2, view->setZoomLevel(5));
-    PGPDFProbe::setPan(view, 100, 0);
+// A zoom step scales the pan about the centre of the screen, so the point there stays: the red
+// square at the page's (500..520, 480..500) from its top-left is kept in the middle.
+TEST_P(PageImageTest, AZoomStepKeepsThePointAtTheCentreOfTheScreen) {
+    PGUser::options.pdfFastScroll = GetParam();
+    ASSERT_TRUE(open("zoomcentre.pdf", singlePage(1000, 1000, "1 0 0 rg 500 500 20 20 re f")));
+    EXPECT_EQ(2, view->setZoomLevel(14));
+    nextFrame();
+    // At 2x the square's centre (1020, 980) is on the screen's centre.
+    PGPDFProbe::setPan(view, 1020 - 240, 980 - 136);
+    view->screenUp();
+    view->screenDown();
+    ASSERT_EQ(844, PGPDFProbe::panY(view));
+    struct Step {
+        int level, panX, panY;
+    } steps[] = {{13, 729, 795}, {14, 780, 844}, {12, 678, 746}, {14, 780, 844}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.level);
+        EXPECT_EQ(2, view->setZoomLevel(s.level));
+        nextFrame();
+        EXPECT_EQ(s.panX, PGPDFProbe::panX(view));
+        EXPECT_EQ(s.panY, PGPDFProbe::panY(view));
+        Frame f = draw(view);
+        EXPECT_EQ(kRed, f.at(240, 136));
+        EXPECT_EQ(kRed, f.at(225, 122));
+        EXPECT_EQ(kRed, f.at(255, 150));
+    }
+}
+
+TEST_F(PDFViewTest, FitWidthKeepsTheVerticalPlaceInProportion) {
+    ASSERT_TRUE(open("fitplace.pdf", singlePage(1000, 1000, "")));
+    EXPECT_EQ(2, view->setZoomLevel(14));
+    PGPDFProbe::setPan(view, 300, 864);  // the screen's centre on the page's row 500 of 1000
+    EXPECT_EQ(2, view->setZoomToFitWidth());
+    EXPECT_FLOAT_EQ(0.48f, PGPDFProbe::zoom(view));
+    // 480 high now: row 240 sits on the centre, at most 208 down.
+    EXPECT_EQ(0, PGPDFProbe::panX(view));
+    EXPECT_EQ(104, PGPDFProbe::panY(view));
+}
+
+// Restoring a view on the page already shown (reopening, jumping to a bookmark of this page)
+// must show the restored pan, not the picture from before.
+TEST_P(PageImageTest, ARestoredViewOnThePageShownIsDrawn) {
+    PGUser::options.pdfFastScroll = GetParam();
+    ASSERT_TRUE(open("restore.pdf", pdfWithPages({{1000, 1000, "1 0 0 rg 0 300 1000 20 re f", ""},
+                                                  {1000, 1000, "", ""}})));
+    // The red band is on page rows 680..700.
+    EXPECT_EQ(kWhite, draw(view).at(240, 200));
+    std::map<std::string, int> position = {{"page", 1}, {"zoom", 4}, {"rotation", 0}, {"panX", 0}, {"panY", 500}};
+    EXPECT_EQ(2, view->setBookmarkPosition(position));
+    nextFrame();
+    Frame f = draw(view);
+    EXPECT_EQ(kRed, f.at(240, 180));
+    EXPECT_EQ(kRed, f.at(240, 199));
+    EXPECT_EQ(kWhite, f.at(240, 179));
+    EXPECT_EQ(kWhite, f.at(240, 200));
+    // The nub moves on from there instead of jumping.
+    EXPECT_EQ(2, view->pan(0, 40));
+    EXPECT_EQ(510, PGPDFProbe::panY(view));
+    EXPECT_EQ(kRed, draw(view).at(240, 170));
+}
+
+// In fast mode a zoom or rotation renders the page again at the next frame; the banner that
+// tells of it stays instead of giving way to the page number.
+TEST_F(PDFViewTest, FastModeKeepsTheZoomAndRotationBanners) {
+    PGUser::options.pdfFastScroll = true;
+    ASSERT_TRUE(open("fastbanner.pdf", pdfWithPages({{300, 200, "", ""}, {300, 200, "", ""}})));
     EXPECT_EQ(2, view->setZoomLevel(6));
-    EXPECT_EQ(120, PGPDFProbe::panX(view));
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ("Zoom 1.2x", PGPDFProbe::banner(view));
+    EXPECT_EQ(2, view->setRotation(1));
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ("Rotate to  90\xb0", PGPDFProbe::banner(view));
+    EXPECT_EQ(2, view->setCurrentPage(2));
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ("Page 2 of 2", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setZoomLevel(5));
-    EXPECT_EQ(132, PGPDFProbe::panX(view));
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ("Zoom 1.1x", PGPDFProbe::banner(view)) << "the page banner belongs to a change of page";
 }
 
 // The view base asks for the next level on every zoom key; past either end of the table nothing
@@ -328,8 +334,9 @@ TEST_F(PDFViewTest, ViewDataHoldsThePositionAndAnEmptyMapRestoresTheStart) {
     PGPDFProbe::setPan(view, 10, 20);
     std::map<std::string, int> position = {{"other", 7}, {"page", 99}};
     view->getBookmarkPosition(position);
-    std::map<std::string, int> expected = {{"other", 7},  {"page", 3},      {"zoom", 6},
-                                           {"panX", 10}, {"panY", 20}, {"rotation", 1}};
+    std::map<std::string, int> expected = {{"other", 7}, {"page", 3},     {"zoom", 6},        {"panX", 10},
+                                           {"panY", 20}, {"rotation", 1}, {"fitTextWidth", 0},
+                                           {"reflow", 0}};
     EXPECT_EQ(expected, position);
 
     std::map<std::string, int> empty;
@@ -382,8 +389,6 @@ TEST_F(PDFViewTest, WildRestoredPansNeverReadOutsideThePage) {
         view = nullptr;
     }
 }
-
-class PageImageTest : public PDFViewTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PageImageTest, ARedSquareLandsWhereThePageHasIt) {
     PGUser::options.pdfFastScroll = GetParam();
@@ -483,7 +488,7 @@ TEST_F(PDFViewTest, TheTitleComesFromTheDocumentInformation) {
         {"/Title (Hello \\(PDF\\))", "Hello (PDF)"},
         {"/Title <FEFF00DC006E00EF0063006F00640065>", "\xc3\x9cn\xc3\xaf" "code"},
         {"/Author (Nobody)", nullptr},
-        {"/Title ()", nullptr},
+        {"/Title ()", ""},
         {"", nullptr},
     };
     for (const Case& c : cases) {
@@ -640,6 +645,40 @@ TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
         ASSERT_TRUE(alloc_allocs.empty()) << length;
     }
     EXPECT_GT(opened, 0) << "the whole file at least opens";
+}
+
+// The error screen tells a file that needs a password from a broken one.
+TEST_F(PDFViewTest, OnlyAFileWhoseEmptyPasswordFailsIsSaidToNeedOne) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens, needsPassword;
+    } cases[] = {
+        {"locked.pdf", encryptedPdf(false, kRedSquare), false, true},
+        {"garbage.pdf", "%PDF-1.4\n" + std::string(500, 'x'), false, false},
+        {"open.pdf", encryptedPdf(true, kRedSquare), true, false},
+        {"locked.pdf", encryptedPdf(false, kRedSquare), false, true},
+        {"plain.pdf", singlePage(300, 200, ""), true, false},
+    };
+    for (const Case& c : cases) {
+        captureStderr();
+        PGPDF* v = open(c.name, c.bytes);
+        capturedStderr();
+        EXPECT_EQ(c.opens, v != nullptr) << c.name;
+        EXPECT_EQ(c.needsPassword, PGPDF::passwordRefused()) << c.name;
+        if (v) v->release();
+        view = nullptr;
+    }
+#ifdef PAGREL_WITH_FACTORY
+    std::string locked = writeFixture("locked.pdf", encryptedPdf(false, kRedSquare));
+    std::string broken = writeFixture("broken.pdf", "%PDF-1.4\n" + std::string(500, 'x'));
+    captureStderr();
+    EXPECT_EQ(nullptr, PGDocument::create(locked));
+    EXPECT_STREQ("Error: the PDF needs a password", PGDocument::openFailure());
+    EXPECT_EQ(nullptr, PGDocument::create(broken));
+    EXPECT_STREQ("Error: invalid or corrupted file", PGDocument::openFailure());
+    capturedStderr();
+#endif
 }
 
 TEST_F(PDFViewTest, AnEncryptedFileWithAnEmptyUserPasswordOpens) {

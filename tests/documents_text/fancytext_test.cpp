@@ -40,6 +40,7 @@ public:
     using PGFancyText::dirty;
     using PGFancyText::layout;
     using PGFancyText::rotation;
+    using PGFancyText::toolbarMenus;
 
     int topLine() { return layout.topLine; }
     int topParagraph() { return layout.topParagraph; }
@@ -115,6 +116,33 @@ TEST_F(TextView, WildPageNumbersStillLandOnAParagraph) {
     EXPECT_EQ(view->getCurrentPage(), 1);
     EXPECT_EQ(view->setCurrentPage(INT_MAX), 2);
     EXPECT_EQ(view->getCurrentPage(), 20);
+}
+
+// "Go to position" takes a percentage of the text to the paragraph at that offset: the sample's
+// third paragraph spans from about 2 % to 80 %, the others are about 1.2 % each.
+TEST_F(TextView, GoToPositionGoesToTheParagraphAtAPercentageOfTheText) {
+    view->buildToolbarMenus();
+    EXPECT_EQ(view->toolbarMenus[1][4].label, "Go to position");
+    EXPECT_TRUE(view->goesToPercent());
+    struct Case {
+        int percent, paragraph, shown;
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {3, 2, 2}, {50, 2, 2}, {79, 2, 2}, {85, 7, 84}, {100, 19, 98}, {-7, 0, 0},
+                 {250, 19, 98}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        view->screenDown();
+        EXPECT_EQ(2, view->setPercent(c.percent));
+        EXPECT_EQ(c.paragraph, view->topParagraph());
+        EXPECT_EQ(0, view->topLine());
+        EXPECT_TRUE(view->dirty);
+        EXPECT_EQ(c.shown, view->getPercent()) << "the picker starts from the paragraph's start";
+    }
+    // An empty text is at 0 % and stays there.
+    TestText* empty = TestText::make("");
+    EXPECT_EQ(0, empty->getPercent());
+    EXPECT_EQ(2, empty->setPercent(60));
+    EXPECT_EQ(0, empty->getPercent());
+    empty->release();
 }
 
 TEST_F(TextView, ScreenDownInsideALongParagraphKeepsItsPage) {

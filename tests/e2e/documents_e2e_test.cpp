@@ -149,6 +149,175 @@ TEST(Documents, APdfIsReopenedAboutASecondAfterAResumeAndKeepsItsView) {
         << "the zoom was stored when the view closed for the reload:\n" << marks;
 }
 
+namespace {
+
+std::string streamOf(const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Four pages 600x800, page 2 with a red band on its rows 290..300 and page 3 with a narrow blue
+// block; an outline of three levels whose second entry leads to the band.
+std::string bookWithOutline() {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
+        "<< /Type /Outlines /First 12 0 R /Last 15 0 R >>",
+    };
+    const char* contents[] = {"", "1 0 0 rg 0 500 600 10 re f", "0 0 1 rg 180 300 240 400 re f", ""};
+    for (const char* c : contents) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents " +
+                          std::to_string(objects.size() + 2) + " 0 R >>");
+        objects.push_back(streamOf(c));
+    }
+    objects.push_back("<< /Title (Part one) /Dest [4 0 R /Fit] /First 13 0 R /Next 15 0 R >>");
+    objects.push_back("<< /Title (The band) /Dest [6 0 R /XYZ 0 510 null] /First 14 0 R /Next 16 0 R >>");
+    objects.push_back("<< /Title (Deep) /Dest [8 0 R /Fit] >>");
+    objects.push_back("<< /Title (Part two) /Dest [10 0 R /Fit] >>");
+    objects.push_back("<< /Title (Web) /A << /S /URI /URI (http://example.com/) >> >>");
+    return pdfFromObjects(objects, "/Root 1 0 R");
+}
+
+std::string exitFromTheMenu() {
+    return press("start") + press("down", 4) + press("circle");
+}
+
+// The pixels of a snapshot's rectangle that differ between two snapshots.
+int differing(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+}  // namespace
+
+TEST(Documents, ContentsGoesToAnEntrysPlaceAndTheLastViewKeepsIt) {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), bookWithOutline());
+    // The toolbar's pages menu, its sixth item "Contents", the second entry.
+    s.start(openFirst() + press("select") + press("right") + press("up", 5) + "SNAP menu\n" + press("circle") +
+            "SNAP contents\n" + press("down") + press("circle") + "2\nSNAP page\n" + press("select") +
+            "SNAP label\n" + press("select") + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image contents = e2e::readPng(s.snap("contents"));
+    EXPECT_EQ(contents.at(300, 30), 0xaaaaaau) << "the list's title bar";
+    e2e::Image page = e2e::readPng(s.snap("page"));
+    EXPECT_EQ(page.at(240, 2), 0xff0000u) << "the band at the top of the screen";
+    EXPECT_EQ(page.at(240, 14), 0xffffffu);
+    // The page label reads another page than on the first one.
+    e2e::Image menu = e2e::readPng(s.snap("menu"));
+    e2e::Image label = e2e::readPng(s.snap("label"));
+    EXPECT_GT(differing(menu, label, 350, 203, 452, 220), 5);
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"2\" />"), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<viewdata key=\"panY\" value=\"290\" />"), std::string::npos) << marks;
+}
+
+TEST(Documents, FitTextWidthIsKeptInTheLastView) {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), bookWithOutline());
+    // Page 3, then the zoom menu's fifth item, "Fit text width".
+    s.start(openFirst() + press("triangle", 2) + "2\n" + press("select") + press("right", 2) + press("up", 4) +
+            press("circle") + press("select") + "2\nSNAP fitted\n" + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"fitTextWidth\" value=\"1\" />"), std::string::npos) << marks;
+    e2e::Image fitted = e2e::readPng(s.snap("fitted"));
+    EXPECT_EQ(fitted.at(1, 100), 0x0000ffu) << "the blue block fills the width";
+    EXPECT_EQ(fitted.at(478, 100), 0x0000ffu);
+
+    s.start(openFirst() + "2\nSNAP reopened\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image reopened = e2e::readPng(s.snap("reopened"));
+    EXPECT_LT(differing(fitted, reopened, 0, 0, 480, 230), 480 * 230 / 100);
+}
+
+TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
+    Stick s;
+    std::string key(64, 'A');
+    e2e::writeFile(s.doc("a-locked.pdf"),
+                   pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+                                   "<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <" + key + "> /U <" + key +
+                                       "> >>"},
+                                  "/Root 1 0 R /Encrypt 4 0 R /ID [<0102> <0102>]"));
+    e2e::writeFile(s.doc("b-broken.pdf"), "%PDF-1.4\nthis is not a PDF at all\n");
+    // The first file, then "Open file" again from the error screen and the second one.
+    s.start(openFirst() + "SNAP locked\n" + press("start") + press("circle") + press("down") + press("circle") +
+            "SNAP broken\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image locked = e2e::readPng(s.snap("locked"));
+    e2e::Image broken = e2e::readPng(s.snap("broken"));
+    EXPECT_EQ(locked.at(20, 140), broken.at(20, 140)) << "the same red band";
+    EXPECT_GT((locked.at(20, 140) >> 16) & 0xff, 0xc0u);
+    EXPECT_GT(differing(locked, broken, 0, 126, 480, 152), 50) << "another message on it";
+    EXPECT_EQ(differing(locked, broken, 0, 0, 480, 120), 0) << "the logo's layout stays";
+}
+
+namespace {
+
+// A real manual that Debian ships as PDF (shared-mime-info, installed by install-deps.sh).
+const char kManual[] = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+
+// From an open PDF: the toolbar's zoom menu, its sixth item ("Reflow text"), the toolbar closed.
+std::string switchToReflow() {
+    return press("select") + press("right", 2) + press("up", 5) + press("circle") + press("select") + "2\n";
+}
+
+int litPixels(const e2e::Image& img) {
+    int n = 0;
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 480; ++x) n += (img.at(x, y) & 0xff) > 0x80;
+    return n;
+}
+
+}  // namespace
+
+TEST(Documents, AManualReadInReflowIsReopenedAtTheSamePlaceInReflow) {
+    Stick s;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
+    s.start(openFirst() + switchToReflow() + "SNAP first\n" + press("down", 16) + "2\nSNAP left\n" + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"reflow\" value=\"1\" />"), std::string::npos) << marks;
+    size_t at = marks.find("<viewdata key=\"page\" value=\"");
+    ASSERT_NE(at, std::string::npos) << marks;
+    int page = atoi(marks.c_str() + at + 28);
+    EXPECT_GE(page, 4) << "sixteen screens down went through three pages at least";
+    e2e::Image first = e2e::readPng(s.snap("first"));
+    EXPECT_GT(litPixels(first), 3000) << "white text on the black page";
+
+    s.start(openFirst() + "2\nSNAP back\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image left = e2e::readPng(s.snap("left"));
+    e2e::Image back = e2e::readPng(s.snap("back"));
+    EXPECT_LT(differing(left, back, 0, 0, 480, 240), 480 * 240 / 100) << "the same page, place and mode";
+    EXPECT_GT(differing(first, back, 0, 0, 480, 240), 1000);
+}
+
+TEST(Documents, ReflowUsesTheChosenTextFont) {
+    Stick s;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
+    e2e::writeFile(s.file("user.xml"),
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" />"
+                   "<set option=\"txtFont\" value=\"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf\" />"
+                   "<set option=\"txtSize\" value=\"14\" /></options></user>\n");
+    s.start(openFirst() + switchToReflow() + "SNAP serif\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    Stick builtin;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + builtin.doc("manual.pdf")).status);
+    builtin.start(openFirst() + switchToReflow() + "SNAP builtin\n");
+    ASSERT_EQ(builtin.run.status, 0) << builtin.run.err;
+    e2e::Image serif = e2e::readPng(s.snap("serif"));
+    e2e::Image plain = e2e::readPng(builtin.snap("builtin"));
+    EXPECT_GT(litPixels(serif), 3000);
+    EXPECT_GT(differing(serif, plain, 0, 0, 480, 240), 3000) << "another face";
+    if (const char* dir = getenv("PAGREL_SNAPSHOT_DIR")) {
+        e2e::runShell("cp " + s.snap("serif") + " " + dir + "/reflow-dejavu-serif.png");
+        e2e::runShell("cp " + builtin.snap("builtin") + " " + dir + "/reflow-builtin.png");
+    }
+}
+
 TEST(Documents, AnEPUBIsPagedZoomedTurnedAndReopenedAtTheSameText) {
     Stick s;
     e2e::writeFile(s.doc("book.epub"),

@@ -135,6 +135,40 @@ void fitHeight(Canvas& c) {
     c.fill(doubleArrow(x + 9, y + 8, x + 9, y + 22), kWhite);
 }
 
+// A page listing entries at two indents, as a table of contents does.
+void contentsPage(Canvas& c) {
+    const int x = 95, y = 0;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(cellPage(x, y), kWhite);
+    std::vector<ShapeP> rows;
+    for (int i = 0; i < 5; ++i) {
+        double indent = (i == 0 || i == 3) ? 0 : 3;
+        rows.push_back(rect(x + 4 + indent, y + 8 + 3 * i, x + 13, y + 9 + 3 * i));
+    }
+    c.fill(unite(rows), kWhite);
+}
+
+// Lines of text reaching both sides of the page, with the arrows of "Fit width" over them.
+void fitTextWidth(Canvas& c) {
+    const int x = 76, y = 79;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(cellPage(x, y), kWhite);
+    c.fill(unite({textLines(x + 3, x + 15, y + 7, 2, 3), textLines(x + 3, x + 15, y + 20, 2, 2)}), kWhite);
+    c.fill(doubleArrow(x + 3.5, y + 15.5, x + 14.5, y + 15.5), kWhite);
+}
+
+// A page of long lines and, beside it, the same text in short lines: its text reflowed.
+void reflowText(Canvas& c) {
+    const int x = 95, y = 79;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(unite({page(x + 1, y + 1, x + 11, y + 17, 3), textLines(x + 3, x + 9, y + 6, 3, 3)}), kWhite);
+    c.cut(rect(x + 8, y + 11, x + 18, y + 26));
+    c.fill(unite({outline({{x + 9.0, y + 12.0}, {x + 17.0, y + 12.0}, {x + 17.0, y + 25.0}, {x + 9.0, y + 25.0}},
+                          kEdge),
+                  textLines(x + 11, x + 15, y + 15, 3, 3)}),
+           kWhite);
+}
+
 void rotationTab(Canvas& c) {
     const int x = 19, y = 79;
     c.clipTo(x, y, x + 19, y + 26);
@@ -173,6 +207,8 @@ void drawToolbarAtlas(Canvas& c, const ArtFonts& fonts) {
     bookmarkPage(c, 0, 0);
     addBookmark(c);
     tornPage(c);
+    pageWithGlyph(c, fonts, 76, 0, "#");
+    contentsPage(c);
     pageWithGlyph(c, fonts, 0, 26, "1");
     pageWithGlyph(c, fonts, 19, 26, "N");
     pageWithDoubleTriangles(c, 76, 26, true);
@@ -183,6 +219,8 @@ void drawToolbarAtlas(Canvas& c, const ArtFonts& fonts) {
     magnifier(c, 76, 53, -1);
     fitWidth(c);
     fitHeight(c);
+    fitTextWidth(c);
+    reflowText(c);
     rotationTab(c);
     rotateArrows(c);
     c.clipToAll();

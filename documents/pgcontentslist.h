@@ -1,0 +1,38 @@
+// The table of contents of a document, as a modal list over its view: one row per entry,
+// indented by its depth, with its page number at the right.
+#ifndef PAGREL_DOCUMENTS_PGCONTENTSLIST_H
+#define PAGREL_DOCUMENTS_PGCONTENTSLIST_H
+
+#include <string>
+#include <vector>
+
+#include "pgdocument.h"
+
+class PGContentsList : public PGLayer {
+public:
+    // `entries` is not empty. The selection starts on the last entry whose page is not after
+    // `currentPage`.
+    static PGContentsList* create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+
+    // PG_CMD_CLOSE_TOP_LAYER once the list is done; `picked` then tells how.
+    int update(unsigned int buttons) override;
+    void render() override;
+    // The entry confirmed, or -1 when the list was closed by the back button.
+    int picked() const { return choice; }
+    int rowsPerScreen() const;
+
+    const std::vector<PGMenuItem>& getRows() const { return rows; }
+
+protected:
+    PGContentsList();
+    ~PGContentsList() override;
+
+private:
+    std::vector<PGMenuItem> rows;
+    std::vector<std::string> pageNumbers;  // empty for entries that go nowhere
+    int choice;
+    std::string title;
+    std::string noCaption;
+};
+
+#endif

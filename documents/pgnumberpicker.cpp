@@ -1,0 +1,124 @@
+#include "pgnumberpicker.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "fzfont.h"
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pgcommands.h"
+
+namespace {
+
+const int kPillY = 96;
+const int kPillHeight = 70;  // drawPill adds its radius below
+
+bool pressedOrRepeating(int reps) {
+    return reps == 1 || reps > 20;
+}
+
+}  // namespace
+
+PGNumberPicker::PGNumberPicker() : count(1), selected(0), minimum(0), maximum(0), accepted(false) {
+    digits[0] = '0';
+    digits[1] = 0;
+}
+
+PGNumberPicker::~PGNumberPicker() {}
+
+PGNumberPicker* PGNumberPicker::create(const std::string& title, int value, int minimum, int maximum,
+                                       const std::string& suffix) {
+    PGNumberPicker* p = new PGNumberPicker();
+    p->title = title;
+    p->suffix = suffix;
+    if (minimum < 0) minimum = 0;
+    if (maximum < minimum) maximum = minimum;
+    p->minimum = minimum;
+    p->maximum = maximum;
+    if (value < minimum) value = minimum;
+    if (value > maximum) value = maximum;
+    char widest[16];
+    p->count = snprintf(widest, sizeof widest, "%d", maximum);
+    if (p->count > kMaxDigits) p->count = kMaxDigits;
+    snprintf(p->digits, sizeof p->digits, "%0*d", p->count, value);
+    p->selected = p->count - 1;
+    FZScreen::resetReps();
+    return p;
+}
+
+int PGNumberPicker::getValue() const {
+    long long v = 0;
+    for (int i = 0; i < count; ++i) v = v * 10 + (digits[i] - '0');
+    if (v < minimum) v = minimum;
+    if (v > maximum) v = maximum;
+    return int(v);
+}
+
+int PGNumberPicker::update(unsigned int) {
+    int* reps = FZScreen::ctrlReps();
+    if (reps[confirmButton()] == 1) {
+        accepted = true;
+        return PG_CMD_CLOSE_TOP_LAYER;
+    }
+    if (reps[backButton()] == 1) {
+        accepted = false;
+        return PG_CMD_CLOSE_TOP_LAYER;
+    }
+    int r = PG_CMD_NONE;
+    char& d = digits[selected];
+    if (pressedOrRepeating(reps[FZScreen::kUp])) {
+        d = d == '9' ? '0' : char(d + 1);
+        r = PG_CMD_REDRAW;
+    }
+    if (pressedOrRepeating(reps[FZScreen::kDown])) {
+        d = d == '0' ? '9' : char(d - 1);
+        r = PG_CMD_REDRAW;
+    }
+    if (pressedOrRepeating(reps[FZScreen::kLeft]) && selected > 0) {
+        --selected;
+        r = PG_CMD_REDRAW;
+    }
+    if (pressedOrRepeating(reps[FZScreen::kRight]) && selected < count - 1) {
+        ++selected;
+        r = PG_CMD_REDRAW;
+    }
+    return r;
+}
+
+void PGNumberPicker::render() {
+    FZCharMetrics* m = fontBig->getMetrics();
+    int cell = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        if (m[(unsigned char)c].xadvance > cell) cell = m[(unsigned char)c].xadvance;
+    cell += 10;
+    const int suffixW = textW(suffix.c_str(), fontBig);
+    const int digitsW = cell * count + (suffixW ? suffixW + 4 : 0);
+    const int titleW = textW(title.c_str(), fontBig);
+    int inner = titleW > digitsW ? titleW : digitsW;
+    const int w = inner + 24;
+    const int x = (480 - w - 6) / 2;
+
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(0xf0222222);
+    drawPill(x, kPillY, w, kPillHeight, 6, 31, 1);
+    FZScreen::ambientColor(0xf0555555);
+    drawPill(x + 5, kPillY + 31, w - 10, 30, 6, 31, 1);
+    const int digitsX = (480 - digitsW) / 2;
+    FZScreen::ambientColor(0xf0cccccc);
+    drawPill(digitsX + selected * cell + 1, kPillY + 35, cell - 8, 20, 6, 31, 1);
+
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(0xffcccccc);
+    drawTextHC(title.c_str(), fontBig, kPillY + 8);
+    char one[2] = {0, 0};
+    for (int i = 0; i < count; ++i) {
+        one[0] = digits[i];
+        FZScreen::ambientColor(i == selected ? 0xff000000 : 0xffffffff);
+        int glyph = m[(unsigned char)digits[i]].xadvance;
+        drawText(one, fontBig, digitsX + i * cell + (cell - glyph) / 2, kPillY + 39, -1, true, false, 0, false);
+    }
+    if (suffixW) {
+        FZScreen::ambientColor(0xffffffff);
+        drawText(suffix.c_str(), fontBig, digitsX + count * cell + 4, kPillY + 39, -1, true, false, 0, false);
+    }
+}

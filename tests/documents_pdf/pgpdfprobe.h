@@ -1,0 +1,39 @@
+// Lets the PDF view's tests read and set the view's state.
+#ifndef PAGREL_TESTS_PGPDFPROBE_H
+#define PAGREL_TESTS_PGPDFPROBE_H
+
+#include <string>
+
+#include "pgpdf.h"
+#include "pgpdfreflow.h"
+
+struct PGPDFProbe {
+    static std::string& banner(PGPDF* v) { return v->banner; }
+    static bool pageError(PGPDF* v) { return v->pageError; }
+    static float zoom(PGPDF* v) { return v->ctx->zoom; }
+    static int panX(PGPDF* v) { return v->panX; }
+    static int panY(PGPDF* v) { return v->panY; }
+    static void setPan(PGPDF* v, int x, int y) {
+        v->panX = x;
+        v->panY = y;
+    }
+    static bool contentsLoaded(PGPDF* v) { return v->contentsLoaded; }
+    static float place(PGPDF* v, int entry) { return v->places[size_t(entry)]; }
+    static PGPDFReflow* reflow(PGPDF* v) { return v->reflow; }
+    // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
+    // below 128 as its byte and any other as "?".
+    static std::string reflowText(PGPDF* v) {
+        LTextLayout& layout = v->reflow->getLayout();
+        std::string out;
+        for (size_t p = 0; p < layout.paragraphs.size(); ++p) {
+            if (p) out += "|";
+            const unsigned short* end =
+                p + 1 < layout.paragraphs.size() ? layout.paragraphs[p + 1].text : layout.text + layout.length;
+            for (const unsigned short* u = layout.paragraphs[p].text; u < end && *u; ++u)
+                if (*u != '\t') out += *u < 128 ? char(*u) : '?';
+        }
+        return out;
+    }
+};
+
+#endif
