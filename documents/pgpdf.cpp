@@ -320,7 +320,12 @@ int outlinePage(fz_context* engine, fz_document* doc, fz_outline* node) {
     int page = 0;
     fz_var(page);
     fz_try(engine) {
-        if (node->page.page >= 0) page = fz_page_number_from_location(engine, doc, node->page) + 1;
+        fz_location at = node->page;
+        float x = 0, y = 0;
+        // An e-book's entries name a chapter file, whose page follows the current layout.
+        if (at.page < 0 && node->uri && !fz_is_external_link(engine, node->uri))
+            at = fz_resolve_link(engine, doc, node->uri, &x, &y);
+        if (at.page >= 0) page = fz_page_number_from_location(engine, doc, at) + 1;
     }
     fz_catch(engine) {
         page = 0;
@@ -655,6 +660,10 @@ int PGPDF::relayout(float em) {
     if (ctx->currentPage > ctx->pages) ctx->currentPage = ctx->pages;
     panX = panY = 0;
     loadPending = true;
+    // The contents' page numbers belong to the old layout.
+    contentsLoaded = false;
+    contents.clear();
+    places.clear();
     return 2;
 }
 

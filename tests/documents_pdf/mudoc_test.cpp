@@ -171,6 +171,33 @@ TEST_F(OtherDocumentTest, AnEPUBComesBackAtTheSameTextAfterReopening) {
     EXPECT_EQ(PGPDFProbe::em(view), 40);
 }
 
+TEST_F(OtherDocumentTest, AnEPUBsContentsLeadToItsChaptersInTheCurrentLayout) {
+    ASSERT_TRUE(open("contents.epub", twoChapterBook()));
+    ASSERT_TRUE(view->hasContents());
+    std::vector<PGDocument::ContentsEntry> entries;
+    view->getContents(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].title, "The First Chapter");
+    EXPECT_EQ(entries[1].title, "The Second Chapter");
+    EXPECT_EQ(entries[0].page, 1);
+    int second = entries[1].page;
+    EXPECT_GT(second, 2);
+    EXPECT_LE(second, view->getTotalPages());
+    EXPECT_EQ(view->goToContentsEntry(1), 2);
+    view->updateContent();
+    EXPECT_EQ(view->getCurrentPage(), second);
+    EXPECT_EQ(viewData()["chapter"], 1);
+    EXPECT_EQ(viewData()["chapterPlace"], 0);
+
+    // A larger text makes the first chapter longer: the entry follows the new layout.
+    view->setZoomLevel(2);
+    view->updateContent();
+    view->getContents(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_GT(entries[1].page, second);
+    EXPECT_EQ(view->getCurrentPage(), entries[1].page) << "the view stayed at the chapter's start";
+}
+
 TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
     ASSERT_TRUE(open("comic.cbz", cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 600, 900)));
     std::string type;
