@@ -25,36 +25,51 @@ public:
         PGMenuItem(const std::string& l, const char* c, int f) : label(l), circleLabel(c), flags(f), color(0) {}
     };
 
+    // Called once a frame on the top layer: a command for the main loop (PG_CMD_NONE when
+    // nothing needs drawing).
     virtual int update(unsigned int buttons) = 0;
+    // Draws the layer into the display list that is open; the layers below are drawn first.
     virtual void render() = 0;
 
     // Makes the shared fonts and textures from the built-in resources; false when one of them
     // cannot be made (the heap is spent), and the toolkit must not draw.
     static bool load();
 
+    // Held by the toolkit for the whole run once load has made them; users borrow them and
+    // retain one only to keep it past that.
     static FZFont* fontBig;
     static FZFont* fontSmall;
     static FZTexture* texUI;
     static FZTexture* texUI2;
     static FZTexture* texLogo;
 
-    // The face button that confirms and the one that goes back, by the bInvertXO option.
+    // The face button that confirms and the one that goes back, by the bInvertXO option: button
+    // indices (FZScreen::kCircle or kCross) into the repeat counters.
     static int confirmButton();
     static int backButton();
 
+    // The atlas cell (corner radius, then its place in texUI) that plain bars and pills are
+    // tinted from with the ambient colour.
+#define PG_CELL_PLAIN 6, 31, 1
     void drawImage(int x, int y, int w, int h, int tx, int ty);
     void drawImageScale(int x, int y, int w, int h, int tx, int ty, int tw, int th);
     void drawRect(int x, int y, int w, int h, int r, int tx, int ty);
     void drawPill(int x, int y, int w, int h, int r, int tx, int ty);
     void drawTPill(int x, int y, int w, int h, int r, int tx, int ty);
+    // The width in pixels of the text's first line; 0 for one without a glyph.
     int textW(const char* s, FZFont* font);
+    // Draws `count` bytes of Latin-1 (-1 for up to the 0) from the pen at (x, y). Returns the
+    // pen's x after the last glyph, 0 when nothing was drawn.
     int drawText(const char* s, FZFont* font, int x, int y, int count, bool lineBreaks, bool justify,
                  float spaceWidth, bool transformed);
+    // Centred across the screen; returns what drawText does.
     int drawTextHC(const char* s, FZFont* font, int y);
+    // Moves the selection up or down on a press or auto-repeat, wrapping at both ends.
     void menuCursorUpdate(unsigned int buttons, int count);
     void drawPopup(const std::string& text, const std::string& title, int frameColor, int barColor, int textColor);
     void drawDialogFrame(const std::string& title, const std::string& triangleLabel, const std::string& circleLabel,
                          int flags);
+    // Scrolls topItem to keep the selection shown; the items are only read.
     void drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items);
     void drawClockAndBattery(const std::string& label);
 

@@ -59,6 +59,141 @@ bool reserve(char*& text, size_t& room, size_t wanted, size_t most) {
     return true;
 }
 
+// What the container's header and record 0 say about the text.
+struct BookHeader {
+    unsigned records;
+    uint32_t firstRecord;  // where record 0 starts
+    unsigned compression;  // 1 stored, 2 PalmDOC compressed
+    uint32_t announced;    // the text length record 0 gives
+};
+
+// Reads the container's header and record 0's; false when the file is no Palm DOC book this
+// reader can decode, saying so on the standard output where a reader would want to know.
+bool readBookHeader(FILE* f, const char* path, BookHeader& book, int* isHtml) {
+    unsigned char header[kHeaderBytes];
+    if (fread(header, 1, kHeaderBytes, f) != (size_t)kHeaderBytes) return false;
+    if (!identifies(header)) {
+        printf("%s is not a Palm Doc file\n", path);
+        return false;
+    }
+    *isHtml = memcmp(header + 60, "BOOK", 4) == 0 || memcmp(header + 64, "MOBI", 4) == 0 ? 1 : 0;
+
+    book.records = be16(header + 76);
+    unsigned char entry0[4];
+    unsigned char docHeader[kDocHeaderBytes];
+    if (book.records == 0 || !readAt(f, kRecordListAt, entry0, 4) ||
+        !readAt(f, be32(entry0), docHeader, kDocHeaderBytes))
+        return false;
+    book.firstRecord = be32(entry0);
+    book.compression = be16(docHeader);
+    if (book.compression != 1 && book.compression != 2) {
+        printf("error: unknown file compression type: %d\n", (int)book.compression);
+        return false;
+    }
+    book.announced = be32(docHeader + 4);
+    return true;
+}
+
+// No record decodes to more than its buffer, and a text is read up to the same cap as plain
+// text; an announced length beyond either would only be zeros.
+size_t textBound(const BookHeader& book) {
+    size_t most = (size_t)(book.records - 1) * kPalmRecordBytes;
+    if (most > (size_t)kTextByteCap) most = kTextByteCap;
+    if (book.announced < most) most = book.announced;
+    return most;
+}
+
+// Reads text record `i` as it is stored into `raw`, from `start`. False when the record list or
+// the record cannot be read, which fails the whole book; `intact` is cleared when the record is
+// malformed, and what was read of it still counts.
+bool readRecord(FILE* f, unsigned i, unsigned records, unsigned char* raw, uint32_t& start, size_t& rawLength,
+                bool& intact) {
+    uint32_t next = 0;
+    bool last = i + 1 >= records;
+    if (!recordOffset(f, i, start) || (!last && !recordOffset(f, i + 1, next))) return false;
+    intact = true;
+    rawLength = 0;
+    if (last) {
+        // The last record runs to the end of the file, which is found by reading, not by
+        // asking the file's size.
+        if (seekTo(f, start)) {
+            rawLength = fread(raw, 1, kPalmRecordBytes, f);
+            if (rawLength == (size_t)kPalmRecordBytes && fgetc(f) != EOF) intact = false;
+        }
+        return true;
+    }
+    intact = next >= start;
+    uint32_t span = intact ? next - start : 0;
+    rawLength = span;
+    if (span > (uint32_t)kPalmRecordBytes) {
+        rawLength = kPalmRecordBytes;
+        intact = false;
+    }
+    return rawLength == 0 || readAt(f, start, raw, rawLength);
+}
+
+// The announced length stands as far as the file could fill it (`dataEnd` bytes at least):
+// PalmDOC compression at most quintuples its input. Whatever the records did not fill stays 0.
+// Returns the text's final length.
+size_t fitText(char*& text, size_t& room, size_t filled, size_t most, uint64_t dataEnd, unsigned compression) {
+    uint64_t fillable = dataEnd * (compression == 2 ? 5 : 1);
+    size_t textLength = (uint64_t)most < fillable ? most : (size_t)fillable;
+    if (textLength < filled) textLength = filled;
+    if (!reserve(text, room, textLength, textLength)) textLength = filled;
+    if (textLength < room) {
+        char* fitted = static_cast<char*>(realloc(text, textLength + 1));
+        if (fitted) text = fitted;
+    }
+    memset(text + filled, 0, textLength + 1 - filled);
+    return textLength;
+}
+
+// The text of records 1 on in a new buffer, or null when a record cannot be read or the heap
+// is spent before the first byte.
+char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
+    size_t most = textBound(book);
+    // The buffer grows with the records, so that a small file announcing a long text costs
+    // no more than the text it holds.
+    size_t room = most < 0x10000 ? most : 0x10000;
+    char* text = static_cast<char*>(malloc(room + 1));
+    if (!text) return nullptr;
+
+    unsigned char raw[kPalmRecordBytes];
+    unsigned char decoded[kPalmRecordBytes];
+    size_t filled = 0;
+    // How long the file is at least: as far as the record list, record 0's header and the
+    // records read so far reach.
+    uint64_t dataEnd = (uint64_t)kRecordListAt + (uint64_t)kEntryBytes * book.records;
+    if ((uint64_t)book.firstRecord + kDocHeaderBytes > dataEnd) dataEnd = (uint64_t)book.firstRecord + kDocHeaderBytes;
+    for (unsigned i = 1; i < book.records; i++) {
+        uint32_t start = 0;
+        size_t rawLength = 0;
+        // A malformed record ends the text: what it decoded before the fault is still shown.
+        bool intact = true;
+        if (!readRecord(f, i, book.records, raw, start, rawLength, intact)) {
+            free(text);
+            return nullptr;
+        }
+        if (rawLength > 0 && (uint64_t)start + rawLength > dataEnd) dataEnd = (uint64_t)start + rawLength;
+        const unsigned char* bytes = raw;
+        int count = (int)rawLength;
+        if (book.compression == 2) {
+            bool whole = true;
+            count = palmdoc_decompress(raw, count, decoded, kPalmRecordBytes, whole);
+            bytes = decoded;
+            intact = intact && whole;
+        }
+        if ((size_t)count > most - filled) break;
+        // Without memory for more the text so far is what is shown.
+        if (!reserve(text, room, filled + count, most)) break;
+        memcpy(text + filled, bytes, (size_t)count);
+        filled += count;
+        if (!intact) break;
+    }
+    textLength = fitText(text, room, filled, most, dataEnd, book.compression);
+    return text;
+}
+
 }  // namespace
 
 int palmdoc_is_palmdoc(const char* path) {
@@ -118,114 +253,10 @@ int palmdoc_decompress(const unsigned char* in, int inLength, unsigned char* out
 char* palmdoc_decode(const char* path, int* length, int* isHtml) {
     FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
-    unsigned char header[kHeaderBytes];
-    if (fread(header, 1, kHeaderBytes, f) != (size_t)kHeaderBytes) {
-        fclose(f);
-        return nullptr;
-    }
-    if (!identifies(header)) {
-        printf("%s is not a Palm Doc file\n", path);
-        fclose(f);
-        return nullptr;
-    }
-    *isHtml = memcmp(header + 60, "BOOK", 4) == 0 || memcmp(header + 64, "MOBI", 4) == 0 ? 1 : 0;
-
-    unsigned records = be16(header + 76);
-    unsigned char entry0[4];
-    unsigned char docHeader[kDocHeaderBytes];
-    if (records == 0 || !readAt(f, kRecordListAt, entry0, 4) || !readAt(f, be32(entry0), docHeader, kDocHeaderBytes)) {
-        fclose(f);
-        return nullptr;
-    }
-    unsigned compression = be16(docHeader);
-    if (compression != 1 && compression != 2) {
-        printf("error: unknown file compression type: %d\n", (int)compression);
-        fclose(f);
-        return nullptr;
-    }
-
-    // No record decodes to more than its buffer, and a text is read up to the same cap as
-    // plain text; an announced length beyond either would only be zeros.
-    uint32_t announced = be32(docHeader + 4);
-    size_t most = (size_t)(records - 1) * kPalmRecordBytes;
-    if (most > (size_t)kTextByteCap) most = kTextByteCap;
-    if (announced < most) most = announced;
-    // The buffer grows with the records, so that a small file announcing a long text costs
-    // no more than the text it holds.
-    size_t room = most < 0x10000 ? most : 0x10000;
-    char* text = static_cast<char*>(malloc(room + 1));
-    if (!text) {
-        fclose(f);
-        return nullptr;
-    }
-
-    unsigned char raw[kPalmRecordBytes];
-    unsigned char decoded[kPalmRecordBytes];
-    size_t filled = 0;
-    // How long the file is at least: as far as the record list, record 0's header and the
-    // records read so far reach.
-    uint64_t dataEnd = (uint64_t)kRecordListAt + (uint64_t)kEntryBytes * records;
-    if ((uint64_t)be32(entry0) + kDocHeaderBytes > dataEnd) dataEnd = (uint64_t)be32(entry0) + kDocHeaderBytes;
-    for (unsigned i = 1; i < records; i++) {
-        uint32_t start, next = 0;
-        bool last = i + 1 >= records;
-        if (!recordOffset(f, i, start) || (!last && !recordOffset(f, i + 1, next))) {
-            free(text);
-            fclose(f);
-            return nullptr;
-        }
-        // A malformed record ends the text: what it decoded before the fault is still shown.
-        bool intact = true;
-        size_t rawLength = 0;
-        if (last) {
-            // The last record runs to the end of the file, which is found by reading, not by
-            // asking the file's size.
-            if (seekTo(f, start)) {
-                rawLength = fread(raw, 1, kPalmRecordBytes, f);
-                if (rawLength == (size_t)kPalmRecordBytes && fgetc(f) != EOF) intact = false;
-            }
-        } else {
-            intact = next >= start;
-            uint32_t span = intact ? next - start : 0;
-            rawLength = span;
-            if (span > (uint32_t)kPalmRecordBytes) {
-                rawLength = kPalmRecordBytes;
-                intact = false;
-            }
-            if (rawLength > 0 && !readAt(f, start, raw, rawLength)) {
-                free(text);
-                fclose(f);
-                return nullptr;
-            }
-        }
-        if (rawLength > 0 && (uint64_t)start + rawLength > dataEnd) dataEnd = (uint64_t)start + rawLength;
-        const unsigned char* bytes = raw;
-        int count = (int)rawLength;
-        if (compression == 2) {
-            bool whole = true;
-            count = palmdoc_decompress(raw, count, decoded, kPalmRecordBytes, whole);
-            bytes = decoded;
-            intact = intact && whole;
-        }
-        if ((size_t)count > most - filled) break;
-        // Without memory for more the text so far is what is shown.
-        if (!reserve(text, room, filled + count, most)) break;
-        memcpy(text + filled, bytes, (size_t)count);
-        filled += count;
-        if (!intact) break;
-    }
-    // The announced length stands as far as the file could fill it: PalmDOC compression at
-    // most quintuples its input. Whatever the records did not fill stays 0.
-    uint64_t fillable = dataEnd * (compression == 2 ? 5 : 1);
-    size_t textLength = (uint64_t)most < fillable ? most : (size_t)fillable;
-    if (textLength < filled) textLength = filled;
-    if (!reserve(text, room, textLength, textLength)) textLength = filled;
-    if (textLength < room) {
-        char* fitted = static_cast<char*>(realloc(text, textLength + 1));
-        if (fitted) text = fitted;
-    }
-    memset(text + filled, 0, textLength + 1 - filled);
-    *length = (int)textLength;
+    BookHeader book;
+    size_t textLength = 0;
+    char* text = readBookHeader(f, path, book, isHtml) ? readText(f, book, textLength) : nullptr;
     fclose(f);
+    if (text) *length = (int)textLength;
     return text;
 }

@@ -51,34 +51,48 @@ public:
     int update(unsigned int buttons) override;
     void render() override;
 
+    // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
+    // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
+
+    // Writes the view's place as the file's last view, into the bookmarks file.
     virtual void saveLastView();
+    // Called every frame before the keys are read: a command that ends the frame, or PG_CMD_NONE.
     virtual int updateContent() = 0;
+    // Called once after the handheld resumes from suspend: a command, PG_CMD_RELOAD to reopen.
     virtual int resume() = 0;
     virtual void renderContent() = 0;
+    // The getters below fill the string they are given; the view keeps nothing of it.
     virtual void getFileName(std::string& name) = 0;
     virtual void getTitle(std::string& title) = 0;
     virtual void getType(std::string& type) = 0;
     virtual bool isPaginated() = 0;
     virtual int getTotalPages() = 0;
+    // Pages count from 1.
     virtual int getCurrentPage() = 0;
     virtual int setCurrentPage(int page) = 0;
     virtual bool isZoomable() = 0;
+    // Appends the view's zoom levels to `levels`; the caller clears it first.
     virtual void getZoomLevels(std::vector<ZoomLevel>& levels) = 0;
+    // An index into what getZoomLevels gives.
     virtual int getCurrentZoomLevel() = 0;
     virtual int setZoomLevel(int level) = 0;
     virtual bool hasZoomToFit() = 0;
     virtual int setZoomToFitWidth() = 0;
     virtual int setZoomToFitHeight() = 0;
+    // By a nub reading around 0 (-128..127 each way).
     virtual int pan(int x, int y) = 0;
     virtual int screenUp() = 0;
     virtual int screenDown() = 0;
     virtual int screenLeft() = 0;
     virtual int screenRight() = 0;
     virtual bool isRotable() = 0;
+    // Quarter turns, 0..3; setRotation wraps one step past either end round to the other.
     virtual int getRotation() = 0;
     virtual int setRotation(int rotation) = 0;
     virtual bool isBookmarkable() = 0;
+    // Adds the view's place to `position` as named numbers, the ones a bookmark keeps.
     virtual void getBookmarkPosition(std::map<std::string, int>& position) = 0;
+    // Goes back to a place getBookmarkPosition gave; may add the names it looks for to `position`.
     virtual int setBookmarkPosition(std::map<std::string, int>& position) = 0;
 
     // Fit text width, offered beside the other fits.
@@ -86,7 +100,9 @@ public:
     // A table of contents: whether there may be one, its entries (read when first asked for),
     // and going to an entry.
     virtual bool hasContents();
+    // Replaces what `entries` holds with a copy of the entries, which the caller owns.
     virtual void getContents(std::vector<ContentsEntry>& entries);
+    // An index into what getContents gives; PG_CMD_NONE for one that leads to no page.
     virtual int goToContentsEntry(int index);
     // Reflow: the page's text laid out to the screen, offered beside the fits.
     virtual bool canReflow();
@@ -94,6 +110,7 @@ public:
     virtual int setReflow(bool on);
     // Views whose pages are not what a reader counts go to a percentage of the text instead.
     virtual bool goesToPercent();
+    // 0..100; setPercent clamps to that range.
     virtual int getPercent();
     virtual int setPercent(int percent);
 

@@ -7,6 +7,7 @@
 #include "fzimage.h"
 #include "fzscreen.h"
 #include "fztexture.h"
+#include "markupentities.h"
 #include "pguser.h"
 #include "resources.h"
 
@@ -38,18 +39,18 @@ int lastSize = 0;
 int linesGap = 0;
 int borders = 0;
 
-bool startsWithNoCase(const char* p, const char* end, const char* pattern) {
+bool startsWithNoCase(const unsigned short* p, const unsigned short* end, const char* pattern) {
     for (; *pattern; ++p, ++pattern) {
         if (p == end) return true;  // cut off by the end of the input: taken as matched
-        char c = *p;
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-        if (c != *pattern) return false;
+        unsigned short c = *p;
+        if (c >= 'A' && c <= 'Z') c = (unsigned short)(c - 'A' + 'a');
+        if (c != (unsigned char)*pattern) return false;
     }
     return true;
 }
 
 // Just past the first `pattern` at or after p, or the end.
-const char* pastNoCase(const char* p, const char* end, const char* pattern) {
+const unsigned short* pastNoCase(const unsigned short* p, const unsigned short* end, const char* pattern) {
     size_t n = strlen(pattern);
     for (; p < end; ++p) {
         if ((size_t)(end - p) >= n && startsWithNoCase(p, end, pattern)) return p + n;
@@ -57,9 +58,14 @@ const char* pastNoCase(const char* p, const char* end, const char* pattern) {
     return end;
 }
 
-const char* pastChar(const char* p, const char* end, char c) {
-    const char* at = static_cast<const char*>(memchr(p, c, (size_t)(end - p)));
-    return at ? at + 1 : end;
+const unsigned short* pastChar(const unsigned short* p, const unsigned short* end, unsigned short c) {
+    for (; p < end; ++p)
+        if (*p == c) return p + 1;
+    return end;
+}
+
+void put(unsigned short*& o, const char* ascii) {
+    for (; *ascii; ascii++) *o++ = (unsigned char)*ascii;
 }
 
 }  // namespace
@@ -68,9 +74,11 @@ PGFancyText::PGFancyText() : layout(nullptr), rotation(0), dirty(false) {}
 
 PGFancyText::~PGFancyText() {}
 
-char* PGFancyText::reduceMarkup(const char* input, int length, int& reducedLength) {
+unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int length, int& reducedLength) {
     if (length < 0) length = 0;
-    char* out = static_cast<char*>(calloc((size_t)length + 2, 1));
+    // The mark, the units, a list tag cut off after its first letter (two units become four)
+    // and the terminator.
+    unsigned short* out = static_cast<unsigned short*>(calloc((size_t)length + 4, sizeof(unsigned short)));
     if (!out) return nullptr;
     static const char* const skippedBlocks[][2] = {
         {"<head", "</head>"},
@@ -81,11 +89,14 @@ char* PGFancyText::reduceMarkup(const char* input, int length, int& reducedLengt
     static const char* const paragraphTags[] = {"<h", "<br", "<p", "<empty-line/", "<subtitle", "<title"};
     static const char* const listTags[] = {"<li", "<dt", "<dl"};
 
-    const char* p = input;
-    const char* end = input + length;
-    char* o = out;
+    const unsigned short* p = input;
+    const unsigned short* end = input + length;
+    unsigned short* o = out;
+    *o++ = 0xFEFF;
     while (p < end) {
         bool done = false;
+        const unsigned short* after = nullptr;
+        unsigned code = 0;
         if (*p == '<') {
             for (auto& block : skippedBlocks) {
                 if (startsWithNoCase(p, end, block[0])) {
@@ -98,18 +109,17 @@ char* PGFancyText::reduceMarkup(const char* input, int length, int& reducedLengt
                 if (done) break;
                 if (startsWithNoCase(p, end, tag)) {
                     p = pastChar(p, end, '>');
-                    *o++ = '\n';
-                    *o++ = '\t';
+                    put(o, "\n\t");
                     done = true;
                 }
             }
+            // An item starts a paragraph of its own, as the indented line after a line feed
+            // does; joined to the text before it, it would run on in the same line.
             for (const char* tag : listTags) {
                 if (done) break;
                 if (startsWithNoCase(p, end, tag)) {
                     p = pastChar(p, end, '>');
-                    *o++ = '\n';
-                    *o++ = '*';
-                    *o++ = ' ';
+                    put(o, "\n\t* ");
                     done = true;
                 }
             }
@@ -119,13 +129,22 @@ char* PGFancyText::reduceMarkup(const char* input, int length, int& reducedLengt
             *o++ = '-';
         } else if (*p == '&' && startsWithNoCase(p, end, "&nbsp;")) {
             p = pastChar(p, end, ';');
+            *o++ = ' ';
+        } else if (*p == '&' && markupEntity(p, end, after, code)) {
+            p = after;
+            if (code >= 0x10000) {
+                *o++ = (unsigned short)(0xD800 + ((code - 0x10000) >> 10));
+                *o++ = (unsigned short)(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else if (code) {
+                *o++ = (unsigned short)code;
+            }
         } else if (*p == '\n') {
             ++p;
         } else {
             *o++ = *p++;
         }
     }
-    reducedLength = (int)(o - out);
+    reducedLength = (int)(o - out) - 1;
     return out;
 }
 
@@ -136,15 +155,25 @@ void PGFancyText::parseText(char* buffer, int length) {
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
-    int reduced = 0;
-    char* text = reduceMarkup(buffer, length, reduced);
+    // Markup is decoded before it is reduced, so that a character a reference stands for is
+    // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
+    // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
+    std::string encoding = PGUser::options.txtTextCodepage;
+    int count = 0;
+    unsigned short* units = decodeText(buffer, length, encoding.c_str(), count);
     free(buffer);
+    int reduced = 0;
+    unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
+    free(units);
     if (!text) {
         // Out of memory: an empty text rather than a view without one.
-        text = static_cast<char*>(calloc(1, 1));
+        text = static_cast<unsigned short*>(calloc(2, sizeof(unsigned short)));
+        if (text) text[0] = 0xFEFF;
         reduced = 0;
     }
-    parseText(text, text ? reduced + 1 : 0);
+    // The mark, the reduced units and the terminating 0 unit.
+    layout.setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
+    free(text);
 }
 
 void PGFancyText::resetFonts() {

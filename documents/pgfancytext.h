@@ -46,9 +46,10 @@ public:
     void parseHTML(char* buffer, int length);
     void resetFonts();
 
-    // Markup reduced to text: a new zeroed heap buffer of length + 2 bytes holding the reduced
-    // bytes and a 0; `reducedLength` is the count before the 0. Null when memory runs out.
-    static char* reduceMarkup(const char* input, int length, int& reducedLength);
+    // Decoded markup reduced to text: a new heap buffer holding the byte-order mark U+FEFF,
+    // `reducedLength` reduced units and a 0 unit (room for length + 4 units). Null when memory
+    // runs out.
+    static unsigned short* reduceMarkup(const unsigned short* input, int length, int& reducedLength);
 
 protected:
     PGFancyText();

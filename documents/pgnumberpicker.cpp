@@ -96,16 +96,16 @@ void PGNumberPicker::render() {
     const int titleW = textW(title.c_str(), fontBig);
     int inner = titleW > digitsW ? titleW : digitsW;
     const int w = inner + 24;
-    const int x = (480 - w - 6) / 2;
+    const int x = (FZScreen::kWidth - w - 6) / 2;
 
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
-    drawPill(x, kPillY, w, kPillHeight, 6, 31, 1);
+    drawPill(x, kPillY, w, kPillHeight, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xf0555555);
-    drawPill(x + 5, kPillY + 31, w - 10, 30, 6, 31, 1);
-    const int digitsX = (480 - digitsW) / 2;
+    drawPill(x + 5, kPillY + 31, w - 10, 30, PG_CELL_PLAIN);
+    const int digitsX = (FZScreen::kWidth - digitsW) / 2;
     FZScreen::ambientColor(0xf0cccccc);
-    drawPill(digitsX + selected * cell + 1, kPillY + 35, cell - 8, 20, 6, 31, 1);
+    drawPill(digitsX + selected * cell + 1, kPillY + 35, cell - 8, 20, PG_CELL_PLAIN);
 
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffcccccc);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "fzscreen.h"
 #include "palm.h"
 
 PGPalmDoc::PGPalmDoc() : opened(false) {}
@@ -30,7 +31,7 @@ PGPalmDoc* PGPalmDoc::create(std::string& path) {
     else
         view->parseText(text, length);
     view->resetFonts();
-    view->resizeView(480, 272);
+    view->resizeView(FZScreen::kWidth, FZScreen::kHeight);
     return view;
 }
 

@@ -14,16 +14,18 @@
 #include <mupdf/pdf.h>
 
 #include "fzfont.h"
+#include "fzmemory.h"
 #include "fzscreen.h"
 #include "fztexture.h"
+#include "pgcommands.h"
 #include "pgpdfpool.h"
 #include "pgpdfreflow.h"
 #include "pguser.h"
 
 namespace {
 
-const int kImageWidth = 480;
-const int kImageHeight = 272;
+const int kImageWidth = FZScreen::kWidth;
+const int kImageHeight = FZScreen::kHeight;
 
 PGPDF* singleton = nullptr;
 // The page image: rows of 480 pixels, red in the low byte, kept for the whole run.
@@ -380,6 +382,132 @@ void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& pa
     }
 }
 
+// A PDF engine that notes its errors and warnings for the repair notice; null, after saying
+// so, when the heap cannot hold one.
+PDFContext* newEngine() {
+    PDFContext* c = new PDFContext();
+    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
+    if (!c->engine) {
+        pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
+        delete c;
+        return nullptr;
+    }
+    fz_set_error_callback(c->engine, noteError, nullptr);
+    fz_set_warning_callback(c->engine, noteWarning, nullptr);
+    return c;
+}
+
+// Reads the file as a PDF into the context; false, after saying why, when it cannot be read or
+// repaired. The caller closes the context either way.
+bool openPdfFile(PDFContext* c, const std::string& path) {
+    fz_context* engine = c->engine;
+    fz_stream* file = nullptr;
+    fz_var(file);
+    fz_try(engine) {
+        file = fz_open_file(engine, path.c_str());
+    }
+    fz_catch(engine) {
+        pspDebugScreenPrintf("err2: %s\n", fz_caught_message(engine));
+        return false;
+    }
+
+    forgetProblems();
+    fz_try(engine) {
+        c->xref = pdf_open_document_with_stream(engine, file);
+        c->doc = &c->xref->super;
+    }
+    fz_always(engine) {
+        fz_drop_stream(engine, file);
+    }
+    fz_catch(engine) {
+        if (fz_caught(engine) == FZ_ERROR_MEMORY) {
+            pspDebugScreenPrintf("err1: %s\n", fz_caught_message(engine));
+        } else {
+            printRepairNotice(path, repairReason[0] ? repairReason : fz_caught_message(engine));
+            pspDebugScreenPrintf("err3: %s\n", fz_caught_message(engine));
+        }
+        return false;
+    }
+    return true;
+}
+
+// Counts the pages and checks what the view relies on: no password beyond the empty one, a Root
+// dictionary, a page, an Info that is a dictionary or none. False, after the numbered message,
+// when one does not hold; `info` is the Info dictionary or null.
+bool checkPdfDocument(PDFContext* c, const std::string& path, pdf_obj*& info) {
+    fz_context* engine = c->engine;
+    pdf_document* doc = c->xref;
+    const char* failure = nullptr;  // the numbered message that ends the open
+    const char* reason = nullptr;
+    pdf_obj* found = nullptr;
+    fz_var(failure);
+    fz_var(reason);
+    fz_var(found);
+    fz_try(engine) {
+        failure = "err4: %s\n";
+        if (pdf_needs_password(engine, doc) && !pdf_authenticate_password(engine, doc, "")) {
+            failure = "err5: encrypted file (tried empty password): %s\n";
+            reason = "a password is needed";
+            needsPassword = true;
+            break;
+        }
+        failure = "err6: %s\n";
+        c->pages = pdf_count_pages(engine, doc);
+        if (pdf_was_repaired(engine, doc)) printRepairNotice(path, repairReason[0] ? repairReason : latestError);
+
+        pdf_obj* trailer = pdf_trailer(engine, doc);
+        failure = "err7: %s\n";
+        if (!pdf_dict_get(engine, trailer, PDF_NAME(Root))) {
+            reason = "the trailer has no Root";
+            break;
+        }
+        failure = "err8: %s\n";
+        if (!pdf_is_dict(engine, pdf_dict_get(engine, trailer, PDF_NAME(Root)))) {
+            reason = "Root is not a dictionary";
+            break;
+        }
+        if (c->pages < 1) {
+            failure = "err6: %s\n";
+            reason = "the document has no pages";
+            break;
+        }
+        failure = "err10: %s\n";
+        found = pdf_dict_get(engine, trailer, PDF_NAME(Info));
+        // A reference to a missing object counts as no Info at all.
+        pdf_obj* infoDict = found ? pdf_resolve_indirect(engine, found) : nullptr;
+        if (infoDict && !pdf_is_null(engine, infoDict) && !pdf_is_dict(engine, infoDict)) {
+            reason = "Info is not a dictionary";
+            break;
+        }
+        found = pdf_is_dict(engine, infoDict) ? infoDict : nullptr;
+        failure = nullptr;
+    }
+    fz_catch(engine) {
+        reason = fz_caught_message(engine);
+    }
+    if (failure) {
+        pspDebugScreenPrintf(failure, reason);
+        return false;
+    }
+    info = found;
+    return true;
+}
+
+// The Info dictionary's title; a title that cannot be converted leaves the path as the title,
+// an empty one is kept.
+std::string pdfTitle(fz_context* engine, pdf_obj* info, const std::string& path) {
+    const char* infoTitle = nullptr;
+    fz_var(infoTitle);
+    fz_try(engine) {
+        pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
+        if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
+    }
+    fz_catch(engine) {
+        infoTitle = nullptr;
+    }
+    return infoTitle ? infoTitle : path;
+}
+
 }  // namespace
 
 PGPDF::PGPDF(const std::string& path, const char* magic)
@@ -437,7 +565,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
     PGPDF* view = new PGPDF(path, magic);
     singleton = view;
     if (!bounceBuffer) {
-        bounceBuffer = static_cast<unsigned int*>(aligned_alloc(16, kImageWidth * kImageHeight * 4));
+        bounceBuffer = static_cast<unsigned int*>(FZAllocAligned(kImageWidth * kImageHeight * 4));
         if (!bounceBuffer) {
             view->release();
             return nullptr;
@@ -464,117 +592,17 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
 }
 
 bool PGPDF::open() {
-    PDFContext* c = new PDFContext();
-    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
-    if (!c->engine) {
-        pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
-        delete c;
-        return false;
-    }
-    fz_context* engine = c->engine;
-    fz_set_error_callback(engine, noteError, nullptr);
-    fz_set_warning_callback(engine, noteWarning, nullptr);
+    PDFContext* c = newEngine();
+    if (!c) return false;
     if (magic) return openOther(c);
 
-    const char* failure = nullptr;  // the numbered message that ends the open
-    const char* reason = nullptr;
     pdf_obj* info = nullptr;
-    const char* infoTitle = nullptr;
-    fz_stream* file = nullptr;
-    fz_var(failure);
-    fz_var(reason);
-    fz_var(file);
-    fz_var(info);
-    fz_var(infoTitle);
-
-    fz_try(engine) {
-        file = fz_open_file(engine, fileName.c_str());
-    }
-    fz_catch(engine) {
-        pspDebugScreenPrintf("err2: %s\n", fz_caught_message(engine));
+    if (!openPdfFile(c, fileName) || !checkPdfDocument(c, fileName, info)) {
         pdfClose(c);
         delete c;
         return false;
     }
-
-    forgetProblems();
-    fz_try(engine) {
-        c->xref = pdf_open_document_with_stream(engine, file);
-        c->doc = &c->xref->super;
-    }
-    fz_always(engine) {
-        fz_drop_stream(engine, file);
-    }
-    fz_catch(engine) {
-        if (fz_caught(engine) == FZ_ERROR_MEMORY) {
-            pspDebugScreenPrintf("err1: %s\n", fz_caught_message(engine));
-        } else {
-            printRepairNotice(fileName, repairReason[0] ? repairReason : fz_caught_message(engine));
-            pspDebugScreenPrintf("err3: %s\n", fz_caught_message(engine));
-        }
-        pdfClose(c);
-        delete c;
-        return false;
-    }
-
-    pdf_document* doc = c->xref;
-    fz_try(engine) {
-        failure = "err4: %s\n";
-        if (pdf_needs_password(engine, doc) && !pdf_authenticate_password(engine, doc, "")) {
-            failure = "err5: encrypted file (tried empty password): %s\n";
-            reason = "a password is needed";
-            needsPassword = true;
-            break;
-        }
-        failure = "err6: %s\n";
-        c->pages = pdf_count_pages(engine, doc);
-        if (pdf_was_repaired(engine, doc)) printRepairNotice(fileName, repairReason[0] ? repairReason : latestError);
-
-        pdf_obj* trailer = pdf_trailer(engine, doc);
-        failure = "err7: %s\n";
-        if (!pdf_dict_get(engine, trailer, PDF_NAME(Root))) {
-            reason = "the trailer has no Root";
-            break;
-        }
-        failure = "err8: %s\n";
-        if (!pdf_is_dict(engine, pdf_dict_get(engine, trailer, PDF_NAME(Root)))) {
-            reason = "Root is not a dictionary";
-            break;
-        }
-        if (c->pages < 1) {
-            failure = "err6: %s\n";
-            reason = "the document has no pages";
-            break;
-        }
-        failure = "err10: %s\n";
-        info = pdf_dict_get(engine, trailer, PDF_NAME(Info));
-        // A reference to a missing object counts as no Info at all.
-        pdf_obj* infoDict = info ? pdf_resolve_indirect(engine, info) : nullptr;
-        if (infoDict && !pdf_is_null(engine, infoDict) && !pdf_is_dict(engine, infoDict)) {
-            reason = "Info is not a dictionary";
-            break;
-        }
-        info = pdf_is_dict(engine, infoDict) ? infoDict : nullptr;
-        failure = nullptr;
-    }
-    fz_catch(engine) {
-        reason = fz_caught_message(engine);
-    }
-    if (failure) {
-        pspDebugScreenPrintf(failure, reason);
-        pdfClose(c);
-        delete c;
-        return false;
-    }
-    // A title that cannot be converted leaves the path as the title; an empty one is kept.
-    fz_try(engine) {
-        pdf_obj* t = pdf_dict_get(engine, info, PDF_NAME(Title));
-        if (pdf_is_string(engine, t)) infoTitle = pdf_to_text_string(engine, t);
-    }
-    fz_catch(engine) {
-        infoTitle = nullptr;
-    }
-    title = infoTitle ? infoTitle : fileName;
+    title = pdfTitle(c->engine, info, fileName);
 
     c->currentPage = 1;
     c->zoomLevel = kOpeningZoomLevel;
@@ -635,7 +663,7 @@ bool PGPDF::openOther(PDFContext* c) {
 }
 
 int PGPDF::relayout(float em) {
-    if (!ctx->reflowable) return 0;
+    if (!ctx->reflowable) return PG_CMD_NONE;
     fz_context* engine = ctx->engine;
     int chapter = 0, within = 0;
     fz_try(engine) {
@@ -664,7 +692,7 @@ int PGPDF::relayout(float em) {
     contentsLoaded = false;
     contents.clear();
     places.clear();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGPDF::loadPage() {
@@ -798,15 +826,13 @@ void PGPDF::renderContent() {
     FZScreen::enable(GU_BLEND);
     FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
     if (!reflow) {
-        void* drawBuffer =
-            reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(FZScreen::framebuffer()) + 0x04000000);
         FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
-                            drawBuffer);
+                            FZScreen::framebuffer());
     }
     if (pageError) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf06060ff);
-        drawRect(0, 126, 480, 26, 6, 31, 1);
+        drawRect(0, 126, FZScreen::kWidth, 26, PG_CELL_PLAIN);
         fontBig->bindForDisplay();
         FZScreen::ambientColor(0xff222222);
         char text[1100];
@@ -834,23 +860,23 @@ void PGPDF::clipCoords(float& x, float& y) {
 
 int PGPDF::prePan(int dx, int dy) {
     // Without a page there is nothing to pan over, and the pan would drift off unclipped.
-    if (pageError) return 0;
+    if (pageError) return PG_CMD_NONE;
     float x = float(panX) + float(dx);
     float y = float(panY) + float(dy);
     clipCoords(x, y);
     int nx = toInt(x), ny = toInt(y);
-    if (nx == panX && ny == panY) return 0;
+    if (nx == panX && ny == panY) return PG_CMD_NONE;
     panX = nx;
     panY = ny;
     panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::pan(int x, int y) {
     if (reflow) return reflow->pan(x, y);
     if (x >= -31 && x <= 31) x = 0;
     if (y >= -31 && y <= 31) y = 0;
-    if (x == 0 && y == 0) return 0;
+    if (x == 0 && y == 0) return PG_CMD_NONE;
     return prePan(x >> 2, y >> 2);
 }
 
@@ -863,7 +889,7 @@ int PGPDF::screenUp() {
         setCurrentPage(ctx->currentPage - 1);
         reflowStart = kReflowEnd;
     }
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::screenDown() {
@@ -872,7 +898,7 @@ int PGPDF::screenDown() {
     reflow->screenDown();
     // At the end of the page's text, on to the start of the next page's.
     if (reflow->getPosition() == before && ctx->currentPage < ctx->pages) setCurrentPage(ctx->currentPage + 1);
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::screenLeft() {
@@ -888,7 +914,7 @@ int PGPDF::screenRight() {
 int PGPDF::setCurrentPage(int page) {
     if (page < 1) page = 1;
     if (page > ctx->pages) page = ctx->pages;
-    if (page == ctx->currentPage) return 0;
+    if (page == ctx->currentPage) return PG_CMD_NONE;
     ctx->currentPage = page;
     loadPending = true;
     pageTurned = true;
@@ -897,11 +923,11 @@ int PGPDF::setCurrentPage(int page) {
     snprintf(text, sizeof text, "Loading page %d", page);
     setBanner(text);
     panY = 0;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::updateContent() {
-    if (PGUser::options.pdfFastScroll != lastScrollFlag) return 4;
+    if (PGUser::options.pdfFastScroll != lastScrollFlag) return PG_CMD_RELOAD;
     // A text preference changed while reflowing lays the text out again.
     int textChanged = reflow ? reflow->updateContent() : 0;
     if (!loadPending) return textChanged;
@@ -922,7 +948,7 @@ int PGPDF::updateContent() {
         setBanner(text);
     }
     pageTurned = false;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDF::rebuild() {
@@ -1035,7 +1061,7 @@ int PGPDF::setZoom(float zoom) {
     snprintf(text, sizeof text, "Zoom %2.3gx", double(zoom));
     setBanner(text);
     rebuild();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::setZoomLevel(int level) {
@@ -1043,21 +1069,21 @@ int PGPDF::setZoomLevel(int level) {
     if (reflow) return reflow->zoomBy(level - 1);
     // A reflowable document has the text view's three levels: smaller, as it is, larger.
     if (ctx->reflowable) {
-        if (level == 1) return 0;
+        if (level == 1) return PG_CMD_NONE;
         float em = level < 1 ? ctx->em * 5 / 6 : ctx->em * 6 / 5;
         if (em < kMinEm) em = kMinEm;
         if (em > kMaxEm) em = kMaxEm;
-        if (int(em) == int(ctx->em)) return 0;
+        if (int(em) == int(ctx->em)) return PG_CMD_NONE;
         return relayout(float(int(em)));
     }
-    if (level == ctx->zoomLevel) return 0;
+    if (level == ctx->zoomLevel) return PG_CMD_NONE;
     if (level < 0) level = 0;
     if (level > kZoomLevelCount - 1) level = kZoomLevelCount - 1;
     if (PGUser::options.pdfFastScroll && level > kFastZoomLevelCount - 1) level = kFastZoomLevelCount - 1;
     // A step past either end of the table is asked for on every press of a zoom key there; it
     // must neither move the pan (which is scaled by the zoom) nor render again. A fitted zoom
     // still goes back to the table's level.
-    if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return 0;
+    if (level == ctx->zoomLevel && ctx->zoom == ::zoomLevels[level]) return PG_CMD_NONE;
     fitTextWidth = false;
     ctx->zoomLevel = level;
     return setZoom(::zoomLevels[level]);
@@ -1065,21 +1091,21 @@ int PGPDF::setZoomLevel(int level) {
 
 int PGPDF::setZoomToFitWidth() {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
-    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return PG_CMD_NONE;
     fitTextWidth = false;
     float unzoomed = (screenMediaBox.x1 - screenMediaBox.x0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
 }
 
 int PGPDF::setZoomToFitHeight() {
-    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return PG_CMD_NONE;
     fitTextWidth = false;
     float unzoomed = (screenMediaBox.y1 - screenMediaBox.y0) / ctx->zoom;
     return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
 }
 
 int PGPDF::setZoomToFitTextWidth() {
-    if (!ctx->page || reflow || ctx->reflowable) return 0;
+    if (!ctx->page || reflow || ctx->reflowable) return PG_CMD_NONE;
     fitTextWidth = true;
     ctx->zoom = textWidthZoom();
     char text[64];
@@ -1088,16 +1114,16 @@ int PGPDF::setZoomToFitTextWidth() {
     if (PGUser::options.pdfFastScroll) {
         // The load renders the page at the new zoom and then pans to the content.
         loadPending = true;
-        return 2;
+        return PG_CMD_REDRAW;
     }
     panToContent();
     panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::setRotation(int rotation) {
     if (reflow) return reflow->setRotation(rotation);
-    if (rotation == ctx->rotationLevel) return 0;
+    if (rotation == ctx->rotationLevel) return PG_CMD_NONE;
     if (rotation < 0) rotation = 3;
     if (rotation > 3) rotation = 0;
     ctx->rotationLevel = rotation;
@@ -1116,14 +1142,14 @@ int PGPDF::setRotation(int rotation) {
             panToContent();
             panBuffer();
         }
-        return 2;
+        return PG_CMD_REDRAW;
     }
     float x = float(panX), y = float(panY);
     clipCoords(x, y);
     panX = toInt(x);
     panY = toInt(y);
     rebuild();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDF::getZoomLevels(std::vector<ZoomLevel>& levels) {
@@ -1193,7 +1219,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         ctx->currentPage = page < 1 ? 1 : page > ctx->pages ? ctx->pages : page;
         // The page it comes back to is announced, as a PDF's is.
         pageTurned = true;
-        return 2;
+        return PG_CMD_REDRAW;
     }
     setCurrentPage(position["page"]);
     setZoomLevel(position["zoom"]);
@@ -1222,7 +1248,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     }
     // Whatever is restored is what the next frame shows, also on the page already loaded.
     if (!loadPending) panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGPDF::canReflow() {
@@ -1235,7 +1261,7 @@ bool PGPDF::isReflowing() {
 }
 
 int PGPDF::setReflow(bool on) {
-    if (on == (reflow != nullptr)) return 0;
+    if (on == (reflow != nullptr)) return PG_CMD_NONE;
     if (!on) {
         reflow->release();
         reflow = nullptr;
@@ -1244,12 +1270,12 @@ int PGPDF::setReflow(bool on) {
             loadPending = true;
         else
             panBuffer();
-        return 2;
+        return PG_CMD_REDRAW;
     }
     reflow = PGPDFReflow::create();
     dropFullPageBuffer(ctx->engine);
     if (!loadPending) reflowPage();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDF::reflowPage() {
@@ -1393,23 +1419,23 @@ void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
 
 int PGPDF::goToContentsEntry(int index) {
     loadContents();
-    if (index < 0 || size_t(index) >= contents.size() || contents[size_t(index)].page < 1) return 0;
+    if (index < 0 || size_t(index) >= contents.size() || contents[size_t(index)].page < 1) return PG_CMD_NONE;
     float y = places[size_t(index)];
     int r = setCurrentPage(contents[size_t(index)].page);
     if (std::isnan(y)) return r;
     if (loadPending) {
         placePending = true;
         pendingPlaceY = y;
-        return 2;
+        return PG_CMD_REDRAW;
     }
     if (pageError) return r;
     panToPlace(y);
     panBuffer();
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::resume() {
-    return 4;
+    return PG_CMD_RELOAD;
 }
 
 void PGPDF::getFileName(std::string& name) {

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fzscreen.h"
+#include "pgcommands.h"
 #include "pguser.h"
 
 namespace {
@@ -18,7 +20,7 @@ PGPDFReflow::~PGPDFReflow() {}
 PGPDFReflow* PGPDFReflow::create() {
     PGPDFReflow* r = new PGPDFReflow();
     r->resetFonts();
-    r->resizeView(480, 272);
+    r->resizeView(FZScreen::kWidth, FZScreen::kHeight);
     // The preferences as applied now, so that only later changes lay the text out again.
     r->updateContent();
     return r;
@@ -63,7 +65,7 @@ int PGPDFReflow::zoomBy(int step) {
     else if (step < 0)
         layout.zoomOut();
     else
-        return 0;
+        return PG_CMD_NONE;
     LCharFormatImpl* format = dynamic_cast<LCharFormatImpl*>(layout.format);
     if (format) {
         PGUser::options.txtSize = format->size;
@@ -72,7 +74,7 @@ int PGPDFReflow::zoomBy(int step) {
     }
     layout.setPosition(position);
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 void PGPDFReflow::getFileName(std::string& name) {

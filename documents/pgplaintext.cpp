@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include "fzscreen.h"
+
 PGPlainText::PGPlainText() : opened(false) {}
 
 PGPlainText::~PGPlainText() {
@@ -52,7 +54,7 @@ PGPlainText* PGPlainText::create(std::string& path) {
     else
         view->parseText(buffer, count);
     view->resetFonts();
-    view->resizeView(480, 272);
+    view->resizeView(FZScreen::kWidth, FZScreen::kHeight);
     return view;
 }
 

@@ -1,11 +1,11 @@
 #include "fzfont.h"
 
-#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "fzimage.h"
+#include "fzmemory.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ FZFont* FZFont::createProto(FT_Library& library, FT_Face& face, int pixelSize, b
 
     FZImage* atlas = FZImage::createEmpty(kAtlasWidth, atlasHeight, 256, FZImage::indexed8);
     FZCharMetrics* records =
-        static_cast<FZCharMetrics*>(memalign(16, kCodes * sizeof(FZCharMetrics)));
+        static_cast<FZCharMetrics*>(FZAllocAligned(kCodes * sizeof(FZCharMetrics)));
     if (!atlas || !records) {
         if (atlas) atlas->release();
         free(records);

@@ -1,9 +1,10 @@
 #include "fzimage.h"
 
-#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "fzmemory.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 void* allocZeroed(size_t bytes) {
     size_t rounded = bytes == 0 ? 16 : (bytes + 15) & ~static_cast<size_t>(15);
     if (rounded < bytes) return nullptr;
-    void* block = memalign(16, rounded);
+    void* block = FZAllocAligned(rounded);
     if (block) memset(block, 0, rounded);
     return block;
 }

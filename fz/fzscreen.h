@@ -26,6 +26,9 @@ public:
     FZScreen() {}
     ~FZScreen() {}
 
+    // The screen's size in pixels.
+    enum { kWidth = 480, kHeight = 272 };
+
     enum {
         // Button masks of the controller.
         SELECT = 0x000001,
@@ -71,6 +74,7 @@ public:
     static void* getListMemory(int size);
     static void endAndDisplayList();
     static void swapBuffers();
+    // The address of the buffer being drawn, for the processor to copy into.
     static void* framebuffer();
     static void waitVblankStart();
     static void checkEvents();

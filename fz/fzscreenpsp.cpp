@@ -46,6 +46,7 @@ const unsigned kButtonMasks[16] = {0,
 
 const int kDrawBuffer = 0;
 const int kDisplayBuffer = 0x88000;
+const uintptr_t kVideoMemory = 0x04000000;
 const int kDepthBuffer = 0x110000;
 const int kListBytes = 0x100000;
 
@@ -164,8 +165,9 @@ void FZScreen::swapBuffers() {
     lastFramebuffer = sceGuSwapBuffers();
 }
 
+// The swap hands out the buffer as an offset into video memory.
 void* FZScreen::framebuffer() {
-    return lastFramebuffer;
+    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(lastFramebuffer) + kVideoMemory);
 }
 
 void FZScreen::waitVblankStart() {

@@ -9,6 +9,7 @@ g++
 make
 pkg-config
 libfreetype-dev
+libuchardet-dev
 libpng-dev
 zlib1g-dev
 libtinyxml-dev

@@ -3,6 +3,7 @@
 #include "textlayout.h"
 
 #include FT_BITMAP_H
+#include FT_FONT_FORMATS_H
 
 #include <algorithm>
 #include <iconv.h>
@@ -29,6 +30,20 @@ void setPixelSize(FT_Face face, int size) {
     FT_Set_Pixel_Sizes(face, 0, size > 0 ? (FT_UInt)size : 1);
 }
 
+// The base letters of U+00C0 to U+017F (Latin-1 letters and Latin Extended-A), or '.' for
+// none: a face indexed by a codepage without them (the built-in Windows-1251 font) shows a
+// Western letter as its base letter rather than as the missing-glyph box.
+const char kBaseLetters[] =
+    "AAAAAAACEEEEIIII" "DNOOOOOxOUUUUY.s" "aaaaaaaceeeeiiii" "dnooooo.ouuuuy.y"
+    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "IiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOo" "OoOoRrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
+
+int baseLetter(int code) {
+    if (code < 0xC0 || code > 0x17F) return 0;
+    char base = kBaseLetters[code - 0xC0];
+    return base == '.' ? 0 : base;
+}
+
 }  // namespace
 
 LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataSize, int pixelSize,
@@ -43,7 +58,7 @@ LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataS
 
 LCharFormatImpl::LCharFormatImpl()
     : scalable(false), library(nullptr), face(nullptr), size(0), fontData(nullptr),
-      codepage(nullptr), fontDataSize(0), faceIndex(-1) {
+      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1) {
     fileName[0] = 0;
 }
 
@@ -64,8 +79,13 @@ bool LCharFormatImpl::openFace(int index) {
     // Fonts indexed by codepage bytes have no Unicode map and keep their own; FreeType
     // leaves such a map unselected (Windows bitmap fonts of a non-Western charset), so
     // it is selected here, or every lookup would give the missing glyph.
-    if (FT_Select_Charmap(opened, FT_ENCODING_UNICODE) && !opened->charmap && opened->num_charmaps > 0)
-        FT_Set_Charmap(opened, opened->charmaps[0]);
+    bool unicode = FT_Select_Charmap(opened, FT_ENCODING_UNICODE) == 0;
+    if (!unicode && !opened->charmap && opened->num_charmaps > 0) FT_Set_Charmap(opened, opened->charmaps[0]);
+    // A Windows bitmap font is indexed by the bytes of its charset even where FreeType
+    // labels its one map Unicode (the Western charset).
+    const char* format = FT_Get_Font_Format(opened);
+    if (format && strcmp(format, "Windows FNT") == 0) unicode = false;
+    unicodeMap = unicode;
     if (face) FT_Done_Face(face);
     face = opened;
     return true;
@@ -73,8 +93,8 @@ bool LCharFormatImpl::openFace(int index) {
 
 bool LCharFormatImpl::create(FT_Library lib, char* nameOrData, int dataSize, int pixelSize,
                              char* fontCodepage) {
-    codepage = fontCodepage;
-    if (codepage && strncmp(codepage, "UTF-16", 6) == 0) codepage = nullptr;
+    codepageName = fontCodepage ? fontCodepage : "";
+    codepage = fontCodepage && strncmp(fontCodepage, "UTF-16", 6) != 0 ? &codepageName[0] : nullptr;
     library = lib;
     size = pixelSize;
     fontDataSize = dataSize;
@@ -124,7 +144,7 @@ int LCharFormatImpl::getGlyph(int code) {
     if (found != glyphIndices.end()) return found->second;
 
     int index;
-    iconv_t converter = codepage ? iconv_open(codepage, "UTF-16LE") : (iconv_t)-1;
+    iconv_t converter = codepage && !unicodeMap ? iconv_open(codepage, "UTF-16LE") : (iconv_t)-1;
     if (converter != (iconv_t)-1) {
         unsigned char in[2] = {(unsigned char)(code & 0xff), (unsigned char)((code >> 8) & 0xff)};
         unsigned char out[4] = {0, 0, 0, 0};
@@ -135,7 +155,7 @@ int LCharFormatImpl::getGlyph(int code) {
         iconv_close(converter);
         size_t produced = sizeof(out) - outLeft;
         if (produced == 0)
-            index = 0;  // not representable in the font's codepage: the missing glyph
+            index = (int)FT_Get_Char_Index(face, (FT_ULong)baseLetter(code));  // 0: the missing glyph
         else if (produced == 1)
             index = (int)FT_Get_Char_Index(face, out[0]);
         else

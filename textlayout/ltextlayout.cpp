@@ -1,22 +1,20 @@
-// The document layout: decoding with plausibility fallbacks, paragraph cutting, the
-// reading position, paging, and the page with its progress bar.
+// The document layout: the decoded text cut into paragraphs, the reading position, paging,
+// and the page with its progress bar.
 #include "textlayout.h"
 
-#include <iconv.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "fzmemory.h"
 #include "logtofile.h"
 
 namespace {
 
 const int kIndent = 16;
 const int kProgressRows = 3;
-const int kSampleUnits = 1024;
-const int kOtherPercentLimit = 15;
 
 // Lines advance the page by at least one row, so that a lines gap that cancels the font's
 // height cannot stall drawing or paging.
@@ -24,29 +22,11 @@ int rowsOf(int height) {
     return height > 0 ? height : 1;
 }
 
-const char* fallbackEncoding(const char* tried) {
-    if (strncmp(tried, "UTF-16", 6) == 0) return "CP1251";
-    if (strncmp(tried, "CP1251", 6) == 0) return "UTF-8";
-    if (strncmp(tried, "UTF-8", 5) == 0) return "UTF-16LE";
-    return "UTF-16";
-}
-
 unsigned short* allocateUnits(size_t count) {
-    void* p = nullptr;
-    if (posix_memalign(&p, 16, count * sizeof(unsigned short) + 16) != 0) return nullptr;
-    return static_cast<unsigned short*>(p);
+    return static_cast<unsigned short*>(FZAllocAligned(count * sizeof(unsigned short) + 16));
 }
 
 }  // namespace
-
-bool isValid(unsigned short* text, int count) {
-    int n = std::min(count, kSampleUnits);
-    if (n <= 0) return true;  // nothing to judge: an empty text is taken as it is
-    int others = 0;
-    for (int i = 0; i < n; i++)
-        if (getType(text[i]) == 3) others++;
-    return (others * 100) / n < kOtherPercentLimit;
-}
 
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{480, 272}, pixels(nullptr), format(nullptr), library(lib),
@@ -61,58 +41,18 @@ LTextLayout::~LTextLayout() {
     if (library) FT_Done_FreeType(library);
 }
 
-bool LTextLayout::decode(char* data, int len, const char* encoding, int& count) {
-    if (len < 0) len = 0;
-    size_t capacity = strncmp(encoding, "UTF-16", 6) == 0 ? (size_t)len / 2 : (size_t)len;
-    iconv_t converter = iconv_open("UTF-16LE", encoding);
-    if (converter == (iconv_t)-1) {
-        logtofile((char*)"conversion not founded");
-        count = len / 2;
-        text = allocateUnits(count + 1);
-        if (!text) return false;
-        if (count) memcpy(text, data, 2 * (size_t)count);
-        return true;
-    }
-    text = allocateUnits(capacity + 1);
-    if (!text) {
-        iconv_close(converter);
-        return false;
-    }
-    char* in = data;
-    size_t inLeft = (size_t)len;
-    char* out = reinterpret_cast<char*>(text);
-    size_t outLeft = capacity * 2;
-    while (inLeft > 0 && outLeft > 0) {
-        iconv(converter, &in, &inLeft, &out, &outLeft);
-        // Step over the byte the converter stopped at, invalid or incomplete.
-        if (inLeft > 0) {
-            in++;
-            inLeft--;
-        }
-    }
-    iconv_close(converter);
-    count = (int)((capacity * 2 - outLeft) / 2);
-    return true;
-}
-
 void LTextLayout::setText(char* data, int len, char* encoding) {
-    const char* tried = encoding ? encoding : "UTF-8";
     int count = 0;
-    for (;;) {
-        topParagraph = 0;
-        topLine = 0;
-        paragraphs.clear();
-        free(text);
-        text = nullptr;
-        if (!decode(data, len, tried, count)) {
-            // Out of memory: an empty text keeps every later call safe.
-            count = 0;
-            text = allocateUnits(1);
-            if (!text) return;
-            break;
-        }
-        if (isValid(text, count) || strncmp(tried, "UTF-16LE", 8) == 0) break;
-        tried = fallbackEncoding(tried);
+    topParagraph = 0;
+    topLine = 0;
+    paragraphs.clear();
+    free(text);
+    text = nullptr;
+    if (!decode(data, len, encoding ? encoding : "UTF-8", count)) {
+        // Out of memory: an empty text keeps every later call safe.
+        count = 0;
+        text = allocateUnits(1);
+        if (!text) return;
     }
     text[count] = 0;
 
@@ -239,9 +179,7 @@ void LTextLayout::setSize(LSize& newSize) {
 
     free(pixels);
     pixels = nullptr;
-    void* page = nullptr;
-    if (posix_memalign(&page, 16, (size_t)size.width * (size_t)size.height) == 0)
-        pixels = static_cast<unsigned char*>(page);
+    pixels = static_cast<unsigned char*>(FZAllocAligned((size_t)size.width * (size_t)size.height));
 
     paragraphs.releaseLines();
     if (topValid) {

@@ -18,7 +18,28 @@ long pixelsOf(long long x) {
     return (long)(x >= 0 ? x / 64 : -((-x + 63) / 64));
 }
 
+bool isBlank(unsigned short u) { return u == kSpace || u == '\t'; }
+
+// A unit that stretches and breaks as a space.
+bool isSpaceAt(const unsigned short* p, const unsigned short* lineStart) {
+    return *p == kSpace || isSpacingLineFeed(p, lineStart);
+}
+
+void measureAt(LCharFormat* format, unsigned short* p, const unsigned short* lineStart, int& advance,
+               int& height) {
+    if (isSpacingLineFeed(p, lineStart)) {
+        unsigned short space = kSpace;
+        format->mesure(&space, advance, height);
+    } else {
+        format->mesure(p, advance, height);
+    }
+}
+
 }  // namespace
+
+bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart) {
+    return *p == '\n' && p > lineStart && !isBlank(p[-1]) && !isBlank(p[1]);
+}
 
 void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, unsigned short*& end,
                        int& used, int& height, int& spaces, bool& hyphen) {
@@ -40,10 +61,10 @@ void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, un
     unsigned short* p = start;
     for (;; p++) {
         int h;
-        format->mesure(p, advance, h);
+        measureAt(format, p, start, advance, h);
         if ((long long)used + advance > limit && p > start) break;
         if (h > height) height = h;
-        if (*p == kSpace) {
+        if (isSpaceAt(p, start)) {
             spaceAt = p;
             spaceUsed = used;
             spaceHeight = height;
@@ -88,10 +109,10 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     mesure(width, text, format, end, used, height, spaces, hyphen);
 
     int advance, h;
-    while (end > text && end[-1] == kSpace) {
+    while (end > text && isSpaceAt(end - 1, text)) {
         end--;
         spaces--;
-        format->mesure(end, advance, h);
+        measureAt(format, end, text, advance, h);
         used -= advance;
     }
 
@@ -128,9 +149,9 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
 
     for (unsigned short* p = first; p < end; p++) {
         format->draw(row + pixelsOf(x), pitch, p);
-        format->mesure(p, advance, h);
+        measureAt(format, p, text, advance, h);
         x += advance + perUnit;
-        if (*p == kSpace) x += perSpace;
+        if (isSpaceAt(p, text)) x += perSpace;
     }
     if (hyphen) {
         unsigned short dash = kHyphen;

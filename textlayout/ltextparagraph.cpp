@@ -111,7 +111,7 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
             next = nullptr;
             break;
         }
-        while (*p == 0x0020) p++;
+        while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
         next = *p != 0 ? p : nullptr;
     }
     format->linesGap = gap;

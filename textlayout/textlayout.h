@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,13 @@ public:
     int size;
     char fileName[512];
     char* fontData;
+    // The font codepage, or null when codes are looked up as they are. It points into
+    // `codepageName`: callers pass names that live no longer than their call.
     char* codepage;
+    std::string codepageName;
+    // Whether the open face has a Unicode map; such a face is looked up by Unicode whatever
+    // the font codepage says, which only serves faces indexed by codepage bytes.
+    bool unicodeMap;
     int fontDataSize;
     std::map<int, int> glyphIndices;
     std::map<int, int> advances;
@@ -75,6 +82,8 @@ public:
 
     LCharFormatImpl();
     ~LCharFormatImpl() override;
+    LCharFormatImpl(const LCharFormatImpl&) = delete;
+    LCharFormatImpl& operator=(const LCharFormatImpl&) = delete;
 
     bool create(FT_Library library, char* nameOrData, int dataSize, int pixelSize, char* codepage);
     int getGlyph(int code);
@@ -95,6 +104,11 @@ int getType(unsigned short code);
 // Whether a line may break with a hyphen just before `position`; reads two units before it
 // and one after it.
 bool canhiphen(unsigned short* position);
+// Whether the unit at `p` is a line feed joined into its paragraph that shows as a space:
+// one not first on its line (`lineStart`) and with no space or tab beside it (the space a
+// CR LF line end leaves is already there). Such a line feed measures, stretches and breaks
+// as a space while it stays in the text, so that offsets keep their meaning.
+bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart);
 
 class LTextLine {
 public:
@@ -234,6 +248,13 @@ struct LSize {
 
 // Whether decoded units look like text: fewer than 15 percent "other" in the first 1024.
 bool isValid(unsigned short* text, int count);
+
+// Document bytes as UTF-16 units: a new 16-byte aligned buffer of `count` units and a 0, or
+// null when memory runs out. A byte-order mark (dropped), a chosen UTF-16LE, the byte order of
+// UTF-16 text, pure ASCII and valid UTF-8 settle the encoding; otherwise the detector's answer, then
+// `encoding` and its fallbacks are tried, each kept only when it looks right, up to UTF-16LE,
+// which is always kept. On little evidence the detector comes just before UTF-16LE.
+unsigned short* decodeText(const char* data, int len, const char* encoding, int& count);
 
 // Texts are read up to this many bytes (4 MiB); the rest of a file is ignored.
 const int kTextByteCap = 0x400000;

@@ -14,7 +14,9 @@
 #include "pagrelhost.h"
 #include "pgfancytext.h"
 #include "pguser.h"
+#include "resources.h"
 #include "textdocs_support.h"
+#include "transcode.h"
 
 
 namespace {
@@ -302,6 +304,101 @@ TEST_F(TextView, ViewDataRoundTripsAndMissingKeysOpenAtTheStart) {
     other->setBookmarkPosition(wild);
     EXPECT_EQ(other->layout.position(), 0);
     other->release();
+}
+
+// Overwrites the stack below the caller, where the frames of calls that have returned were.
+void __attribute__((noinline)) clobberStack() {
+    volatile char junk[32768];
+    for (size_t i = 0; i < sizeof(junk); i++) junk[i] = 'x';
+}
+
+// The page a layout of its own draws for `text` with the preferences' font, size and spacing,
+// after `pages` page steps; the font codepage is given as a literal that lives for the run.
+std::string referencePage(const std::string& text, const char* fontFile, int pages) {
+    PGUser::Options& o = PGUser::options;
+    LTextLayout layout(nullptr);
+    std::string bytes = text;
+    layout.setText(&bytes[0], (int)bytes.size(), const_cast<char*>("CP1251"));
+    layout.border = o.borders;
+    if (fontFile)
+        EXPECT_EQ(layout.setFontFile(const_cast<char*>(fontFile), o.txtSize, const_cast<char*>("UTF-16")), 0);
+    else
+        layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, o.txtSize,
+                             const_cast<char*>("CP1251"));
+    layout.setLinesGap(o.linesGap);
+    LSize page{480, 272};
+    layout.setSize(page);
+    for (int i = 0; i < pages; i++) layout.nextPage();
+    layout.draw();
+    return std::string((char*)layout.pixels, 480 * 272);
+}
+
+// A first paragraph of Latin words longer than a page, then Cyrillic ones.
+std::string cyrillicOnALaterPage() {
+    std::string zhe = "\xc6\xe8\xe7\xed\xfc \xe6\xe5\xeb\xe5\xe7\xed\xee\xe9 \xc6\xe0\xe1\xfb ";  // CP1251
+    std::string s = words(700) + "\n\t";
+    for (int i = 0; i < 40; i++) s += zhe;
+    return s;
+}
+
+TEST(TextViewFonts, ACyrillicLetterFirstDrawnOnALaterPageComesThroughTheCodepage) {
+    baseFolder();
+    for (int size : {15, 16, 20}) {
+        PGUser::setDefaultOptions();
+        PGUser::options.txtSize = size;
+        TestText* view = TestText::make(cyrillicOnALaterPage());
+        clobberStack();
+        int pages = 0;
+        while (view->topParagraph() == 0 && pages < 20) {
+            view->screenDown();
+            pages++;
+        }
+        view->layout.draw();
+        EXPECT_EQ(std::string((char*)view->layout.pixels, 480 * 272),
+                  referencePage(cyrillicOnALaterPage(), nullptr, pages))
+            << "size " << size;
+        view->release();
+    }
+    PGUser::setDefaultOptions();
+}
+
+TEST(TextViewFonts, AUnicodeFontDrawsCyrillicWhateverTheFontCodepage) {
+    baseFolder();
+    const char* sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    PGUser::setDefaultOptions();
+    PGUser::options.txtFont = sans;
+    PGUser::options.txtSize = 16;
+    std::string text = "\xc6\xe8\xe7\xed\xfc \xe6\xe5\xeb\xe5\xe7\xed\xee\xe9 \xc6\xe0\xe1\xfb";
+    for (const char* codepage : {"CP1251", "KOI8-R"}) {
+        PGUser::options.txtFontCodepage = codepage;
+        TestText* view = TestText::make(text);
+        EXPECT_EQ(std::string((char*)view->layout.pixels, 480 * 272), referencePage(text, sans, 0)) << codepage;
+        view->release();
+    }
+    PGUser::setDefaultOptions();
+}
+
+TEST(TextViewMarkup, ReferencesAndTextDecodeAlikeInEveryStoredForm) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    // "<p>«Жили&nbsp;были» &mdash; дед&amp;баба</p>": Cyrillic text around references.
+    const std::string markup =
+        "<p>&laquo;\xd0\x96\xd0\xb8\xd0\xbb\xd0\xb8&nbsp;\xd0\xb1\xd1\x8b\xd0\xbb\xd0\xb8&raquo; &mdash; "
+        "\xd0\xb4\xd0\xb5\xd0\xb4&amp;\xd0\xb1\xd0\xb0\xd0\xb1\xd0\xb0 \xd0\xb8 \xd0\xba\xd1\x83\xd1\x80"
+        "\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 \xd0\xa0\xd1\x8f\xd0\xb1\xd0\xb0</p>";
+    const std::u16string want = u"\n\t\u00ab\u0416\u0438\u043b\u0438 \u0431\u044b\u043b\u0438\u00bb \u2014 "
+                                u"\u0434\u0435\u0434&\u0431\u0430\u0431\u0430 \u0438 \u043a\u0443\u0440"
+                                u"\u043e\u0447\u043a\u0430 \u0420\u044f\u0431\u0430";
+    for (const char* stored : {"UTF-8", "CP1251", "KOI8-R", "UTF-16LE", "UTF-16BE"}) {
+        std::string bytes = transcode(markup, stored);
+        ASSERT_FALSE(bytes.empty()) << stored;
+        TestText* view = TestText::make(bytes, true);
+        // Paragraph cuts write a 0 over their line feed.
+        std::u16string got;
+        for (int i = 0; i + 1 < view->layout.length; i++) got += (char16_t)(view->layout.text[i] ? view->layout.text[i] : '\n');
+        EXPECT_EQ(got, want) << stored;
+        view->release();
+    }
 }
 
 TEST(TextViewEmpty, AnEmptyTextShowsAnEmptyPage) {

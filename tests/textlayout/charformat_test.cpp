@@ -243,9 +243,54 @@ TEST_F(CharFormat, LooksUpCharactersThroughTheFontCodepage) {
     EXPECT_EQ((unsigned)unicode->getGlyph(0x0416), FT_Get_Char_Index(unicode->face, 0x0416));
 
     // Two bytes out are read little-endian: U+4100 in UCS-2BE is 41 00, looked up as 'A'.
-    std::unique_ptr<LCharFormatImpl> twoBytes = file(kSerif, 16, "UCS-2BE");
+    std::unique_ptr<LCharFormatImpl> twoBytes = builtIn(16, "UCS-2BE");
     EXPECT_NE(twoBytes->getGlyph(0x4100), 0);
     EXPECT_EQ((unsigned)twoBytes->getGlyph(0x4100), FT_Get_Char_Index(twoBytes->face, 'A'));
+}
+
+// Pixels of one character drawn by a format, on a page of its own.
+std::vector<unsigned char> drawnAlone(LCharFormat* f, unsigned short code) {
+    std::vector<unsigned char> page(64 * 64, 0);
+    f->setClip(page.data(), 64, 44);
+    f->draw(page.data() + 44 * 64 + 8, 64, &code);
+    f->setClip(nullptr, 0, 0);
+    return page;
+}
+
+TEST_F(CharFormat, KeepsItsOwnCopyOfTheCodepageName) {
+    // The name handed over dies with its caller's call; glyphs first looked up afterwards still
+    // go through the codepage.
+    std::string* name = new std::string("CP1251");
+    LCharFormat* made = LCharFormat::create(library, reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
+                                            &(*name)[0]);
+    ASSERT_NE(made, nullptr);
+    std::unique_ptr<LCharFormatImpl> f(static_cast<LCharFormatImpl*>(made));
+    name->assign(name->size(), 'x');
+    delete name;
+    EXPECT_STREQ(f->codepage, "CP1251");
+    EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0xC6));
+    EXPECT_NE(f->getGlyph(0x0416), 0);
+}
+
+TEST_F(CharFormat, AFaceWithAUnicodeMapIsLookedUpByUnicodeWhateverTheCodepage) {
+    std::unique_ptr<LCharFormatImpl> unicode = file(kSans, 20, "UTF-16");
+    ASSERT_TRUE(unicode);
+    EXPECT_TRUE(unicode->unicodeMap);
+    std::vector<unsigned char> want = drawnAlone(unicode.get(), 0x0416);
+    int ink = 0;
+    for (unsigned char p : want) ink += p > 128;
+    ASSERT_GT(ink, 20);
+    for (const char* codepage : {"CP1251", "KOI8-R", "UCS-2BE", "NO-SUCH-CODEPAGE"}) {
+        std::unique_ptr<LCharFormatImpl> f = file(kSans, 20, codepage);
+        ASSERT_TRUE(f) << codepage;
+        EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0x0416)) << codepage;
+        EXPECT_EQ((unsigned)f->getGlyph('A'), FT_Get_Char_Index(f->face, 'A')) << codepage;
+        EXPECT_EQ(drawnAlone(f.get(), 0x0416), want) << codepage;
+    }
+    // The built-in font, a Windows bitmap font indexed by Windows-1251 bytes, keeps its codepage.
+    std::unique_ptr<LCharFormatImpl> bytes = builtIn(16, "CP1251");
+    EXPECT_FALSE(bytes->unicodeMap);
+    EXPECT_EQ((unsigned)bytes->getGlyph(0x0416), FT_Get_Char_Index(bytes->face, 0xC6));
 }
 
 TEST_F(CharFormat, AGlyphThatFailsToLoadIsNotCachedAndTriedAgain) {
@@ -269,12 +314,21 @@ TEST_F(CharFormat, AGlyphThatFailsToLoadIsNotCachedAndTriedAgain) {
     EXPECT_EQ(f->bitmaps.count('A'), 1u);
 }
 
-TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheMissingGlyph) {
+TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheirBaseLetterOrTheMissingGlyph) {
     std::unique_ptr<LCharFormatImpl> f = builtIn(16, "CP1251");
-    // Æ (U+00C6) has no Windows-1251 byte; its code must not be taken as the byte 0xC6 (Ж).
-    for (int code : {0x00C6, 0x4E00, 0x0100, 0xD800}) EXPECT_EQ(f->getGlyph(code), 0) << "code " << code;
+    // Æ (U+00C6) has no Windows-1251 byte; its code must not be taken as the byte 0xC6 (Ж). It and
+    // the other Western letters the codepage lacks show their base letter.
+    struct Case {
+        int code;
+        unsigned short base;
+    } western[] = {{0x00C6, 'A'}, {0x00FC, 'u'}, {0x00D6, 'O'}, {0x00DF, 's'}, {0x00E9, 'e'},
+                   {0x00F1, 'n'}, {0x0100, 'A'}, {0x0153, 'o'}, {0x017E, 'z'}, {0x017F, 's'}};
+    for (const Case& c : western)
+        EXPECT_EQ((unsigned)f->getGlyph(c.code), FT_Get_Char_Index(f->face, c.base)) << "code " << c.code;
+    EXPECT_NE(f->getGlyph(0x00C6), f->getGlyph(0x0416));
+    for (int code : {0x4E00, 0x03A9, 0x00DE, 0x00F7, 0xD800}) EXPECT_EQ(f->getGlyph(code), 0) << "code " << code;
     // Glyph 0 of the built-in font is a visible box, not a blank.
-    unsigned short ae = 0x00C6;
+    unsigned short ae = 0x03A9;
     std::vector<unsigned char> page(64 * 64, 0);
     f->setClip(page.data(), 64, 40);
     f->draw(page.data() + 40 * 64 + 4, 64, &ae);

@@ -22,6 +22,7 @@
 #include "fzscreen.h"
 #include "textlayout.h"
 #include "textlayoutsetup.h"
+#include "transcode.h"
 
 namespace {
 
@@ -88,9 +89,10 @@ const char16_t kRussian[] = u"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\
 
 TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
     std::string english = "The quick brown fox jumps over the lazy dog";
-    // Letters with ё (0xB8 in Windows-1251, a box-drawing sign in KOI8-R) one byte in five.
-    std::string cp1251Mix = "ab\xb8" "cd\xb8" "ef\xb8" "gh\xb8" "ij\xb8" "kl\xb8" "mn";
-    std::u16string cp1251MixUnits = u"ab\u0451cd\u0451ef\u0451gh\u0451ij\u0451kl\u0451mn";
+    // Letters with two ё (0xB8 in Windows-1251, a box-drawing sign in KOI8-R): too few bytes
+    // beyond ASCII for the charset detector to come before the fallbacks.
+    std::string cp1251Mix = "ab\xb8" "cd\xb8" "ef";
+    std::u16string cp1251MixUnits = u"ab\u0451cd\u0451ef";
     struct Case {
         const char* name;
         std::string bytes;
@@ -110,7 +112,10 @@ TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
         {"CP1251 read as KOI8-R", cp1251Mix, "KOI8-R", cp1251MixUnits},
         // ... then UTF-8, and at last UTF-16LE, which is always accepted.
         {"UTF-16LE read as KOI8-R", utf16le(english), "KOI8-R", ascii16(english)},
+        // UTF-16LE, the end of every chain, is taken as it is when chosen: the program's own units.
+        {"signs read as UTF-16LE", "\x81\x82\x83\x84\x85\x86", "UTF-16LE", u"\u8281\u8483\u8685"},
         {"digits read as UTF-16LE", "1234567890", "UTF-16LE", u"\u3231\u3433\u3635\u3837\u3039"},
+        {"a short Cyrillic word as UTF-16LE", "\x14\x04\x30\x04", "UTF-16LE", u"\u0414\u0430"},
         // Bytes the converter rejects are skipped one at a time.
         {"invalid UTF-8 bytes", "ab\xff" "cd \xc3 efgh\xfe", "UTF-8", u"abcd  efgh"},
     };
@@ -120,6 +125,119 @@ TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
         EXPECT_EQ(decoded(layout), c.expected) << c.name;
         EXPECT_EQ(layout.length, (int)c.expected.size() + 1) << c.name;
         EXPECT_EQ(layout.paragraphs.size(), 1u) << c.name;
+    }
+}
+
+std::u16string units16(const std::string& utf8) {
+    std::string le = transcode(utf8, "UTF-16LE");
+    std::u16string r;
+    for (size_t i = 0; i + 1 < le.size(); i += 2) r += (char16_t)((unsigned char)le[i] | (unsigned char)le[i + 1] << 8);
+    return r;
+}
+
+const char* const kOffered[] = {"UTF-16", "UTF-8", "CP1251", "KOI8-R"};
+
+TEST(Decoding, EveryStoredFormReadsRightUnderEveryOfferedCodepage) {
+    const std::string russian =
+        "\xd0\x92 \xd0\xbd\xd0\xb0\xd1\x87\xd0\xb0\xd0\xbb\xd0\xb5 \xd0\xb1\xd1\x8b\xd0\xbb\xd0\xbe "
+        "\xd0\xa1\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe, \xd0\xb8 \xd0\xa1\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe "
+        "\xd0\xb1\xd1\x8b\xd0\xbb\xd0\xbe \xd1\x83 \xd0\x91\xd0\xbe\xd0\xb3\xd0\xb0. "
+        "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91 "
+        "\xd1\x8d\xd1\x82\xd0\xb8\xd1\x85 \xd0\xbc\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd1\x85 "
+        "\xd1\x84\xd1\x80\xd0\xb0\xd0\xbd\xd1\x86\xd1\x83\xd0\xb7\xd1\x81\xd0\xba\xd0\xb8\xd1\x85 "
+        "\xd0\xb1\xd1\x83\xd0\xbb\xd0\xbe\xd0\xba, \xd0\xb4\xd0\xb0 \xd0\xb2\xd1\x8b\xd0\xbf\xd0\xb5\xd0\xb9 "
+        "\xd1\x87\xd0\xb0\xd1\x8e.";
+    const std::string german =
+        "Die W\xc3\xbcrde des Menschen ist unantastbar. Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen, "
+        "sch\xc3\xb6ne Stra\xc3\x9f" "e, h\xc3\xb6ren und m\xc3\xb6gen.";
+    const std::string finnish = "Hyv\xc3\xa4\xc3\xa4 p\xc3\xa4iv\xc3\xa4\xc3\xa4, mit\xc3\xa4 kuuluu? "
+                                "Kes\xc3\xa4 ja j\xc3\xa4rvi, mets\xc3\xa4 ja syksy.";
+    const std::string french = "O\xc3\xb9 \xc3\xaates-vous, \xc3\xa9l\xc3\xa8ve? Le c\xc5\x93ur a ses raisons, "
+                               "d\xc3\xa9j\xc3\xa0 l'\xc3\xa9t\xc3\xa9 \xc3\xa0 c\xc3\xb4t\xc3\xa9 du gar\xc3\xa7on.";
+    const std::string ascii = "id;x=1,y=2;total=40% <a href=\"#\">{1,2,3}</a> 10:45:00 [ERR] 404 #!/bin/sh";
+    struct Form {
+        const char* name;
+        std::string text;
+        std::string bytes;
+    } forms[] = {
+        {"UTF-8", russian, russian},
+        {"UTF-8 with a mark", russian, "\xef\xbb\xbf" + russian},
+        {"Windows-1251", russian, transcode(russian, "CP1251")},
+        {"KOI8-R", russian, transcode(russian, "KOI8-R")},
+        {"UTF-16LE", russian, transcode(russian, "UTF-16LE")},
+        {"UTF-16LE with a mark", russian, "\xff\xfe" + transcode(russian, "UTF-16LE")},
+        {"UTF-16BE", russian, transcode(russian, "UTF-16BE")},
+        {"UTF-16BE with a mark", russian, "\xfe\xff" + transcode(russian, "UTF-16BE")},
+        {"German Latin-1", german, transcode(german, "ISO-8859-1")},
+        {"Finnish Latin-1", finnish, transcode(finnish, "ISO-8859-1")},
+        {"French Windows-1252", french, transcode(french, "CP1252")},
+        {"ASCII with digits and signs", ascii, ascii},
+        {"ASCII as UTF-16LE", ascii, transcode(ascii, "UTF-16LE")},
+        // A Palm DOC book's text ends in the zeros of records it did not fill.
+        {"KOI8-R padded with zeros", russian, transcode(russian, "KOI8-R") + std::string(101, '\0')},
+        {"UTF-16LE padded with zeros", russian, transcode(russian, "UTF-16LE") + std::string(101, '\0')},
+    };
+    for (const Form& f : forms) {
+        ASSERT_FALSE(f.bytes.empty()) << f.name;
+        ASSERT_FALSE(units16(f.text).empty()) << f.name;
+        for (const char* chosen : kOffered) {
+            LTextLayout layout(nullptr);
+            setText(layout, f.bytes, chosen);
+            EXPECT_EQ(decoded(layout), units16(f.text)) << f.name << " read with " << chosen;
+        }
+    }
+}
+
+TEST(Decoding, AnInvalidUtf16UnitIsSkippedAsOneUnit) {
+    // "Hello ", a lone U+D800, " world": the rest of the text keeps its byte order.
+    std::string le = utf16le("Hello ") + std::string("\x00\xd8", 2) + utf16le(" world");
+    std::string be = utf16be("Hello ") + std::string("\xd8\x00", 2) + utf16be(" world");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"UTF-16LE", le}, {"UTF-16LE with a mark", "\xff\xfe" + le}, {"UTF-16BE", be},
+                 {"UTF-16BE with a mark", "\xfe\xff" + be}};
+    for (const Case& c : cases)
+        for (const char* chosen : kOffered) {
+            LTextLayout layout(nullptr);
+            setText(layout, c.bytes, chosen);
+            EXPECT_EQ(decoded(layout), u"Hello  world") << c.name << " read with " << chosen;
+        }
+}
+
+TEST(Decoding, TheChosenCodepageDecidesWhatTheBytesLeaveOpen) {
+    // "мир" is three bytes in either Cyrillic codepage, and valid Cyrillic in both.
+    const std::string peace = "\xd0\xbc\xd0\xb8\xd1\x80";
+    for (const char* stored : {"CP1251", "KOI8-R"}) {
+        std::string bytes = transcode(peace, stored);
+        ASSERT_EQ(bytes.size(), 3u) << stored;
+        for (const char* chosen : {"CP1251", "KOI8-R"}) {
+            LTextLayout layout(nullptr);
+            setText(layout, bytes, chosen);
+            EXPECT_EQ(decoded(layout), units16(transcode(bytes, "UTF-8", chosen)))
+                << "stored in " << stored << ", read with " << chosen;
+        }
+    }
+}
+
+TEST(Decoding, AnyBytesGiveATerminatedTextThatFitsItsBuffer) {
+    // Random bytes, and random bytes behind each byte-order mark, in every offered codepage; the
+    // address sanitizer watches the buffers.
+    unsigned seed = 18;
+    const std::string marks[] = {"", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
+    for (int round = 0; round < 300; round++) {
+        std::string bytes = marks[round % 4];
+        int n = (int)(rand_r(&seed) % 200);
+        for (int i = 0; i < n; i++) bytes += (char)(rand_r(&seed) % (round % 3 ? 256 : 0x90));
+        for (const char* chosen : {"UTF-16", "UTF-8", "CP1251", "KOI8-R", "NO-SUCH-CODEPAGE"}) {
+            int count = -1;
+            unsigned short* units = decodeText(bytes.data(), (int)bytes.size(), chosen, count);
+            ASSERT_NE(units, nullptr);
+            EXPECT_GE(count, 0);
+            EXPECT_LE(count, (int)bytes.size());
+            EXPECT_EQ(units[count], 0);
+            free(units);
+        }
     }
 }
 
@@ -292,6 +410,31 @@ TEST_F(Paging, SetPositionFindsTheLineHoldingTheOffset) {
     layout.setPosition(100000);
     EXPECT_EQ(layout.topParagraph, 9);
     EXPECT_EQ(layout.topLine, 0);
+}
+
+TEST_F(Paging, JoinedLineFeedsKeepOffsetsAndPositionsLandOnTheirWords) {
+    // Hard-wrapped lines of 22 units: one paragraph, two source lines to a screen line, whose
+    // lines break at the line feeds as at spaces, so that every screen line starts at a word.
+    std::string s;
+    for (int i = 0; i < 40; i++) s += "line" + std::to_string(10 + i) + " of the wrapped\n";
+    open(s);
+    ASSERT_EQ(layout.paragraphs.size(), 1u);
+    EXPECT_EQ(layout.length, (int)s.size());  // the last line feed became the terminator
+    for (size_t i = 0; i + 1 < s.size(); i++) ASSERT_EQ(layout.text[i], (unsigned char)s[i]) << i;
+    std::vector<int> starts;
+    for (size_t i = 0; i < layout.paragraphs[0].lines.size(); i++)
+        starts.push_back((int)(layout.paragraphs[0].lines[i].text - layout.text));
+    ASSERT_GT(starts.size(), 10u);
+    int afterLineFeed = 0;
+    for (size_t i = 1; i < starts.size(); i++) {
+        int at = starts[i];
+        ASSERT_TRUE(s[at - 1] == ' ' || s[at - 1] == '\n') << "line " << i << " starts inside a word";
+        ASSERT_NE(s[at], ' ');
+        afterLineFeed += s[at - 1] == '\n';
+        layout.setPosition(at + 2);
+        EXPECT_EQ(layout.position(), at);
+    }
+    EXPECT_GT(afterLineFeed, 3);
 }
 
 TEST_F(Paging, ProgressBarShowsTheReadingPosition) {
@@ -720,3 +863,40 @@ TEST_F(Logging, DecodingAndPositioningWriteTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a of a page buffer.
+uint64_t pageHash(const LTextLayout& layout) {
+    uint64_t h = 1469598103934665603ULL;
+    for (int i = 0; i < layout.size.width * layout.size.height; i++) {
+        h ^= layout.pixels[i];
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+}  // namespace
+
+TEST(BuiltInFont, PagesStayByteForByteAsTheyWere) {
+    // Latin and Cyrillic in paragraphs separated by empty lines (no line feed is joined), drawn
+    // in every strike; the hashes are of the pages this engine drew before fonts with a
+    // Unicode map were looked up by Unicode, a change that must leave the built-in font alone.
+    std::string text;
+    for (int i = 0; i < 12; i++)
+        text += "The quick brown fox jumps over the lazy dog, " + std::to_string(i) +
+                " \xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91 "
+                "\xd1\x8d\xd1\x82\xd0\xb8\xd1\x85 \xd0\x96\xd0\x81\xd0\xaf\xd0\xaa \xc2\xab\xe2\x80\x94\xc2\xbb"
+                " \xe2\x84\x96 ideas travel further.\r\n\r\n";
+    const uint64_t want[] = {5412712958657322659ULL, 17223892001583210192ULL, 6998371493012794510ULL,
+                             1469721068595600475ULL,  12110804087409341965ULL, 13833870228194145923ULL};
+    const int sizes[] = {13, 16, 19, 21, 27, 35};
+    for (int i = 0; i < 6; i++) {
+        LTextLayout layout(nullptr);
+        setText(layout, text, "UTF-8");
+        ASSERT_TRUE(useBuiltInFont(layout, sizes[i]));
+        layout.nextPage();
+        layout.draw();
+        EXPECT_EQ(pageHash(layout), want[i]) << "size " << sizes[i];
+    }
+}

@@ -235,6 +235,64 @@ TEST(LineDrawing, DrawsTheHyphenAtTheEndOfAHyphenatedLine) {
     EXPECT_EQ(cols.back(), 120);
 }
 
+TEST(JoinedLineFeed, MeasuresStretchesAndBreaksAsASpace) {
+    FakeFormat f;
+    // Each text measures as its twin with spaces: a joined line feed is one space, the one
+    // beside a CR LF's space (or after a tab) none, and a line feed first on a line none.
+    struct Case {
+        std::string text, twin;
+    } same[] = {
+        {"word\nnext", "word next"},
+        {"a\nb\nc", "a b c"},
+        {"A \nB", "A B"},      // CR LF, the CR already a space
+        {"A\n B", "A B"},      // LF CR
+        {"A\t\nB", "A\tB"},
+        {"\nnext", "next"},    // the invisible line feed that starts a paragraph
+    };
+    for (const Case& c : same) {
+        Measured m = measure(c.text, 1000, f), twin = measure(c.twin, 1000, f);
+        EXPECT_EQ(m.used, twin.used) << c.text;
+        EXPECT_EQ(m.spaces, twin.spaces) << c.text;
+    }
+
+    // "word\nnext" overflowing inside "next" breaks at the line feed, without a hyphen.
+    Measured broken = measure("word\nnext", overflowingAt(7), f);
+    EXPECT_EQ(broken.end, 4);
+    EXPECT_FALSE(broken.hyphen);
+    EXPECT_EQ(broken.used, 4 * 640);
+    EXPECT_EQ(broken.spaces, 0);
+
+    // Justified, it takes the free room as a space does; it draws nothing itself.
+    EXPECT_EQ(penColumns("ab\ncd", 100, LTextLine::justified), (std::vector<int>{0, 10, 80, 90}));
+    EXPECT_EQ(penColumns("ab\ncd ef", 100, LTextLine::justified), (std::vector<int>{0, 10, 40, 50, 60, 80, 90}));
+    EXPECT_EQ(penColumns("ab\ncd", 100, LTextLine::right), (std::vector<int>{50, 60, 80, 90}));
+    // A CR LF line end stretches once, at its space.
+    EXPECT_EQ(penColumns("ab \ncd", 100, LTextLine::justified), (std::vector<int>{0, 10, 20, 80, 90}));
+}
+
+TEST(JoinedLineFeed, AParagraphBreaksAtItAndKeepsEveryOffset) {
+    FakeFormat f;
+    std::vector<unsigned short> u = units("aaaa bbbb\ncccc dddd");
+    std::vector<unsigned short> before = u;
+    std::vector<std::u16string> paragraphs = cut(u);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_EQ(u, before);  // the line feed stays in the text, at its offset
+    LTextParagraph para;
+    para.text = u.data();
+    para.flow(10 * 10 + 4 + 5 + 16, &f);  // lines of 10 units
+    ASSERT_EQ(para.lines.size(), 2u);
+    EXPECT_EQ(para.lines[1].text - u.data(), 10);  // "cccc", after the line feed
+    EXPECT_EQ(para.getLine(u.data() + 9), 0);
+
+    // After a CR LF line end the next line starts at the line feed, as it always did.
+    std::vector<unsigned short> crlf = units("aaaa bbbb \ncccc dddd");
+    LTextParagraph withCR;
+    withCR.text = crlf.data();
+    withCR.flow(10 * 10 + 4 + 5 + 16, &f);
+    ASSERT_EQ(withCR.lines.size(), 2u);
+    EXPECT_EQ(withCR.lines[1].text - crlf.data(), 10);
+}
+
 TEST(ParagraphFlow, IndentsTheFirstLineAndSkipsSpacesAtBreaks) {
     FakeFormat f;
     std::vector<unsigned short> u = units("aaaa bbbb   cccc dddd");
