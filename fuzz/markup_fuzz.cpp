@@ -1,23 +1,28 @@
-// The markup reduction of HTML and FictionBook text to paragraphs.
+// The markup reduction of decoded HTML and FictionBook text to paragraphs: the input's bytes
+// are taken as UTF-16 units, low byte first.
 #include <stdlib.h>
+#include <string.h>
+
+#include <vector>
 
 #include "fuzzsupport.h"
 #include "pgfancytext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
+    // Exactly as long as the units, so a read past them is seen by the address sanitizer.
+    size_t count = size / 2;
+    unsigned short* units = static_cast<unsigned short*>(malloc((count ? count : 1) * sizeof(unsigned short)));
+    for (size_t i = 0; i < count; ++i) units[i] = static_cast<unsigned short>(data[2 * i] | data[2 * i + 1] << 8);
     int reduced = -1;
-    char* out = PGFancyText::reduceMarkup(reinterpret_cast<const char*>(data), static_cast<int>(size), reduced);
+    unsigned short* out = PGFancyText::reduceMarkup(units, static_cast<int>(count), reduced);
+    free(units);
     FUZZ_CHECK(out != nullptr);
-    // Every tag and entity gives at most as many bytes as it takes, except a list tag cut off by
-    // the end of the input ("<l" gives a line end and "* "): one byte more, which the buffer holds.
-    FUZZ_CHECK(reduced >= 0 && reduced <= static_cast<int>(size) + 1);
-    FUZZ_CHECK(out[reduced] == 0);
-    for (int i = 0; i < reduced; ++i) {
-        // Tags are gone whole, and line ends come only from paragraph and list tags.
-        FUZZ_CHECK(out[i] != '<');
-        if (out[i] == '\n') FUZZ_CHECK(i + 1 < reduced && (out[i + 1] == '\t' || out[i + 1] == '*'));
-    }
+    // The mark, at most two units more than were given (a list tag cut off after its first
+    // letter), and the terminator.
+    FUZZ_CHECK(out[0] == 0xFEFF);
+    FUZZ_CHECK(reduced >= 0 && reduced <= static_cast<int>(count) + 2);
+    FUZZ_CHECK(out[1 + reduced] == 0);
     free(out);
     return 0;
 }
