@@ -197,6 +197,8 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
 int PGMainMenu::updateControls(unsigned int buttons) {
     if (captureButton) return captureBinding(buttons);
     menuCursorUpdate(buttons, static_cast<int>(controlItems.size()));
+    // Not while capturing (handled above): there the triggers are buttons to bind.
+    menuPageUpdate(static_cast<int>(controlItems.size()));
     if (fresh(confirmButton())) {
         if (selItem == 0) {
             PGUser::setDefaultControls();
@@ -219,6 +221,7 @@ int PGMainMenu::updateControls(unsigned int buttons) {
 int PGMainMenu::updateOptions() {
     PGUser::Options& o = PGUser::options;
     menuCursorUpdate(0, static_cast<int>(optionItems.size()));
+    menuPageUpdate(static_cast<int>(optionItems.size()));
     if (fresh(confirmButton())) {
         switch (selItem) {
         case 0:

@@ -42,6 +42,16 @@ unsigned withAlpha(unsigned alpha, unsigned rgb) {
     return alpha << 24 | rgb;
 }
 
+// A menu longer than the five rows its column shows moves five items at a time with the
+// triggers (which mean nothing else while the toolbar is up), stopping at either end.
+void pageLongToolbarMenu(int& item, int count) {
+    const int kRows = 5;
+    if (count <= kRows) return;
+    if (pressedOrRepeating(FZScreen::kLTrigger)) item -= kRows;
+    if (pressedOrRepeating(FZScreen::kRTrigger)) item += kRows;
+    item = std::max(0, std::min(item, count - 1));
+}
+
 PGDocument::ToolbarItem missingCapability(const char* label) {
     return PGDocument::ToolbarItem(label, "", "", 57, 0, 18, 26);
 }
@@ -202,6 +212,7 @@ int PGDocument::processEventsForToolbar() {
     if (pressedOrRepeating(FZScreen::kLeft)) --toolbarMenu;
     if (pressedOrRepeating(FZScreen::kRight)) ++toolbarMenu;
     wrapToolbarSelection();
+    pageLongToolbarMenu(toolbarItem, static_cast<int>(toolbarMenus[toolbarMenu].size()));
 
     if (pressed(FZScreen::kTriangle) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 && isBookmarkable()) {
         size_t index = static_cast<size_t>(toolbarItem - 1);
