@@ -838,6 +838,8 @@ void PGPDF::panBuffer() {
     int toY = ph < kImageHeight ? (kImageHeight - ph) / 2 : 0;
     const unsigned char* samples = fz_pixmap_samples(engine, pix);
     size_t stride = size_t(fz_pixmap_stride(engine, pix));
+    // An empty pixmap has no samples at all: nothing to copy, and no null source for memcpy.
+    if (!samples || columns <= 0) rows = 0;
     for (int r = 0; r < rows; ++r) {
         const unsigned char* from = samples + size_t(r) * stride;
         unsigned int* to = bounceBuffer + (toY + r) * kImageWidth + toX;
