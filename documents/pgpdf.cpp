@@ -641,6 +641,8 @@ int PGPDF::relayout(float em) {
     if (!ctx->reflowable) return PG_CMD_NONE;
     fz_context* engine = ctx->engine;
     int chapter = 0, within = 0;
+    fz_var(chapter);
+    fz_var(within);
     fz_try(engine) {
         placeOfPage(ctx, ctx->currentPage, chapter, within);
     }
@@ -788,6 +790,8 @@ void PGPDF::panBuffer() {
     int toY = ph < kImageHeight ? (kImageHeight - ph) / 2 : 0;
     const unsigned char* samples = fz_pixmap_samples(engine, pix);
     size_t stride = size_t(fz_pixmap_stride(engine, pix));
+    // An empty pixmap has no samples at all: nothing to copy, and no null source for memcpy.
+    if (!samples || columns <= 0) rows = 0;
     for (int r = 0; r < rows; ++r) {
         const unsigned char* from = samples + size_t(r) * stride;
         unsigned int* to = bounceBuffer + (toY + r) * kImageWidth + toX;
@@ -1171,6 +1175,8 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     }
     if (ctx->reflowable) {
         int chapter = 0, within = 0;
+        fz_var(chapter);
+        fz_var(within);
         fz_try(ctx->engine) {
             placeOfPage(ctx, ctx->currentPage, chapter, within);
         }
@@ -1194,6 +1200,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         float em = position.count("textSize") ? float(position["textSize"]) : ctx->em;
         relayout(em < kMinEm ? kMinEm : em > kMaxEm ? kMaxEm : em);
         int page = position["page"];
+        fz_var(page);
         if (position.count("chapter") && position.count("chapterPlace")) {
             fz_try(ctx->engine) {
                 page = pageOfPlace(ctx, position["chapter"], position["chapterPlace"]);
