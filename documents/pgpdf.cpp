@@ -58,54 +58,6 @@ bool needsPassword = false;
 const size_t kMaxReflowUnits = size_t(1) << 18;
 const int kReflowEnd = -1;
 
-bool isHyphen(int c) {
-    return c == '-' || c == 0xad || c == 0x2010;
-}
-
-bool isLowerCase(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 0xdf && c <= 0xff && c != 0xf7) || (c >= 0x3b1 && c <= 0x3c9) ||
-           (c >= 0x430 && c <= 0x45f);
-}
-
-void appendUnit(std::vector<unsigned short>& units, int c) {
-    if (units.size() >= kMaxReflowUnits) return;
-    // Line marks and other controls would cut paragraphs the page does not have.
-    if (c < 32) c = ' ';
-    if (c > 0xffff && c <= 0x10ffff) {
-        if (units.size() + 2 > kMaxReflowUnits) return;
-        c -= 0x10000;
-        units.push_back((unsigned short)(0xd800 + (c >> 10)));
-        units.push_back((unsigned short)(0xdc00 + (c & 0x3ff)));
-        return;
-    }
-    units.push_back((unsigned short)(c > 0xffff ? 0xfffd : c));
-}
-
-// The page's text in the engine's reading order: each text block a paragraph (a line feed and
-// a tab before it), its lines joined by a blank, or without the hyphen where a line ends in one
-// and the next begins in lower case. Images are left out.
-void collectText(fz_stext_page* text, std::vector<unsigned short>& units) {
-    for (fz_stext_block* block = text->first_block; block; block = block->next) {
-        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
-        bool firstLine = true;
-        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
-            if (!line->first_char) continue;
-            if (firstLine) {
-                if (!units.empty() && units.size() + 2 <= kMaxReflowUnits) {
-                    units.push_back('\n');
-                    units.push_back('\t');
-                }
-            } else if (!units.empty() && isHyphen(units.back()) && isLowerCase(line->first_char->c)) {
-                units.pop_back();
-            } else if (!units.empty() && units.back() != ' ') {
-                appendUnit(units, ' ');
-            }
-            firstLine = false;
-            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) appendUnit(units, ch->c);
-        }
-    }
-}
-
 // The reason MuPDF had to repair the file. The engine probes the file and recovers from many
 // errors on its own; the one that matters is the last error before it announces the repair.
 char latestError[256];
@@ -915,23 +867,25 @@ int PGPDF::pan(int x, int y) {
 
 int PGPDF::screenUp() {
     if (!reflow) return prePan(0, -250);
-    int before = reflow->getPosition();
-    reflow->screenUp();
-    // At the start of the page's text, on to the end of the previous page's.
-    if (reflow->getPosition() == before && before == 0 && ctx->currentPage > 1) {
-        setCurrentPage(ctx->currentPage - 1);
-        reflowStart = kReflowEnd;
+    // At the start of the page's text, on to the last screen of the previous page's.
+    if (reflow->getPosition() == 0) {
+        if (ctx->currentPage > 1) {
+            setCurrentPage(ctx->currentPage - 1);
+            reflowStart = kReflowEnd;
+        }
+        return PG_CMD_REDRAW;
     }
-    return PG_CMD_REDRAW;
+    return reflow->screenUp();
 }
 
 int PGPDF::screenDown() {
     if (!reflow) return prePan(0, 250);
-    int before = reflow->getPosition();
-    reflow->screenDown();
-    // At the end of the page's text, on to the start of the next page's.
-    if (reflow->getPosition() == before && ctx->currentPage < ctx->pages) setCurrentPage(ctx->currentPage + 1);
-    return PG_CMD_REDRAW;
+    // With the end of the page's text on the screen, on to the start of the next page's.
+    if (reflow->showsEnd()) {
+        if (ctx->currentPage < ctx->pages) setCurrentPage(ctx->currentPage + 1);
+        return PG_CMD_REDRAW;
+    }
+    return reflow->screenDown();
 }
 
 int PGPDF::screenLeft() {
@@ -1212,10 +1166,13 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["rotation"] = ctx->rotationLevel;
     position["fitTextWidth"] = fitTextWidth ? 1 : 0;
     position["reflow"] = reflow ? 1 : 0;
-    if (reflow)
+    if (reflow) {
         position["reflowPosition"] = reflow->getPosition();
-    else
+        position["reflowRotation"] = reflow->getRotation();
+    } else {
         position.erase("reflowPosition");
+        position.erase("reflowRotation");
+    }
     if (ctx->reflowable) {
         int chapter = 0, within = 0;
         fz_var(chapter);
@@ -1257,6 +1214,12 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         pageTurned = true;
         return PG_CMD_REDRAW;
     }
+    // Absent in views stored before reflow existed: page view.
+    std::map<std::string, int>::iterator mode = position.find("reflow");
+    bool reflowed = mode != position.end() && mode->second != 0;
+    // Reflow is left first, so that the page's zoom and rotation go to the page and not to the
+    // text; the reflow asked for comes back below with its own.
+    if (reflow) setReflow(false);
     setCurrentPage(position["page"]);
     setZoomLevel(position["zoom"]);
     setRotation(position["rotation"]);
@@ -1270,12 +1233,14 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     }
     panX = position["panX"];
     panY = position["panY"];
-    // Absent in views stored before reflow existed: page view.
-    std::map<std::string, int>::iterator mode = position.find("reflow");
     std::map<std::string, int>::iterator place = position.find("reflowPosition");
-    bool reflowed = mode != position.end() && mode->second != 0;
     if (reflowed != (reflow != nullptr)) setReflow(reflowed);
     if (reflow) {
+        // The text's own rotation, the page's being the page view's; first, as the place is
+        // found among the lines of the turned width.
+        std::map<std::string, int>::iterator turn = position.find("reflowRotation");
+        int rotation = turn != position.end() ? turn->second : 0;
+        reflow->setRotation(rotation < 0 || rotation > 3 ? 0 : rotation);
         int start = place != position.end() && place->second > 0 ? place->second : 0;
         if (loadPending)
             reflowStart = start;
@@ -1316,7 +1281,6 @@ int PGPDF::setReflow(bool on) {
 
 void PGPDF::reflowPage() {
     fz_context* engine = ctx->engine;
-    std::vector<unsigned short> units;
     fz_stext_page* text = nullptr;
     fz_var(text);
     if (ctx->page) {
@@ -1330,14 +1294,10 @@ void PGPDF::reflowPage() {
             pageError = true;
         }
     }
-    if (text) collectText(text, units);
+    int count = 0;
+    unsigned short* units = PGPDFReflow::pageText(text, int(kMaxReflowUnits), count);
     fz_drop_stext_page(engine, text);
-    unsigned short* copy = nullptr;
-    if (!units.empty()) {
-        copy = static_cast<unsigned short*>(malloc(units.size() * sizeof(unsigned short)));
-        if (copy) memcpy(copy, units.data(), units.size() * sizeof(unsigned short));
-    }
-    reflow->setPageText(copy, copy ? int(units.size()) : 0);
+    reflow->setPageText(units, count);
     if (reflowStart == kReflowEnd)
         reflow->toEnd();
     else if (reflowStart > 0)

@@ -4,6 +4,8 @@
 #ifndef PAGREL_DOCUMENTS_PGPDFREFLOW_H
 #define PAGREL_DOCUMENTS_PGPDFREFLOW_H
 
+#include <mupdf/fitz.h>
+
 #include "pgfancytext.h"
 
 class PGPDFReflow : public PGFancyText {
@@ -18,8 +20,14 @@ public:
     // The offset of the top line in the page's text, and going there.
     int getPosition();
     void setPosition(int position);
-    // The last screen of the page's text.
+    // The last screen of the page's text: the one that ends with its last line.
     void toEnd();
+    // Whether the screen shows the last line of the page's text, so that paging on leaves it.
+    bool showsEnd();
+
+    // A page's text in the engine's reading order, as `setPageText` takes it (from malloc,
+    // null when there is none), at most `cap` units.
+    static unsigned short* pageText(fz_stext_page* text, int cap, int& count);
 
     void getFileName(std::string& name) override;
     void getTitle(std::string& title) override;
@@ -33,6 +41,10 @@ public:
 protected:
     PGPDFReflow();
     ~PGPDFReflow() override;
+
+private:
+    // The top line's height in rows of pixels.
+    int lineHeight();
 };
 
 #endif

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <mupdf/fitz.h>
+
 #include "outputcapture.h"
 #include "pdfviewtest.h"
+#include "heapcount.h"
 #include "pgpdfprobe.h"
 
 namespace {
@@ -219,6 +222,221 @@ TEST_F(PDFReflowTest, HugeTextIsCappedAndLaidOut) {
     nextFrame();
     EXPECT_EQ(100000u, PGPDFProbe::reflowText(view).size());
     draw(view);
+}
+
+
+// Pages of a few lines each, all on one screen.
+std::string shortPages(int count) {
+    std::vector<FixturePage> pages;
+    for (int p = 0; p < count; ++p)
+        pages.push_back(textPage(lines(50, 700, {"Page " + std::to_string(p + 1) + " begins", "and ends."})));
+    return pdfWithPages(pages);
+}
+
+TEST_F(PDFReflowTest, ScreenDownWithThePagesEndShownGoesOnAtOnceAndScreenUpComesBackToIt) {
+    ASSERT_TRUE(open("short.pdf", shortPages(3)));
+    view->setReflow(true);
+    for (int page = 2; page <= 3; ++page) {
+        EXPECT_EQ(2, view->screenDown());
+        nextFrame();
+        EXPECT_EQ(page, view->getCurrentPage()) << "one press per page of one screen";
+        EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition());
+    }
+    for (int page = 2; page >= 1; --page) {
+        view->screenUp();
+        nextFrame();
+        EXPECT_EQ(page, view->getCurrentPage());
+        EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition()) << "the last screen of a short page is its first";
+    }
+
+    // A page of several screens: screen up from the next page shows the last screen of its
+    // text, from which one press goes on again; down and up again come back to the same screen.
+    view->release();
+    view = nullptr;
+    ASSERT_TRUE(open("flowback.pdf", threePagesOfLines()));
+    view->setReflow(true);
+    view->setCurrentPage(2);
+    nextFrame();
+    view->screenUp();
+    nextFrame();
+    ASSERT_EQ(1, view->getCurrentPage());
+    PGPDFReflow* reflow = PGPDFProbe::reflow(view);
+    int last = reflow->getPosition();
+    EXPECT_GT(last, 0);
+    EXPECT_TRUE(reflow->showsEnd());
+    // The screen is the last one that shows the end: a line higher no longer does.
+    reflow->getLayout().nextLine();
+    EXPECT_TRUE(reflow->showsEnd());
+    reflow->setPosition(last);
+    reflow->getLayout().prevLine();
+    EXPECT_FALSE(reflow->showsEnd());
+    reflow->setPosition(last);
+    draw(view);
+    view->screenDown();
+    nextFrame();
+    EXPECT_EQ(2, view->getCurrentPage());
+    EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition());
+    view->screenUp();
+    nextFrame();
+    EXPECT_EQ(1, view->getCurrentPage());
+    EXPECT_EQ(last, PGPDFProbe::reflow(view)->getPosition());
+
+    // Paging down from the top: every press moves on, and the press that leaves the page is
+    // the first one made with its end on the screen.
+    view->setCurrentPage(2);
+    nextFrame();
+    reflow = PGPDFProbe::reflow(view);
+    for (int presses = 0; view->getCurrentPage() == 2 && presses < 100; ++presses) {
+        int before = PGPDFProbe::reflow(view)->getPosition();
+        bool end = reflow->showsEnd();
+        view->screenDown();
+        nextFrame();
+        if (view->getCurrentPage() == 2) {
+            EXPECT_FALSE(end);
+            EXPECT_GT(reflow->getPosition(), before) << "no dead press";
+        } else {
+            EXPECT_TRUE(end);
+        }
+    }
+}
+
+TEST_F(PDFReflowTest, TheTextsRotationIsInTheViewDataBesideThePages) {
+    ASSERT_TRUE(open("turned.pdf", threePagesOfLines()));
+    view->setReflow(true);
+    int size = PGUser::options.txtSize;
+    EXPECT_EQ(2, view->setRotation(1));
+    view->setCurrentPage(2);
+    nextFrame();
+    view->screenDown();
+    int place = PGPDFProbe::reflow(view)->getPosition();
+    std::map<std::string, int> position;
+    view->getBookmarkPosition(position);
+    EXPECT_EQ(1, position["reflowRotation"]);
+    EXPECT_EQ(0, position["rotation"]) << "the page keeps its own";
+    view->release();
+
+    ASSERT_TRUE(open("turned.pdf", threePagesOfLines()));
+    view->setBookmarkPosition(position);
+    nextFrame();
+    ASSERT_TRUE(view->isReflowing());
+    EXPECT_EQ(1, view->getRotation());
+    EXPECT_EQ(272, PGPDFProbe::reflow(view)->getLayout().size.width - 0) << "laid out for the turned screen";
+    EXPECT_EQ(place, PGPDFProbe::reflow(view)->getPosition());
+
+    // Restored while reflowing: the page's zoom and rotation stay the page's, the text size stays.
+    std::map<std::string, int> upright = position;
+    upright["reflowRotation"] = 0;
+    upright["rotation"] = 2;
+    upright["zoom"] = 7;
+    view->setBookmarkPosition(upright);
+    nextFrame();
+    EXPECT_EQ(size, PGUser::options.txtSize);
+    EXPECT_EQ(0, view->getRotation());
+    int top = PGPDFProbe::reflow(view)->getPosition();
+    EXPECT_TRUE(top <= place && top > place - 80) << "the line that holds the place, at the upright width";
+    view->setReflow(false);
+    nextFrame();
+    EXPECT_EQ(2, view->getRotation());
+
+    // Wild or absent values: upright.
+    for (int wild : {-1, 4, 1 << 30}) {
+        position["reflowRotation"] = wild;
+        view->setBookmarkPosition(position);
+        nextFrame();
+        EXPECT_EQ(0, view->getRotation()) << wild;
+    }
+    position.erase("reflowRotation");
+    view->setBookmarkPosition(position);
+    nextFrame();
+    EXPECT_EQ(0, view->getRotation());
+}
+
+// MuPDF's own units for the page's characters, line by line without joins: what reflow must hand on.
+std::vector<int> engineCharacters(const std::string& path) {
+    std::vector<int> out;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document* doc = fz_open_document(ctx, path.c_str());
+    fz_page* page = fz_load_page(ctx, doc, 0);
+    fz_stext_page* text = fz_new_stext_page_from_page(ctx, page, nullptr);
+    for (fz_stext_block* b = text->first_block; b; b = b->next)
+        if (b->type == FZ_STEXT_BLOCK_TEXT)
+            for (fz_stext_line* l = b->u.t.first_line; l; l = l->next)
+                for (fz_stext_char* c = l->first_char; c; c = c->next) out.push_back(c->c);
+    fz_drop_stext_page(ctx, text);
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    return out;
+}
+
+std::string streamObject(const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+TEST_F(PDFReflowTest, RightToLeftCJKAndGlyphsWithoutUnicodeComeAsTheEngineGivesThem) {
+    // F1 maps its codes to Hebrew, Arabic, CJK and a character past the 16-bit plane; F2 is a
+    // font of glyph numbers without any map to Unicode.
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (UCS) /Supplement 0 >> def /CMapName /Pagrel-UCS def /CMapType 2 def 1 begincodespacerange "
+        "<00> <FF> endcodespacerange 6 beginbfchar <41> <05D0> <42> <05D1> <43> <0627> <44> <4E2D> <45> <6587> "
+        "<46> <D83DDE00> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string content = "BT /F1 12 Tf 50 700 Td (ABC) Tj ET BT /F1 12 Tf 50 600 Td (DEF) Tj ET "
+                                "BT /F2 12 Tf 50 500 Td <000100020003> Tj ET";
+    std::string bytes = pdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> >>",
+         streamObject(content),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>", streamObject(cmap),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Pagrel-None /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Pagrel-None /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R >>",
+         "<< /Type /FontDescriptor /FontName /Pagrel-None /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+         "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+        "/Root 1 0 R");
+    std::string path = writeFixture("scripts.pdf", bytes);
+    std::vector<int> engine = engineCharacters(path);
+    ASSERT_EQ(9u, engine.size());
+    ASSERT_TRUE(open("scripts.pdf", bytes));
+    view->setReflow(true);
+    LTextLayout& layout = PGPDFProbe::reflow(view)->getLayout();
+    std::vector<int> units(layout.text, layout.text + layout.length);
+    // The engine's characters as UTF-16, one paragraph a block (the layout ends each with a 0),
+    // a missing Unicode (0) as the missing glyph.
+    std::vector<int> expected;
+    for (size_t i = 0; i < engine.size(); ++i) {
+        if (i == 3 || i == 6) {
+            expected.push_back(0);
+            expected.push_back('\t');
+        }
+        int c = engine[i] == 0 ? 0xfffd : engine[i];
+        if (c > 0xffff) {
+            expected.push_back(0xd800 + ((c - 0x10000) >> 10));
+            expected.push_back(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else {
+            expected.push_back(c);
+        }
+    }
+    expected.push_back(0);
+    EXPECT_EQ(expected, units);
+    // Written out, as far as the engine names them: the scripts in their stored order.
+    std::vector<int> known(expected.begin(), expected.begin() + 12);
+    EXPECT_EQ(std::vector<int>({0x5d0, 0x5d1, 0x627, 0, '\t', 0x4e2d, 0x6587, 0xd83d, 0xde00, 0, '\t', 0xfffd}),
+              known);
+    for (size_t i = 11; i + 1 < units.size(); ++i) EXPECT_EQ(0xfffd, units[i]) << "a glyph without Unicode";
+
+    // Drawn in the built-in font, which has none of these, and paged through on and back.
+    long before = heapAllocations();
+    for (int i = 0; i < 20; ++i) {
+        draw(view);
+        view->screenDown();
+        view->screenUp();
+        nextFrame();
+    }
+    EXPECT_LT(heapAllocations() - before, 20 * 64) << "drawing and paging in place";
+    EXPECT_EQ(1, view->getCurrentPage());
 }
 
 }  // namespace

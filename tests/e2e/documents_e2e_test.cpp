@@ -295,6 +295,26 @@ TEST(Documents, AManualReadInReflowIsReopenedAtTheSamePlaceInReflow) {
     EXPECT_GT(differing(first, back, 0, 0, 480, 240), 1000);
 }
 
+TEST(Documents, ReflowedTextTurnedAQuarterIsReopenedTurned) {
+    Stick s;
+    ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
+    // The toolbar opens at the zoom menu used last; the rotation menu is three to its left.
+    std::string turn = press("select") + press("left", 3) + press("circle") + press("select");
+    s.start(openFirst() + switchToReflow() + turn + "2\n" + press("down", 2) + "2\nSNAP turned\n" + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"reflowRotation\" value=\"1\" />"), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<viewdata key=\"rotation\" value=\"0\" />"), std::string::npos) << "the page's own";
+
+    s.start(openFirst() + "2\nSNAP back\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image turned = e2e::readPng(s.snap("turned"));
+    e2e::Image back = e2e::readPng(s.snap("back"));
+    ASSERT_TRUE(turned.ok() && back.ok());
+    EXPECT_GT(litPixels(turned), 3000);
+    EXPECT_LT(differing(turned, back, 0, 0, 480, 240), 480 * 240 / 100) << "the same text, place and rotation";
+}
+
 TEST(Documents, ReflowUsesTheChosenTextFont) {
     Stick s;
     ASSERT_EQ(0, e2e::runShell(std::string("cp ") + kManual + " " + s.doc("manual.pdf")).status) << kManual;
