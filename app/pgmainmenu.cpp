@@ -8,12 +8,19 @@
 #include "fztexture.h"
 #include "pgbookmark.h"
 #include "pgcommands.h"
+#include "pgpopup.h"
 #include "pguser.h"
 
 namespace {
 
 // Set once the buttons held when a capture started have all been released.
 int buttonsHack = 0;
+
+// The buttons a binding may take: the directional pad, the triggers and the four face buttons
+// (not Select or Start, which the menus and the toolbar keep for themselves).
+const unsigned int kBindableButtons = FZScreen::UP | FZScreen::RIGHT | FZScreen::DOWN | FZScreen::LEFT |
+                                       FZScreen::LTRIGGER | FZScreen::RTRIGGER | FZScreen::TRIANGLE |
+                                       FZScreen::CIRCLE | FZScreen::CROSS | FZScreen::SQUARE;
 
 const char* kCodepages[] = {"UTF-16", "UTF-8", "CP1251", "KOI8-R"};
 
@@ -39,10 +46,6 @@ std::string nextCodepage(const std::string& current) {
         if (strncmp(current.c_str(), kCodepages[i], 128) == 0) return kCodepages[(i + 1) % 4];
     }
     return kCodepages[0];
-}
-
-bool fresh(int button) {
-    return FZScreen::ctrlReps()[button] == 1;
 }
 
 }  // namespace
@@ -106,35 +109,36 @@ void PGMainMenu::buildOptionMenu() {
     } else {
         font = "..." + o.txtFont.substr(o.txtFont.size() - 25);
     }
-    PGMenuItem fontItem(std::string("Plain text - Font file: ") + font, "Select font file", 8);
+    PGMenuItem fontItem(std::string("Plain text - Font file: ") + font, "Select font file",
+                        PGMenuItem::kOwnTriangleLabel);
     fontItem.triangleLabel = "Use built-in font";
     optionItems.push_back(fontItem);
     snprintf(t, sizeof(t), "Plain text - Font size: %d pixels", o.txtSize);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
+    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
     optionItems.push_back(PGMenuItem(std::string("Plain text - Justify text: ") + enabled(o.txtJustify), "Toggle", 0));
-    PGMenuItem fg("Plain text - Foreground color: ", "Select", 4);
+    PGMenuItem fg("Plain text - Foreground color: ", "Select", PGMenuItem::kColorSwatch);
     fg.color = o.txtFGColor;
     optionItems.push_back(fg);
-    PGMenuItem bg("Plain text - Background color: ", "Select", 4);
+    PGMenuItem bg("Plain text - Background color: ", "Select", PGMenuItem::kColorSwatch);
     bg.color = o.txtBGColor;
     optionItems.push_back(bg);
     int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
     snprintf(t, sizeof(t), "CPU/Bus speed: %s", FZScreen::speedLabels[speed]);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
+    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
     optionItems.push_back(
         PGMenuItem(std::string("Display page loading and numbering labels: ") + enabled(o.displayLabels), "Toggle", 0));
     optionItems.push_back(PGMenuItem(std::string("PDF - Invert colors: ") + enabled(o.pdfInvertColors), "Toggle", 0));
-    PGMenuItem pdfBg("PDF - Background color: ", "Select", 4);
+    PGMenuItem pdfBg("PDF - Background color: ", "Select", PGMenuItem::kColorSwatch);
     pdfBg.color = o.pdfBGColor;
     optionItems.push_back(pdfBg);
     optionItems.push_back(PGMenuItem("TEXT - Text encoding: " + o.txtTextCodepage, "Toggle", 0));
     optionItems.push_back(PGMenuItem("TEXT - Font encoding: " + o.txtFontCodepage, "Toggle", 0));
     snprintf(t, sizeof(t), "Plain text - Lines gap: %d pixels", o.linesGap);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
+    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
     optionItems.push_back(PGMenuItem(std::string("Autosave position: ") + enabled(o.bAutoSave), "Toggle", 0));
     optionItems.push_back(PGMenuItem(std::string("Invert XO (original): ") + enabled(o.bInvertXO), "Toggle", 0));
     snprintf(t, sizeof(t), "Plain text - borders: %d pixels", o.borders);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
+    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
     optionItems.push_back(PGMenuItem("Clear bookmarks", "Select", 0));
 }
 
@@ -156,8 +160,9 @@ int PGMainMenu::update(unsigned int buttons) {
 }
 
 int PGMainMenu::updateMain() {
+    const int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(0, static_cast<int>(mainItems.size()));
-    if (fresh(confirmButton())) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         switch (selItem) {
         case 0:
             return PG_CMD_INVOKE_OPEN_FILE;
@@ -169,13 +174,14 @@ int PGMainMenu::updateMain() {
             return PG_CMD_REDRAW;
         case 3:
             popupText = aboutText();
-            popupMode = 3;
+            popupMode = PGPopup::kInfo;
             return PG_CMD_MAIN_MENU_POPUP;
         case 4:
             return PG_CMD_EXIT;
         }
     }
-    if (fresh(backButton()) || fresh(FZScreen::kStart)) return PG_CMD_CLOSE_TOP_LAYER;
+    if (FZScreen::isFreshPress(reps[backButton()]) || FZScreen::isFreshPress(reps[FZScreen::kStart]))
+        return PG_CMD_CLOSE_TOP_LAYER;
     ++frames;
     return frames % 60 == 0 ? PG_CMD_REDRAW : PG_CMD_NONE;
 }
@@ -183,11 +189,11 @@ int PGMainMenu::updateMain() {
 int PGMainMenu::captureBinding(unsigned int buttons) {
     if (buttons != 0 && buttonsHack == 0) return PG_CMD_NONE;
     buttonsHack = 1;
-    if ((buttons & 0xf3f0) == 0) return PG_CMD_NONE;
+    if ((buttons & kBindableButtons) == 0) return PG_CMD_NONE;
     // Only the accepted buttons take part in choosing the index, so that Start or Select held
     // together with an accepted button binds that button rather than an ignored one.
     int* binding = bindingForItem(selItem);
-    if (binding) *binding = FZScreen::repsForButtonMask(buttons & 0xf3f0);
+    if (binding) *binding = FZScreen::repsForButtonMask(buttons & kBindableButtons);
     PGUser::save();
     buildControlMenu();
     captureButton = false;
@@ -195,9 +201,10 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
 }
 
 int PGMainMenu::updateControls(unsigned int buttons) {
+    const int* reps = FZScreen::ctrlReps();
     if (captureButton) return captureBinding(buttons);
     menuCursorUpdate(buttons, static_cast<int>(controlItems.size()));
-    if (fresh(confirmButton())) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         if (selItem == 0) {
             PGUser::setDefaultControls();
             PGUser::save();
@@ -208,18 +215,19 @@ int PGMainMenu::updateControls(unsigned int buttons) {
         buttonsHack = 0;
         return PG_CMD_REDRAW;
     }
-    if (fresh(backButton())) {
+    if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(0);
         return PG_CMD_REDRAW;
     }
-    if (fresh(FZScreen::kStart)) return PG_CMD_CLOSE_TOP_LAYER;
+    if (FZScreen::isFreshPress(reps[FZScreen::kStart])) return PG_CMD_CLOSE_TOP_LAYER;
     return PG_CMD_NONE;
 }
 
 int PGMainMenu::updateOptions() {
+    const int* reps = FZScreen::ctrlReps();
     PGUser::Options& o = PGUser::options;
     menuCursorUpdate(0, static_cast<int>(optionItems.size()));
-    if (fresh(confirmButton())) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         switch (selItem) {
         case 0:
             PGUser::setDefaultOptions();
@@ -229,7 +237,7 @@ int PGMainMenu::updateOptions() {
             o.pdfFastScroll = !o.pdfFastScroll;
             buildOptionMenu();
             popupText = fastImagesNotice();
-            popupMode = 1;
+            popupMode = PGPopup::kWarning;
             return o.pdfFastScroll ? PG_CMD_MAIN_MENU_POPUP : PG_CMD_REDRAW;
         case 2:
             return PG_CMD_INVOKE_SELECT_FONT;
@@ -264,29 +272,29 @@ int PGMainMenu::updateOptions() {
         case 17:
             PGBookmarksManager::clear();
             popupText = "Bookmarks cleared.";
-            popupMode = 3;
+            popupMode = PGPopup::kInfo;
             return PG_CMD_MAIN_MENU_POPUP;
         default:
             break;
         }
     }
-    if (fresh(FZScreen::kTriangle) && selItem == 2) {
+    if (FZScreen::isFreshPress(reps[FZScreen::kTriangle]) && selItem == 2) {
         o.txtFont = "pagrel:builtin";
         buildOptionMenu();
         return PG_CMD_REDRAW;
     }
-    if (fresh(backButton())) {
+    if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(0);
         PGUser::save();
         return PG_CMD_REDRAW;
     }
-    if (fresh(FZScreen::kStart)) {
+    if (FZScreen::isFreshPress(reps[FZScreen::kStart])) {
         showPage(0);
         PGUser::save();
         return PG_CMD_CLOSE_TOP_LAYER;
     }
-    if (fresh(FZScreen::kLeft) && stepOption(-1)) return PG_CMD_REDRAW;
-    if (fresh(FZScreen::kRight) && stepOption(1)) return PG_CMD_REDRAW;
+    if (FZScreen::isFreshPress(reps[FZScreen::kLeft]) && stepOption(-1)) return PG_CMD_REDRAW;
+    if (FZScreen::isFreshPress(reps[FZScreen::kRight]) && stepOption(1)) return PG_CMD_REDRAW;
     return PG_CMD_NONE;
 }
 
@@ -338,7 +346,7 @@ void PGMainMenu::render() {
     if (captureButton) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf0dddddd);
-        drawPill(150, 126, 180, 20, 6, 31, 1);
+        drawPill(150, 126, 180, 20, PG_CELL_PLAIN);
         fontBig->bindForDisplay();
         FZScreen::ambientColor(0xff222222);
         drawTextHC("Press the new button", fontBig, 130);

@@ -21,25 +21,15 @@ const int kBannerFrames = 60;
 // The menus of the toolbar, in the order of their tabs.
 enum { kBookmarksMenu, kPagesMenu, kZoomMenu, kRotationMenu, kMenuCount };
 
-// A binding acts on the frame its button goes down.
-bool pressed(int binding) {
-    return PGUser::boundReps(binding, FZScreen::ctrlReps()) == 1;
-}
-
-// ...and, when held, again on every frame after the first 20.
-bool pressedOrRepeating(int binding) {
-    int reps = PGUser::boundReps(binding, FZScreen::ctrlReps());
-    return reps == 1 || reps > 20;
+// The frames a binding's button has been held; 0 for one left unbound.
+int heldFrames(int binding) {
+    return PGUser::boundReps(binding, FZScreen::ctrlReps());
 }
 
 // Full strength while more than 32 frames are left, then down by 8 a frame, to 0 on the last one.
 unsigned fadeAlpha(int framesLeft) {
     int alpha = framesLeft > 32 ? 0xff : 8 * framesLeft - 8;
     return alpha > 0 ? static_cast<unsigned>(alpha) : 0;
-}
-
-unsigned withAlpha(unsigned alpha, unsigned rgb) {
-    return alpha << 24 | rgb;
 }
 
 PGDocument::ToolbarItem missingCapability(const char* label) {
@@ -147,14 +137,14 @@ int PGDocument::processEventsForView() {
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
-        if (pressed(keys.nextPage)) r = setCurrentPage(getCurrentPage() + 1);
-        if (pressed(keys.previousPage)) r = setCurrentPage(getCurrentPage() - 1);
+        if (FZScreen::isFreshPress(heldFrames(keys.nextPage))) r = setCurrentPage(getCurrentPage() + 1);
+        if (FZScreen::isFreshPress(heldFrames(keys.previousPage))) r = setCurrentPage(getCurrentPage() - 1);
         // The text view moves ten pages here, the PDF view pans.
-        if (pressed(keys.next10Pages)) r = screenRight();
-        if (pressed(keys.previous10Pages)) r = screenLeft();
+        if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
+        if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
         // The view clamps page 0 to the first page.
-        if (pressed(keys.firstPage)) r = setCurrentPage(0);
-        if (pressed(keys.lastPage)) r = setCurrentPage(total);
+        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) r = setCurrentPage(0);
+        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) r = setCurrentPage(total);
         if (r) return r;
     }
 
@@ -162,8 +152,8 @@ int PGDocument::processEventsForView() {
         zoomLevels.clear();
         getZoomLevels(zoomLevels);
         int target = getCurrentZoomLevel();
-        if (pressed(keys.zoomIn)) ++target;
-        if (pressed(keys.zoomOut)) --target;
+        if (FZScreen::isFreshPress(heldFrames(keys.zoomIn))) ++target;
+        if (FZScreen::isFreshPress(heldFrames(keys.zoomOut))) --target;
         // The view answers 0 when the level stays, so an idle frame costs no redraw.
         int r = setZoomLevel(target);
         if (r) return r;
@@ -174,13 +164,13 @@ int PGDocument::processEventsForView() {
     int r = pan(x, y);
     if (r) return r;
 
-    if (pressedOrRepeating(keys.screenUp) && (r = screenUp())) return r;
-    if (pressedOrRepeating(keys.screenDown) && (r = screenDown())) return r;
-    if (pressedOrRepeating(keys.screenLeft) && (r = screenLeft())) return r;
-    if (pressedOrRepeating(keys.screenRight) && (r = screenRight())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenUp)) && (r = screenUp())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenDown)) && (r = screenDown())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenLeft)) && (r = screenLeft())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenRight)) && (r = screenRight())) return r;
 
-    if (pressed(FZScreen::kStart)) return PG_CMD_INVOKE_MAIN_MENU;
-    if (pressed(FZScreen::kSelect)) {
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kStart))) return PG_CMD_INVOKE_MAIN_MENU;
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kSelect))) {
         toolbarVisible = true;
         return PG_CMD_REDRAW;
     }
@@ -197,13 +187,14 @@ void PGDocument::wrapToolbarSelection() {
 
 int PGDocument::processEventsForToolbar() {
     // Item 0 is at the bottom of the column, so Up goes to the next item.
-    if (pressedOrRepeating(FZScreen::kUp)) ++toolbarItem;
-    if (pressedOrRepeating(FZScreen::kDown)) --toolbarItem;
-    if (pressedOrRepeating(FZScreen::kLeft)) --toolbarMenu;
-    if (pressedOrRepeating(FZScreen::kRight)) ++toolbarMenu;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kUp))) ++toolbarItem;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kDown))) --toolbarItem;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kLeft))) --toolbarMenu;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kRight))) ++toolbarMenu;
     wrapToolbarSelection();
 
-    if (pressed(FZScreen::kTriangle) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 && isBookmarkable()) {
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kTriangle)) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 &&
+        isBookmarkable()) {
         size_t index = static_cast<size_t>(toolbarItem - 1);
         if (index < bookmarks.size()) {
             bookmarks.erase(bookmarks.begin() + (toolbarItem - 1));
@@ -215,13 +206,13 @@ int PGDocument::processEventsForToolbar() {
         return PG_CMD_REDRAW;
     }
 
-    if (pressed(confirmButton())) {
+    if (FZScreen::isFreshPress(heldFrames(confirmButton()))) {
         int r = runToolbarItem();
         if (r) return r;
     }
 
-    if (pressed(FZScreen::kStart)) return PG_CMD_INVOKE_MAIN_MENU;
-    if (pressed(FZScreen::kSelect)) {
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kStart))) return PG_CMD_INVOKE_MAIN_MENU;
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kSelect))) {
         toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
@@ -412,9 +403,9 @@ void PGDocument::render() {
         unsigned alpha = fadeAlpha(hintFrames);
         if (alpha > 0) {
             texUI->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(alpha, 0x222222));
-            drawPill(398, 250, 76, 50, 6, 31, 1);
-            FZScreen::ambientColor(withAlpha(alpha, 0xffffff));
+            FZScreen::ambientColor(withAlpha(0x222222, alpha));
+            drawPill(398, 250, 76, 50, PG_CELL_PLAIN);
+            FZScreen::ambientColor(withAlpha(0xffffff, alpha));
             drawImage(402, 254, 37, 18, 75, 39);
             drawImage(441, 254, 37, 18, 75, 60);
         }
@@ -425,10 +416,10 @@ void PGDocument::render() {
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;
             texUI->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(alpha, 0x222222));
-            drawPill(150, y, 180, 20, 6, 31, 1);
+            FZScreen::ambientColor(withAlpha(0x222222, alpha));
+            drawPill(150, y, 180, 20, PG_CELL_PLAIN);
             fontBig->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(alpha, 0xffffff));
+            FZScreen::ambientColor(withAlpha(0xffffff, alpha));
             drawTextHC(banner.c_str(), fontBig, y + 4);
         }
     }
@@ -447,9 +438,9 @@ void PGDocument::renderToolbar() {
 
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
-    drawTPill(20, 197, 434, 272, 6, 31, 1);
+    drawTPill(20, 197, 434, 272, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff555555);
-    drawTPill(25, 242, 423, 30, 6, 31, 1);
+    drawTPill(25, 242, 423, 30, PG_CELL_PLAIN);
 
     // A menu never built (no factory ran) has nothing to show but the tabs and the status line.
     const ToolbarItem* selected = n > 0 ? &menu[s] : nullptr;
@@ -462,14 +453,14 @@ void PGDocument::renderToolbar() {
             first = s < 4 ? 0 : s - 4;
             last = first + 4;
             row = std::min(s, 4);
-            drawPill(X, 11, 40, 220, 6, 31, 1);
+            drawPill(X, 11, 40, 220, PG_CELL_PLAIN);
         } else {
-            drawPill(X, 186 - 35 * n, 40, 35 * n + 45, 6, 31, 1);
+            drawPill(X, 186 - 35 * n, 40, 35 * n + 45, PG_CELL_PLAIN);
         }
 
         FZScreen::ambientColor(0xf0cccccc);
         int labelWidth = std::max(textW(selected->label.c_str(), fontBig), selected->minWidth);
-        drawPill(X + 5, 156 - 35 * row, labelWidth + 45, 30, 6, 31, 1);
+        drawPill(X + 5, 156 - 35 * row, labelWidth + 45, 30, PG_CELL_PLAIN);
 
         FZScreen::ambientColor(0xffcccccc);
         if (!selected->circleLabel.empty()) {
@@ -496,18 +487,18 @@ void PGDocument::renderToolbar() {
 
         fontBig->bindForDisplay();
         FZScreen::ambientColor(0xff000000);
-        drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * row, -1, true, false, 0, false);
+        drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * row);
         FZScreen::ambientColor(0xffcccccc);
         if (!selected->triangleLabel.empty())
-            drawText(selected->triangleLabel.c_str(), fontBig, 62, 248, -1, true, false, 0, false);
+            drawText(selected->triangleLabel.c_str(), fontBig, 62, 248);
         if (!selected->circleLabel.empty()) {
             const char* caption = selected->circleLabel.c_str();
-            drawText(caption, fontBig, 440 - textW(caption, fontBig), 248, -1, true, false, 0, false);
+            drawText(caption, fontBig, 440 - textW(caption, fontBig), 248);
         }
         if (scrolls) {
             FZScreen::ambientColor(0xffffffff);
-            drawText("...", fontBig, X + 18, 0, -1, true, false, 0, false);
-            drawText("...", fontBig, X + 18, 180, -1, true, false, 0, false);
+            drawText("...", fontBig, X + 18, 0);
+            drawText("...", fontBig, X + 18, 180);
         }
     }
 
