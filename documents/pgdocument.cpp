@@ -430,78 +430,103 @@ void PGDocument::render() {
 
 void PGDocument::renderToolbar() {
     wrapToolbarSelection();
-    const int m = toolbarMenu;
-    const int s = toolbarItem;
-    const std::vector<ToolbarItem>& menu = toolbarMenus[m];
-    const int n = static_cast<int>(menu.size());
-    const int X = 25 + 55 * m;
+    const ToolbarLayout layout = layOutToolbar();
+    renderToolbarPanels(layout);
+    renderToolbarTabs();
+    if (layout.selected) renderToolbarColumn(layout);
+    renderToolbarStatus();
+}
 
+PGDocument::ToolbarLayout PGDocument::layOutToolbar() const {
+    const std::vector<ToolbarItem>& menu = toolbarMenus[toolbarMenu];
+    const int n = static_cast<int>(menu.size());
+    const int s = toolbarItem;
+    ToolbarLayout layout;
+    layout.menu = &menu;
+    // A menu never built (no factory ran) has nothing to show but the tabs and the status line.
+    layout.selected = n > 0 ? &menu[s] : nullptr;
+    layout.x = 25 + 55 * toolbarMenu;
+    layout.scrolls = n >= 6;
+    layout.first = 0;
+    layout.last = n - 1;
+    layout.row = s;
+    if (layout.selected && layout.scrolls) {
+        // Five rows show, the selection on the top one once it has climbed past the fourth.
+        layout.first = s < 4 ? 0 : s - 4;
+        layout.last = layout.first + 4;
+        layout.row = std::min(s, 4);
+    }
+    return layout;
+}
+
+void PGDocument::renderToolbarPanels(const ToolbarLayout& layout) {
+    const int X = layout.x;
+    const int n = static_cast<int>(layout.menu->size());
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
     drawTPill(20, 197, 434, 272, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff555555);
     drawTPill(25, 242, 423, 30, PG_CELL_PLAIN);
 
-    // A menu never built (no factory ran) has nothing to show but the tabs and the status line.
-    const ToolbarItem* selected = n > 0 ? &menu[s] : nullptr;
-    const bool scrolls = n >= 6;
-    int first = 0, last = n - 1, row = s;
-    if (selected) {
-        FZScreen::ambientColor(0xf0555555);
-        if (scrolls) {
-            // Five rows show, the selection on the top one once it has climbed past the fourth.
-            first = s < 4 ? 0 : s - 4;
-            last = first + 4;
-            row = std::min(s, 4);
-            drawPill(X, 11, 40, 220, PG_CELL_PLAIN);
-        } else {
-            drawPill(X, 186 - 35 * n, 40, 35 * n + 45, PG_CELL_PLAIN);
-        }
-
-        FZScreen::ambientColor(0xf0cccccc);
-        int labelWidth = std::max(textW(selected->label.c_str(), fontBig), selected->minWidth);
-        drawPill(X + 5, 156 - 35 * row, labelWidth + 45, 30, PG_CELL_PLAIN);
-
-        FZScreen::ambientColor(0xffcccccc);
-        if (!selected->circleLabel.empty()) {
-            int w = textW(selected->circleLabel.c_str(), fontBig);
-            drawImage(415 - w, 248, 20, 20, 31, PGUser::options.bInvertXO ? 70 : 50);
-        }
-        if (!selected->triangleLabel.empty()) drawImage(37, 248, 20, 18, 9, 53);
+    const ToolbarItem* selected = layout.selected;
+    if (!selected) return;
+    FZScreen::ambientColor(0xf0555555);
+    if (layout.scrolls) {
+        drawPill(X, 11, 40, 220, PG_CELL_PLAIN);
+    } else {
+        drawPill(X, 186 - 35 * n, 40, 35 * n + 45, PG_CELL_PLAIN);
     }
 
+    FZScreen::ambientColor(0xf0cccccc);
+    int labelWidth = std::max(textW(selected->label.c_str(), fontBig), selected->minWidth);
+    drawPill(X + 5, 156 - 35 * layout.row, labelWidth + 45, 30, PG_CELL_PLAIN);
+
+    FZScreen::ambientColor(0xffcccccc);
+    if (!selected->circleLabel.empty()) {
+        int w = textW(selected->circleLabel.c_str(), fontBig);
+        drawImage(415 - w, 248, 20, 20, 31, PGUser::options.bInvertXO ? 70 : 50);
+    }
+    if (!selected->triangleLabel.empty()) drawImage(37, 248, 20, 18, 9, 53);
+}
+
+void PGDocument::renderToolbarTabs() {
     texUI2->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
     drawImage(38, 205, 18, 26, 0, 0);
     drawImage(93, 205, 18, 26, 19, 53);
     drawImage(148, 205, 18, 26, 38, 53);
     drawImage(203, 205, 19, 26, 19, 79);
+}
 
-    if (selected) {
-        for (int i = first; i <= last; ++i) {
-            const ToolbarItem& item = menu[i];
-            if (item.iconWidth <= 0) continue;
-            FZScreen::ambientColor(i == s ? 0xff000000 : 0xffffffff);
-            drawImage(X + 15, 161 - 35 * (i - first), item.iconWidth, item.iconHeight, item.iconX, item.iconY);
-        }
-
-        fontBig->bindForDisplay();
-        FZScreen::ambientColor(0xff000000);
-        drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * row);
-        FZScreen::ambientColor(0xffcccccc);
-        if (!selected->triangleLabel.empty())
-            drawText(selected->triangleLabel.c_str(), fontBig, 62, 248);
-        if (!selected->circleLabel.empty()) {
-            const char* caption = selected->circleLabel.c_str();
-            drawText(caption, fontBig, 440 - textW(caption, fontBig), 248);
-        }
-        if (scrolls) {
-            FZScreen::ambientColor(0xffffffff);
-            drawText("...", fontBig, X + 18, 0);
-            drawText("...", fontBig, X + 18, 180);
-        }
+void PGDocument::renderToolbarColumn(const ToolbarLayout& layout) {
+    const std::vector<ToolbarItem>& menu = *layout.menu;
+    const ToolbarItem* selected = layout.selected;
+    const int X = layout.x;
+    // The item icons come from texUI2, still bound from the tabs.
+    for (int i = layout.first; i <= layout.last; ++i) {
+        const ToolbarItem& item = menu[i];
+        if (item.iconWidth <= 0) continue;
+        FZScreen::ambientColor(i == toolbarItem ? 0xff000000 : 0xffffffff);
+        drawImage(X + 15, 161 - 35 * (i - layout.first), item.iconWidth, item.iconHeight, item.iconX, item.iconY);
     }
 
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(0xff000000);
+    drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * layout.row);
+    FZScreen::ambientColor(0xffcccccc);
+    if (!selected->triangleLabel.empty()) drawText(selected->triangleLabel.c_str(), fontBig, 62, 248);
+    if (!selected->circleLabel.empty()) {
+        const char* caption = selected->circleLabel.c_str();
+        drawText(caption, fontBig, 440 - textW(caption, fontBig), 248);
+    }
+    if (layout.scrolls) {
+        FZScreen::ambientColor(0xffffffff);
+        drawText("...", fontBig, X + 18, 0);
+        drawText("...", fontBig, X + 18, 180);
+    }
+}
+
+void PGDocument::renderToolbarStatus() {
     // The label is kept between frames so that writing it reuses its storage.
     pageLabel.clear();
     if (isPaginated()) {
