@@ -1,5 +1,6 @@
 #include "pgmainmenu.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -46,6 +47,115 @@ std::string nextCodepage(const std::string& current) {
         if (strncmp(current.c_str(), kCodepages[i], 128) == 0) return kCodepages[(i + 1) % 4];
     }
     return kCodepages[0];
+}
+
+using Options = PGUser::Options;
+
+// What a row of the options page shows and what Confirm, Left and Right do on it.
+enum OptionKind {
+    kRestoreDefaults,
+    kFastImages,  // a toggle that warns when turned on
+    kFontFile,
+    kToggle,
+    kStepped,
+    kSpeed,
+    kColor,
+    kCodepage,
+    kClearBookmarks,
+};
+
+struct OptionRow {
+    OptionKind kind;
+    // The text before the value; for stepped and speed rows, the format that takes it.
+    const char* label;
+    bool Options::*flag;
+    int Options::*number;  // a stepped value or a colour
+    std::string Options::*text;
+    int command;    // what a colour row asks the main loop for
+    int low, high;  // a stepped value's limits
+};
+
+OptionRow plainRow(OptionKind kind, const char* label) {
+    return {kind, label, nullptr, nullptr, nullptr, PG_CMD_NONE, 0, 0};
+}
+
+OptionRow toggleRow(const char* label, bool Options::*flag, OptionKind kind = kToggle) {
+    return {kind, label, flag, nullptr, nullptr, PG_CMD_NONE, 0, 0};
+}
+
+OptionRow steppedRow(const char* format, int Options::*number, int low, int high) {
+    return {kStepped, format, nullptr, number, nullptr, PG_CMD_NONE, low, high};
+}
+
+OptionRow colorRow(const char* label, int Options::*color, int command) {
+    return {kColor, label, nullptr, color, nullptr, command, 0, 0};
+}
+
+OptionRow codepageRow(const char* label, std::string Options::*codepage) {
+    return {kCodepage, label, nullptr, nullptr, codepage, PG_CMD_NONE, 0, 0};
+}
+
+// The options page, row by row.
+const OptionRow kOptionRows[] = {
+    plainRow(kRestoreDefaults, "Restore defaults"),
+    toggleRow("PDF - Fast images (zoom limited to 2x): ", &Options::pdfFastScroll, kFastImages),
+    plainRow(kFontFile, "Plain text - Font file: "),
+    steppedRow("Plain text - Font size: %d pixels", &Options::txtSize, 6, 20),
+    toggleRow("Plain text - Justify text: ", &Options::txtJustify),
+    colorRow("Plain text - Foreground color: ", &Options::txtFGColor, PG_CMD_INVOKE_TXT_FG_COLOR),
+    colorRow("Plain text - Background color: ", &Options::txtBGColor, PG_CMD_INVOKE_TXT_BG_COLOR),
+    plainRow(kSpeed, "CPU/Bus speed: %s"),
+    toggleRow("Display page loading and numbering labels: ", &Options::displayLabels),
+    toggleRow("PDF - Invert colors: ", &Options::pdfInvertColors),
+    colorRow("PDF - Background color: ", &Options::pdfBGColor, PG_CMD_INVOKE_PDF_BG_COLOR),
+    codepageRow("TEXT - Text encoding: ", &Options::txtTextCodepage),
+    codepageRow("TEXT - Font encoding: ", &Options::txtFontCodepage),
+    steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, INT_MIN, INT_MAX),
+    toggleRow("Autosave position: ", &Options::bAutoSave),
+    toggleRow("Invert XO (original): ", &Options::bInvertXO),
+    steppedRow("Plain text - borders: %d pixels", &Options::borders, INT_MIN, INT_MAX),
+    plainRow(kClearBookmarks, "Clear bookmarks"),
+};
+
+std::string fontFileName(const std::string& font) {
+    if (font == "pagrel:builtin") return "built-in";
+    if (font.size() < 26) return font;
+    return "..." + font.substr(font.size() - 25);
+}
+
+PGLayer::PGMenuItem optionItem(const OptionRow& row) {
+    typedef PGLayer::PGMenuItem Item;
+    const Options& o = PGUser::options;
+    char t[1024];
+    switch (row.kind) {
+    case kFastImages:
+    case kToggle:
+        return Item(std::string(row.label) + enabled(o.*row.flag), "Toggle", 0);
+    case kFontFile: {
+        Item item(std::string(row.label) + fontFileName(o.txtFont), "Select font file", Item::kOwnTriangleLabel);
+        item.triangleLabel = "Use built-in font";
+        return item;
+    }
+    case kStepped:
+        snprintf(t, sizeof(t), row.label, o.*row.number);
+        return Item(t, "Change", Item::kSteppedValue);
+    case kSpeed: {
+        int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
+        snprintf(t, sizeof(t), row.label, FZScreen::speedLabels[speed]);
+        return Item(t, "Change", Item::kSteppedValue);
+    }
+    case kColor: {
+        Item item(row.label, "Select", Item::kColorSwatch);
+        item.color = o.*row.number;
+        return item;
+    }
+    case kCodepage:
+        return Item(row.label + o.*row.text, "Toggle", 0);
+    case kRestoreDefaults:
+    case kClearBookmarks:
+        break;
+    }
+    return Item(row.label, "Select", 0);
 }
 
 }  // namespace
@@ -95,51 +205,8 @@ void PGMainMenu::buildControlMenu() {
 }
 
 void PGMainMenu::buildOptionMenu() {
-    PGUser::Options& o = PGUser::options;
-    char t[1024];
     optionItems.clear();
-    optionItems.push_back(PGMenuItem("Restore defaults", "Select", 0));
-    optionItems.push_back(
-        PGMenuItem(std::string("PDF - Fast images (zoom limited to 2x): ") + enabled(o.pdfFastScroll), "Toggle", 0));
-    std::string font;
-    if (o.txtFont == "pagrel:builtin") {
-        font = "built-in";
-    } else if (o.txtFont.size() < 26) {
-        font = o.txtFont;
-    } else {
-        font = "..." + o.txtFont.substr(o.txtFont.size() - 25);
-    }
-    PGMenuItem fontItem(std::string("Plain text - Font file: ") + font, "Select font file",
-                        PGMenuItem::kOwnTriangleLabel);
-    fontItem.triangleLabel = "Use built-in font";
-    optionItems.push_back(fontItem);
-    snprintf(t, sizeof(t), "Plain text - Font size: %d pixels", o.txtSize);
-    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
-    optionItems.push_back(PGMenuItem(std::string("Plain text - Justify text: ") + enabled(o.txtJustify), "Toggle", 0));
-    PGMenuItem fg("Plain text - Foreground color: ", "Select", PGMenuItem::kColorSwatch);
-    fg.color = o.txtFGColor;
-    optionItems.push_back(fg);
-    PGMenuItem bg("Plain text - Background color: ", "Select", PGMenuItem::kColorSwatch);
-    bg.color = o.txtBGColor;
-    optionItems.push_back(bg);
-    int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
-    snprintf(t, sizeof(t), "CPU/Bus speed: %s", FZScreen::speedLabels[speed]);
-    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
-    optionItems.push_back(
-        PGMenuItem(std::string("Display page loading and numbering labels: ") + enabled(o.displayLabels), "Toggle", 0));
-    optionItems.push_back(PGMenuItem(std::string("PDF - Invert colors: ") + enabled(o.pdfInvertColors), "Toggle", 0));
-    PGMenuItem pdfBg("PDF - Background color: ", "Select", PGMenuItem::kColorSwatch);
-    pdfBg.color = o.pdfBGColor;
-    optionItems.push_back(pdfBg);
-    optionItems.push_back(PGMenuItem("TEXT - Text encoding: " + o.txtTextCodepage, "Toggle", 0));
-    optionItems.push_back(PGMenuItem("TEXT - Font encoding: " + o.txtFontCodepage, "Toggle", 0));
-    snprintf(t, sizeof(t), "Plain text - Lines gap: %d pixels", o.linesGap);
-    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
-    optionItems.push_back(PGMenuItem(std::string("Autosave position: ") + enabled(o.bAutoSave), "Toggle", 0));
-    optionItems.push_back(PGMenuItem(std::string("Invert XO (original): ") + enabled(o.bInvertXO), "Toggle", 0));
-    snprintf(t, sizeof(t), "Plain text - borders: %d pixels", o.borders);
-    optionItems.push_back(PGMenuItem(t, "Change", PGMenuItem::kSteppedValue));
-    optionItems.push_back(PGMenuItem("Clear bookmarks", "Select", 0));
+    for (const OptionRow& row : kOptionRows) optionItems.push_back(optionItem(row));
 }
 
 void PGMainMenu::showPage(int page) {
@@ -228,57 +295,10 @@ int PGMainMenu::updateOptions() {
     PGUser::Options& o = PGUser::options;
     menuCursorUpdate(0, static_cast<int>(optionItems.size()));
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
-        switch (selItem) {
-        case 0:
-            PGUser::setDefaultOptions();
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        case 1:
-            o.pdfFastScroll = !o.pdfFastScroll;
-            buildOptionMenu();
-            popupText = fastImagesNotice();
-            popupMode = PGPopup::kWarning;
-            return o.pdfFastScroll ? PG_CMD_MAIN_MENU_POPUP : PG_CMD_REDRAW;
-        case 2:
-            return PG_CMD_INVOKE_SELECT_FONT;
-        case 4:
-        case 8:
-        case 9:
-        case 14:
-        case 15: {
-            bool* flag = selItem == 4   ? &o.txtJustify
-                         : selItem == 8 ? &o.displayLabels
-                         : selItem == 9 ? &o.pdfInvertColors
-                         : selItem == 14 ? &o.bAutoSave
-                                         : &o.bInvertXO;
-            *flag = !*flag;
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        }
-        case 5:
-            return PG_CMD_INVOKE_TXT_FG_COLOR;
-        case 6:
-            return PG_CMD_INVOKE_TXT_BG_COLOR;
-        case 10:
-            return PG_CMD_INVOKE_PDF_BG_COLOR;
-        case 11:
-            o.txtTextCodepage = nextCodepage(o.txtTextCodepage);
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        case 12:
-            o.txtFontCodepage = nextCodepage(o.txtFontCodepage);
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        case 17:
-            PGBookmarksManager::clear();
-            popupText = "Bookmarks cleared.";
-            popupMode = PGPopup::kInfo;
-            return PG_CMD_MAIN_MENU_POPUP;
-        default:
-            break;
-        }
+        int r = confirmOption();
+        if (r != PG_CMD_NONE) return r;
     }
-    if (FZScreen::isFreshPress(reps[FZScreen::kTriangle]) && selItem == 2) {
+    if (FZScreen::isFreshPress(reps[FZScreen::kTriangle]) && kOptionRows[selItem].kind == kFontFile) {
         o.txtFont = "pagrel:builtin";
         buildOptionMenu();
         return PG_CMD_REDRAW;
@@ -298,17 +318,58 @@ int PGMainMenu::updateOptions() {
     return PG_CMD_NONE;
 }
 
+int PGMainMenu::confirmOption() {
+    PGUser::Options& o = PGUser::options;
+    const OptionRow& row = kOptionRows[selItem];
+    switch (row.kind) {
+    case kRestoreDefaults:
+        PGUser::setDefaultOptions();
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kFastImages:
+        o.*row.flag = !(o.*row.flag);
+        buildOptionMenu();
+        popupText = fastImagesNotice();
+        popupMode = PGPopup::kWarning;
+        return o.*row.flag ? PG_CMD_MAIN_MENU_POPUP : PG_CMD_REDRAW;
+    case kFontFile:
+        return PG_CMD_INVOKE_SELECT_FONT;
+    case kToggle:
+        o.*row.flag = !(o.*row.flag);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kColor:
+        return row.command;
+    case kCodepage:
+        o.*row.text = nextCodepage(o.*row.text);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kClearBookmarks:
+        PGBookmarksManager::clear();
+        popupText = "Bookmarks cleared.";
+        popupMode = PGPopup::kInfo;
+        return PG_CMD_MAIN_MENU_POPUP;
+    case kStepped:
+    case kSpeed:
+        break;
+    }
+    return PG_CMD_NONE;
+}
+
 bool PGMainMenu::stepOption(int step) {
     PGUser::Options& o = PGUser::options;
-    switch (selItem) {
-    case 3:
-        // The limits are applied only here, so a size from the file outside 6..20 is pulled in
+    const OptionRow& row = kOptionRows[selItem];
+    switch (row.kind) {
+    case kStepped: {
+        // The limits are applied only here, so a size from the file outside them is pulled in
         // by this step; the page is rebuilt even then, or its row would go on showing the old size.
-        o.txtSize += step;
-        if (step < 0 && o.txtSize < 6) o.txtSize = 6;
-        if (step > 0 && o.txtSize > 20) o.txtSize = 20;
+        int& value = o.*row.number;
+        value += step;
+        if (step < 0 && value < row.low) value = row.low;
+        if (step > 0 && value > row.high) value = row.high;
         break;
-    case 7:
+    }
+    case kSpeed:
         o.pspSpeed += step;
         if (o.pspSpeed < 0 || o.pspSpeed > 6) {
             o.pspSpeed = o.pspSpeed < 0 ? 0 : 6;
@@ -317,12 +378,6 @@ bool PGMainMenu::stepOption(int step) {
         // Level 0 ("Default") is never applied itself; stepping down to it sets level 5, the
         // handheld's own default clocks.
         FZScreen::setSpeed(o.pspSpeed == 0 ? 5 : o.pspSpeed);
-        break;
-    case 13:
-        o.linesGap += step;
-        break;
-    case 16:
-        o.borders += step;
         break;
     default:
         return false;
