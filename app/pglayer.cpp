@@ -252,6 +252,36 @@ void PGLayer::menuCursorUpdate(unsigned int, int count) {
     }
 }
 
+int PGLayer::menuRowsShown() {
+    int lh = fontBig ? fontBig->getLineHeight() : 0;
+    if (lh <= 0) return 8;
+    int rows = 190 / lh;
+    return rows < 1 ? 1 : rows > 8 ? 8 : rows;
+}
+
+bool PGLayer::menuPageUpdate(int count) {
+    int* reps = FZScreen::ctrlReps();
+    int back = reps[FZScreen::kLTrigger], on = reps[FZScreen::kRTrigger];
+    const int rows = menuRowsShown();
+    int step = 0;
+    if (FZScreen::isPressOrRepeat(back)) step -= rows;
+    if (FZScreen::isPressOrRepeat(on)) step += rows;
+    if (step == 0 || count <= 0) return false;
+    int target = selItem + step;
+    if (target < 0) target = 0;
+    if (target > count - 1) target = count - 1;
+    if (target == selItem) return false;
+    int top = topItem + (target - selItem);
+    int lastTop = count > rows ? count - rows : 0;
+    if (top > lastTop) top = lastTop;
+    if (top < 0) top = 0;
+    if (target < top) top = target;
+    if (target > top + rows - 1) top = target - rows + 1;
+    topItem = top;
+    selItem = target;
+    return true;
+}
+
 void PGLayer::drawPopup(const std::string& text, const std::string& title, int frameColor, int barColor, int textColor) {
     texUI->bindForDisplay();
     int lines = 1;

@@ -78,6 +78,12 @@ public:
     void drawErrorBand(const char* text);
     // Moves the selection up or down on a press or auto-repeat, wrapping at both ends.
     void menuCursorUpdate(unsigned int buttons, int count);
+    // The left and right triggers move the selection a screen of rows back or on (auto-repeating
+    // like Up and Down), stopping at the first and the last row; the list scrolls by as much, so
+    // the selection keeps its place on the screen. Answers whether the selection moved.
+    bool menuPageUpdate(int count);
+    // The rows drawMenu shows at once: eight, fewer if the big font's lines were too tall.
+    static int menuRowsShown();
     void drawPopup(const std::string& text, const std::string& title, int frameColor, int barColor, int textColor);
     void drawDialogFrame(const std::string& title, const std::string& triangleLabel, const std::string& circleLabel,
                          int flags);

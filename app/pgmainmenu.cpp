@@ -271,6 +271,8 @@ int PGMainMenu::updateControls(unsigned int buttons) {
     const int* reps = FZScreen::ctrlReps();
     if (captureButton) return captureBinding(buttons);
     menuCursorUpdate(buttons, static_cast<int>(controlItems.size()));
+    // Not while capturing (handled above): there the triggers are buttons to bind.
+    menuPageUpdate(static_cast<int>(controlItems.size()));
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
         if (selItem == 0) {
             PGUser::setDefaultControls();
@@ -294,6 +296,7 @@ int PGMainMenu::updateOptions() {
     const int* reps = FZScreen::ctrlReps();
     PGUser::Options& o = PGUser::options;
     menuCursorUpdate(0, static_cast<int>(optionItems.size()));
+    menuPageUpdate(static_cast<int>(optionItems.size()));
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
         int r = confirmOption();
         if (r != PG_CMD_NONE) return r;

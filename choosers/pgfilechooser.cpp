@@ -56,6 +56,8 @@ void PGFileChooser::updateDirFiles() {
 int PGFileChooser::update(unsigned int buttons) {
     int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(buttons, static_cast<int>(dirFiles.size()));
+    // The triggers mean nothing else here: a long folder pages by a screen of rows.
+    menuPageUpdate(static_cast<int>(dirFiles.size()));
 
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
         const FZDirent& entry = dirFiles[selItem];

@@ -32,6 +32,16 @@ unsigned fadeAlpha(int framesLeft) {
     return alpha > 0 ? static_cast<unsigned>(alpha) : 0;
 }
 
+// A menu longer than the five rows its column shows moves five items at a time with the
+// triggers (which mean nothing else while the toolbar is up), stopping at either end.
+void pageLongToolbarMenu(int& item, int count) {
+    const int kRows = 5;
+    if (count <= kRows) return;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kLTrigger))) item -= kRows;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kRTrigger))) item += kRows;
+    item = std::max(0, std::min(item, count - 1));
+}
+
 PGDocument::ToolbarItem missingCapability(const char* label) {
     return PGDocument::ToolbarItem(label, "", "", 57, 0, 18, 26);
 }
@@ -192,6 +202,7 @@ int PGDocument::processEventsForToolbar() {
     if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kLeft))) --toolbarMenu;
     if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kRight))) ++toolbarMenu;
     wrapToolbarSelection();
+    pageLongToolbarMenu(toolbarItem, static_cast<int>(toolbarMenus[toolbarMenu].size()));
 
     if (FZScreen::isFreshPress(heldFrames(FZScreen::kTriangle)) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 &&
         isBookmarkable()) {

@@ -130,6 +130,10 @@ int toInt(float v) {
     return int(v);
 }
 
+// MuPDF renders onto opaque white, so every pixel's bytes are red, green, blue and 255; read as a
+// little-endian word that is already the page-image format, and rows are copied as they are.
+const bool kRenderedIsPageImageFormat = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 unsigned int pageImagePixel(const unsigned char* rgb) {
     return 0xff000000u | unsigned(rgb[0]) | unsigned(rgb[1]) << 8 | unsigned(rgb[2]) << 16;
 }
@@ -386,7 +390,7 @@ void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& pa
 // so, when the heap cannot hold one.
 PDFContext* newEngine() {
     PDFContext* c = new PDFContext();
-    c->engine = fz_new_context(&pgmem, nullptr, FZ_STORE_DEFAULT);
+    c->engine = fz_new_context(&pgmem, nullptr, PGPDF::kStoreLimit);
     if (!c->engine) {
         pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
         delete c;
@@ -705,7 +709,6 @@ bool PGPDF::loadPage() {
     fz_try(engine) {
         fz_drop_page(engine, ctx->page);
         ctx->page = nullptr;
-        fz_empty_store(engine);
         page = fz_load_page(engine, ctx->doc, ctx->currentPage - 1);
         fz_rect box;
         fz_matrix pageCtm;
@@ -745,11 +748,13 @@ bool PGPDF::loadPage() {
                                        ctx->mediaBox[3] - ctx->mediaBox[1], true);
         // Without the whole page there is nothing to pan over: show the error instead.
         if (!pix) return false;
-        unsigned char* p = fz_pixmap_samples(engine, pix);
-        size_t count = size_t(fz_pixmap_width(engine, pix)) * size_t(fz_pixmap_height(engine, pix));
-        for (size_t i = 0; i < count; ++i, p += 4) {
-            unsigned int v = pageImagePixel(p);
-            memcpy(p, &v, 4);
+        if (!kRenderedIsPageImageFormat) {
+            unsigned char* p = fz_pixmap_samples(engine, pix);
+            size_t count = size_t(fz_pixmap_width(engine, pix)) * size_t(fz_pixmap_height(engine, pix));
+            for (size_t i = 0; i < count; ++i, p += 4) {
+                unsigned int v = pageImagePixel(p);
+                memcpy(p, &v, 4);
+            }
         }
         fullPageBuffer = pix;
     }
@@ -813,7 +818,10 @@ void PGPDF::panBuffer() {
     for (int r = 0; r < rows; ++r) {
         const unsigned char* from = samples + size_t(r) * stride;
         unsigned int* to = bounceBuffer + (toY + r) * kImageWidth + toX;
-        for (int c = 0; c < columns; ++c) to[c] = pageImagePixel(from + c * 4);
+        if (kRenderedIsPageImageFormat)
+            memcpy(to, from, size_t(columns) * 4);
+        else
+            for (int c = 0; c < columns; ++c) to[c] = pageImagePixel(from + c * 4);
     }
     fz_drop_pixmap(engine, pix);
 }

@@ -5,6 +5,8 @@
 #ifndef PAGREL_DOCUMENTS_PGPDF_H
 #define PAGREL_DOCUMENTS_PGPDF_H
 
+#include <stddef.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +58,13 @@ public:
     static PGPDF* create(std::string& path, const char* magic = nullptr);
     // Whether the last create failed because the file needs a password the empty one is not.
     static bool passwordRefused();
+
+    // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
+    // next page using them does not parse them again. The limit holds the fonts of a typical
+    // book or manual (about 3 MB for a manual of embedded fonts) and leaves the handheld's
+    // 24 MB heap room for the program, the open document, a page's display list and its
+    // pixmaps; when the heap runs short MuPDF evicts from the store before an allocation fails.
+    static const size_t kStoreLimit = 4u << 20;
 
     int updateContent() override;
     int resume() override;

@@ -1,13 +1,59 @@
 #include "pgpdfpool.h"
 
 #include <limits.h>
+#include <stddef.h>
 #include <stdlib.h>
 
-std::map<void*, int> alloc_allocs;
+// The record in front of each block. Its size is a multiple of the strictest alignment, so the
+// bytes after it are aligned as the heap's own blocks are.
+struct alignas(alignof(max_align_t)) Header {
+    Header* prev;
+    Header* next;
+    size_t size;
+    // The reset the block was handed out after: a block of an earlier one is in no list.
+    unsigned generation;
+};
+
+PGPoolTable alloc_allocs;
+
+struct PGPoolAccess {
+    static void link(Header* h) {
+        PGPoolTable& t = alloc_allocs;
+        h->prev = nullptr;
+        h->next = t.first_;
+        if (t.first_) t.first_->prev = h;
+        t.first_ = h;
+        ++t.count_;
+        t.bytes_ += h->size;
+        if (t.bytes_ > t.peak_) t.peak_ = t.bytes_;
+    }
+
+    static void unlink(Header* h) {
+        PGPoolTable& t = alloc_allocs;
+        if (h->prev)
+            h->prev->next = h->next;
+        else
+            t.first_ = h->next;
+        if (h->next) h->next->prev = h->prev;
+        --t.count_;
+        t.bytes_ -= h->size;
+    }
+
+    static Header* first() { return alloc_allocs.first_; }
+
+    static void forgetAll() {
+        PGPoolTable& t = alloc_allocs;
+        t.first_ = nullptr;
+        t.count_ = 0;
+        t.bytes_ = 0;
+        t.peak_ = 0;
+    }
+};
 
 namespace {
 
 long allocationsBeforeFailure = -1;
+unsigned generation = 0;
 
 bool allocationRefused() {
     if (allocationsBeforeFailure < 0) return false;
@@ -16,17 +62,50 @@ bool allocationRefused() {
     return false;
 }
 
-void record(void* block, size_t size) {
-    alloc_allocs[block] = size > size_t(INT_MAX) ? INT_MAX : int(size);
+Header* headerOf(void* block) {
+    return static_cast<Header*>(block) - 1;
+}
+
+void* bytesOf(Header* h) {
+    return h + 1;
+}
+
+bool tooLarge(size_t size) {
+    return size > size_t(-1) - sizeof(Header);
+}
+
+// Whether the live blocks would pass the engine's budget once `more` bytes are added and
+// `less` given back.
+bool overBudget(size_t more, size_t less) {
+    size_t kept = alloc_allocs.bytes() - less;
+    return more > kPoolBudget || kept > kPoolBudget - more;
+}
+
+void* recorded(Header* h, size_t size) {
+    h->size = size;
+    h->generation = generation;
+    PGPoolAccess::link(h);
+    return bytesOf(h);
 }
 
 }  // namespace
 
+size_t PGPoolTable::count(void* block) const {
+    for (Header* h = first_; h; h = h->next)
+        if (bytesOf(h) == block) return 1;
+    return 0;
+}
+
+int PGPoolTable::operator[](void* block) const {
+    for (Header* h = first_; h; h = h->next)
+        if (bytesOf(h) == block) return h->size > size_t(INT_MAX) ? INT_MAX : int(h->size);
+    return 0;
+}
+
 void* pgmalloc(void*, size_t size) {
-    if (allocationRefused()) return nullptr;
-    void* block = malloc(size);
-    if (block) record(block, size);
-    return block;
+    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return nullptr;
+    Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
+    return h ? recorded(h, size) : nullptr;
 }
 
 void* pgrealloc(void*, void* block, size_t size) {
@@ -35,29 +114,44 @@ void* pgrealloc(void*, void* block, size_t size) {
         pgfree(nullptr, block);
         return nullptr;
     }
-    if (allocationRefused()) return nullptr;
-    void* moved = realloc(block, size);
-    // A failed realloc leaves the old block alive and still recorded.
-    if (!moved) return nullptr;
-    if (block) alloc_allocs.erase(block);
-    record(moved, size);
-    return moved;
+    if (!block) return pgmalloc(nullptr, size);
+    if (allocationRefused() || tooLarge(size)) return nullptr;
+    Header* h = headerOf(block);
+    bool live = h->generation == generation;
+    if (overBudget(size, live ? h->size : 0)) return nullptr;
+    // The heap may move the block, so its neighbours must not point at it meanwhile.
+    if (live) PGPoolAccess::unlink(h);
+    Header* moved = static_cast<Header*>(realloc(h, sizeof(Header) + size));
+    if (!moved) {
+        // A failed realloc leaves the old block alive and still recorded.
+        if (live) PGPoolAccess::link(h);
+        return nullptr;
+    }
+    return recorded(moved, size);
 }
 
 void pgfree(void*, void* block) {
-    if (block) alloc_allocs.erase(block);
-    free(block);
+    if (!block) return;
+    Header* h = headerOf(block);
+    if (h->generation == generation) PGPoolAccess::unlink(h);
+    free(h);
 }
 
 fz_alloc_context pgmem = {nullptr, pgmalloc, pgrealloc, pgfree};
 
 void pgfree_all() {
-    for (auto& entry : alloc_allocs) free(entry.first);
-    alloc_allocs.clear();
+    Header* h = PGPoolAccess::first();
+    while (h) {
+        Header* next = h->next;
+        free(h);
+        h = next;
+    }
+    PGPoolAccess::forgetAll();
 }
 
 void pgpool_reset() {
-    alloc_allocs.clear();
+    PGPoolAccess::forgetAll();
+    ++generation;
 }
 
 long pgpool_fail_after(long count) {

@@ -1,18 +1,46 @@
 // The memory pool under the PDF engine: every block MuPDF allocates is recorded, so that closing
 // a document can free whatever the engine left behind in one sweep instead of letting it pile up
 // from one document to the next.
+//
+// Each block carries its record in a header just before the bytes MuPDF sees, linked into a
+// list of the live blocks: recording and forgetting a block cost a few pointer writes and no
+// allocation of their own.
 #ifndef PAGREL_DOCUMENTS_PGPDFPOOL_H
 #define PAGREL_DOCUMENTS_PGPDFPOOL_H
 
 #include <stddef.h>
 
-#include <map>
-
 #include <mupdf/fitz.h>
 
-// Live blocks handed out by the pool, by address, with their requested size. Its own nodes come
-// from the general heap.
-extern std::map<void*, int> alloc_allocs;
+// The live blocks handed out by the pool since the last reset, with their requested sizes.
+class PGPoolTable {
+public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    // Whether `block` is a live block of the table (a walk of the table: for tests).
+    size_t count(void* block) const;
+    // The requested size of a live block, 0 for any other pointer (a walk of the table: for tests).
+    int operator[](void* block) const;
+    // The requested bytes of all live blocks, and the most there were since the last resetPeak.
+    size_t bytes() const { return bytes_; }
+    size_t peakBytes() const { return peak_; }
+    void resetPeak() { peak_ = bytes_; }
+
+private:
+    friend struct PGPoolAccess;
+    struct Header* first_ = nullptr;
+    size_t count_ = 0;
+    size_t bytes_ = 0;
+    size_t peak_ = 0;
+};
+
+extern PGPoolTable alloc_allocs;
+
+// The most the engine may hold at once: what the handheld leaves the whole program. A request
+// past it fails as the handheld's heap would, so that a file asking for more (an archive entry
+// that inflates to gigabytes, an image of absurd size) gets an error instead of the machine's
+// memory; MuPDF first gives back what its store holds.
+const size_t kPoolBudget = size_t(24) << 20;
 
 // MuPDF's allocator functions; `user` is ignored.
 void* pgmalloc(void* user, size_t size);
@@ -25,7 +53,8 @@ extern fz_alloc_context pgmem;
 // Frees every recorded block and empties the table.
 void pgfree_all();
 
-// Forgets every recorded block without freeing it: the start of a new document.
+// Forgets every recorded block without freeing it: the start of a new document. A block
+// forgotten so is still released by pgfree.
 void pgpool_reset();
 
 // For tests of the engine's out-of-memory paths: after `count` more successful allocations every

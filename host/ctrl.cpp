@@ -123,7 +123,10 @@ int sceCtrlPeekBufferPositive(SceCtrlData* pad, int count) {
     int x = 128, y = 128;
     host::loadInputScript();
     Script& s = script();
-    if (host::onMainThread()) host::pumpEvents();
+    // The program samples right after its wait for the vertical blank, which has just taken
+    // the window's events: taking them again would only cost another trip to the display.
+    if (host::onMainThread() && !host::eventsPumpedAtVblank) host::pumpEvents();
+    host::eventsPumpedAtVblank = false;
     if (override_.active) {
         buttons = override_.buttons;
         x = override_.x;

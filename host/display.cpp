@@ -22,6 +22,8 @@ const long kFrameNanos = 1000000000L / 60;
 
 namespace host {
 
+bool eventsPumpedAtVblank = false;
+
 bool headless() {
     static const bool value = [] {
         const char* v = getenv("PAGREL_HEADLESS");
@@ -31,12 +33,19 @@ bool headless() {
 }
 
 void presentFrame(const uint32_t* pixels, int stride) {
+    // A frame drawn again with nothing changed (the menu's clock between two minutes) need not
+    // reach the window, which still shows it.
+    bool changed = !anyFrameShown;
     for (int y = 0; y < kScreenHeight; ++y) {
-        memcpy(&shownFrame[y * kScreenWidth], pixels + y * stride, kScreenWidth * sizeof(uint32_t));
+        uint32_t* row = &shownFrame[y * kScreenWidth];
+        const uint32_t* from = pixels + y * stride;
+        if (!changed && memcmp(row, from, kScreenWidth * sizeof(uint32_t)) == 0) continue;
+        changed = true;
+        memcpy(row, from, kScreenWidth * sizeof(uint32_t));
     }
     anyFrameShown = true;
     trace("present");
-    if (!headless()) windowShow(shownFrame);
+    if (changed && !headless()) windowShow(shownFrame);
 }
 
 const uint32_t* displayedFrame(int* stride) {
@@ -71,6 +80,9 @@ int sceDisplayWaitVblankStart(void) {
     }
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) != 0) {
     }
-    if (host::onMainThread()) host::pumpEvents();
+    if (host::onMainThread()) {
+        host::pumpEvents();
+        host::eventsPumpedAtVblank = true;
+    }
     return 0;
 }

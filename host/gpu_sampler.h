@@ -58,7 +58,42 @@ public:
         return out;
     }
 
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Texel (x, y) of a texture coordinate already inside the texture, without wrapping.
+    uint32_t at(int x, int y) const { return usable_ ? texel(x, y) : 0; }
+
+    // The `count` texels from (x, y) on, all inside the texture, as 32-bit words in memory, when
+    // the texture is a linear 8888 one whose bytes hold them all; else null.
+    const uint8_t* row8888(int x, int y, int count) const {
+        if (!usable_ || palette_ || swizzled_) return nullptr;
+        int64_t at = y * rowBytes_ + int64_t(x) * 4;
+        return at + int64_t(count) * 4 <= limit_ ? pixels_ + at : nullptr;
+    }
+
+    bool palette() const { return usable_ && palette_; }
+
+    // For a palette texture: the palette indices of the `count` texels from (x, y) on, all
+    // inside the texture, into `out`; -1 for a texel past the image's bytes (which reads 0).
+    void paletteIndices(int x, int y, int count, int* out) const {
+        int64_t rowStart = swizzled_ ? (y >> 3) * rowBytes_ * 8 + (y & 7) * 16 : y * rowBytes_;
+        for (int i = 0; i < count; i++) {
+            int64_t byteX = x + i;
+            int64_t at = rowStart + (swizzled_ ? (byteX >> 4) * 128 + (byteX & 15) : byteX);
+            out[i] = at >= limit_ ? -1 : int((((pixels_[at] >> shift_) & mask_) | base_) & (kClutEntries - 1));
+        }
+    }
+
+    uint32_t paletteEntry(int index) const { return clut_[index]; }
+
 private:
+    int64_t offset(int x, int y) const {
+        int64_t byteX = palette_ ? x : int64_t(x) * 4;
+        return swizzled_ ? (y >> 3) * rowBytes_ * 8 + (byteX >> 4) * 128 + (y & 7) * 16 + (byteX & 15)
+                         : y * rowBytes_ + byteX;
+    }
+
     // A coordinate already floored, wrapped into 0..size-1; wild values read texel 0.
     static int wrap(float whole, int size) {
         if (!(whole > -1e9f && whole < 1e9f)) return 0;
@@ -73,10 +108,7 @@ private:
 
     // Texel (x, y), both inside the texture; reads past the image's bytes give 0.
     uint32_t texel(int x, int y) const {
-        int64_t byteX = palette_ ? x : int64_t(x) * 4;
-        int64_t at = swizzled_ ? (y >> 3) * rowBytes_ * 8 + (byteX >> 4) * 128 + (y & 7) * 16 +
-                                     (byteX & 15)
-                               : y * rowBytes_ + byteX;
+        int64_t at = offset(x, y);
         if (palette_) {
             if (at >= limit_) return 0;
             unsigned index = (((pixels_[at] >> shift_) & mask_) | base_) & (kClutEntries - 1);

@@ -135,7 +135,10 @@ bool targetOf(const State& s, Target& t) {
     return t.x0 < t.x1 && t.y0 < t.y1;
 }
 
-inline uint32_t multiply8(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
+// n / 255 for n up to 65534, without a division.
+inline uint32_t divide255(uint32_t n) { return (n + 1 + (n >> 8)) >> 8; }
+
+inline uint32_t multiply8(uint32_t a, uint32_t b) { return divide255(a * b + 127); }
 
 // Texturing and blending of one fragment.
 class Pipeline {
@@ -156,9 +159,15 @@ public:
         return texels > pixels ? minLinear_ : magLinear_;
     }
 
+    const Sampler& sampler() const { return sampler_; }
+
     uint32_t shade(uint32_t color, float u, float v, bool linear) const {
         if (!textured_) return color;
-        uint32_t t = linear ? sampler_.linear(u, v) : sampler_.nearest(u, v);
+        return combine(color, linear ? sampler_.linear(u, v) : sampler_.nearest(u, v));
+    }
+
+    // The texture function: texel `t` with the fragment's colour.
+    uint32_t combine(uint32_t color, uint32_t t) const {
         uint32_t alpha = color >> 24;
         if (textureAlpha_) alpha = replace_ ? t >> 24 : multiply8(t >> 24, alpha);
         if (replace_) return (t & 0x00ffffff) | alpha << 24;
@@ -175,17 +184,62 @@ public:
             return;
         }
         uint32_t under = *pixel;
-        uint32_t out = a << 24;
-        for (int shift = 0; shift < 24; shift += 8) {
-            uint32_t s = (fragment >> shift) & 0xff, d = (under >> shift) & 0xff;
-            out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+        if (a == 0) {
+            *pixel = under & 0x00ffffff;
+            return;
         }
-        *pixel = out;
+        // Each channel rounds (s * a + d * (255 - a)) / 255; red and blue share one word, each
+        // in 16 bits of its own, where no sum reaches the other's bits.
+        uint32_t rest = 255 - a;
+        uint32_t rb = (fragment & 0x00ff00ff) * a + (under & 0x00ff00ff) * rest + 0x007f007f;
+        rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+        uint32_t g = divide255(((fragment >> 8) & 0xff) * a + ((under >> 8) & 0xff) * rest + 127);
+        *pixel = a << 24 | g << 8 | rb;
+    }
+
+    // For a palette texture: each palette entry combined with `color`, and last the texel 0
+    // of bytes past the image. Worked out once for all the sprites of a draw in one colour, as
+    // the glyphs of a text are.
+    const uint32_t* shadedPalette(uint32_t color) const {
+        if (!paletteShaded_ || paletteColor_ != color) {
+            for (int i = 0; i < kClutEntries; i++) shaded_[i] = combine(color, sampler_.paletteEntry(i));
+            shaded_[kClutEntries] = combine(color, 0);
+            paletteColor_ = color;
+            paletteShaded_ = true;
+        }
+        return shaded_;
+    }
+
+    // put() of one fragment on pixels [from, to) of a row, with the fragment's share of the
+    // blend worked out once.
+    void fill(uint32_t* from, uint32_t* to, uint32_t fragment) const {
+        uint32_t a = fragment >> 24;
+        if (!blend_ || a == 255) {
+            for (uint32_t* pixel = from; pixel < to; pixel++) *pixel = fragment;
+            return;
+        }
+        if (a == 0) {
+            for (uint32_t* pixel = from; pixel < to; pixel++) *pixel &= 0x00ffffff;
+            return;
+        }
+        uint32_t rest = 255 - a;
+        uint32_t rbSource = (fragment & 0x00ff00ff) * a + 0x007f007f;
+        uint32_t gSource = ((fragment >> 8) & 0xff) * a + 127;
+        for (uint32_t* pixel = from; pixel < to; pixel++) {
+            uint32_t under = *pixel;
+            uint32_t rb = rbSource + (under & 0x00ff00ff) * rest;
+            rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+            uint32_t g = divide255(gSource + ((under >> 8) & 0xff) * rest);
+            *pixel = a << 24 | g << 8 | rb;
+        }
     }
 
 private:
     bool textured_, blend_, replace_, textureAlpha_, minLinear_, magLinear_;
     Sampler sampler_;
+    mutable bool paletteShaded_ = false;
+    mutable uint32_t paletteColor_ = 0;
+    mutable uint32_t shaded_[kClutEntries + 1];
 };
 
 // Clamps a pixel index to lo..hi; NaN gives lo.
@@ -193,6 +247,14 @@ int clampIndex(double value, int lo, int hi) {
     if (!(value > lo)) return lo;
     if (!(value < hi)) return hi;
     return static_cast<int>(value);
+}
+
+// Whole numbers small enough that pixel centres and texel coordinates stay exact in floats.
+bool onTexelGrid(const Vertex& v) {
+    const float kExact = 1 << 22;
+    for (float f : {v.x, v.y, v.u, v.v})
+        if (!(fabsf(f) < kExact) || floorf(f) != f) return false;
+    return true;
 }
 
 // Pixels whose centres lie in [min(x0,x1), max(x0,x1)) × [min(y0,y1), max(y0,y1)); texture
@@ -205,15 +267,50 @@ void drawSprite(const Vertex& a, const Vertex& b, const Target& t, const Pipelin
     if (left >= right || top >= bottom) return;
     uint32_t color = b.color;
     if (!p.textured()) {
-        for (int y = top; y < bottom; y++) {
-            uint32_t* row = t.row(y);
-            for (int x = left; x < right; x++) p.put(row + x, color);
-        }
+        for (int y = top; y < bottom; y++) p.fill(t.row(y) + left, t.row(y) + right, color);
         return;
     }
     float dudx = (b.u - a.u) / (b.x - a.x), dvdy = (b.v - a.v) / (b.y - a.y);
     bool linear = p.linearFor(fabs(double(b.u - a.u) * (b.v - a.v)),
                               fabs(double(b.x - a.x) * (b.y - a.y)));
+    if (dudx == 0 && dvdy == 0 && isfinite(a.x) && isfinite(a.y)) {
+        // One texel stretched over the sprite, as filled rectangles are drawn.
+        uint32_t fragment = p.shade(color, a.u, a.v, linear);
+        for (int y = top; y < bottom; y++) p.fill(t.row(y) + left, t.row(y) + right, fragment);
+        return;
+    }
+    if (dudx == 1 && dvdy == 1 && onTexelGrid(a)) {
+        // Texels 1:1 on whole pixels: pixel centre x + 0.5 samples texel x + du exactly, with
+        // either filter, and no coordinate needs wrapping when the texels lie inside.
+        int du = int(a.u - a.x), dv = int(a.v - a.y);
+        const Sampler& texels = p.sampler();
+        if (left + du >= 0 && right + du <= texels.width() && top + dv >= 0 && bottom + dv <= texels.height()) {
+            if (texels.palette()) {
+                const uint32_t* shaded = p.shadedPalette(color);
+                int indices[kScreenWidth];
+                for (int y = top; y < bottom; y++) {
+                    uint32_t* row = t.row(y) + left;
+                    texels.paletteIndices(left + du, y + dv, right - left, indices);
+                    for (int i = 0; i < right - left; i++)
+                        p.put(row + i, shaded[indices[i] < 0 ? kClutEntries : indices[i]]);
+                }
+                return;
+            }
+            for (int y = top; y < bottom; y++) {
+                uint32_t* row = t.row(y);
+                const uint8_t* words = texels.row8888(left + du, y + dv, right - left);
+                for (int x = left; x < right; x++) {
+                    uint32_t texel;
+                    if (words)
+                        memcpy(&texel, words + size_t(x - left) * 4, 4);
+                    else
+                        texel = texels.at(x + du, y + dv);
+                    p.put(row + x, p.combine(color, texel));
+                }
+            }
+            return;
+        }
+    }
     for (int y = top; y < bottom; y++) {
         uint32_t* row = t.row(y);
         float v = a.v + (y + 0.5f - a.y) * dvdy;

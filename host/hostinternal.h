@@ -32,6 +32,9 @@ bool headless();
 
 // Window events (exposure, keys, close); called from the main thread only.
 void pumpEvents();
+// Set when the wait for the vertical blank took the window's events, cleared by the next
+// controller sample, which then need not take them again.
+extern bool eventsPumpedAtVblank;
 
 // Shows a 480x272 frame (0xAABBGGRR, rows back to back) in the window, opened on first use.
 void windowShow(const uint32_t* pixels);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "heaplimit.h"
 #include "hostinternal.h"
 
 int pagrel_module_main(int argc, char** argv);
@@ -37,6 +38,7 @@ void makeFolders(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::checkHeapLimit();
     char cwdBuffer[PATH_MAX];
     std::string cwd = getcwd(cwdBuffer, sizeof(cwdBuffer)) ? cwdBuffer : "/";
     // Names the user gave relative to where Pagrel was started keep meaning that.
@@ -45,6 +47,21 @@ int main(int argc, char** argv) {
         if (v && *v) setenv(name, absolutePath(v, cwd).c_str(), 1);
     }
     setenv("PAGREL_STARTED_IN", cwd.c_str(), 1);
+
+    // Headless, only a script can press a button: without one the run would idle for ever.
+    const char* input = getenv("PAGREL_INPUT");
+    if (host::headless() && !(input && *input)) {
+        fprintf(stderr,
+                "pagrel: PAGREL_HEADLESS=1 runs without a window, so it needs an input script: PAGREL_INPUT=FILE.\n"
+                "  One step per line: \"N [BUTTON...] [nub=X,Y]\" holds buttons for N samples (up down left right\n"
+                "  cross circle square triangle ltrigger rtrigger start select home hold note), \"snap FILE.png\"\n"
+                "  writes the screen, \"suspend\", \"exit\"; the README describes them. For example:\n"
+                "    printf '1\\n1 cross\\n1\\nsnap /tmp/logo.png\\n' > /tmp/script\n"
+                "    PAGREL_HEADLESS=1 PAGREL_INPUT=/tmp/script %s\n"
+                "  ./scripts/demo.sh runs a scripted tour and writes its snapshots.\n",
+                argc > 0 && argv[0] ? argv[0] : "pagrel");
+        exit(2);
+    }
 
     const char* ms0Setting = getenv("PAGREL_MS0");
     std::string ms0 = ms0Setting && *ms0Setting ? absolutePath(ms0Setting, cwd) : "/";

@@ -6,6 +6,7 @@ set -e
 PACKAGES="
 cmake
 g++
+g++-i686-linux-gnu
 make
 pkg-config
 libfreetype-dev

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds Pagrel and runs every test: the unit and end-to-end tests, then the unit tests again
-# in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# in a build with AddressSanitizer and UndefinedBehaviorSanitizer, then in a 32-bit build with both.
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -13,3 +13,5 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPAGREL_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -L unit)
+
+PAGREL_JOBS="$jobs" ./scripts/test-32bit.sh

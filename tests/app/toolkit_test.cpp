@@ -15,6 +15,7 @@
 #include "pglogo.h"
 #include "pgmainmenu.h"
 #include "pgpopup.h"
+#include "pguser.h"
 #include "toolkitsetup.h"
 
 
@@ -321,5 +322,122 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
     EXPECT_EQ(counted[1], 0);
     popup->release();
     controls->release();
+    menu->release();
+}
+
+TEST_F(Toolkit, TriggersPageListsByAScreenOfRowsAndStopAtTheEnds) {
+    // Eight rows show, as drawMenu draws them with the built-in font.
+    ASSERT_EQ(PGLayer::menuRowsShown(), 8);
+    struct Case {
+        int count, sel, top;
+        unsigned trigger;
+        int wantSel, wantTop;
+        bool moved;
+    };
+    const unsigned L = FZScreen::LTRIGGER, R = FZScreen::RTRIGGER;
+    const Case cases[] = {
+        // Shorter than a screen: to the last row and back to the first, never wrapping.
+        {3, 0, 0, R, 2, 0, true},
+        {3, 1, 0, R, 2, 0, true},
+        {3, 2, 0, L, 0, 0, true},
+        {3, 2, 0, R, 2, 0, false},
+        {3, 0, 0, L, 0, 0, false},
+        // Exactly a screen.
+        {8, 0, 0, R, 7, 0, true},
+        {8, 3, 0, R, 7, 0, true},
+        {8, 7, 0, L, 0, 0, true},
+        // One row more than a screen: the list scrolls by the one row it can.
+        {9, 0, 0, R, 8, 1, true},
+        {9, 4, 0, R, 8, 1, true},
+        {9, 8, 1, L, 0, 0, true},
+        {9, 5, 1, L, 0, 0, true},
+        // Long lists move a screen at a time, the selection keeping its row on the screen.
+        {40, 0, 0, R, 8, 8, true},
+        {40, 8, 8, R, 16, 16, true},
+        {40, 5, 0, R, 13, 8, true},
+        {40, 30, 25, R, 38, 32, true},
+        {40, 36, 32, R, 39, 32, true},
+        {40, 39, 32, R, 39, 32, false},
+        {40, 39, 32, L, 31, 24, true},
+        {40, 3, 0, L, 0, 0, true},
+        {40, 20, 17, L | R, 20, 17, false},
+    };
+    std::vector<PGLayer::PGMenuItem> list;
+    std::string title = "T", none;
+    for (const Case& c : cases) {
+        list = items(c.count);
+        layer->setSel(c.sel);
+        layer->setTop(c.top);
+        press(0);
+        press(c.trigger);
+        EXPECT_EQ(layer->menuPageUpdate(c.count), c.moved) << c.count << " from " << c.sel;
+        EXPECT_EQ(layer->getSelItem(), c.wantSel) << c.count << " from " << c.sel;
+        EXPECT_EQ(layer->getTopItem(), c.wantTop) << c.count << " from " << c.sel;
+        // drawMenu agrees: the scroll position stays as paging left it.
+        frame([&] { layer->drawMenu(title, none, list); });
+        EXPECT_EQ(layer->getTopItem(), c.wantTop) << c.count << " from " << c.sel;
+        press(0);
+    }
+}
+
+TEST_F(Toolkit, HeldTriggerPagesOnceThenRepeatsAfterTwentyFrames) {
+    for (unsigned trigger : {(unsigned)FZScreen::RTRIGGER, (unsigned)FZScreen::LTRIGGER}) {
+        press(0);
+        layer->setSel(500);
+        layer->setTop(500);
+        std::vector<int> moves;
+        for (int frameNo = 1; frameNo <= 23; ++frameNo) {
+            press(trigger);
+            if (layer->menuPageUpdate(1000)) moves.push_back(frameNo);
+        }
+        EXPECT_EQ(moves, std::vector<int>({1, 21, 22, 23})) << trigger;
+        EXPECT_EQ(layer->getSelItem(), trigger == FZScreen::RTRIGGER ? 532 : 468);
+        press(0);
+    }
+}
+
+TEST_F(Toolkit, MainMenuControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
+    PGUser::setDefaultControls();
+    auto step = [](PGMainMenu* menu, unsigned buttons) {
+        pagrelHostSetController(buttons, 128, 128);
+        FZScreen::readCtrl();
+        menu->update(buttons);
+        pagrelHostSetController(0, 128, 128);
+        FZScreen::readCtrl();
+        menu->update(0);
+    };
+    PGMainMenu* menu = PGMainMenu::create();
+    press(0);
+    step(menu, FZScreen::DOWN);
+    step(menu, FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), 1);
+    // Thirteen rows: a screen on, then to the last, then a screen back.
+    std::vector<int> seen;
+    for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
+        step(menu, t);
+        seen.push_back(menu->getSelItem());
+    }
+    EXPECT_EQ(seen, std::vector<int>({8, 12, 4}));
+    // Row 4 is "Next 10 pages: ": while it waits for a button, the right trigger is that button.
+    step(menu, FZScreen::CIRCLE);
+    ASSERT_TRUE(menu->isCapturingButton());
+    step(menu, FZScreen::RTRIGGER);
+    EXPECT_FALSE(menu->isCapturingButton());
+    EXPECT_EQ(menu->getSelItem(), 4);
+    EXPECT_EQ(PGUser::controls.next10Pages, FZScreen::kRTrigger);
+    PGUser::setDefaultControls();
+
+    // Options, eighteen rows.
+    step(menu, FZScreen::CROSS);
+    step(menu, FZScreen::DOWN);
+    step(menu, FZScreen::DOWN);
+    step(menu, FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), 2);
+    seen.clear();
+    for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
+        step(menu, t);
+        seen.push_back(menu->getSelItem());
+    }
+    EXPECT_EQ(seen, std::vector<int>({8, 16, 17, 9}));
     menu->release();
 }

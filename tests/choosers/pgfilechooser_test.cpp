@@ -317,3 +317,35 @@ TEST_F(FileChooser, LogsConstructionAndEveryListing) {
               "PGFileChooser::updateDirFiles()\r\n"
               "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n");
 }
+
+TEST_F(FileChooser, TriggersPageThroughALongFolderWithoutWrapping) {
+    char name[16];
+    for (int i = 0; i < 40; ++i) {
+        snprintf(name, sizeof name, "f%02d.txt", i);
+        tree.file(name, "x");
+    }
+    Chooser chooser = open(tree.root());
+    // The left trigger at the top stays there, where Up would wrap to the bottom.
+    press(chooser.get(), FZScreen::LTRIGGER);
+    EXPECT_EQ(chooser->getSelItem(), 0);
+    // File 36 in eight presses: four screens of rows on, then four rows down.
+    int presses = 0;
+    for (int i = 0; i < 36 && chooser->getSelItem() + 8 <= 36; ++i) {
+        press(chooser.get(), FZScreen::RTRIGGER);
+        ++presses;
+    }
+    for (int i = 0; i < 36 && chooser->getSelItem() < 36; ++i) {
+        press(chooser.get(), FZScreen::DOWN);
+        ++presses;
+    }
+    EXPECT_EQ(presses, 8);
+    EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_OPEN_FILE);
+    std::string path;
+    chooser->getFullPath(path);
+    EXPECT_EQ(path, tree.root() + "/f36.txt");
+    // The right trigger at the bottom stays on the last file.
+    for (int i = 0; i < 3; ++i) press(chooser.get(), FZScreen::RTRIGGER);
+    EXPECT_EQ(chooser->getSelItem(), 39);
+    press(chooser.get(), FZScreen::LTRIGGER);
+    EXPECT_EQ(chooser->getSelItem(), 31);
+}

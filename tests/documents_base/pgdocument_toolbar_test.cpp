@@ -257,3 +257,25 @@ TEST_F(DocumentToolbar, AnItemThatChangesNothingLeavesStartAndSelectTheirTurn) {
 }
 
 }  // namespace
+
+TEST_F(DocumentToolbar, TriggersPageMenusLongerThanTheColumnByFiveItems) {
+    // "Add bookmark" and nine bookmarks: ten items, five in the column at a time.
+    open(Capabilities(), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_EQ(doc->toolbarMenus[0].size(), 10u);
+    doc->calls.clear();
+    std::vector<int> seen;
+    for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER,
+                       FZScreen::LTRIGGER, FZScreen::LTRIGGER}) {
+        EXPECT_EQ(tap(doc, t), 0);
+        seen.push_back(doc->toolbarItem);
+    }
+    EXPECT_EQ(seen, std::vector<int>({5, 9, 9, 4, 0, 0}));
+    // The four pages items fit in the column: the triggers change nothing there.
+    select(1, 2);
+    tap(doc, FZScreen::RTRIGGER);
+    tap(doc, FZScreen::LTRIGGER);
+    EXPECT_EQ(doc->toolbarMenu, 1);
+    EXPECT_EQ(doc->toolbarItem, 2);
+    // Nor did they zoom, as they do with the toolbar hidden.
+    for (const std::string& call : doc->calls) EXPECT_EQ(call.find("setZoom"), std::string::npos) << call;
+}

@@ -269,15 +269,20 @@ TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything)
         {"truncated comic", comic.substr(0, comic.size() / 2), "t.cbz"},
         {"comic with a corrupt picture", zipOf({{"p1.png", "\x89PNG\r\n\x1a\n garbage"}, {"notes.txt", "x"}}), "c.cbz"},
         {"corrupt picture", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'), "p.png"},
+        // A page that inflates to 2 GiB: its reading stops at the engine's budget.
+        {"comic with a ZIP bomb", zipOf({{"p1.png", pngPicture(20, 30, 0xff0000)}, deflatedZeros("p2.png", size_t(2047) << 20)}),
+         "bomb.cbz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (open(c.name, c.bytes)) {
             // Opened: whatever it shows, it draws and pages without failing.
+            alloc_allocs.resetPeak();
             view->setCurrentPage(2);
             view->updateContent();
             int stride = 0;
             drawnFrame(view, stride);
+            EXPECT_LE(alloc_allocs.peakBytes(), kPoolBudget);
             view->release();
             view = nullptr;
         }

@@ -534,9 +534,7 @@ TEST_F(PDFViewTest, ABrokenCrossReferenceTableIsRepaired) {
 }
 
 size_t poolBytes() {
-    size_t sum = 0;
-    for (const auto& block : alloc_allocs) sum += size_t(block.second);
-    return sum;
+    return alloc_allocs.bytes();
 }
 
 // An uncompressed 256x256 RGB image, its bytes made from `seed`.
@@ -547,30 +545,40 @@ std::string imageObject(int seed) {
            "/BitsPerComponent 8 /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// The engine's memory goes through the pool, and a page load lets go of the earlier page's
-// resources instead of keeping them cached.
-TEST_F(PDFViewTest, ThePoolHoldsOnlyTheCurrentPagesImages) {
+// The engine's memory goes through the pool, and its store keeps the resources of pages seen
+// before, but never more than its limit: 100 pages of their own 256x256 images are some 20 MB
+// of image data alone.
+TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageTurns) {
+    const int kPages = 100;
     const std::string draw = "q 256 0 0 256 0 0 cm /Im Do Q";
-    std::string bytes = pdfFromObjects(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
-         "/Resources << /XObject << /Im 5 0 R >> >> >>",
-         "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream", imageObject(1),
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R "
-         "/Resources << /XObject << /Im 8 0 R >> >> >>",
-         "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream", imageObject(2)},
-        "/Root 1 0 R");
-    ASSERT_TRUE(open("images.pdf", bytes));
-    ASSERT_FALSE(PGPDFProbe::pageError(view));
-    size_t firstPage = poolBytes();
-    EXPECT_GT(firstPage, size_t(256 * 256 * 3)) << "the engine allocates through the pool";
-    const size_t lessThanAnImage = 256 * 256 * 3 / 2;
-    for (int page : {2, 1, 2}) {
-        view->setCurrentPage(page);
-        nextFrame();
-        ASSERT_FALSE(PGPDFProbe::pageError(view));
-        EXPECT_LT(poolBytes(), firstPage + lessThanAnImage) << "on page " << page;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        int page = int(objects.size()) + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
+                          std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im " +
+                          std::to_string(page + 2) + " 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+        objects.push_back(imageObject(i));
     }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    ASSERT_TRUE(open("images.pdf", pdfFromObjects(objects, "/Root 1 0 R")));
+    ASSERT_FALSE(PGPDFProbe::pageError(view));
+    const size_t image = 256 * 256 * 3;
+    size_t firstPage = poolBytes();
+    EXPECT_GT(firstPage, image) << "the engine allocates through the pool";
+    // Beyond the store: the open document, the page and its display list, the pixmap drawn.
+    const size_t besideTheStore = 2u << 20;
+    size_t most = 0;
+    for (int turn = 1; turn <= kPages; ++turn) {
+        view->setCurrentPage(turn % kPages + 1);
+        nextFrame();
+        ASSERT_FALSE(PGPDFProbe::pageError(view)) << "on turn " << turn;
+        ASSERT_LE(poolBytes(), PGPDF::kStoreLimit + besideTheStore) << "on turn " << turn;
+        if (poolBytes() > most) most = poolBytes();
+    }
+    EXPECT_GT(most, firstPage + 4 * image) << "earlier pages' images stay in the store";
 }
 
 struct BadFile {

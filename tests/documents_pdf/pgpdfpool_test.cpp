@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "heapcount.h"
 #include "pgpdfpool.h"
 
 // Freed twice or never freed shows up under AddressSanitizer; the table is checked here.
@@ -80,4 +87,81 @@ TEST_F(PoolTest, FreeAllReleasesTheRestOnceAndABlockFreedBeforeIsNotFreedAgain) 
     EXPECT_TRUE(alloc_allocs.empty());
     pgfree_all();
     EXPECT_TRUE(alloc_allocs.empty());
+}
+
+TEST_F(PoolTest, RecordingTakesNothingFromTheHeapAndBlocksAreAlignedAsTheHeapsOwn) {
+    std::vector<void*> blocks(1000);
+    long before = heapAllocations();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = pgmalloc(nullptr, 1 + i % 100);
+        ASSERT_NE(nullptr, blocks[i]);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[i]) % alignof(max_align_t));
+        memset(blocks[i], 0xa5, 1 + i % 100);
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2) blocks[i] = pgrealloc(nullptr, blocks[i], 300);
+    for (size_t i = 1; i < blocks.size(); i += 2) pgfree(nullptr, blocks[i]);
+    EXPECT_EQ(before, heapAllocations());
+    EXPECT_EQ(500u, alloc_allocs.size());
+}
+
+TEST_F(PoolTest, LiveBytesFollowEveryCallAndThePeakStaysUntilReset) {
+    void* a = pgmalloc(nullptr, 100);
+    void* b = pgmalloc(nullptr, 50);
+    EXPECT_EQ(150u, alloc_allocs.bytes());
+    a = pgrealloc(nullptr, a, 1000);
+    EXPECT_EQ(1050u, alloc_allocs.bytes());
+    pgfree(nullptr, a);
+    EXPECT_EQ(50u, alloc_allocs.bytes());
+    EXPECT_EQ(1050u, alloc_allocs.peakBytes());
+    alloc_allocs.resetPeak();
+    EXPECT_EQ(50u, alloc_allocs.peakBytes());
+    pgfree(nullptr, b);
+    EXPECT_EQ(0u, alloc_allocs.bytes());
+}
+
+// A block from before the reset is in no table; resizing it makes it one of the new document's.
+TEST_F(PoolTest, ReallocOfABlockForgottenByAResetRecordsTheResult) {
+    void* old = pgmalloc(nullptr, 64);
+    void* kept = pgmalloc(nullptr, 16);
+    pgpool_reset();
+    void* fresh = pgmalloc(nullptr, 8);
+    void* moved = pgrealloc(nullptr, old, 4096);
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ(2u, alloc_allocs.size());
+    EXPECT_EQ(4096, alloc_allocs[moved]);
+    EXPECT_EQ(8, alloc_allocs[fresh]);
+    EXPECT_EQ(0u, alloc_allocs.count(kept));
+    pgfree(nullptr, kept);
+    EXPECT_EQ(2u, alloc_allocs.size());
+}
+
+TEST_F(PoolTest, AnImpossibleSizeIsRefused) {
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, SIZE_MAX - 8));
+    void* a = pgmalloc(nullptr, 8);
+    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, SIZE_MAX - 8));
+    EXPECT_EQ(8, alloc_allocs[a]);
+}
+
+TEST_F(PoolTest, NothingPassesTheEnginesBudget) {
+    const size_t half = kPoolBudget / 2;
+    void* a = pgmalloc(nullptr, half);
+    ASSERT_NE(nullptr, a);
+    void* b = pgmalloc(nullptr, half - 64);
+    ASSERT_NE(nullptr, b);
+    // The last bytes up to the budget are still given; one more is not.
+    void* c = pgmalloc(nullptr, 64);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, 1));
+    // A realloc counts what it gives back: shrinking works, growing past the budget does not
+    // and leaves the block as it was.
+    void* smaller = pgrealloc(nullptr, b, 1000);
+    ASSERT_NE(nullptr, smaller);
+    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, kPoolBudget));
+    EXPECT_EQ(int(half), alloc_allocs[a]);
+    void* grown = pgrealloc(nullptr, smaller, half - 64);
+    EXPECT_NE(nullptr, grown);
+    EXPECT_EQ(kPoolBudget, alloc_allocs.bytes());
+    // A single request larger than the budget never reaches the heap.
+    pgfree_all();
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, kPoolBudget + 1));
 }

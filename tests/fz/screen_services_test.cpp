@@ -5,10 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <pspgu.h>
+#include <pspiofilemgr.h>
 
 #include "fzimage.h"
 #include "fzscreen.h"
@@ -80,6 +82,28 @@ TEST(DirContents, ListsFoldersFirstThenNamesByteWiseWithoutHiddenEntries) {
     EXPECT_TRUE(out[2].stat & 0x2000);
     EXPECT_FALSE(out[2].stat & 0x1000);
     EXPECT_EQ(out[2].size, 5);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// A 32-bit build lists a file past 2 GiB as the file it is (the stat would otherwise overflow).
+TEST(DirContents, AFileLargerThanTwoGibibytesIsListedWithItsSize) {
+    std::string dir = makeTree();
+    ASSERT_EQ(system(("truncate -s 3G '" + dir + "/big.txt'").c_str()), 0);  // sparse: takes no room
+    std::vector<FZDirent> out;
+    EXPECT_EQ(FZScreen::dirContents(const_cast<char*>(dir.c_str()), out), 1);
+    auto big = std::find_if(out.begin(), out.end(), [](const FZDirent& e) { return e.name == "big.txt"; });
+    ASSERT_NE(big, out.end());
+    EXPECT_TRUE(big->stat & 0x2000);
+
+    SceUID fd = sceIoDopen(dir.c_str());
+    ASSERT_GT(fd, 0);
+    SceIoDirent entry;
+    s64 size = -1;
+    while (sceIoDread(fd, &entry) > 0) {
+        if (std::string(entry.d_name) == "big.txt") size = entry.d_stat.st_size;
+    }
+    sceIoDclose(fd);
+    EXPECT_EQ(size, s64(3) << 30);
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

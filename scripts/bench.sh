@@ -1,0 +1,157 @@
+#!/bin/sh
+# Builds the hand-run benchmarks in build-bench/ (a release build) and runs them: the PDF view
+# against a bare MuPDF, a frame of the graphics stand-in, the text view's memory, the text
+# layout engine, and the idle window's share of a core. Prints one table of ratios, each against
+# a bare baseline measured in the same run (medians of interleaved repetitions, CPU time).
+#
+# BENCH_REPS sets the repetitions (default 5); BENCH_FILTER is passed to --benchmark_filter.
+set -e
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+# benchmark-deps: the two PDF manuals Debian ships, mutool to merge the second into a long one,
+# Xvfb for the idle window.
+BENCH_PACKAGES="shared-mime-info libtasn1-doc mupdf-tools xvfb"
+missing=""
+for p in $BENCH_PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+if [ -n "$missing" ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPAGREL_TEST_DIRS=none >/dev/null
+targets="pdf_bench frame_bench textmem_bench textlayout_bench pagrel"
+# Benchmarks that print a table of their own.
+own=""
+for f in benchmarks/*_hand.cmake; do
+    [ -f "$f" ] && own="$own $(basename "$f" .cmake)"
+done
+cmake --build build-bench -j4 --target $targets $own >/dev/null
+
+mime=/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf
+tasn=/usr/share/doc/libtasn1-doc/libtasn1.pdf
+merged=build/libtasn1-x28.pdf
+mkdir -p build
+if [ ! -s "$merged" ]; then
+    # 28 copies of the 36-page manual: 1,008 pages.
+    set --
+    for i in $(seq 28); do set -- "$@" "$tasn"; done
+    mutool merge -o "$merged" "$@"
+fi
+
+out=build-bench/results
+mkdir -p "$out"
+reps="${BENCH_REPS:-5}"
+run() {
+    name="$1"
+    shift
+    echo "running $name..." >&2
+    PAGREL_HEADLESS=1 "$@" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true --benchmark_format=csv \
+        ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$out/$name.csv" 2>"$out/$name.log"
+}
+PAGREL_BENCH_PDFS="$mime:$tasn:$merged" run pdf build-bench/benchmarks/pdf_bench
+run frame build-bench/benchmarks/frame_bench
+run textmem build-bench/benchmarks/textmem_bench
+run textlayout build-bench/benchmarks/textlayout_bench
+for b in $own; do
+    echo "running $b..." >&2
+    PAGREL_HEADLESS=1 "build-bench/benchmarks/$b" >"$out/$b.txt" 2>&1
+done
+
+# The idle window: the program on its main menu in a window of a virtual X server, nothing
+# pressed, its CPU time over ten seconds after two to settle.
+idle=""
+if command -v Xvfb >/dev/null; then
+    echo "measuring the idle window..." >&2
+    stick=$(mktemp -d)
+    display=:$((90 + $$ % 100))
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xpid=$!
+    sleep 1
+    DISPLAY="$display" PAGREL_MS0="$stick" ./build-bench/app/pagrel >/dev/null 2>&1 &
+    ppid_=$!
+    sleep 2
+    ticks() { awk '{print $14 + $15}' "/proc/$ppid_/stat"; }
+    if [ -r "/proc/$ppid_/stat" ]; then
+        t0=$(ticks)
+        sleep 10
+        t1=$(ticks)
+        idle=$(awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }')
+    fi
+    kill "$ppid_" 2>/dev/null || true
+    wait "$ppid_" 2>/dev/null || true
+    kill "$xpid" 2>/dev/null || true
+    wait "$xpid" 2>/dev/null || true
+    rm -rf "$stick"
+fi
+
+# One row per case and baseline: a benchmark named group/subject/case is set against every
+# group/bare…/case of the same run.
+echo "| Benchmark | Case | Pagrel ms | Baseline | Baseline ms | Ratio | Pagrel peak MiB | Baseline peak MiB | Pagrel allocs | Baseline allocs |"
+echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
+(cat "$out"/pdf.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
+function ms(t, unit) {
+    if (unit == "ns") return t / 1e6
+    if (unit == "us") return t / 1e3
+    if (unit == "s") return t * 1e3
+    return t
+}
+/^name,/ {
+    delete column
+    for (i = 1; i <= NF; i++) {
+        gsub(/"/, "", $i)
+        column[$i] = i
+    }
+    next
+}
+/_median"?,/ {
+    name = $1
+    gsub(/"/, "", name)
+    sub(/_median$/, "", name)
+    sub(/\/iterations:1$/, "", name)
+    # Cases of the text layout engine: opening against its bare iconv, the steps alone.
+    if (name ~ /^BM_/) {
+        split(name, part, "/")
+        text = part[2] == "1" ? "utf8" : "cp1251"
+        if (part[1] == "BM_IconvBaseline") name = "textlayout/bareIconv/" text
+        else if (part[1] == "BM_OpenWithFirstPage") name = "textlayout/open/" text
+        else name = "textlayout-step/" substr(part[1], 4) "/" text
+    }
+    if (!(name in time)) order[++count] = name
+    time[name] = ms($column["cpu_time"], $column["time_unit"])
+    peak[name] = ("peak_MiB" in column) ? $column["peak_MiB"] : ""
+    allocs[name] = ("allocs" in column) ? $column["allocs"] : ""
+}
+function group(n) { return substr(n, 1, index(n, "/") - 1) }
+function subject(n,   rest) { rest = substr(n, index(n, "/") + 1); i = index(rest, "/"); return i ? substr(rest, 1, i - 1) : rest }
+function tail(n,   rest) { rest = substr(n, index(n, "/") + 1); i = index(rest, "/"); return i ? substr(rest, i + 1) : "" }
+END {
+    for (k = 1; k <= count; k++) {
+        n = order[k]
+        if (subject(n) ~ /^bare/) continue
+        paired = 0
+        for (j = 1; j <= count; j++) {
+            b = order[j]
+            if (group(b) != group(n) || tail(b) != tail(n) || subject(b) !~ /^bare/) continue
+            paired = 1
+            printf "| %s/%s | %s | %.3f | %s | %.3f | %.2f | %s | %s | %s | %s |\n", group(n), subject(n), tail(n), time[n], subject(b), time[b], time[n] / time[b], \
+                peak[n] == "" ? "" : sprintf("%.2f", peak[n]), peak[b] == "" ? "" : sprintf("%.2f", peak[b]), \
+                allocs[n] == "" ? "" : sprintf("%.0f", allocs[n]), allocs[b] == "" ? "" : sprintf("%.0f", allocs[b])
+        }
+        if (!paired) printf "| %s/%s | %s | %.3f | | | | %s | | | |\n", group(n), subject(n), tail(n), time[n], peak[n] == "" ? "" : sprintf("%.2f", peak[n])
+    }
+}' | sort -t'|' -k2,2 -k3,3 -k5,5)
+if [ -n "$idle" ]; then
+    printf '\nIdle window on the main menu: %s %% of a core (a bare loop waking at 60 Hz: under 0.1 %%).\n' "$idle"
+fi
+for b in $own; do
+    printf '\n%s:\n\n' "$b"
+    sed 's/^/    /' "$out/$b.txt"
+done

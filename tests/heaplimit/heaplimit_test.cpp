@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "heaplimit.h"
+
+namespace {
+
+constexpr long long kLimit = 16 << 20;  // the test's PAGREL_HEAP_LIMIT
+constexpr size_t kMiB = 1 << 20;
+
+class HeapLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer's allocator replaces the C library's, and the limit with it";
+#endif
+    }
+    static size_t left() { return static_cast<size_t>(kLimit - host::heapInUse()); }
+};
+
+}  // namespace
+
+TEST_F(HeapLimit, RefusesTheFirstBlockThatWouldPassTheLimitAndFreeingMakesRoom) {
+    long long start = host::heapInUse();
+    std::vector<void*> blocks;
+    void* block;
+    while ((block = malloc(kMiB)) != nullptr) {
+        blocks.push_back(block);
+        ASSERT_LE(host::heapInUse(), kLimit);
+        ASSERT_LT(blocks.size(), 17u) << "the limit of 16 MiB does not hold";
+    }
+    EXPECT_GT(host::heapInUse() + static_cast<long long>(kMiB), kLimit) << "refused while a mebibyte still fitted";
+    EXPECT_GE(blocks.size(), 14u);
+    EXPECT_NE(malloc(left() / 2), nullptr) << "a smaller block that fits is still handed out";
+
+    free(blocks.back());
+    blocks.pop_back();
+    block = malloc(kMiB);
+    EXPECT_NE(block, nullptr);
+    blocks.push_back(block);
+    for (void* b : blocks) free(b);
+    EXPECT_LT(host::heapInUse(), start + static_cast<long long>(kMiB));
+}
+
+TEST_F(HeapLimit, EveryAllocationFunctionKeepsToTheLimit) {
+    struct {
+        const char* name;
+        std::function<void*(size_t)> allocate;
+        void (*release)(void*) = free;
+    } functions[] = {
+        {"malloc", [](size_t n) { return malloc(n); }},
+        {"calloc", [](size_t n) { return calloc(n / 16, 16); }},
+        {"realloc of null", [](size_t n) { return realloc(nullptr, n); }},
+        {"memalign", [](size_t n) { return memalign(64, n); }},
+        {"aligned_alloc", [](size_t n) { return aligned_alloc(64, n); }},
+        {"posix_memalign",
+         [](size_t n) {
+             void* p = nullptr;
+             return posix_memalign(&p, 64, n) == 0 ? p : nullptr;
+         }},
+        {"valloc", [](size_t n) { return valloc(n); }},
+        {"operator new", [](size_t n) { return ::operator new(n, std::nothrow); }, [](void* p) { ::operator delete(p); }},
+    };
+    for (auto& f : functions) {
+        EXPECT_EQ(f.allocate(left() + 64 * 1024), nullptr) << f.name;
+        void* fitting = f.allocate(left() / 2);
+        EXPECT_NE(fitting, nullptr) << f.name;
+        EXPECT_GT(host::heapInUse(), kLimit / 3) << f.name << " is not counted";
+        f.release(fitting);
+        EXPECT_LT(host::heapInUse(), kLimit / 3) << f.name;
+    }
+}
+
+TEST_F(HeapLimit, AReallocThatWouldPassTheLimitLeavesTheBlockAsItWas) {
+    char* block = static_cast<char*>(malloc(kMiB));
+    ASSERT_NE(block, nullptr);
+    memset(block, 0x5a, kMiB);
+    EXPECT_EQ(realloc(block, kMiB + left() + 64 * 1024), nullptr);
+    EXPECT_EQ(block[0], 0x5a);
+    EXPECT_EQ(block[kMiB - 1], 0x5a);
+
+    long long before = host::heapInUse();
+    char* smaller = static_cast<char*>(realloc(block, 4096));
+    ASSERT_NE(smaller, nullptr);
+    EXPECT_EQ(smaller[4095], 0x5a);
+    EXPECT_LT(host::heapInUse(), before - static_cast<long long>(kMiB) / 2);
+    free(smaller);
+}
+
+TEST_F(HeapLimit, NewPastTheLimitThrowsAndSizesThatOverflowAreRefused) {
+    EXPECT_THROW(std::vector<char>(static_cast<size_t>(kLimit)), std::bad_alloc);
+    volatile size_t half = SIZE_MAX / 2;  // not folded, so the compiler does not flag the call
+    EXPECT_EQ(calloc(half, 4), nullptr);
+    EXPECT_EQ(reallocarray(nullptr, half, 4), nullptr);
+}
