@@ -239,6 +239,15 @@ void PGLayer::drawErrorBand(const char* text) {
     drawTextHC(text, fontBig, 130);
 }
 
+void PGLayer::drawLabelPill(const char* text, int y, unsigned pillColor, unsigned textColor) {
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(pillColor);
+    drawPill(150, y, 180, 20, PG_CELL_PLAIN);
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(textColor);
+    drawTextHC(text, fontBig, y + 4);
+}
+
 void PGLayer::menuCursorUpdate(unsigned int, int count) {
     int* reps = FZScreen::ctrlReps();
     int up = reps[FZScreen::kUp], down = reps[FZScreen::kDown];

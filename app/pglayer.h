@@ -76,6 +76,8 @@ public:
     int drawTextHC(const char* s, FZFont* font, int y);
     // The red band across the middle of the screen that says what went wrong.
     void drawErrorBand(const char* text);
+    // A one-line label centred in a pill across the middle of the screen, its top at y.
+    void drawLabelPill(const char* text, int y, unsigned pillColor, unsigned textColor);
     // Moves the selection up or down on a press or auto-repeat, wrapping at both ends.
     void menuCursorUpdate(unsigned int buttons, int count);
     // The left and right triggers move the selection a screen of rows back or on (auto-repeating

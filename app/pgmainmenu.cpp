@@ -401,12 +401,5 @@ void PGMainMenu::render() {
         drawMenu(mainTitle, none, mainItems);
         drawClockAndBattery(none);
     }
-    if (captureButton) {
-        texUI->bindForDisplay();
-        FZScreen::ambientColor(0xf0dddddd);
-        drawPill(150, 126, 180, 20, PG_CELL_PLAIN);
-        fontBig->bindForDisplay();
-        FZScreen::ambientColor(0xff222222);
-        drawTextHC("Press the new button", fontBig, 130);
-    }
+    if (captureButton) drawLabelPill("Press the new button", 126, 0xf0dddddd, 0xff222222);
 }

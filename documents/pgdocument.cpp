@@ -426,12 +426,7 @@ void PGDocument::render() {
         unsigned alpha = fadeAlpha(bannerFrames);
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;
-            texUI->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(0x222222, alpha));
-            drawPill(150, y, 180, 20, PG_CELL_PLAIN);
-            fontBig->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(0xffffff, alpha));
-            drawTextHC(banner.c_str(), fontBig, y + 4);
+            drawLabelPill(banner.c_str(), y, withAlpha(0x222222, alpha), withAlpha(0xffffff, alpha));
         }
     }
 
