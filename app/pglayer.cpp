@@ -70,10 +70,6 @@ FZFont* uiFont(int size) {
     return font;
 }
 
-inline unsigned withAlpha(unsigned color, unsigned alpha) {
-    return (color & 0x00ffffff) | (alpha << 24);
-}
-
 }  // namespace
 
 PGLayer::PGLayer() : topItem(0), selItem(0) {}
@@ -226,18 +222,40 @@ int PGLayer::drawText(const char* s, FZFont* font, int x, int y, int count, bool
     return px;
 }
 
+int PGLayer::drawText(const char* s, FZFont* font, int x, int y) {
+    return drawText(s, font, x, y, -1, true, false, 0, false);
+}
+
 int PGLayer::drawTextHC(const char* s, FZFont* font, int y) {
-    return drawText(s, font, (480 - textW(s, font)) / 2, y, -1, true, false, 0, false);
+    return drawText(s, font, (FZScreen::kWidth - textW(s, font)) / 2, y);
+}
+
+void PGLayer::drawErrorBand(const char* text) {
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(0xf06060ff);
+    drawRect(0, 126, FZScreen::kWidth, 26, PG_CELL_PLAIN);
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(0xff222222);
+    drawTextHC(text, fontBig, 130);
+}
+
+void PGLayer::drawLabelPill(const char* text, int y, unsigned pillColor, unsigned textColor) {
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(pillColor);
+    drawPill(150, y, 180, 20, PG_CELL_PLAIN);
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(textColor);
+    drawTextHC(text, fontBig, y + 4);
 }
 
 void PGLayer::menuCursorUpdate(unsigned int, int count) {
     int* reps = FZScreen::ctrlReps();
     int up = reps[FZScreen::kUp], down = reps[FZScreen::kDown];
-    if (up == 1 || up > 20) {
+    if (FZScreen::isPressOrRepeat(up)) {
         --selItem;
         if (selItem < 0) selItem = count - 1;
     }
-    if (down == 1 || down > 20) {
+    if (FZScreen::isPressOrRepeat(down)) {
         ++selItem;
         if (selItem >= count) selItem = 0;
     }
@@ -255,8 +273,8 @@ bool PGLayer::menuPageUpdate(int count) {
     int back = reps[FZScreen::kLTrigger], on = reps[FZScreen::kRTrigger];
     const int rows = menuRowsShown();
     int step = 0;
-    if (back == 1 || back > 20) step -= rows;
-    if (on == 1 || on > 20) step += rows;
+    if (FZScreen::isPressOrRepeat(back)) step -= rows;
+    if (FZScreen::isPressOrRepeat(on)) step += rows;
     if (step == 0 || count <= 0) return false;
     int target = selItem + step;
     if (target < 0) target = 0;
@@ -280,17 +298,17 @@ void PGLayer::drawPopup(const std::string& text, const std::string& title, int f
         if (c == '\n') ++lines;
     }
     int h = 25 * lines;
-    int top = (272 - (h + 25)) / 2;
+    int top = (FZScreen::kHeight - (h + 25)) / 2;
     FZScreen::ambientColor(frameColor);
-    drawPill(40, top, 394, h + 25, 6, 31, 1);
+    drawPill(40, top, 394, h + 25, PG_CELL_PLAIN);
     FZScreen::ambientColor(barColor);
-    drawPill(45, top + 5, 384, 20, 6, 31, 1);
+    drawPill(45, top + 5, 384, 20, PG_CELL_PLAIN);
     FZScreen::ambientColor(withAlpha(frameColor, 0xff));
     drawImage(410, top + 9, 20, 17, 31, 53);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(textColor);
-    drawText(title.c_str(), fontBig, 51, top + 9, -1, true, false, 0, false);
-    drawText(text.c_str(), fontBig, 51, top + 35, -1, true, false, 0, false);
+    drawText(title.c_str(), fontBig, 51, top + 9);
+    drawText(text.c_str(), fontBig, 51, top + 35);
 }
 
 void PGLayer::drawDialogFrame(const std::string& title, const std::string& triangleLabel,
@@ -298,28 +316,28 @@ void PGLayer::drawDialogFrame(const std::string& title, const std::string& trian
     int w = textW(circleLabel.c_str(), fontBig);
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
-    drawTPill(20, 20, 434, 272, 6, 31, 1);
+    drawTPill(20, 20, 434, 272, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xffaaaaaa);
-    drawPill(25, 25, 424, 20, 6, 31, 1);
+    drawPill(25, 25, 424, 20, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff555555);
-    drawTPill(25, 242, 423, 30, 6, 31, 1);
+    drawTPill(25, 242, 423, 30, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff000000);
     drawImage(430, 29, 20, 17, 31, 53);
     FZScreen::ambientColor(0xffcccccc);
-    if (flags & 2) {
+    if (flags & PGMenuItem::kSteppedValue) {
         drawImage(415 - w, 248, 20, 17, 7, 92);
     } else if (PGUser::options.bInvertXO) {
         drawImage(415 - w, 248, 20, 20, 31, 70);
     } else {
         drawImage(415 - w, 248, 20, 20, 31, 50);
     }
-    if (!triangleLabel.empty() || (flags & 8)) drawImage(37, 248, 20, 18, 9, 53);
+    if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawImage(37, 248, 20, 18, 9, 53);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
-    drawText(title.c_str(), fontBig, 31, 28, -1, true, false, 0, false);
+    drawText(title.c_str(), fontBig, 31, 28);
     FZScreen::ambientColor(0xffcccccc);
-    if (!triangleLabel.empty()) drawText(triangleLabel.c_str(), fontBig, 62, 248, -1, true, false, 0, false);
-    drawText(circleLabel.c_str(), fontBig, 440 - w, 248, -1, true, false, 0, false);
+    if (!triangleLabel.empty()) drawText(triangleLabel.c_str(), fontBig, 62, 248);
+    drawText(circleLabel.c_str(), fontBig, 440 - w, 248);
 }
 
 void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items) {
@@ -337,7 +355,8 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
     const int kSel = k;
     const bool scroll = n > 8;
     PGMenuItem& selected = items[selItem];
-    const std::string& caption = (selected.flags & 8) ? selected.triangleLabel : triangleLabel;
+    const std::string& caption =
+        (selected.flags & PGMenuItem::kOwnTriangleLabel) ? selected.triangleLabel : triangleLabel;
     drawDialogFrame(title, caption, selected.circleLabel, selected.flags);
 
     auto shown = [&](int row) { return 60 + (row + 1) * lh <= 250 && topItem + row < n; };
@@ -346,38 +365,38 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
     FZScreen::ambientColor(0xffffffff);
     for (int row = 0; row < 8 && shown(row); ++row) {
         if (row == kSel) continue;
-        if (items[topItem + row].flags & 1) drawImage(40, 60 + row * lh, 20, 20, 58, 81);
+        if (items[topItem + row].flags & PGMenuItem::kFolderIcon) drawImage(40, 60 + row * lh, 20, 20, 58, 81);
     }
-    drawPill(25, kSel * lh + 57, scroll ? 400 : 424, 19, 6, 31, 1);
-    if (selected.flags & 1) {
+    drawPill(25, kSel * lh + 57, scroll ? 400 : 424, 19, PG_CELL_PLAIN);
+    if (selected.flags & PGMenuItem::kFolderIcon) {
         FZScreen::ambientColor(0xff000000);
         drawImage(40, kSel * lh + 60, 20, 20, 58, 81);
     }
     if (scroll) {
         FZScreen::ambientColor(0xff555555);
-        drawPill(436, 57, 12, 173, 6, 31, 1);
+        drawPill(436, 57, 12, 173, PG_CELL_PLAIN);
         FZScreen::ambientColor(0xffaaaaaa);
         float fn = static_cast<float>(n);
         int thumbY = static_cast<int>(static_cast<float>(topItem) / fn * 173.0f);
         int thumbH = static_cast<int>(8.0f / fn * 173.0f);
         if (thumbH < 15) thumbH = 15;
-        drawPill(436, 57 + thumbY, 12, thumbH, 6, 31, 1);
+        drawPill(436, 57 + thumbY, 12, thumbH, PG_CELL_PLAIN);
     }
     for (int row = 0; row < 8 && shown(row); ++row) {
         PGMenuItem& item = items[topItem + row];
-        if (item.flags & 4) {
+        if (item.flags & PGMenuItem::kColorSwatch) {
             FZScreen::ambientColor(withAlpha(item.color, 0xff));
-            drawRect(textW(item.label.c_str(), fontBig) + 75, 63 + row * lh, 70, 15, 6, 31, 1);
+            drawRect(textW(item.label.c_str(), fontBig) + 75, 63 + row * lh, 70, 15, PG_CELL_PLAIN);
         }
     }
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
     for (int row = 0; row < 8 && shown(row); ++row) {
         if (row == kSel) continue;
-        drawText(items[topItem + row].label.c_str(), fontBig, 65, 60 + row * lh, -1, true, false, 0, false);
+        drawText(items[topItem + row].label.c_str(), fontBig, 65, 60 + row * lh);
     }
     FZScreen::ambientColor(0xff000000);
-    drawText(selected.label.c_str(), fontBig, 65, 60 + kSel * lh, -1, true, false, 0, false);
+    drawText(selected.label.c_str(), fontBig, 65, 60 + kSel * lh);
 }
 
 void PGLayer::drawClockAndBattery(const std::string& label) {
@@ -388,7 +407,7 @@ void PGLayer::drawClockAndBattery(const std::string& label) {
     drawImage(292, 224, 16, 16, 76, 18);
     fontSmall->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
-    drawText(label.c_str(), fontSmall, 450 - textW(label.c_str(), fontSmall), 205, -1, true, false, 0, false);
+    drawText(label.c_str(), fontSmall, 450 - textW(label.c_str(), fontSmall), 205);
     int hour = 0, minute = 0;
     FZScreen::getTime(hour, minute);
     int battery = FZScreen::getBattery();
@@ -397,7 +416,7 @@ void PGLayer::drawClockAndBattery(const std::string& label) {
     snprintf(time, sizeof(time), "%02d:%02d", hour, minute);
     snprintf(percent, sizeof(percent), "%d%%", battery);
     snprintf(used, sizeof(used), "%.1fM", static_cast<float>(memory) * 9.5367431640625e-07f);
-    drawText(time, fontSmall, 425, 224, -1, true, false, 0, false);
-    drawText(percent, fontSmall, 370, 224, -1, true, false, 0, false);
-    drawText(used, fontSmall, 310, 224, -1, true, false, 0, false);
+    drawText(time, fontSmall, 425, 224);
+    drawText(percent, fontSmall, 370, 224);
+    drawText(used, fontSmall, 310, 224);
 }

@@ -17,7 +17,12 @@ public:
         std::string label;
         std::string circleLabel;
         std::string triangleLabel;
-        // 1 folder icon, 2 changed with Left/Right, 4 colour swatch, 8 own Triangle caption
+        enum {
+            kFolderIcon = 1,
+            kSteppedValue = 2,  // changed with Left/Right, shown by the arrows icon
+            kColorSwatch = 4,
+            kOwnTriangleLabel = 8,  // triangleLabel replaces the menu's own Triangle caption
+        };
         int flags;
         int color;
 
@@ -48,6 +53,9 @@ public:
     static int confirmButton();
     static int backButton();
 
+    // The colour with its alpha byte replaced by `alpha` (0..0xff).
+    static unsigned withAlpha(unsigned color, unsigned alpha) { return (color & 0x00ffffff) | (alpha << 24); }
+
     // The atlas cell (corner radius, then its place in texUI) that plain bars and pills are
     // tinted from with the ambient colour.
 #define PG_CELL_PLAIN 6, 31, 1
@@ -62,8 +70,14 @@ public:
     // pen's x after the last glyph, 0 when nothing was drawn.
     int drawText(const char* s, FZFont* font, int x, int y, int count, bool lineBreaks, bool justify,
                  float spaceWidth, bool transformed);
+    // The common form: the whole string, a new line at each '\n', single spaces, as sprites.
+    int drawText(const char* s, FZFont* font, int x, int y);
     // Centred across the screen; returns what drawText does.
     int drawTextHC(const char* s, FZFont* font, int y);
+    // The red band across the middle of the screen that says what went wrong.
+    void drawErrorBand(const char* text);
+    // A one-line label centred in a pill across the middle of the screen, its top at y.
+    void drawLabelPill(const char* text, int y, unsigned pillColor, unsigned textColor);
     // Moves the selection up or down on a press or auto-repeat, wrapping at both ends.
     void menuCursorUpdate(unsigned int buttons, int count);
     // The left and right triggers move the selection a screen of rows back or on (auto-repeating

@@ -18,7 +18,7 @@ PGLogo* PGLogo::create() {
 }
 
 int PGLogo::update(unsigned int) {
-    return FZScreen::ctrlReps()[FZScreen::kStart] == 1 ? PG_CMD_INVOKE_MAIN_MENU : PG_CMD_NONE;
+    return FZScreen::isFreshPress(FZScreen::ctrlReps()[FZScreen::kStart]) ? PG_CMD_INVOKE_MAIN_MENU : PG_CMD_NONE;
 }
 
 void PGLogo::render() {
@@ -36,7 +36,7 @@ void PGLogo::render() {
 
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
-    drawPill(150, 240, 180, 20, 6, 31, 1);
+    drawPill(150, 240, 180, 20, PG_CELL_PLAIN);
 
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xff000000);
@@ -48,12 +48,7 @@ void PGLogo::render() {
         return;
     }
     if (error) {
-        texUI->bindForDisplay();
-        FZScreen::ambientColor(0xf06060ff);
-        drawRect(0, 126, 480, 26, 6, 31, 1);
-        fontBig->bindForDisplay();
-        FZScreen::ambientColor(0xff222222);
-        drawTextHC(errorText, fontBig, 130);
+        drawErrorBand(errorText);
     }
     FZScreen::ambientColor(0xffffffff);
     drawTextHC("Press Start", fontBig, 244);

@@ -1,5 +1,6 @@
 #include "pgmainmenu.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -8,12 +9,19 @@
 #include "fztexture.h"
 #include "pgbookmark.h"
 #include "pgcommands.h"
+#include "pgpopup.h"
 #include "pguser.h"
 
 namespace {
 
 // Set once the buttons held when a capture started have all been released.
 int buttonsHack = 0;
+
+// The buttons a binding may take: the directional pad, the triggers and the four face buttons
+// (not Select or Start, which the menus and the toolbar keep for themselves).
+const unsigned int kBindableButtons = FZScreen::UP | FZScreen::RIGHT | FZScreen::DOWN | FZScreen::LEFT |
+                                       FZScreen::LTRIGGER | FZScreen::RTRIGGER | FZScreen::TRIANGLE |
+                                       FZScreen::CIRCLE | FZScreen::CROSS | FZScreen::SQUARE;
 
 const char* kCodepages[] = {"UTF-16", "UTF-8", "CP1251", "KOI8-R"};
 
@@ -41,8 +49,113 @@ std::string nextCodepage(const std::string& current) {
     return kCodepages[0];
 }
 
-bool fresh(int button) {
-    return FZScreen::ctrlReps()[button] == 1;
+using Options = PGUser::Options;
+
+// What a row of the options page shows and what Confirm, Left and Right do on it.
+enum OptionKind {
+    kRestoreDefaults,
+    kFastImages,  // a toggle that warns when turned on
+    kFontFile,
+    kToggle,
+    kStepped,
+    kSpeed,
+    kColor,
+    kCodepage,
+    kClearBookmarks,
+};
+
+struct OptionRow {
+    OptionKind kind;
+    // The text before the value; for stepped and speed rows, the format that takes it.
+    const char* label;
+    bool Options::*flag;
+    int Options::*number;  // a stepped value or a colour
+    std::string Options::*text;
+    int command;    // what a colour row asks the main loop for
+    int low, high;  // a stepped value's limits
+};
+
+OptionRow plainRow(OptionKind kind, const char* label) {
+    return {kind, label, nullptr, nullptr, nullptr, PG_CMD_NONE, 0, 0};
+}
+
+OptionRow toggleRow(const char* label, bool Options::*flag, OptionKind kind = kToggle) {
+    return {kind, label, flag, nullptr, nullptr, PG_CMD_NONE, 0, 0};
+}
+
+OptionRow steppedRow(const char* format, int Options::*number, int low, int high) {
+    return {kStepped, format, nullptr, number, nullptr, PG_CMD_NONE, low, high};
+}
+
+OptionRow colorRow(const char* label, int Options::*color, int command) {
+    return {kColor, label, nullptr, color, nullptr, command, 0, 0};
+}
+
+OptionRow codepageRow(const char* label, std::string Options::*codepage) {
+    return {kCodepage, label, nullptr, nullptr, codepage, PG_CMD_NONE, 0, 0};
+}
+
+// The options page, row by row.
+const OptionRow kOptionRows[] = {
+    plainRow(kRestoreDefaults, "Restore defaults"),
+    toggleRow("PDF - Fast images (zoom limited to 2x): ", &Options::pdfFastScroll, kFastImages),
+    plainRow(kFontFile, "Plain text - Font file: "),
+    steppedRow("Plain text - Font size: %d pixels", &Options::txtSize, 6, 20),
+    toggleRow("Plain text - Justify text: ", &Options::txtJustify),
+    colorRow("Plain text - Foreground color: ", &Options::txtFGColor, PG_CMD_INVOKE_TXT_FG_COLOR),
+    colorRow("Plain text - Background color: ", &Options::txtBGColor, PG_CMD_INVOKE_TXT_BG_COLOR),
+    plainRow(kSpeed, "CPU/Bus speed: %s"),
+    toggleRow("Display page loading and numbering labels: ", &Options::displayLabels),
+    toggleRow("PDF - Invert colors: ", &Options::pdfInvertColors),
+    colorRow("PDF - Background color: ", &Options::pdfBGColor, PG_CMD_INVOKE_PDF_BG_COLOR),
+    codepageRow("TEXT - Text encoding: ", &Options::txtTextCodepage),
+    codepageRow("TEXT - Font encoding: ", &Options::txtFontCodepage),
+    steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, INT_MIN, INT_MAX),
+    toggleRow("Autosave position: ", &Options::bAutoSave),
+    toggleRow("Invert XO (original): ", &Options::bInvertXO),
+    steppedRow("Plain text - borders: %d pixels", &Options::borders, INT_MIN, INT_MAX),
+    plainRow(kClearBookmarks, "Clear bookmarks"),
+};
+
+std::string fontFileName(const std::string& font) {
+    if (font == "pagrel:builtin") return "built-in";
+    if (font.size() < 26) return font;
+    return "..." + font.substr(font.size() - 25);
+}
+
+PGLayer::PGMenuItem optionItem(const OptionRow& row) {
+    typedef PGLayer::PGMenuItem Item;
+    const Options& o = PGUser::options;
+    char t[1024];
+    switch (row.kind) {
+    case kFastImages:
+    case kToggle:
+        return Item(std::string(row.label) + enabled(o.*row.flag), "Toggle", 0);
+    case kFontFile: {
+        Item item(std::string(row.label) + fontFileName(o.txtFont), "Select font file", Item::kOwnTriangleLabel);
+        item.triangleLabel = "Use built-in font";
+        return item;
+    }
+    case kStepped:
+        snprintf(t, sizeof(t), row.label, o.*row.number);
+        return Item(t, "Change", Item::kSteppedValue);
+    case kSpeed: {
+        int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
+        snprintf(t, sizeof(t), row.label, FZScreen::speedLabels[speed]);
+        return Item(t, "Change", Item::kSteppedValue);
+    }
+    case kColor: {
+        Item item(row.label, "Select", Item::kColorSwatch);
+        item.color = o.*row.number;
+        return item;
+    }
+    case kCodepage:
+        return Item(row.label + o.*row.text, "Toggle", 0);
+    case kRestoreDefaults:
+    case kClearBookmarks:
+        break;
+    }
+    return Item(row.label, "Select", 0);
 }
 
 }  // namespace
@@ -92,50 +205,8 @@ void PGMainMenu::buildControlMenu() {
 }
 
 void PGMainMenu::buildOptionMenu() {
-    PGUser::Options& o = PGUser::options;
-    char t[1024];
     optionItems.clear();
-    optionItems.push_back(PGMenuItem("Restore defaults", "Select", 0));
-    optionItems.push_back(
-        PGMenuItem(std::string("PDF - Fast images (zoom limited to 2x): ") + enabled(o.pdfFastScroll), "Toggle", 0));
-    std::string font;
-    if (o.txtFont == "pagrel:builtin") {
-        font = "built-in";
-    } else if (o.txtFont.size() < 26) {
-        font = o.txtFont;
-    } else {
-        font = "..." + o.txtFont.substr(o.txtFont.size() - 25);
-    }
-    PGMenuItem fontItem(std::string("Plain text - Font file: ") + font, "Select font file", 8);
-    fontItem.triangleLabel = "Use built-in font";
-    optionItems.push_back(fontItem);
-    snprintf(t, sizeof(t), "Plain text - Font size: %d pixels", o.txtSize);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
-    optionItems.push_back(PGMenuItem(std::string("Plain text - Justify text: ") + enabled(o.txtJustify), "Toggle", 0));
-    PGMenuItem fg("Plain text - Foreground color: ", "Select", 4);
-    fg.color = o.txtFGColor;
-    optionItems.push_back(fg);
-    PGMenuItem bg("Plain text - Background color: ", "Select", 4);
-    bg.color = o.txtBGColor;
-    optionItems.push_back(bg);
-    int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
-    snprintf(t, sizeof(t), "CPU/Bus speed: %s", FZScreen::speedLabels[speed]);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
-    optionItems.push_back(
-        PGMenuItem(std::string("Display page loading and numbering labels: ") + enabled(o.displayLabels), "Toggle", 0));
-    optionItems.push_back(PGMenuItem(std::string("PDF - Invert colors: ") + enabled(o.pdfInvertColors), "Toggle", 0));
-    PGMenuItem pdfBg("PDF - Background color: ", "Select", 4);
-    pdfBg.color = o.pdfBGColor;
-    optionItems.push_back(pdfBg);
-    optionItems.push_back(PGMenuItem("TEXT - Text encoding: " + o.txtTextCodepage, "Toggle", 0));
-    optionItems.push_back(PGMenuItem("TEXT - Font encoding: " + o.txtFontCodepage, "Toggle", 0));
-    snprintf(t, sizeof(t), "Plain text - Lines gap: %d pixels", o.linesGap);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
-    optionItems.push_back(PGMenuItem(std::string("Autosave position: ") + enabled(o.bAutoSave), "Toggle", 0));
-    optionItems.push_back(PGMenuItem(std::string("Invert XO (original): ") + enabled(o.bInvertXO), "Toggle", 0));
-    snprintf(t, sizeof(t), "Plain text - borders: %d pixels", o.borders);
-    optionItems.push_back(PGMenuItem(t, "Change", 2));
-    optionItems.push_back(PGMenuItem("Clear bookmarks", "Select", 0));
+    for (const OptionRow& row : kOptionRows) optionItems.push_back(optionItem(row));
 }
 
 void PGMainMenu::showPage(int page) {
@@ -156,8 +227,9 @@ int PGMainMenu::update(unsigned int buttons) {
 }
 
 int PGMainMenu::updateMain() {
+    const int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(0, static_cast<int>(mainItems.size()));
-    if (fresh(confirmButton())) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         switch (selItem) {
         case 0:
             return PG_CMD_INVOKE_OPEN_FILE;
@@ -169,13 +241,14 @@ int PGMainMenu::updateMain() {
             return PG_CMD_REDRAW;
         case 3:
             popupText = aboutText();
-            popupMode = 3;
+            popupMode = PGPopup::kInfo;
             return PG_CMD_MAIN_MENU_POPUP;
         case 4:
             return PG_CMD_EXIT;
         }
     }
-    if (fresh(backButton()) || fresh(FZScreen::kStart)) return PG_CMD_CLOSE_TOP_LAYER;
+    if (FZScreen::isFreshPress(reps[backButton()]) || FZScreen::isFreshPress(reps[FZScreen::kStart]))
+        return PG_CMD_CLOSE_TOP_LAYER;
     ++frames;
     return frames % 60 == 0 ? PG_CMD_REDRAW : PG_CMD_NONE;
 }
@@ -183,11 +256,11 @@ int PGMainMenu::updateMain() {
 int PGMainMenu::captureBinding(unsigned int buttons) {
     if (buttons != 0 && buttonsHack == 0) return PG_CMD_NONE;
     buttonsHack = 1;
-    if ((buttons & 0xf3f0) == 0) return PG_CMD_NONE;
+    if ((buttons & kBindableButtons) == 0) return PG_CMD_NONE;
     // Only the accepted buttons take part in choosing the index, so that Start or Select held
     // together with an accepted button binds that button rather than an ignored one.
     int* binding = bindingForItem(selItem);
-    if (binding) *binding = FZScreen::repsForButtonMask(buttons & 0xf3f0);
+    if (binding) *binding = FZScreen::repsForButtonMask(buttons & kBindableButtons);
     PGUser::save();
     buildControlMenu();
     captureButton = false;
@@ -195,11 +268,12 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
 }
 
 int PGMainMenu::updateControls(unsigned int buttons) {
+    const int* reps = FZScreen::ctrlReps();
     if (captureButton) return captureBinding(buttons);
     menuCursorUpdate(buttons, static_cast<int>(controlItems.size()));
     // Not while capturing (handled above): there the triggers are buttons to bind.
     menuPageUpdate(static_cast<int>(controlItems.size()));
-    if (fresh(confirmButton())) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         if (selItem == 0) {
             PGUser::setDefaultControls();
             PGUser::save();
@@ -210,100 +284,95 @@ int PGMainMenu::updateControls(unsigned int buttons) {
         buttonsHack = 0;
         return PG_CMD_REDRAW;
     }
-    if (fresh(backButton())) {
+    if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(0);
         return PG_CMD_REDRAW;
     }
-    if (fresh(FZScreen::kStart)) return PG_CMD_CLOSE_TOP_LAYER;
+    if (FZScreen::isFreshPress(reps[FZScreen::kStart])) return PG_CMD_CLOSE_TOP_LAYER;
     return PG_CMD_NONE;
 }
 
 int PGMainMenu::updateOptions() {
+    const int* reps = FZScreen::ctrlReps();
     PGUser::Options& o = PGUser::options;
     menuCursorUpdate(0, static_cast<int>(optionItems.size()));
     menuPageUpdate(static_cast<int>(optionItems.size()));
-    if (fresh(confirmButton())) {
-        switch (selItem) {
-        case 0:
-            PGUser::setDefaultOptions();
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        case 1:
-            o.pdfFastScroll = !o.pdfFastScroll;
-            buildOptionMenu();
-            popupText = fastImagesNotice();
-            popupMode = 1;
-            return o.pdfFastScroll ? PG_CMD_MAIN_MENU_POPUP : PG_CMD_REDRAW;
-        case 2:
-            return PG_CMD_INVOKE_SELECT_FONT;
-        case 4:
-        case 8:
-        case 9:
-        case 14:
-        case 15: {
-            bool* flag = selItem == 4   ? &o.txtJustify
-                         : selItem == 8 ? &o.displayLabels
-                         : selItem == 9 ? &o.pdfInvertColors
-                         : selItem == 14 ? &o.bAutoSave
-                                         : &o.bInvertXO;
-            *flag = !*flag;
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        }
-        case 5:
-            return PG_CMD_INVOKE_TXT_FG_COLOR;
-        case 6:
-            return PG_CMD_INVOKE_TXT_BG_COLOR;
-        case 10:
-            return PG_CMD_INVOKE_PDF_BG_COLOR;
-        case 11:
-            o.txtTextCodepage = nextCodepage(o.txtTextCodepage);
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        case 12:
-            o.txtFontCodepage = nextCodepage(o.txtFontCodepage);
-            buildOptionMenu();
-            return PG_CMD_REDRAW;
-        case 17:
-            PGBookmarksManager::clear();
-            popupText = "Bookmarks cleared.";
-            popupMode = 3;
-            return PG_CMD_MAIN_MENU_POPUP;
-        default:
-            break;
-        }
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
+        int r = confirmOption();
+        if (r != PG_CMD_NONE) return r;
     }
-    if (fresh(FZScreen::kTriangle) && selItem == 2) {
+    if (FZScreen::isFreshPress(reps[FZScreen::kTriangle]) && kOptionRows[selItem].kind == kFontFile) {
         o.txtFont = "pagrel:builtin";
         buildOptionMenu();
         return PG_CMD_REDRAW;
     }
-    if (fresh(backButton())) {
+    if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(0);
         PGUser::save();
         return PG_CMD_REDRAW;
     }
-    if (fresh(FZScreen::kStart)) {
+    if (FZScreen::isFreshPress(reps[FZScreen::kStart])) {
         showPage(0);
         PGUser::save();
         return PG_CMD_CLOSE_TOP_LAYER;
     }
-    if (fresh(FZScreen::kLeft) && stepOption(-1)) return PG_CMD_REDRAW;
-    if (fresh(FZScreen::kRight) && stepOption(1)) return PG_CMD_REDRAW;
+    if (FZScreen::isFreshPress(reps[FZScreen::kLeft]) && stepOption(-1)) return PG_CMD_REDRAW;
+    if (FZScreen::isFreshPress(reps[FZScreen::kRight]) && stepOption(1)) return PG_CMD_REDRAW;
+    return PG_CMD_NONE;
+}
+
+int PGMainMenu::confirmOption() {
+    PGUser::Options& o = PGUser::options;
+    const OptionRow& row = kOptionRows[selItem];
+    switch (row.kind) {
+    case kRestoreDefaults:
+        PGUser::setDefaultOptions();
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kFastImages:
+        o.*row.flag = !(o.*row.flag);
+        buildOptionMenu();
+        popupText = fastImagesNotice();
+        popupMode = PGPopup::kWarning;
+        return o.*row.flag ? PG_CMD_MAIN_MENU_POPUP : PG_CMD_REDRAW;
+    case kFontFile:
+        return PG_CMD_INVOKE_SELECT_FONT;
+    case kToggle:
+        o.*row.flag = !(o.*row.flag);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kColor:
+        return row.command;
+    case kCodepage:
+        o.*row.text = nextCodepage(o.*row.text);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kClearBookmarks:
+        PGBookmarksManager::clear();
+        popupText = "Bookmarks cleared.";
+        popupMode = PGPopup::kInfo;
+        return PG_CMD_MAIN_MENU_POPUP;
+    case kStepped:
+    case kSpeed:
+        break;
+    }
     return PG_CMD_NONE;
 }
 
 bool PGMainMenu::stepOption(int step) {
     PGUser::Options& o = PGUser::options;
-    switch (selItem) {
-    case 3:
-        // The limits are applied only here, so a size from the file outside 6..20 is pulled in
+    const OptionRow& row = kOptionRows[selItem];
+    switch (row.kind) {
+    case kStepped: {
+        // The limits are applied only here, so a size from the file outside them is pulled in
         // by this step; the page is rebuilt even then, or its row would go on showing the old size.
-        o.txtSize += step;
-        if (step < 0 && o.txtSize < 6) o.txtSize = 6;
-        if (step > 0 && o.txtSize > 20) o.txtSize = 20;
+        int& value = o.*row.number;
+        value += step;
+        if (step < 0 && value < row.low) value = row.low;
+        if (step > 0 && value > row.high) value = row.high;
         break;
-    case 7:
+    }
+    case kSpeed:
         o.pspSpeed += step;
         if (o.pspSpeed < 0 || o.pspSpeed > 6) {
             o.pspSpeed = o.pspSpeed < 0 ? 0 : 6;
@@ -312,12 +381,6 @@ bool PGMainMenu::stepOption(int step) {
         // Level 0 ("Default") is never applied itself; stepping down to it sets level 5, the
         // handheld's own default clocks.
         FZScreen::setSpeed(o.pspSpeed == 0 ? 5 : o.pspSpeed);
-        break;
-    case 13:
-        o.linesGap += step;
-        break;
-    case 16:
-        o.borders += step;
         break;
     default:
         return false;
@@ -338,12 +401,5 @@ void PGMainMenu::render() {
         drawMenu(mainTitle, none, mainItems);
         drawClockAndBattery(none);
     }
-    if (captureButton) {
-        texUI->bindForDisplay();
-        FZScreen::ambientColor(0xf0dddddd);
-        drawPill(150, 126, 180, 20, 6, 31, 1);
-        fontBig->bindForDisplay();
-        FZScreen::ambientColor(0xff222222);
-        drawTextHC("Press the new button", fontBig, 130);
-    }
+    if (captureButton) drawLabelPill("Press the new button", 126, 0xf0dddddd, 0xff222222);
 }

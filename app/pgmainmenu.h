@@ -34,6 +34,9 @@ private:
     int updateMain();
     int updateControls(unsigned int buttons);
     int updateOptions();
+    // The confirm button on the selected option row: a command, PG_CMD_NONE for a row it does
+    // not act on.
+    int confirmOption();
     // Left (-1) or Right (+1) on the selected option row; false when the row has no value to step.
     bool stepOption(int step);
     int captureBinding(unsigned int buttons);

@@ -14,7 +14,7 @@ PGPopup* PGPopup::create(int mode, std::string text) {
 }
 
 int PGPopup::update(unsigned int) {
-    return FZScreen::ctrlReps()[backButton()] == 1 ? PG_CMD_CLOSE_TOP_LAYER : PG_CMD_NONE;
+    return FZScreen::isFreshPress(FZScreen::ctrlReps()[backButton()]) ? PG_CMD_CLOSE_TOP_LAYER : PG_CMD_NONE;
 }
 
 void PGPopup::render() {

@@ -49,8 +49,6 @@ inline int channel(float c) {
     return static_cast<int>(scaled);
 }
 
-inline bool pressed(int reps) { return reps == 1 || reps > 20; }
-
 }  // namespace
 
 void HSVtoRGB(float* r, float* g, float* b, float h, float s, float v) {
@@ -154,30 +152,30 @@ void PGColorChooser::recalcColor() {
 
 int PGColorChooser::update(unsigned int) {
     int* reps = FZScreen::ctrlReps();
-    if (pressed(reps[FZScreen::kDown])) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kDown])) {
         int& pos = hueMode ? huePos : saturationPos;
         if (pos < kMaxPos) ++pos;
         recalcColor();
         return PG_CMD_REDRAW;
     }
-    if (pressed(reps[FZScreen::kUp])) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kUp])) {
         int& pos = hueMode ? huePos : saturationPos;
         if (pos > 0) --pos;
         recalcColor();
         return PG_CMD_REDRAW;
     }
-    if (pressed(reps[FZScreen::kRight]) && !hueMode) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kRight]) && !hueMode) {
         if (valuePos < kMaxPos) ++valuePos;
         recalcColor();
         return PG_CMD_REDRAW;
     }
-    if (pressed(reps[FZScreen::kLeft]) && !hueMode) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kLeft]) && !hueMode) {
         if (valuePos > 0) --valuePos;
         recalcColor();
         return PG_CMD_REDRAW;
     }
-    if (reps[backButton()] == 1) return command;
-    if (reps[confirmButton()] == 1) {
+    if (FZScreen::isFreshPress(reps[backButton()])) return command;
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         hueMode = !hueMode;
         return PG_CMD_REDRAW;
     }
@@ -223,5 +221,5 @@ void PGColorChooser::render() {
 
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
-    drawText("Selected color", fontBig, 300, 85, -1, true, false, 0, false);
+    drawText("Selected color", fontBig, 300, 85);
 }

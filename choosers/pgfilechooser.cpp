@@ -10,8 +10,6 @@ namespace {
 const int kFolderBit = 0x1000;
 const int kRegularFileBit = 0x2000;
 
-inline bool pressed(int reps) { return reps == 1; }
-
 }  // namespace
 
 PGFileChooser* PGFileChooser::create(std::string& title, int command) {
@@ -49,7 +47,7 @@ void PGFileChooser::updateDirFiles() {
     rows.reserve(dirFiles.size());
     for (const FZDirent& entry : dirFiles) {
         if (entry.stat & kFolderBit) {
-            rows.push_back(PGMenuItem(entry.name, "Open folder", 1));
+            rows.push_back(PGMenuItem(entry.name, "Open folder", PGMenuItem::kFolderIcon));
         } else {
             rows.push_back(PGMenuItem(entry.name, "Select file", 0));
         }
@@ -62,7 +60,7 @@ int PGFileChooser::update(unsigned int buttons) {
     // The triggers mean nothing else here: a long folder pages by a screen of rows.
     menuPageUpdate(static_cast<int>(dirFiles.size()));
 
-    if (pressed(reps[confirmButton()])) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         const FZDirent& entry = dirFiles[selItem];
         if (entry.stat & kFolderBit) {
             // From the root "ms0:/" the join would double the slash.
@@ -75,7 +73,7 @@ int PGFileChooser::update(unsigned int buttons) {
         }
     }
     // Tested after the confirm on purpose: a folder opened and Triangle in one frame both act.
-    if (pressed(reps[FZScreen::kTriangle])) {
+    if (FZScreen::isFreshPress(reps[FZScreen::kTriangle])) {
         std::string::size_type slash = path.rfind('/');
         if (slash != std::string::npos) path.erase(slash);
         if (path.empty()) path = "ms0:/";
@@ -83,7 +81,8 @@ int PGFileChooser::update(unsigned int buttons) {
         topItem = 0;
         updateDirFiles();
     }
-    if (pressed(reps[backButton()]) || pressed(reps[FZScreen::kStart])) return PG_CMD_CLOSE_TOP_LAYER;
+    if (FZScreen::isFreshPress(reps[backButton()]) || FZScreen::isFreshPress(reps[FZScreen::kStart]))
+        return PG_CMD_CLOSE_TOP_LAYER;
     return PG_CMD_NONE;
 }
 

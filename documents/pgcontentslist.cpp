@@ -14,10 +14,6 @@ const int kIndentBlanks = 3;
 const int kMaxIndentDepth = 8;  // deeper entries line up with this one
 const int kMenuRows = 8;
 
-bool pressedOrRepeating(int reps) {
-    return reps == 1 || reps > 20;
-}
-
 int advance(FZCharMetrics* m, unsigned char c) {
     return c >= 32 ? m[c].xadvance : 0;
 }
@@ -81,14 +77,15 @@ int PGContentsList::update(unsigned int buttons) {
     const int before = selItem;
     menuCursorUpdate(buttons, n);
     // The triggers move by a screen of rows and stop at either end.
-    if (pressedOrRepeating(reps[FZScreen::kLTrigger])) selItem = selItem - rowsPerScreen() < 0 ? 0 : selItem - rowsPerScreen();
-    if (pressedOrRepeating(reps[FZScreen::kRTrigger]))
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kLTrigger]))
+        selItem = selItem - rowsPerScreen() < 0 ? 0 : selItem - rowsPerScreen();
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kRTrigger]))
         selItem = selItem + rowsPerScreen() >= n ? n - 1 : selItem + rowsPerScreen();
-    if (reps[confirmButton()] == 1 && !pageNumbers[size_t(selItem)].empty()) {
+    if (FZScreen::isFreshPress(reps[confirmButton()]) && !pageNumbers[size_t(selItem)].empty()) {
         choice = selItem;
         return PG_CMD_CLOSE_TOP_LAYER;
     }
-    if (reps[backButton()] == 1) {
+    if (FZScreen::isFreshPress(reps[backButton()])) {
         choice = -1;
         return PG_CMD_CLOSE_TOP_LAYER;
     }
@@ -104,7 +101,6 @@ void PGContentsList::render() {
         const std::string& number = pageNumbers[size_t(topItem + row)];
         if (number.empty()) continue;
         FZScreen::ambientColor(topItem + row == selItem ? 0xff000000 : 0xffffffff);
-        drawText(number.c_str(), fontBig, kNumbersRight - textW(number.c_str(), fontBig), 60 + row * lh, -1, true,
-                 false, 0, false);
+        drawText(number.c_str(), fontBig, kNumbersRight - textW(number.c_str(), fontBig), 60 + row * lh);
     }
 }

@@ -21,15 +21,9 @@ const int kBannerFrames = 60;
 // The menus of the toolbar, in the order of their tabs.
 enum { kBookmarksMenu, kPagesMenu, kZoomMenu, kRotationMenu, kMenuCount };
 
-// A binding acts on the frame its button goes down.
-bool pressed(int binding) {
-    return PGUser::boundReps(binding, FZScreen::ctrlReps()) == 1;
-}
-
-// ...and, when held, again on every frame after the first 20.
-bool pressedOrRepeating(int binding) {
-    int reps = PGUser::boundReps(binding, FZScreen::ctrlReps());
-    return reps == 1 || reps > 20;
+// The frames a binding's button has been held; 0 for one left unbound.
+int heldFrames(int binding) {
+    return PGUser::boundReps(binding, FZScreen::ctrlReps());
 }
 
 // Full strength while more than 32 frames are left, then down by 8 a frame, to 0 on the last one.
@@ -38,17 +32,13 @@ unsigned fadeAlpha(int framesLeft) {
     return alpha > 0 ? static_cast<unsigned>(alpha) : 0;
 }
 
-unsigned withAlpha(unsigned alpha, unsigned rgb) {
-    return alpha << 24 | rgb;
-}
-
 // A menu longer than the five rows its column shows moves five items at a time with the
 // triggers (which mean nothing else while the toolbar is up), stopping at either end.
 void pageLongToolbarMenu(int& item, int count) {
     const int kRows = 5;
     if (count <= kRows) return;
-    if (pressedOrRepeating(FZScreen::kLTrigger)) item -= kRows;
-    if (pressedOrRepeating(FZScreen::kRTrigger)) item += kRows;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kLTrigger))) item -= kRows;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kRTrigger))) item += kRows;
     item = std::max(0, std::min(item, count - 1));
 }
 
@@ -157,14 +147,14 @@ int PGDocument::processEventsForView() {
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
-        if (pressed(keys.nextPage)) r = setCurrentPage(getCurrentPage() + 1);
-        if (pressed(keys.previousPage)) r = setCurrentPage(getCurrentPage() - 1);
+        if (FZScreen::isFreshPress(heldFrames(keys.nextPage))) r = setCurrentPage(getCurrentPage() + 1);
+        if (FZScreen::isFreshPress(heldFrames(keys.previousPage))) r = setCurrentPage(getCurrentPage() - 1);
         // The text view moves ten pages here, the PDF view pans.
-        if (pressed(keys.next10Pages)) r = screenRight();
-        if (pressed(keys.previous10Pages)) r = screenLeft();
+        if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
+        if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
         // The view clamps page 0 to the first page.
-        if (pressed(keys.firstPage)) r = setCurrentPage(0);
-        if (pressed(keys.lastPage)) r = setCurrentPage(total);
+        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) r = setCurrentPage(0);
+        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) r = setCurrentPage(total);
         if (r) return r;
     }
 
@@ -172,8 +162,8 @@ int PGDocument::processEventsForView() {
         zoomLevels.clear();
         getZoomLevels(zoomLevels);
         int target = getCurrentZoomLevel();
-        if (pressed(keys.zoomIn)) ++target;
-        if (pressed(keys.zoomOut)) --target;
+        if (FZScreen::isFreshPress(heldFrames(keys.zoomIn))) ++target;
+        if (FZScreen::isFreshPress(heldFrames(keys.zoomOut))) --target;
         // The view answers 0 when the level stays, so an idle frame costs no redraw.
         int r = setZoomLevel(target);
         if (r) return r;
@@ -184,13 +174,13 @@ int PGDocument::processEventsForView() {
     int r = pan(x, y);
     if (r) return r;
 
-    if (pressedOrRepeating(keys.screenUp) && (r = screenUp())) return r;
-    if (pressedOrRepeating(keys.screenDown) && (r = screenDown())) return r;
-    if (pressedOrRepeating(keys.screenLeft) && (r = screenLeft())) return r;
-    if (pressedOrRepeating(keys.screenRight) && (r = screenRight())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenUp)) && (r = screenUp())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenDown)) && (r = screenDown())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenLeft)) && (r = screenLeft())) return r;
+    if (FZScreen::isPressOrRepeat(heldFrames(keys.screenRight)) && (r = screenRight())) return r;
 
-    if (pressed(FZScreen::kStart)) return PG_CMD_INVOKE_MAIN_MENU;
-    if (pressed(FZScreen::kSelect)) {
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kStart))) return PG_CMD_INVOKE_MAIN_MENU;
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kSelect))) {
         toolbarVisible = true;
         return PG_CMD_REDRAW;
     }
@@ -207,14 +197,15 @@ void PGDocument::wrapToolbarSelection() {
 
 int PGDocument::processEventsForToolbar() {
     // Item 0 is at the bottom of the column, so Up goes to the next item.
-    if (pressedOrRepeating(FZScreen::kUp)) ++toolbarItem;
-    if (pressedOrRepeating(FZScreen::kDown)) --toolbarItem;
-    if (pressedOrRepeating(FZScreen::kLeft)) --toolbarMenu;
-    if (pressedOrRepeating(FZScreen::kRight)) ++toolbarMenu;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kUp))) ++toolbarItem;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kDown))) --toolbarItem;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kLeft))) --toolbarMenu;
+    if (FZScreen::isPressOrRepeat(heldFrames(FZScreen::kRight))) ++toolbarMenu;
     wrapToolbarSelection();
     pageLongToolbarMenu(toolbarItem, static_cast<int>(toolbarMenus[toolbarMenu].size()));
 
-    if (pressed(FZScreen::kTriangle) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 && isBookmarkable()) {
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kTriangle)) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 &&
+        isBookmarkable()) {
         size_t index = static_cast<size_t>(toolbarItem - 1);
         if (index < bookmarks.size()) {
             bookmarks.erase(bookmarks.begin() + (toolbarItem - 1));
@@ -226,13 +217,13 @@ int PGDocument::processEventsForToolbar() {
         return PG_CMD_REDRAW;
     }
 
-    if (pressed(confirmButton())) {
+    if (FZScreen::isFreshPress(heldFrames(confirmButton()))) {
         int r = runToolbarItem();
         if (r) return r;
     }
 
-    if (pressed(FZScreen::kStart)) return PG_CMD_INVOKE_MAIN_MENU;
-    if (pressed(FZScreen::kSelect)) {
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kStart))) return PG_CMD_INVOKE_MAIN_MENU;
+    if (FZScreen::isFreshPress(heldFrames(FZScreen::kSelect))) {
         toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
@@ -423,9 +414,9 @@ void PGDocument::render() {
         unsigned alpha = fadeAlpha(hintFrames);
         if (alpha > 0) {
             texUI->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(alpha, 0x222222));
-            drawPill(398, 250, 76, 50, 6, 31, 1);
-            FZScreen::ambientColor(withAlpha(alpha, 0xffffff));
+            FZScreen::ambientColor(withAlpha(0x222222, alpha));
+            drawPill(398, 250, 76, 50, PG_CELL_PLAIN);
+            FZScreen::ambientColor(withAlpha(0xffffff, alpha));
             drawImage(402, 254, 37, 18, 75, 39);
             drawImage(441, 254, 37, 18, 75, 60);
         }
@@ -435,12 +426,7 @@ void PGDocument::render() {
         unsigned alpha = fadeAlpha(bannerFrames);
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;
-            texUI->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(alpha, 0x222222));
-            drawPill(150, y, 180, 20, 6, 31, 1);
-            fontBig->bindForDisplay();
-            FZScreen::ambientColor(withAlpha(alpha, 0xffffff));
-            drawTextHC(banner.c_str(), fontBig, y + 4);
+            drawLabelPill(banner.c_str(), y, withAlpha(0x222222, alpha), withAlpha(0xffffff, alpha));
         }
     }
 
@@ -450,78 +436,103 @@ void PGDocument::render() {
 
 void PGDocument::renderToolbar() {
     wrapToolbarSelection();
-    const int m = toolbarMenu;
-    const int s = toolbarItem;
-    const std::vector<ToolbarItem>& menu = toolbarMenus[m];
-    const int n = static_cast<int>(menu.size());
-    const int X = 25 + 55 * m;
+    const ToolbarLayout layout = layOutToolbar();
+    renderToolbarPanels(layout);
+    renderToolbarTabs();
+    if (layout.selected) renderToolbarColumn(layout);
+    renderToolbarStatus();
+}
 
+PGDocument::ToolbarLayout PGDocument::layOutToolbar() const {
+    const std::vector<ToolbarItem>& menu = toolbarMenus[toolbarMenu];
+    const int n = static_cast<int>(menu.size());
+    const int s = toolbarItem;
+    ToolbarLayout layout;
+    layout.menu = &menu;
+    // A menu never built (no factory ran) has nothing to show but the tabs and the status line.
+    layout.selected = n > 0 ? &menu[s] : nullptr;
+    layout.x = 25 + 55 * toolbarMenu;
+    layout.scrolls = n >= 6;
+    layout.first = 0;
+    layout.last = n - 1;
+    layout.row = s;
+    if (layout.selected && layout.scrolls) {
+        // Five rows show, the selection on the top one once it has climbed past the fourth.
+        layout.first = s < 4 ? 0 : s - 4;
+        layout.last = layout.first + 4;
+        layout.row = std::min(s, 4);
+    }
+    return layout;
+}
+
+void PGDocument::renderToolbarPanels(const ToolbarLayout& layout) {
+    const int X = layout.x;
+    const int n = static_cast<int>(layout.menu->size());
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xf0222222);
-    drawTPill(20, 197, 434, 272, 6, 31, 1);
+    drawTPill(20, 197, 434, 272, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff555555);
-    drawTPill(25, 242, 423, 30, 6, 31, 1);
+    drawTPill(25, 242, 423, 30, PG_CELL_PLAIN);
 
-    // A menu never built (no factory ran) has nothing to show but the tabs and the status line.
-    const ToolbarItem* selected = n > 0 ? &menu[s] : nullptr;
-    const bool scrolls = n >= 6;
-    int first = 0, last = n - 1, row = s;
-    if (selected) {
-        FZScreen::ambientColor(0xf0555555);
-        if (scrolls) {
-            // Five rows show, the selection on the top one once it has climbed past the fourth.
-            first = s < 4 ? 0 : s - 4;
-            last = first + 4;
-            row = std::min(s, 4);
-            drawPill(X, 11, 40, 220, 6, 31, 1);
-        } else {
-            drawPill(X, 186 - 35 * n, 40, 35 * n + 45, 6, 31, 1);
-        }
-
-        FZScreen::ambientColor(0xf0cccccc);
-        int labelWidth = std::max(textW(selected->label.c_str(), fontBig), selected->minWidth);
-        drawPill(X + 5, 156 - 35 * row, labelWidth + 45, 30, 6, 31, 1);
-
-        FZScreen::ambientColor(0xffcccccc);
-        if (!selected->circleLabel.empty()) {
-            int w = textW(selected->circleLabel.c_str(), fontBig);
-            drawImage(415 - w, 248, 20, 20, 31, PGUser::options.bInvertXO ? 70 : 50);
-        }
-        if (!selected->triangleLabel.empty()) drawImage(37, 248, 20, 18, 9, 53);
+    const ToolbarItem* selected = layout.selected;
+    if (!selected) return;
+    FZScreen::ambientColor(0xf0555555);
+    if (layout.scrolls) {
+        drawPill(X, 11, 40, 220, PG_CELL_PLAIN);
+    } else {
+        drawPill(X, 186 - 35 * n, 40, 35 * n + 45, PG_CELL_PLAIN);
     }
 
+    FZScreen::ambientColor(0xf0cccccc);
+    int labelWidth = std::max(textW(selected->label.c_str(), fontBig), selected->minWidth);
+    drawPill(X + 5, 156 - 35 * layout.row, labelWidth + 45, 30, PG_CELL_PLAIN);
+
+    FZScreen::ambientColor(0xffcccccc);
+    if (!selected->circleLabel.empty()) {
+        int w = textW(selected->circleLabel.c_str(), fontBig);
+        drawImage(415 - w, 248, 20, 20, 31, PGUser::options.bInvertXO ? 70 : 50);
+    }
+    if (!selected->triangleLabel.empty()) drawImage(37, 248, 20, 18, 9, 53);
+}
+
+void PGDocument::renderToolbarTabs() {
     texUI2->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
     drawImage(38, 205, 18, 26, 0, 0);
     drawImage(93, 205, 18, 26, 19, 53);
     drawImage(148, 205, 18, 26, 38, 53);
     drawImage(203, 205, 19, 26, 19, 79);
+}
 
-    if (selected) {
-        for (int i = first; i <= last; ++i) {
-            const ToolbarItem& item = menu[i];
-            if (item.iconWidth <= 0) continue;
-            FZScreen::ambientColor(i == s ? 0xff000000 : 0xffffffff);
-            drawImage(X + 15, 161 - 35 * (i - first), item.iconWidth, item.iconHeight, item.iconX, item.iconY);
-        }
-
-        fontBig->bindForDisplay();
-        FZScreen::ambientColor(0xff000000);
-        drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * row, -1, true, false, 0, false);
-        FZScreen::ambientColor(0xffcccccc);
-        if (!selected->triangleLabel.empty())
-            drawText(selected->triangleLabel.c_str(), fontBig, 62, 248, -1, true, false, 0, false);
-        if (!selected->circleLabel.empty()) {
-            const char* caption = selected->circleLabel.c_str();
-            drawText(caption, fontBig, 440 - textW(caption, fontBig), 248, -1, true, false, 0, false);
-        }
-        if (scrolls) {
-            FZScreen::ambientColor(0xffffffff);
-            drawText("...", fontBig, X + 18, 0, -1, true, false, 0, false);
-            drawText("...", fontBig, X + 18, 180, -1, true, false, 0, false);
-        }
+void PGDocument::renderToolbarColumn(const ToolbarLayout& layout) {
+    const std::vector<ToolbarItem>& menu = *layout.menu;
+    const ToolbarItem* selected = layout.selected;
+    const int X = layout.x;
+    // The item icons come from texUI2, still bound from the tabs.
+    for (int i = layout.first; i <= layout.last; ++i) {
+        const ToolbarItem& item = menu[i];
+        if (item.iconWidth <= 0) continue;
+        FZScreen::ambientColor(i == toolbarItem ? 0xff000000 : 0xffffffff);
+        drawImage(X + 15, 161 - 35 * (i - layout.first), item.iconWidth, item.iconHeight, item.iconX, item.iconY);
     }
 
+    fontBig->bindForDisplay();
+    FZScreen::ambientColor(0xff000000);
+    drawText(selected->label.c_str(), fontBig, X + 50, 164 - 35 * layout.row);
+    FZScreen::ambientColor(0xffcccccc);
+    if (!selected->triangleLabel.empty()) drawText(selected->triangleLabel.c_str(), fontBig, 62, 248);
+    if (!selected->circleLabel.empty()) {
+        const char* caption = selected->circleLabel.c_str();
+        drawText(caption, fontBig, 440 - textW(caption, fontBig), 248);
+    }
+    if (layout.scrolls) {
+        FZScreen::ambientColor(0xffffffff);
+        drawText("...", fontBig, X + 18, 0);
+        drawText("...", fontBig, X + 18, 180);
+    }
+}
+
+void PGDocument::renderToolbarStatus() {
     // The label is kept between frames so that writing it reuses its storage.
     pageLabel.clear();
     if (isPaginated()) {

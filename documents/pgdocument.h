@@ -146,7 +146,23 @@ private:
     int runToolbarItem();
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
+    // Where the open menu's column sits and which of its items show.
+    struct ToolbarLayout {
+        const std::vector<ToolbarItem>* menu;
+        const ToolbarItem* selected;  // null for a menu never built
+        int x;                        // the column's left edge, under its tab
+        int first, last;              // the items shown
+        int row;                      // the selection's row, 0 at the bottom
+        bool scrolls;
+    };
     void renderToolbar();
+    ToolbarLayout layOutToolbar() const;
+    // The toolbar's panel and status bar, the column and the selection under it, the button icons.
+    void renderToolbarPanels(const ToolbarLayout& layout);
+    void renderToolbarTabs();
+    // The open menu's icons, the selection's label and the button captions.
+    void renderToolbarColumn(const ToolbarLayout& layout);
+    void renderToolbarStatus();
     int openContents();
     int openPicker();
     void closeModal();

@@ -8,6 +8,7 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "markupentities.h"
+#include "pgcommands.h"
 #include "pguser.h"
 #include "resources.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 const char* kBuiltinFont = "pagrel:builtin";
 const int kImageSide = 512;
-const int kScreenWidth = 480;
-const int kScreenHeight = 272;
 const int kDrawSpeed = 5;
 const int kPanDeadZone = 31;
 
@@ -206,7 +205,7 @@ int PGFancyText::updateContent() {
     }
     if (o.linesGap == linesGap && o.txtSize == lastSize && o.txtFont == lastFont && o.borders == borders &&
         o.txtFontCodepage == lastPage)
-        return 0;
+        return PG_CMD_NONE;
     lastFont = o.txtFont;
     lastPage = o.txtFontCodepage;
     lastSize = o.txtSize;
@@ -214,11 +213,11 @@ int PGFancyText::updateContent() {
     borders = o.borders;
     resetFonts();
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGFancyText::resume() {
-    return 0;
+    return PG_CMD_NONE;
 }
 
 void PGFancyText::renderContent() {
@@ -229,8 +228,8 @@ void PGFancyText::renderContent() {
         if (PGUser::options.bAutoSave) saveLastView();
     }
     bool upright = rotation == 0 || rotation == 2;
-    int pageW = upright ? kScreenWidth : kScreenHeight;
-    int pageH = upright ? kScreenHeight : kScreenWidth;
+    int pageW = upright ? FZScreen::kWidth : FZScreen::kHeight;
+    int pageH = upright ? FZScreen::kHeight : FZScreen::kWidth;
 
     if (!pImage) pImage = FZImage::createEmpty(kImageSide, kImageSide, 256, FZImage::indexed8);
     // Made once, while the image is still blank: creating it swizzles the image, which from
@@ -259,13 +258,13 @@ void PGFancyText::renderContent() {
     int u0 = 0, ux = 1, uy = 0, v0 = 0, vx = 0, vy = 1;
     switch (rotation) {
         case 1:  // the page's top edge along the right edge of the screen
-            u0 = kScreenWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
+            u0 = FZScreen::kWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
             break;
         case 2:  // upside down
-            u0 = kScreenWidth - 1, ux = -1, uy = 0, v0 = kScreenHeight - 1, vx = 0, vy = -1;
+            u0 = FZScreen::kWidth - 1, ux = -1, uy = 0, v0 = FZScreen::kHeight - 1, vx = 0, vy = -1;
             break;
         case 3:  // the page's top edge along the left edge of the screen
-            u0 = 0, ux = 0, uy = 1, v0 = kScreenHeight - 1, vx = -1, vy = 0;
+            u0 = 0, ux = 0, uy = 1, v0 = FZScreen::kHeight - 1, vx = -1, vy = 0;
             break;
     }
     for (int y = 0; y < pageH; y++) {
@@ -311,7 +310,7 @@ int PGFancyText::setCurrentPage(int page) {
     layout.topParagraph = top;
     layout.topLine = 0;
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGFancyText::isZoomable() {
@@ -329,7 +328,7 @@ int PGFancyText::getCurrentZoomLevel() {
 }
 
 int PGFancyText::setZoomLevel(int level) {
-    if (level == 1) return 0;
+    if (level == 1) return PG_CMD_NONE;
     if (level == 0) {
         layout.zoomOut();
         dirty = true;
@@ -337,7 +336,7 @@ int PGFancyText::setZoomLevel(int level) {
         layout.zoomIn();
         dirty = true;
     }
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGFancyText::hasZoomToFit() {
@@ -345,45 +344,45 @@ bool PGFancyText::hasZoomToFit() {
 }
 
 int PGFancyText::setZoomToFitWidth() {
-    return 0;
+    return PG_CMD_NONE;
 }
 
 int PGFancyText::setZoomToFitHeight() {
-    return 0;
+    return PG_CMD_NONE;
 }
 
 int PGFancyText::pan(int, int y) {
-    if (y >= -kPanDeadZone && y <= kPanDeadZone) return 0;
+    if (y >= -kPanDeadZone && y <= kPanDeadZone) return PG_CMD_NONE;
     if (y < 0)
         layout.prevLine();
     else
         layout.nextLine();
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenUp() {
     layout.prevPage();
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenDown() {
     layout.nextPage();
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenLeft() {
     for (int i = 0; i < 10; i++) screenUp();
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenRight() {
     for (int i = 0; i < 10; i++) screenDown();
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGFancyText::isRotable() {
@@ -395,14 +394,14 @@ int PGFancyText::getRotation() {
 }
 
 int PGFancyText::setRotation(int r) {
-    if (r == rotation) return 0;
+    if (r == rotation) return PG_CMD_NONE;
     dirty = true;
     rotation = r < 0 ? 3 : r > 3 ? 0 : r;
     if (rotation == 1 || rotation == 3)
-        resizeView(kScreenHeight, kScreenWidth);
+        resizeView(FZScreen::kHeight, FZScreen::kWidth);
     else
-        resizeView(kScreenWidth, kScreenHeight);
-    return 2;
+        resizeView(FZScreen::kWidth, FZScreen::kHeight);
+    return PG_CMD_REDRAW;
 }
 
 bool PGFancyText::isBookmarkable() {
@@ -420,7 +419,7 @@ int PGFancyText::setBookmarkPosition(std::map<std::string, int>& position) {
     setRotation(position["rotation"]);
     layout.setPosition(position["topLineFirstRun"]);
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }
 
 bool PGFancyText::goesToPercent() {
@@ -439,5 +438,5 @@ int PGFancyText::setPercent(int percent) {
     // The paragraph, from its first line.
     layout.topLine = 0;
     dirty = true;
-    return 2;
+    return PG_CMD_REDRAW;
 }

@@ -13,10 +13,6 @@ namespace {
 const int kPillY = 96;
 const int kPillHeight = 70;  // drawPill adds its radius below
 
-bool pressedOrRepeating(int reps) {
-    return reps == 1 || reps > 20;
-}
-
 }  // namespace
 
 PGNumberPicker::PGNumberPicker() : count(1), selected(0), minimum(0), maximum(0), accepted(false) {
@@ -56,29 +52,29 @@ int PGNumberPicker::getValue() const {
 
 int PGNumberPicker::update(unsigned int) {
     int* reps = FZScreen::ctrlReps();
-    if (reps[confirmButton()] == 1) {
+    if (FZScreen::isFreshPress(reps[confirmButton()])) {
         accepted = true;
         return PG_CMD_CLOSE_TOP_LAYER;
     }
-    if (reps[backButton()] == 1) {
+    if (FZScreen::isFreshPress(reps[backButton()])) {
         accepted = false;
         return PG_CMD_CLOSE_TOP_LAYER;
     }
     int r = PG_CMD_NONE;
     char& d = digits[selected];
-    if (pressedOrRepeating(reps[FZScreen::kUp])) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kUp])) {
         d = d == '9' ? '0' : char(d + 1);
         r = PG_CMD_REDRAW;
     }
-    if (pressedOrRepeating(reps[FZScreen::kDown])) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kDown])) {
         d = d == '0' ? '9' : char(d - 1);
         r = PG_CMD_REDRAW;
     }
-    if (pressedOrRepeating(reps[FZScreen::kLeft]) && selected > 0) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kLeft]) && selected > 0) {
         --selected;
         r = PG_CMD_REDRAW;
     }
-    if (pressedOrRepeating(reps[FZScreen::kRight]) && selected < count - 1) {
+    if (FZScreen::isPressOrRepeat(reps[FZScreen::kRight]) && selected < count - 1) {
         ++selected;
         r = PG_CMD_REDRAW;
     }
@@ -115,10 +111,10 @@ void PGNumberPicker::render() {
         one[0] = digits[i];
         FZScreen::ambientColor(i == selected ? 0xff000000 : 0xffffffff);
         int glyph = m[(unsigned char)digits[i]].xadvance;
-        drawText(one, fontBig, digitsX + i * cell + (cell - glyph) / 2, kPillY + 39, -1, true, false, 0, false);
+        drawText(one, fontBig, digitsX + i * cell + (cell - glyph) / 2, kPillY + 39);
     }
     if (suffixW) {
         FZScreen::ambientColor(0xffffffff);
-        drawText(suffix.c_str(), fontBig, digitsX + count * cell + 4, kPillY + 39, -1, true, false, 0, false);
+        drawText(suffix.c_str(), fontBig, digitsX + count * cell + 4, kPillY + 39);
     }
 }

@@ -815,14 +815,9 @@ void PGPDF::renderContent() {
                             FZScreen::framebuffer());
     }
     if (pageError || (lastRenderFailed && !reflow)) {
-        texUI->bindForDisplay();
-        FZScreen::ambientColor(0xf06060ff);
-        drawRect(0, 126, FZScreen::kWidth, 26, PG_CELL_PLAIN);
-        fontBig->bindForDisplay();
-        FZScreen::ambientColor(0xff222222);
         char text[1100];
         snprintf(text, sizeof text, "Error in page %d: %s", ctx->currentPage, lastPageError);
-        drawTextHC(text, fontBig, 130);
+        drawErrorBand(text);
     }
 }
 

@@ -96,7 +96,12 @@ public:
 
     // Input
     static int readCtrl();
+    // Per button index, the frames it has been held (0 when up, 1 on the frame it went down).
     static int* ctrlReps();
+    // How such a count reads: the frame the button went down; or that frame and, while it is
+    // held, every frame after the first 20 (the auto-repeat of lists and cursors).
+    static bool isFreshPress(int reps) { return reps == 1; }
+    static bool isPressOrRepeat(int reps) { return reps == 1 || reps > 20; }
     static void resetReps();
     static void getAnalogPad(int& x, int& y);
     static const char* nameForButton(int mask);

@@ -112,12 +112,12 @@ void FZScreen::open(int argc, char** argv) {
     sceGuInit();
     sceGuStart(GU_DIRECT, list);
     sceGuDrawBuffer(GU_PSM_8888, reinterpret_cast<void*>(kDrawBuffer), 512);
-    sceGuDispBuffer(480, 272, reinterpret_cast<void*>(kDisplayBuffer), 512);
+    sceGuDispBuffer(kWidth, kHeight, reinterpret_cast<void*>(kDisplayBuffer), 512);
     sceGuDepthBuffer(reinterpret_cast<void*>(kDepthBuffer), 512);
-    sceGuOffset(2048 - (480 / 2), 2048 - (272 / 2));
-    sceGuViewport(2048, 2048, 480, 272);
+    sceGuOffset(2048 - (kWidth / 2), 2048 - (kHeight / 2));
+    sceGuViewport(2048, 2048, kWidth, kHeight);
     sceGuDepthRange(50000, 10000);
-    sceGuScissor(0, 0, 480, 272);
+    sceGuScissor(0, 0, kWidth, kHeight);
     sceGuEnable(GU_SCISSOR_TEST);
     sceGuDisable(GU_DEPTH_TEST);
     sceGuFrontFace(GU_CW);
@@ -215,21 +215,21 @@ void FZScreen::blendFunc(int op, int src, int dst) {
 void FZScreen::matricesFor2D(int rotation) {
     sceGumMatrixMode(GU_PROJECTION);
     sceGumLoadIdentity();
-    sceGumOrtho(0, 480, 272, 0, 0, 1);
+    sceGumOrtho(0, kWidth, kHeight, 0, 0, 1);
     sceGumMatrixMode(GU_VIEW);
     sceGumLoadIdentity();
     sceGumMatrixMode(GU_MODEL);
     sceGumLoadIdentity();
     if (rotation == 1) {
-        ScePspFVector3 move = {480, 0, 0};
+        ScePspFVector3 move = {kWidth, 0, 0};
         sceGumTranslate(&move);
         sceGumRotateZ(1.5707965f);
     } else if (rotation == 2) {
-        ScePspFVector3 move = {480, 272, 0};
+        ScePspFVector3 move = {kWidth, kHeight, 0};
         sceGumTranslate(&move);
         sceGumRotateZ(3.141593f);
     } else if (rotation == 3) {
-        ScePspFVector3 move = {0, 272, 0};
+        ScePspFVector3 move = {0, kHeight, 0};
         sceGumTranslate(&move);
         sceGumRotateZ(4.7123895f);
     }
