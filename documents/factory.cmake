@@ -1,5 +1,3 @@
-# The factory that picks the view for a file; it needs every view, so it exists only with them.
-if(TARGET pagrel_pdf AND TARGET pagrel_textdocs)
-    add_library(pagrel_documents STATIC ${CMAKE_CURRENT_LIST_DIR}/pgdocumentfactory.cpp ${CMAKE_CURRENT_LIST_DIR}/pgformat.cpp)
-    target_link_libraries(pagrel_documents PUBLIC pagrel_docbase pagrel_pdf pagrel_textdocs)
-endif()
+# The factory that picks the view for a file; it links every view.
+add_library(pagrel_documents STATIC ${CMAKE_CURRENT_LIST_DIR}/pgdocumentfactory.cpp ${CMAKE_CURRENT_LIST_DIR}/pgformat.cpp)
+target_link_libraries(pagrel_documents PUBLIC pagrel_docbase pagrel_pdf pagrel_textdocs)
