@@ -7,4 +7,10 @@
 void logtofile(char* text);
 void logtofile(const char* text);
 
+#include <stdio.h>
+
+// log.txt opened for appending, emptied first when `anew`; null unless it is a regular file,
+// since opening a FIFO of that name for writing would wait for a reader for ever.
+FILE* openLog(bool anew);
+
 #endif

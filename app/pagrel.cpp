@@ -29,9 +29,7 @@ bool redraw = true;
 int reloadCountdown = 0;
 
 void startLog() {
-    char path[1024];
-    snprintf(path, sizeof(path), "%s/%s", FZScreen::basePath(), "log.txt");
-    FILE* f = fopen(path, "wt");
+    FILE* f = openLog(true);
     if (!f) return;
     fputs("Begin of log:\r\n", f);
     fclose(f);

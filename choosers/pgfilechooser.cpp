@@ -2,6 +2,7 @@
 
 #include "logtofile.h"
 #include "pgcommands.h"
+#include "pgpath.h"
 #include "pguser.h"
 
 namespace {
@@ -64,8 +65,8 @@ int PGFileChooser::update(unsigned int buttons) {
     if (pressed(reps[confirmButton()])) {
         const FZDirent& entry = dirFiles[selItem];
         if (entry.stat & kFolderBit) {
-            path += "/";
-            path += entry.name;
+            // From the root "ms0:/" the join would double the slash.
+            path = collapseSlashes(path + "/" + entry.name);
             selItem = 0;
             topItem = 0;
             updateDirFiles();
@@ -91,9 +92,8 @@ void PGFileChooser::render() {
 }
 
 void PGFileChooser::getFullPath(std::string& out) {
-    out = path;
-    out += "/";
-    out += dirFiles[selItem].name;
+    // One spelling per document, whichever way it was reached: the bookmarks go by the path.
+    out = collapseSlashes(path + "/" + dirFiles[selItem].name);
 }
 
 void PGFileChooser::getCurrentDirent(FZDirent& out) {

@@ -57,9 +57,9 @@ bool isPictureName(const std::string& entry) {
     return false;
 }
 
-bool readAt(FILE* f, off_t at, size_t length, std::string& out) {
+bool readAt(FILE* f, long long at, size_t length, std::string& out) {
     out.assign(length, '\0');
-    if (fseeko(f, at, SEEK_SET) != 0) return false;
+    if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0) return false;
     size_t got = fread(&out[0], 1, length, f);
     out.resize(got);
     return got == length;
@@ -67,25 +67,25 @@ bool readAt(FILE* f, off_t at, size_t length, std::string& out) {
 
 // The entry names of the archive's central directory, as far as kZipDirectoryLimit reaches.
 // False when the file has no end-of-directory record that points inside the file.
-bool zipEntryNames(FILE* f, off_t fileSize, std::vector<std::string>& names) {
-    const off_t kRecord = 22;
-    const off_t kSearch = kRecord + 65535;  // the record and the longest archive comment
+bool zipEntryNames(FILE* f, long long fileSize, std::vector<std::string>& names) {
+    const long long kRecord = 22;
+    const long long kSearch = kRecord + 65535;  // the record and the longest archive comment
     if (fileSize < kRecord) return false;
-    off_t tailStart = fileSize > kSearch ? fileSize - kSearch : 0;
+    long long tailStart = fileSize > kSearch ? fileSize - kSearch : 0;
     std::string tail;
     if (!readAt(f, tailStart, static_cast<size_t>(fileSize - tailStart), tail)) return false;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(tail.data());
-    off_t found = -1;
-    for (off_t i = static_cast<off_t>(tail.size()) - kRecord; i >= 0; --i) {
+    long long found = -1;
+    for (long long i = static_cast<long long>(tail.size()) - kRecord; i >= 0; --i) {
         if (readLE(t + i, 4) == 0x06054b50) {
             found = i;
             break;
         }
     }
     if (found < 0) return false;
-    off_t dirSize = readLE(t + found + 12, 4);
-    off_t dirStart = readLE(t + found + 16, 4);
-    off_t recordAt = tailStart + found;
+    long long dirSize = readLE(t + found + 12, 4);
+    long long dirStart = readLE(t + found + 16, 4);
+    long long recordAt = tailStart + found;
     if (dirStart > recordAt) return false;
     if (dirSize > recordAt - dirStart) dirSize = recordAt - dirStart;
     if (dirSize > kZipDirectoryLimit) dirSize = kZipDirectoryLimit;
@@ -137,7 +137,7 @@ PGFormatGuess guessFormatOfFile(FILE* f, const std::string& name) {
     readAt(f, 0, 512, head);
     if (const char* picture = pictureMagic(head)) return {PGFormat::Picture, picture};
     if (fseeko(f, 0, SEEK_END) != 0) return kNone;
-    off_t size = ftello(f);
+    long long size = ftello(f);
     bool zipHead = startsWith(head, "PK\3\4", 4) || startsWith(head, "PK\5\6", 4);
     std::vector<std::string> names;
     // Only a file that starts as an archive is taken for one: a text that merely holds the

@@ -34,6 +34,9 @@ unsigned int* bounceBuffer = nullptr;
 fz_pixmap* fullPageBuffer = nullptr;
 fz_rect screenMediaBox = {0, 0, 0, 0};
 char lastPageError[1024] = "No error";
+// The page loaded but the last rebuild of the page image could not render it (the engine's
+// memory ran out): the banner says so over the background instead of leaving a blank page.
+bool lastRenderFailed = false;
 bool lastScrollFlag = false;
 
 const float zoomLevels[] = {0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f,
@@ -349,6 +352,21 @@ bool namesNoPage(fz_context* engine, pdf_document* doc, pdf_obj* dest) {
     return pdf_is_indirect(engine, target) && pdf_lookup_page_number(engine, doc, target) < 0;
 }
 
+// Whether an explicit destination gives the top of its view as a number. MuPDF passes a missing
+// top ("null") on as not-a-number through the link's text, which does not come back as one on
+// every target; the destination's own operands are the sure answer.
+bool givesItsTop(fz_context* engine, pdf_document* doc, pdf_obj* dest) {
+    if (pdf_is_name(engine, dest) || pdf_is_string(engine, dest)) dest = pdf_lookup_dest(engine, doc, dest);
+    if (pdf_is_dict(engine, dest)) dest = pdf_dict_get(engine, dest, PDF_NAME(D));
+    if (!pdf_is_array(engine, dest)) return false;
+    pdf_obj* kind = pdf_array_get(engine, dest, 1);
+    int top = pdf_name_eq(engine, kind, PDF_NAME(XYZ)) ? 3
+              : pdf_name_eq(engine, kind, PDF_NAME(FitH)) || pdf_name_eq(engine, kind, PDF_NAME(FitBH)) ? 2
+              : pdf_name_eq(engine, kind, PDF_NAME(FitR)) ? 5
+                                                           : -1;
+    return top > 0 && pdf_is_number(engine, pdf_array_get(engine, dest, top));
+}
+
 // The page (from 1) and the vertical place in engine page space an outline node leads to; page
 // 0 for a target outside the document, NAN for a target without a place.
 void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& page, float& y) {
@@ -373,7 +391,7 @@ void outlineTarget(fz_context* engine, pdf_document* doc, pdf_obj* node, int& pa
                 page = target.loc.page + 1;
                 bool placed = target.type == FZ_LINK_DEST_XYZ || target.type == FZ_LINK_DEST_FIT_H ||
                               target.type == FZ_LINK_DEST_FIT_BH || target.type == FZ_LINK_DEST_FIT_R;
-                if (placed && std::isfinite(target.y)) y = target.y;
+                if (placed && std::isfinite(target.y) && (!dest || givesItsTop(engine, doc, dest))) y = target.y;
             }
         }
     }
@@ -590,6 +608,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
     // The page image still holds the last document's picture, which must not show when this
     // document's first page cannot be drawn.
     fillPageImage(PGUser::options.pdfBGColor);
+    lastRenderFailed = false;
     view->panBuffer();
     lastScrollFlag = PGUser::options.pdfFastScroll;
     return view;
@@ -670,6 +689,8 @@ int PGPDF::relayout(float em) {
     if (!ctx->reflowable) return PG_CMD_NONE;
     fz_context* engine = ctx->engine;
     int chapter = 0, within = 0;
+    fz_var(chapter);
+    fz_var(within);
     fz_try(engine) {
         placeOfPage(ctx, ctx->currentPage, chapter, within);
     }
@@ -804,7 +825,9 @@ void PGPDF::panBuffer() {
     float y = float(toInt(screenMediaBox.y0)) + float(panY);
     fz_pixmap* pix = pdfRenderTile(ctx, x, y, float(w < kImageWidth ? w : kImageWidth),
                                    float(h < kImageHeight ? h : kImageHeight), false);
-    // A failed render keeps the previous picture; the next pan, zoom or page tries again.
+    // A failed render keeps the previous picture under the error banner; the next pan, zoom or
+    // page tries again.
+    lastRenderFailed = !pix;
     if (!pix) return;
     int pw = fz_pixmap_width(engine, pix);
     int ph = fz_pixmap_height(engine, pix);
@@ -815,6 +838,8 @@ void PGPDF::panBuffer() {
     int toY = ph < kImageHeight ? (kImageHeight - ph) / 2 : 0;
     const unsigned char* samples = fz_pixmap_samples(engine, pix);
     size_t stride = size_t(fz_pixmap_stride(engine, pix));
+    // An empty pixmap has no samples at all: nothing to copy, and no null source for memcpy.
+    if (!samples || columns <= 0) rows = 0;
     for (int r = 0; r < rows; ++r) {
         const unsigned char* from = samples + size_t(r) * stride;
         unsigned int* to = bounceBuffer + (toY + r) * kImageWidth + toX;
@@ -837,7 +862,7 @@ void PGPDF::renderContent() {
         FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
                             FZScreen::framebuffer());
     }
-    if (pageError) {
+    if (pageError || (lastRenderFailed && !reflow)) {
         texUI->bindForDisplay();
         FZScreen::ambientColor(0xf06060ff);
         drawRect(0, 126, FZScreen::kWidth, 26, PG_CELL_PLAIN);
@@ -1193,6 +1218,8 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
         position.erase("reflowPosition");
     if (ctx->reflowable) {
         int chapter = 0, within = 0;
+        fz_var(chapter);
+        fz_var(within);
         fz_try(ctx->engine) {
             placeOfPage(ctx, ctx->currentPage, chapter, within);
         }
@@ -1216,6 +1243,7 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         float em = position.count("textSize") ? float(position["textSize"]) : ctx->em;
         relayout(em < kMinEm ? kMinEm : em > kMaxEm ? kMaxEm : em);
         int page = position["page"];
+        fz_var(page);
         if (position.count("chapter") && position.count("chapterPlace")) {
             fz_try(ctx->engine) {
                 page = pageOfPlace(ctx, position["chapter"], position["chapterPlace"]);

@@ -8,6 +8,16 @@
 
 namespace {
 
+// Limits on what a PNG may make libpng allocate. Images become textures of at most 512 x 512
+// pixels, so nothing larger is ever needed. Of the chunks only the palette (768 bytes) and the
+// transparency chunk (256) are used; 64 KiB for one chunk is far more than either needs. libpng
+// only warns about a chunk over that size and then allocates what it declares anyway, so every
+// ancillary chunk but the transparency chunk is skipped unread as well: a text chunk declaring
+// 2 GB in a 42-byte file then costs nothing.
+const png_uint_32 kMaxImageSide = 512;
+const png_alloc_size_t kMaxChunkBytes = 64 * 1024;
+const png_uint_32 kMaxAncillaryChunks = 64;
+
 // The stream the read callback takes its bytes from while one decode runs.
 FZInputStream* inStream = nullptr;
 
@@ -103,6 +113,10 @@ FZImage* FZImage::createFromPNG(FZInputStream* in) {
         inStream = nullptr;
         return nullptr;
     }
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, nullptr, fz_png_read);
     png_set_sig_bytes(png, 8);
     png_read_png(png, info,

@@ -9,8 +9,9 @@ public:
     static FZInputStreamMem* create(char* data, int length);
 
     int eos() override;
+    // -1 once the block is used up.
     int get() override;
-    // Copies exactly len bytes: the caller asks only for bytes that exist.
+    // Copies up to len bytes, never past the end of the block; returns how many were copied.
     int getBlock(char* buf, int len) override;
 
 protected:

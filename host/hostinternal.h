@@ -63,6 +63,12 @@ void endSession();
 // exits with status 2.
 [[noreturn]] void stopRun(const std::string& message);
 
+// The mkdtemp pattern of this run's private folder in `tmp`; its name carries the process id.
+std::string sessionFolderPattern(const std::string& tmp);
+// Removes the private folders in `tmp` of earlier runs whose process is gone (a SIGKILL skips
+// every way out).
+void removeStaleSessions(const std::string& tmp);
+
 }  // namespace host
 
 #endif

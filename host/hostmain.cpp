@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
     ms0 = resolved;
 
     const char* tmp = getenv("TMPDIR");
-    std::string folderTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/pagrel-ms0-XXXXXX";
+    std::string tmpFolder = tmp && *tmp ? tmp : "/tmp";
+    host::removeStaleSessions(tmpFolder);
+    std::string folderTemplate = host::sessionFolderPattern(tmpFolder);
     std::vector<char> folderName(folderTemplate.begin(), folderTemplate.end());
     folderName.push_back(0);
     if (!mkdtemp(folderName.data())) host::stopRun(std::string("cannot make a private folder: ") + strerror(errno));

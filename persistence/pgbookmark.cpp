@@ -7,11 +7,15 @@
 
 #include "fzscreen.h"
 #include "pgfilereplace.h"
+#include "pgkeptfile.h"
+#include "pgpath.h"
 
 namespace {
 
 // The in-memory copy of bookmark.xml: null until first use, then kept for the whole run.
 TiXmlDocument* doc = nullptr;
+// False when the file found at first use may not be replaced: nothing is written this run.
+bool usable = true;
 
 const int kFileVersion = 2;
 const size_t kPathCompareLength = 1024;
@@ -23,24 +27,46 @@ void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen:
 void PGBookmarksManager::loadXML() {
     delete doc;
     doc = new TiXmlDocument();
+    usable = true;
     char path[1024];
     formPath(path, sizeof(path));
-    if (!doc->LoadFile(path)) {
+    std::string content, why;
+    KeptFile state = readKeptFile(path, content, why);
+    if (state == KeptFile::missing) {
         clearXML();
+        return;
+    }
+    if (state == KeptFile::unusable) {
+        // Not ours to replace: this run keeps its bookmarks in memory only.
+        pspDebugScreenPrintf("WARNING: cannot use %s (%s), bookmarks are not saved\n", path, why.c_str());
+        usable = false;
+        clearXML();
+        return;
+    }
+    std::string error;
+    if (!parseKeptXml(content, *doc, error)) {
+        replaceUnreadable(path, content);
         return;
     }
     TiXmlElement* root = doc->FirstChildElement("bookmarks");
     if (!root) {
         pspDebugScreenPrintf("WARNING: corrupted bookmarks file\n");
-        clearXML();
+        replaceUnreadable(path, content);
         return;
     }
     int version = 0;
     root->QueryIntAttribute("version", &version);
     if (version < kFileVersion) {
         pspDebugScreenPrintf("WARNING: bookmarks file version too old\n");
-        clearXML();
+        replaceUnreadable(path, content);
     }
+}
+
+void PGBookmarksManager::replaceUnreadable(const char* path, const std::string& content) {
+    // The old content is kept beside the new store; a copy that cannot be written leaves the
+    // file as it is and this run without saved bookmarks.
+    if (!keepBadCopy(path, content)) usable = false;
+    clearXML();
 }
 
 void PGBookmarksManager::clearXML() {
@@ -53,6 +79,7 @@ void PGBookmarksManager::clearXML() {
 }
 
 void PGBookmarksManager::saveXML() {
+    if (!usable) return;
     char path[1024];
     formPath(path, sizeof(path));
     // A failed write leaves the old file whole; memory keeps the change and the next
@@ -66,6 +93,13 @@ TiXmlElement* PGBookmarksManager::fileNode(std::string& filename) {
     for (TiXmlElement* e = root->FirstChildElement("file"); e; e = e->NextSiblingElement("file")) {
         const char* name = e->Attribute("filename");
         if (name && strncmp(name, filename.c_str(), kPathCompareLength) == 0) return e;
+    }
+    // Records written before paths were formed with single slashes ("ms0://PSP/a.pdf") still
+    // belong to the document.
+    std::string wanted = collapseSlashes(filename);
+    for (TiXmlElement* e = root->FirstChildElement("file"); e; e = e->NextSiblingElement("file")) {
+        const char* name = e->Attribute("filename");
+        if (name && collapseSlashes(name) == wanted) return e;
     }
     return nullptr;
 }
@@ -155,4 +189,9 @@ void PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookm
     if (hadLastView) addBookmarkProto(file, lastView);
     for (PGBookmark& b : v) addBookmarkProto(file, b);
     saveXML();
+}
+
+void PGBookmarksManager::unload() {
+    delete doc;
+    doc = nullptr;
 }

@@ -28,11 +28,15 @@ public:
     static bool getLastView(std::string& filename, PGBookmark& b);
     static void getBookmarks(std::string& filename, std::vector<PGBookmark>& v);
     static void setBookmarks(std::string& filename, std::vector<PGBookmark>& v);
+    // Forgets the store in memory, so that the next operation reads the file again as at a
+    // fresh start.
+    static void unload();
 
 private:
     PGBookmarksManager();
 
     static void loadXML();
+    static void replaceUnreadable(const char* path, const std::string& content);
     static void clearXML();
     static void saveXML();
     static TiXmlElement* fileNode(std::string& filename);

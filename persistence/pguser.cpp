@@ -8,6 +8,7 @@
 
 #include "fzscreen.h"
 #include "pgfilereplace.h"
+#include "pgkeptfile.h"
 
 PGUser::Options PGUser::options;
 PGUser::Controls PGUser::controls;
@@ -72,10 +73,15 @@ const OptionKey kOptions[] = {
     textKey("lastFolder", &PGUser::Options::lastFolder),
 };
 
+// False when the file found at load may not be replaced (a folder or FIFO of that name, an
+// unreadable file, or one whose copy could not be kept): saves then fail as on a full medium.
+bool saveAllowed = true;
+
 void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen::basePath(), "user.xml"); }
 
 // Paths may hold any byte; written raw, an '&', '<' or '"' would make a file that no longer
-// parses, and the next start would fall back to every default.
+// parses, and the next start would fall back to every default. Control characters go as
+// character references: a raw carriage return comes back as a line feed.
 std::string escapeAttribute(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -85,7 +91,15 @@ std::string escapeAttribute(const std::string& s) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char ref[8];
+                snprintf(ref, sizeof(ref), "&#x%02X;", static_cast<unsigned char>(c));
+                out += ref;
+            } else {
+                out += c;
+            }
+            break;
         }
     }
     return out;
@@ -162,15 +176,6 @@ void readOptions(TiXmlElement* options) {
     }
 }
 
-bool startsWithUtf8Mark(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    unsigned char head[3] = {0, 0, 0};
-    size_t got = fread(head, 1, sizeof(head), f);
-    fclose(f);
-    return got == sizeof(head) && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
-}
-
 // Colours are 24-bit in the file; the colour chooser hands them over with an alpha byte.
 bool reduceToColour(int& colour) {
     if ((colour & 0xff000000) == 0) return false;
@@ -225,22 +230,26 @@ void PGUser::setDefaultOptions() {
 void PGUser::load() {
     char path[1024];
     formPath(path, sizeof(path));
+    saveAllowed = true;
     {
-        TiXmlDocument doc;
-        // The file declares no encoding and its strings are the memory stick's own bytes, which
-        // need not be UTF-8: read them as they are, so that a folder name in Latin-1 cannot make
-        // the file unreadable and cost the user every preference. Read that way, the UTF-8 mark
-        // an editor puts in front of a file edited by hand would make it unreadable instead, so
-        // such a file is read as the UTF-8 it says it is.
-        TiXmlEncoding encoding = startsWithUtf8Mark(path) ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
-        if (!doc.LoadFile(path, encoding)) {
-            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, doc.ErrorDesc());
+        std::string content, why;
+        KeptFile state = readKeptFile(path, content, why);
+        if (state != KeptFile::read) {
+            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path,
+                                 state == KeptFile::missing ? "Failed to open file" : why.c_str());
+            if (state == KeptFile::unusable) saveAllowed = false;
             return;
         }
+        TiXmlDocument doc;
+        std::string error;
+        bool parsed = parseKeptXml(content, doc, error);
         // A declaration or comments alone parse without error but give nothing to read.
-        TiXmlElement* root = doc.RootElement();
+        TiXmlElement* root = parsed ? doc.RootElement() : nullptr;
         if (!root) {
-            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, "no element");
+            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path,
+                                 parsed ? "no element" : error.c_str());
+            // The next save replaces the file: keep what it held for whoever can mend it.
+            if (!keepBadCopy(path, content)) saveAllowed = false;
             return;
         }
         TiXmlElement* controlsNode = root->FirstChildElement("controls");
@@ -275,7 +284,7 @@ void PGUser::save() {
     char path[1024];
     formPath(path, sizeof(path));
     std::string content = fileContent();
-    bool written = replaceFileWhole(path, [&content](FILE* f) {
+    bool written = saveAllowed && replaceFileWhole(path, [&content](FILE* f) {
         return fwrite(content.data(), 1, content.size(), f) == content.size();
     });
     if (!written) pspDebugScreenPrintf("cannot save prefs to %s\n", path);

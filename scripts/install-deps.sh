@@ -33,6 +33,8 @@ xdotool
 imagemagick
 shared-mime-info
 libtasn1-doc
+clang
+libclang-rt-14-dev
 "
 
 missing=""

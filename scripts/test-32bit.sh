@@ -62,7 +62,7 @@ fi
 # expression of test names for ctest -E, empty when there are none. A ZIP directory's wild
 # offset makes the format guess throw std::length_error; a PDF outline entry's place is a number
 # where the 64-bit build finds none.
-UNTIL_FIXED_32BIT='^(FormatGuess\.ADirectoryThatLiesAboutItsPlaceIsNotFollowed|PDFContentsTest\.TheOutlineIsReadOnlyWhenFirstAskedFor)$'
+UNTIL_FIXED_32BIT=''
 
 cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386-linux.cmake" -DPAGREL_SYSROOT="$root" \
     -DCMAKE_BUILD_TYPE=Debug -DPAGREL_SANITIZE=ON >/dev/null

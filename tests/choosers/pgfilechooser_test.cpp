@@ -210,9 +210,34 @@ TEST_F(FileChooser, TriangleOnAPathItEmptiesGoesToTheStickRoot) {
     EXPECT_EQ(chooser->getPath(), "ms0:/");
     EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"PSP"});
 
+    // The join would double the slash of the root; one path per folder keeps one record per
+    // document in the bookmarks.
     press(chooser.get(), kConfirm);
-    EXPECT_EQ(chooser->getPath(), "ms0://PSP");
+    EXPECT_EQ(chooser->getPath(), "ms0:/PSP");
     EXPECT_EQ(names(chooser.get()), std::vector<std::string>{"GAME"});
+}
+
+// The bookmarks know a document by its path: one reached from the root and one reached from a
+// folder whose stored name doubled a slash must get the same path.
+TEST_F(FileChooser, PathsFormedFromTheRootOrADoubledSlashHaveSingleSlashes) {
+    tree.folder("stick/PSP");
+    tree.file("stick/top.txt", "t");
+    tree.file("stick/PSP/book.txt", "b");
+    std::filesystem::create_directory_symlink(tree.at("stick"), tree.at("ms0:"));
+    WorkingFolder cwd(tree.root());
+    struct {
+        const char* folder;
+        int down;  // rows down before confirming
+        const char* full;
+    } cases[] = {{"ms0:/", 1, "ms0:/top.txt"}, {"ms0://PSP", 0, "ms0:/PSP/book.txt"}, {"ms0:/PSP", 0, "ms0:/PSP/book.txt"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Chooser chooser = open(c.folder);
+        for (int i = 0; i < c.down; ++i) press(chooser.get(), FZScreen::DOWN);
+        std::string full;
+        chooser->getFullPath(full);
+        EXPECT_EQ(full, c.full);
+    }
 }
 
 TEST_F(FileChooser, FolderThatCannotBeOpenedFallsBackToTheBaseFolder) {

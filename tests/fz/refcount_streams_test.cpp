@@ -71,6 +71,34 @@ TEST(InputStreamMem, GetBlockCopiesExactlyAndAdvances) {
     s->release();
 }
 
+// A decoder asks for what it expects, not for what is left: the stream gives the short count
+// and never reads past its block (on the heap and exactly as long, for the address sanitizer).
+TEST(InputStreamMem, ReadsNeverPassTheEndOfTheBlock) {
+    char* data = new char[5];
+    memcpy(data, "abcde", 5);
+    FZInputStreamMem* s = FZInputStreamMem::create(data, 5);
+    char out[16];
+    memset(out, 'x', sizeof(out));
+    EXPECT_EQ(s->getBlock(out, 3), 3);
+    memset(out, 'x', sizeof(out));
+    EXPECT_EQ(s->getBlock(out, 8), 2);
+    EXPECT_EQ(std::string(out, 3), "dex");
+    EXPECT_TRUE(s->eos());
+    EXPECT_EQ(s->getBlock(out, 4), 0);
+    EXPECT_EQ(s->getBlock(out, 0x7fffffff), 0);
+    EXPECT_EQ(s->get(), -1);
+    EXPECT_TRUE(s->eos());
+    s->release();
+    delete[] data;
+
+    char empty[1] = {'z'};
+    FZInputStreamMem* none = FZInputStreamMem::create(empty, 0);
+    EXPECT_TRUE(none->eos());
+    EXPECT_EQ(none->getBlock(out, 1), 0);
+    EXPECT_EQ(none->get(), -1);
+    none->release();
+}
+
 TEST(InputStreamStd, ReadsAFileAndGivesAShortCountAtItsEnd) {
     std::string dir = tempDir();
     std::string path = dir + "/data.bin";

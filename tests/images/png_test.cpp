@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fzimage.h"
+#include "fzinstreammem.h"
 #include "pngfixture.h"
 
 namespace {
@@ -178,6 +180,109 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PngBroken, testing::ValuesIn(brokenCases()),
 
 TEST(PngDecode, NullStreamGivesNull) {
     EXPECT_EQ(FZImage::createFromPNG(nullptr), nullptr);
+}
+
+// The built-in images are decoded from memory: a short or cut image must give null without a
+// read past its block (on the heap and exactly as long, so the address sanitizer sees one).
+TEST(PngFromMemory, ACutImageGivesNullWithoutReadingPastItsEnd) {
+    std::vector<unsigned char> good = validPng();
+    long idat = findChunk(good, "IDAT");
+    for (size_t cut : {size_t(8), size_t(12), size_t(33), size_t(idat + 20), good.size() - 12, good.size() - 1}) {
+        SCOPED_TRACE(cut);
+        char* block = new char[cut];
+        memcpy(block, good.data(), cut);
+        FZInputStreamMem* in = FZInputStreamMem::create(block, static_cast<int>(cut));
+        EXPECT_EQ(FZImage::createFromPNG(in), nullptr);
+        in->release();
+        delete[] block;
+    }
+    char* block = new char[good.size()];
+    memcpy(block, good.data(), good.size());
+    FZInputStreamMem* in = FZInputStreamMem::create(block, static_cast<int>(good.size()));
+    FZImage* image = FZImage::createFromPNG(in);
+    in->release();
+    delete[] block;
+    ASSERT_NE(image, nullptr);
+    image->release();
+}
+
+// Reads the way BytesStream does, remembering the largest read libpng asked for: libpng reads a
+// chunk it keeps into a buffer of the chunk's declared length, all of it at once.
+class LargestReadStream : public FZInputStream {
+public:
+    explicit LargestReadStream(const std::vector<unsigned char>& b) : bytes(b) {}
+    int eos() override { return position >= bytes.size(); }
+    int get() override { return eos() ? -1 : static_cast<signed char>(bytes[position++]); }
+    int getBlock(char* buf, int len) override {
+        if (len > largest) largest = len;
+        size_t n = len < 0 ? 0 : std::min(static_cast<size_t>(len), bytes.size() - position);
+        if (n > 0) memcpy(buf, bytes.data() + position, n);
+        position += n;
+        return static_cast<int>(n);
+    }
+    int largest = 0;
+
+private:
+    std::vector<unsigned char> bytes;
+    size_t position = 0;
+};
+
+std::vector<unsigned char> bigEndian(uint32_t v) {
+    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
+// A 1x1 image whose first chunk after the header declares 2 GB and holds one byte: 42 bytes.
+TEST(PngLimits, AChunkDeclaringGigabytesIsNeverAllocated) {
+    PngPicture spec{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, {}, {}};
+    std::vector<unsigned char> good = encodePng(spec);
+    std::vector<unsigned char> head(good.begin(), good.begin() + 33);  // signature and IHDR
+    for (const char* type : {"iTXt", "zTXt", "tEXt", "iCCP", "sPLT", "eXIf", "abCd"}) {
+        SCOPED_TRACE(type);
+        std::vector<unsigned char> png = head;
+        std::vector<unsigned char> length = bigEndian(0x7fffffff);
+        png.insert(png.end(), length.begin(), length.end());
+        png.insert(png.end(), type, type + 4);
+        png.push_back('a');
+        ASSERT_EQ(png.size(), 42u);
+        LargestReadStream* in = new LargestReadStream(png);
+        EXPECT_EQ(FZImage::createFromPNG(in), nullptr);
+        EXPECT_LE(in->largest, 64 * 1024);
+        in->release();
+    }
+    // Text chunks are passed over whole: the image behind them still decodes.
+    std::vector<unsigned char> withText = head;
+    const std::string text = "Comment\0a remark";
+    std::vector<unsigned char> length = bigEndian(static_cast<uint32_t>(text.size()));
+    withText.insert(withText.end(), length.begin(), length.end());
+    long at = static_cast<long>(withText.size());
+    withText.insert(withText.end(), {'t', 'E', 'X', 't'});
+    withText.insert(withText.end(), text.begin(), text.end());
+    withText.insert(withText.end(), 4, 0);
+    fixChunkCrc(withText, at - 4);
+    withText.insert(withText.end(), good.begin() + 33, good.end());
+    BytesStream* in = BytesStream::create(withText);
+    FZImage* image = FZImage::createFromPNG(in);
+    in->release();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getData()[2], 3);
+    image->release();
+}
+
+TEST(PngLimits, ImagesWiderOrTallerThanTheLargestTextureAreRefused) {
+    struct {
+        int width, height;
+        bool decodes;
+    } cases[] = {{512, 1, true}, {1, 512, true}, {513, 1, false}, {1, 513, false}, {100000, 1, false}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        PngPicture spec{c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(size_t(c.width) * c.height, 7), {}, {}};
+        BytesStream* in = BytesStream::create(encodePng(spec));
+        FZImage* image = FZImage::createFromPNG(in);
+        in->release();
+        EXPECT_EQ(image != nullptr, c.decodes);
+        if (image) image->release();
+    }
 }
 
 }  // namespace

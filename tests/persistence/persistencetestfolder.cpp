@@ -24,7 +24,8 @@ const std::string& baseFolder() {
 std::string basePathOf(const char* name) { return baseFolder() + "/" + name; }
 
 void clearBaseFolder() {
-    for (const char* name : {"user.xml", "bookmark.xml", "user.xml.tmp", "bookmark.xml.tmp", "messages.txt"}) {
+    for (const char* name : {"user.xml", "bookmark.xml", "user.xml.tmp", "bookmark.xml.tmp", "user.xml.bad",
+                             "bookmark.xml.bad", "user.xml.bad.tmp", "bookmark.xml.bad.tmp", "messages.txt"}) {
         std::string path = basePathOf(name);
         if (remove(path.c_str()) != 0) rmdir(path.c_str());
     }

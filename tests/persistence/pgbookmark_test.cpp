@@ -3,7 +3,9 @@
 #include "pgbookmark.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ TEST_F(PGBookmarkTest, FirstUseWithoutFileCreatesTheEmptyStore) {
 }
 
 TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
+    // TinyXML's recursion overflowed the stack on this one at the first document opened.
+    std::string deep = "<bookmarks version=\"2\">";
+    for (int i = 0; i < 300000; ++i) deep += "<file><!-- > --><x a='>'/>";
     const struct {
         const char* name;
         const char* file;
@@ -60,6 +65,7 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
         {"version not a number", "<bookmarks version=\"two\" />\n", "WARNING: bookmarks file version too old\n"},
         {"empty file", "", ""},
         {"cut short", "<bookmarks version=\"2\">\n    <file filename=\"a\">\n        <lastview title=\"t\" pa", ""},
+        {"elements nested 300000 deep", deep.c_str(), ""},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -73,8 +79,15 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
             EXPECT_FALSE(found);
             writeFile(basePathOf("messages.txt"), messages);
         });
-        EXPECT_EQ(readFile(basePathOf("messages.txt")), t.message);
+        // What was replaced is kept beside the store, and the debug screen says where; an empty
+        // file has nothing to keep.
+        std::string kept = *t.file ? "kept the unreadable " + bookmarkXml() + " as " + bookmarkXml() + ".bad\n" : "";
+        EXPECT_EQ(readFile(basePathOf("messages.txt")), t.message + kept);
         EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+        EXPECT_EQ(fileExists(bookmarkXml() + ".bad"), *t.file != 0);
+        if (*t.file) {
+            EXPECT_EQ(readFile(bookmarkXml() + ".bad"), t.file);
+        }
         clearBaseFolder();
     }
 }
@@ -357,6 +370,173 @@ TEST_F(PGBookmarkTest, HostileTextsComeBackByteForByteFromTheFile) {
             EXPECT_EQ(v[0].title, value);
         });
     }
+}
+
+// A file edited by hand or by another tool may start with a declaration or a UTF-8 mark; the
+// bytes of a Latin-1 path or title must still come back as they were written, at every start.
+TEST_F(PGBookmarkTest, DeclaredOrMarkedFilesKeepLatin1PathsAcrossRestarts) {
+    const char* const heads[] = {"<?xml version=\"1.0\" ?>\n", "\xEF\xBB\xBF",
+                                 "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n",
+                                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"};
+    for (const char* head : heads) {
+        SCOPED_TRACE(testing::PrintToString(std::string(head)));
+        clearBaseFolder();
+        writeFile(bookmarkXml(), std::string(head) +
+                                     "<bookmarks version=\"2\">\n"
+                                     "    <file filename=\"ms0:/old.pdf\">\n"
+                                     "        <bookmark title=\"Chapter 3\" page=\"3\" createdon=\"\" />\n"
+                                     "    </file>\n"
+                                     "</bookmarks>\n");
+        inFreshProcess([] {
+            std::string name = "ms0:/PSP/caf\xe9";
+            PGBookmark last = record(true, 7, "");
+            last.title = "caf\xe9";
+            PGBookmarksManager::addBookmark(name, last);
+        });
+        for (int restart = 0; restart < 2; ++restart) {
+            inFreshProcess([] {
+                std::string old = "ms0:/old.pdf", cafe = "ms0:/PSP/caf\xe9";
+                captureStderr();
+                std::vector<PGBookmark> v;
+                PGBookmarksManager::getBookmarks(old, v);
+                PGBookmark b;
+                bool found = PGBookmarksManager::getLastView(cafe, b);
+                EXPECT_EQ(capturedStderr(), "");
+                ASSERT_EQ(v.size(), 1u);
+                EXPECT_EQ(v[0].title, "Chapter 3");
+                ASSERT_TRUE(found);
+                EXPECT_EQ(b.title, "caf\xe9");
+                EXPECT_EQ(b.page, 7);
+                // Stored again, as a view does when it closes.
+                PGBookmarksManager::addBookmark(cafe, b);
+            });
+        }
+        EXPECT_FALSE(fileExists(bookmarkXml() + ".bad"));
+    }
+}
+
+TEST_F(PGBookmarkTest, OnlyTheLatestUnreadableStoreIsKept) {
+    for (const char* bad : {"<bookmarks version=\"2\"><file filename=\"first", "<bookmarks version=\"2\"><second"}) {
+        writeFile(bookmarkXml(), bad);
+        inFreshProcess([] {
+            std::string name = "a";
+            PGBookmark b;
+            EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
+        });
+        EXPECT_EQ(readFile(bookmarkXml() + ".bad"), bad);
+        EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+    }
+}
+
+TEST_F(PGBookmarkTest, AStoreWhoseCopyCannotBeKeptIsNeverReplaced) {
+    const std::string bad = "<bookmarks version=\"2\"><file filename=\"cut";
+    writeFile(bookmarkXml(), bad);
+    ASSERT_EQ(mkdir((bookmarkXml() + ".bad").c_str(), 0700), 0);
+    inFreshProcess([] {
+        std::string name = "ms0:/a.pdf";
+        captureStderr();
+        PGBookmark mark = record(false, 2, "");
+        PGBookmarksManager::addBookmark(name, mark);
+        EXPECT_NE(capturedStderr().find("cannot keep the unreadable"), std::string::npos);
+        // The run goes on with its bookmarks in memory.
+        std::vector<PGBookmark> v;
+        PGBookmarksManager::getBookmarks(name, v);
+        EXPECT_EQ(v.size(), 1u);
+        PGBookmarksManager::clear();
+    });
+    EXPECT_EQ(readFile(bookmarkXml()), bad);
+    rmdir((bookmarkXml() + ".bad").c_str());
+}
+
+// A folder of that name made TinyXML ask for about 2^63 bytes, and a FIFO blocked the open for
+// ever. Neither is replaced, nor anything written into the folder.
+TEST_F(PGBookmarkTest, AFolderOrAFifoNamedBookmarkXmlGivesAnEmptyStoreAndStaysAsItWas) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        clearBaseFolder();
+        ASSERT_EQ(fifo ? mkfifo(bookmarkXml().c_str(), 0600) : mkdir(bookmarkXml().c_str(), 0700), 0);
+        inFreshProcess([] {
+            alarm(20);  // a hang fails the test instead of the whole run
+            std::string name = "ms0:/a.pdf";
+            PGBookmark b;
+            captureStderr();
+            EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
+            EXPECT_EQ(capturedStderr(), "WARNING: cannot use " + bookmarkXml() + " (not a regular file), bookmarks are not saved\n");
+            PGBookmark last = record(true, 5, "");
+            PGBookmarksManager::addBookmark(name, last);
+            EXPECT_TRUE(PGBookmarksManager::getLastView(name, b));
+            EXPECT_EQ(b.page, 5);
+        });
+        struct stat st;
+        ASSERT_EQ(lstat(bookmarkXml().c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        EXPECT_FALSE(fileExists(bookmarkXml() + ".tmp"));
+        EXPECT_FALSE(fileExists(bookmarkXml() + ".bad"));
+        if (!fifo) {
+            EXPECT_EQ(rmdir(bookmarkXml().c_str()), 0) << "nothing was written into the folder";
+        }
+    }
+}
+
+TEST_F(PGBookmarkTest, AFifoWhereTheTemporaryFileGoesFailsTheSaveWithoutBlocking) {
+    inFreshProcess([] {
+        std::string name = "ms0:/a.pdf";
+        PGBookmark first = record(false, 1, "");
+        PGBookmarksManager::addBookmark(name, first);
+    });
+    const std::string saved = readFile(bookmarkXml());
+    ASSERT_EQ(mkfifo((bookmarkXml() + ".tmp").c_str(), 0600), 0);
+    inFreshProcess([] {
+        alarm(20);
+        std::string name = "ms0:/a.pdf";
+        PGBookmark second = record(false, 2, "");
+        PGBookmarksManager::addBookmark(name, second);
+    });
+    EXPECT_EQ(readFile(bookmarkXml()), saved);
+    unlink((bookmarkXml() + ".tmp").c_str());
+}
+
+// Paths formed from the root doubled a slash ("ms0://PSP/a.pdf"); records stored under such a
+// path belong to the document opened under its single-slash path.
+TEST_F(PGBookmarkTest, RecordsStoredUnderADoubledSlashAreFoundUnderTheSingleOne) {
+    writeFile(bookmarkXml(),
+              "<bookmarks version=\"2\">\n"
+              "    <file filename=\"ms0://PSP//a.pdf\">\n"
+              "        <lastview title=\"\" page=\"9\" createdon=\"\" />\n"
+              "        <bookmark title=\"Mark\" page=\"4\" createdon=\"\" />\n"
+              "    </file>\n"
+              "    <file filename=\"ms0:/PSP/b.pdf\">\n"
+              "        <lastview title=\"\" page=\"2\" createdon=\"\" />\n"
+              "    </file>\n"
+              "</bookmarks>\n");
+    inFreshProcess([] {
+        struct {
+            std::string asked;
+            int page;
+        } cases[] = {{"ms0:/PSP/a.pdf", 9}, {"ms0://PSP//a.pdf", 9}, {"ms0:/PSP//a.pdf", 9}, {"ms0://PSP/b.pdf", 2}};
+        for (auto& c : cases) {
+            PGBookmark b;
+            ASSERT_TRUE(PGBookmarksManager::getLastView(c.asked, b)) << c.asked;
+            EXPECT_EQ(b.page, c.page) << c.asked;
+        }
+        std::string single = "ms0:/PSP/a.pdf";
+        std::vector<PGBookmark> v;
+        PGBookmarksManager::getBookmarks(single, v);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0].title, "Mark");
+        // A new last view goes to the same record: one document, one file element.
+        PGBookmark last = record(true, 11, "");
+        PGBookmarksManager::addBookmark(single, last);
+        PGBookmark b;
+        ASSERT_TRUE(PGBookmarksManager::getLastView(single, b));
+        EXPECT_EQ(b.page, 11);
+        // Other documents stay apart.
+        std::string other = "ms0:/PSP/ab.pdf";
+        EXPECT_FALSE(PGBookmarksManager::getLastView(other, b));
+    });
+    std::string file = readFile(bookmarkXml());
+    EXPECT_EQ(file.find("<file filename=\"ms0:/PSP/a.pdf\""), std::string::npos) << file;
+    EXPECT_NE(file.find("<lastview title=\"Doc\" page=\"11\""), std::string::npos) << file;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -106,6 +107,10 @@ struct LoadCase {
 
 TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
     const std::string invalid = "invalid " + userXml() + ", cannot load preferences: ";
+    // A file the next save would replace is kept beside it first.
+    const std::string kept = "kept the unreadable " + userXml() + " as " + userXml() + ".bad\n";
+    std::string deep = "<user><controls>";
+    for (int i = 0; i < 300000; ++i) deep += "<bind>";
     const PGUser::Options& o = PGUser::options;
     const PGUser::Controls& c = PGUser::controls;
     const std::vector<LoadCase> cases = {
@@ -225,12 +230,16 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
          "", nullptr},
         {"no sections", "<user />", [&] { EXPECT_EQ(c.nextPage, 9); },
          "no controls found in user.xml\nno options found in user.xml\n", nullptr},
-        {"declaration only", "<?xml version=\"1.0\" ?>\n", [&] { EXPECT_EQ(o.txtSize, 11); }, invalid + "no element\n",
+        {"declaration only", "<?xml version=\"1.0\" ?>\n", [&] { EXPECT_EQ(o.txtSize, 11); }, invalid + "no element\n" + kept,
          nullptr},
-        {"comment only", "<!-- user.xml -->\n", [&] { EXPECT_EQ(o.borders, 10); }, invalid + "no element\n", nullptr},
+        {"comment only", "<!-- user.xml -->\n", [&] { EXPECT_EQ(o.borders, 10); }, invalid + "no element\n" + kept,
+         nullptr},
         {"unparsable file changes nothing",
          "<user><controls><bind action=\"controls.nextPage\" button=\"1\" /></controls><options",
-         [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n", nullptr},
+         [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n" + kept, nullptr},
+        // TinyXML's recursion overflowed the stack on it, and the program never started.
+        {"elements nested 300000 deep", deep.c_str(), [&] { EXPECT_EQ(c.nextPage, 9); },
+         invalid + "elements nested too deeply\n" + kept, nullptr},
         {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
          invalid + "Failed to open file\n", nullptr},
     };
@@ -254,6 +263,11 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         } else {
             EXPECT_EQ(readFile(userXml()), t.file);
         }
+        if (t.messages.find(kept) != std::string::npos) {
+            EXPECT_EQ(readFile(userXml() + ".bad"), t.file);
+        } else {
+            EXPECT_FALSE(fileExists(userXml() + ".bad"));
+        }
     }
 }
 
@@ -272,7 +286,7 @@ TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
     // The last one is looked for in the file below.
     const char* values[] = {"ms0:/a&b",     "ms0:/<dir>",           "ms0:/say \"hi\"",   "ms0:/it's",
                             "ms0:/&amp;&#x41;", "ms0:/caf\xe9",     "ms0:/\xe9t\xe9 \xff", "ms0:/caf\xc3\xa9",
-                            "ms0:/a&b<c\"d>e"};
+                            "ms0:/a\rb\r\nc\nd\te\x01", "ms0:/a&b<c\"d>e"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
         resetRecords();
@@ -307,6 +321,69 @@ TEST_F(PGUserTest, FileSavedByAnEditorWithAByteOrderMarkStillLoads) {
     EXPECT_EQ(PGUser::controls.nextPage, 1);
     EXPECT_EQ(PGUser::options.txtSize, 14);
     EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xC3\xA9");
+}
+
+// Read as UTF-8, the Latin-1 byte before the closing quote swallowed the quote: the file no longer
+// parsed and every preference fell back to its default.
+TEST_F(PGUserTest, Latin1FoldersLoadFromDeclaredAndMarkedFiles) {
+    for (const char* head : {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n", "\xEF\xBB\xBF", ""}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(head)));
+        writeFile(userXml(), std::string(head) +
+                                 "<user>\n\t<options>\n\t\t<set option=\"lastFolder\" value=\"ms0:/caf\xe9\" />\n"
+                                 "\t\t<set option=\"txtSize\" value=\"15\" />\n\t</options>\n</user>\n");
+        resetRecords();
+        captureStderr();
+        PGUser::load();
+        EXPECT_EQ(capturedStderr(), "no controls found in user.xml\n");
+        EXPECT_EQ(PGUser::options.lastFolder, "ms0:/caf\xe9");
+        EXPECT_EQ(PGUser::options.txtSize, 15);
+        EXPECT_FALSE(fileExists(userXml() + ".bad"));
+    }
+}
+
+TEST_F(PGUserTest, AFileWhoseCopyCannotBeKeptIsNeverOverwritten) {
+    const std::string bad = "<user><options><set option=\"txtSize\" value=\"15\"";
+    writeFile(userXml(), bad);
+    ASSERT_EQ(mkdir((userXml() + ".bad").c_str(), 0700), 0);
+    captureStderr();
+    PGUser::load();
+    PGUser::save();
+    std::string messages = capturedStderr();
+    EXPECT_NE(messages.find("cannot keep the unreadable " + userXml()), std::string::npos) << messages;
+    EXPECT_NE(messages.find("cannot save prefs to " + userXml() + "\n"), std::string::npos) << messages;
+    EXPECT_EQ(readFile(userXml()), bad);
+    rmdir((userXml() + ".bad").c_str());
+}
+
+// A folder named user.xml made TinyXML ask for about 2^63 bytes and the program abort; a FIFO
+// blocked the open for ever.
+TEST_F(PGUserTest, AFolderOrAFifoNamedUserXmlGivesTheDefaultsAndIsNeverReplaced) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        clearBaseFolder();
+        resetRecords();
+        ASSERT_EQ(fifo ? mkfifo(userXml().c_str(), 0600) : mkdir(userXml().c_str(), 0700), 0);
+        alarm(20);
+        captureStderr();
+        PGUser::options.txtSize = 3;
+        PGUser::load();
+        PGUser::save();
+        alarm(0);
+        EXPECT_EQ(capturedStderr(), "invalid " + userXml() + ", cannot load preferences: not a regular file\n" +
+                                           "cannot save prefs to " + userXml() + "\n");
+        EXPECT_EQ(PGUser::options.txtSize, 3) << "nothing loaded";
+        struct stat st;
+        ASSERT_EQ(lstat(userXml().c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        EXPECT_FALSE(fileExists(userXml() + ".tmp"));
+        EXPECT_FALSE(fileExists(userXml() + ".bad"));
+    }
+    clearBaseFolder();
+    // Once the name is a file again, saving works as before.
+    resetRecords();
+    PGUser::load();
+    PGUser::save();
+    EXPECT_EQ(readFile(userXml()), defaultFile());
 }
 
 TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {

@@ -9,9 +9,17 @@
 
 namespace {
 
-// Rows of RGB pixels: the colour, with the top tenth black.
-std::vector<unsigned char> rgbRows(int width, int height, unsigned rgb) {
+// Rows of RGB pixels: the colour, with the top tenth black; or, for a seed other than 0, noise.
+std::vector<unsigned char> rgbRows(int width, int height, unsigned rgb, unsigned seed = 0) {
     std::vector<unsigned char> px(static_cast<size_t>(width) * height * 3);
+    if (seed) {
+        unsigned state = seed;
+        for (unsigned char& c : px) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<unsigned char>(state >> 24);
+        }
+        return px;
+    }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             unsigned c = y < height / 10 ? 0 : rgb;
@@ -26,8 +34,9 @@ std::vector<unsigned char> rgbRows(int width, int height, unsigned rgb) {
 
 }  // namespace
 
-std::string pngPicture(int width, int height, unsigned rgb) {
-    std::vector<unsigned char> px = rgbRows(width, height, rgb);
+namespace {
+
+std::string pngOfRows(int width, int height, std::vector<unsigned char>& px) {
     std::string out;
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     fz_pixmap* pix = nullptr;
@@ -52,8 +61,7 @@ std::string pngPicture(int width, int height, unsigned rgb) {
     return out;
 }
 
-std::string jpegPicture(int width, int height, unsigned rgb) {
-    std::vector<unsigned char> px = rgbRows(width, height, rgb);
+std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -79,6 +87,28 @@ std::string jpegPicture(int width, int height, unsigned rgb) {
     return out;
 }
 
+}  // namespace
+
+std::string pngPicture(int width, int height, unsigned rgb) {
+    std::vector<unsigned char> px = rgbRows(width, height, rgb);
+    return pngOfRows(width, height, px);
+}
+
+std::string jpegPicture(int width, int height, unsigned rgb) {
+    std::vector<unsigned char> px = rgbRows(width, height, rgb);
+    return jpegOfRows(width, height, px);
+}
+
+std::string noisyPngPicture(int width, int height, unsigned seed) {
+    std::vector<unsigned char> px = rgbRows(width, height, 0, seed ? seed : 1);
+    return pngOfRows(width, height, px);
+}
+
+std::string noisyJpegPicture(int width, int height, unsigned seed) {
+    std::vector<unsigned char> px = rgbRows(width, height, 0, seed ? seed : 1);
+    return jpegOfRows(width, height, px);
+}
+
 std::string numberedParagraphs(int chapter, int count) {
     std::string body;
     for (int p = 1; p <= count; ++p) {
@@ -88,9 +118,14 @@ std::string numberedParagraphs(int chapter, int count) {
     return body;
 }
 
-std::string epubOf(const std::vector<EpubChapter>& chapters) {
+std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files) {
     std::vector<ZipEntry> entries;
     entries.push_back({"mimetype", "application/epub+zip"});
+    for (const ZipEntry& f : files) {
+        ZipEntry e = f;
+        e.name = "OEBPS/" + f.name;
+        entries.push_back(e);
+    }
     entries.push_back({"META-INF/container.xml",
                        "<?xml version=\"1.0\"?>\n"
                        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"

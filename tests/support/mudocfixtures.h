@@ -6,10 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "zipwriter.h"
+
 // A `width` x `height` picture of one colour (0xRRGGBB), with a black band across its top tenth
 // so that a test can tell the top from the bottom.
 std::string pngPicture(int width, int height, unsigned rgb);
 std::string jpegPicture(int width, int height, unsigned rgb);
+// Pictures of noise, which compress hardly at all: for files of a given size.
+std::string noisyPngPicture(int width, int height, unsigned seed);
+std::string noisyJpegPicture(int width, int height, unsigned seed);
 
 // An EPUB with one XHTML file per chapter (title, body paragraphs as XHTML) and a table of
 // contents naming the chapters.
@@ -17,7 +22,8 @@ struct EpubChapter {
     std::string title;
     std::string bodyXhtml;
 };
-std::string epubOf(const std::vector<EpubChapter>& chapters);
+// `files` go into the book's folder beside the chapters (pictures the chapters name).
+std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files = {});
 
 // `count` paragraphs of numbered words: "Chapter C paragraph P: lorem ..." so that the text on a
 // page tells where it comes from.

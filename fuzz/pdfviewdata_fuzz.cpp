@@ -1,0 +1,70 @@
+// The PDF view with a restored last view: page, zoom, pan and rotation from the input (as a
+// wild bookmark.xml would hold them), then a PDF; the view is drawn, moved and released.
+#include <string.h>
+
+#include "fuzzsupport.h"
+#include "fzscreen.h"
+#include "pglayer.h"
+#include "pgpdf.h"
+#include "pgpdfpool.h"
+
+namespace {
+
+void drawFrame(PGDocument* view) {
+    FZScreen::startDirectList();
+    view->renderContent();
+    FZScreen::endAndDisplayList();
+    FZScreen::swapBuffers();
+}
+
+int number(FuzzInput& in) {
+    std::string b = in.bytes(4);
+    b.resize(4, 0);
+    int32_t v;
+    memcpy(&v, b.data(), 4);
+    return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool loaded = false;
+    if (!loaded) {
+        fuzzBaseFolder();
+        PGLayer::load();
+        loaded = true;
+    }
+    FuzzInput in(data, size);
+    unsigned present = in.byte();
+    std::map<std::string, int> position;
+    static const char* const kKeys[] = {"page", "zoom", "panX", "panY", "rotation"};
+    for (int i = 0; i < 5; ++i) {
+        int v = number(in);
+        if (present & (1u << i)) position[kKeys[i]] = v;
+    }
+    unsigned moves = in.byte();
+    std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
+    PGPDF* view = PGPDF::create(path);
+    if (view) {
+        view->setBookmarkPosition(position);
+        view->updateContent();
+        drawFrame(view);
+        for (int i = 0; i < 4; ++i, moves >>= 2) {
+            switch (moves & 3) {
+                case 0: view->screenDown(); break;
+                case 1: view->screenRight(); break;
+                case 2: view->setZoomToFitWidth(); break;
+                default: view->pan(-7000, 9000); break;
+            }
+            view->updateContent();
+            drawFrame(view);
+        }
+        std::map<std::string, int> stored;
+        view->getBookmarkPosition(stored);
+        int pages = view->getTotalPages();
+        FUZZ_CHECK(stored["page"] >= 1 && (pages == 0 || stored["page"] <= pages));
+        view->release();
+    }
+    FUZZ_CHECK(alloc_allocs.empty());
+    return 0;
+}

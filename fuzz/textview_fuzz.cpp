@@ -1,0 +1,85 @@
+// The text views on the headless screen: a file opened as plain text, as markup or as a Palm
+// DOC e-book, drawn, paged, turned and zoomed, with its view data stored and restored.
+#include <map>
+#include <string>
+
+#include "fuzzsupport.h"
+#include "fzscreen.h"
+#include "pglayer.h"
+#include "pgpalmdoc.h"
+#include "pgplaintext.h"
+#include "pguser.h"
+
+namespace {
+
+const char* const kCodepages[] = {"UTF-16", "UTF-8", "CP1251", "KOI8-R"};
+
+void drawFrame(PGDocument* view) {
+    FZScreen::startDirectList();
+    view->renderContent();
+    FZScreen::endAndDisplayList();
+    FZScreen::swapBuffers();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool loaded = false;
+    if (!loaded) {
+        fuzzBaseFolder();
+        PGLayer::load();
+        loaded = true;
+    }
+    FuzzInput in(data, size);
+    unsigned kind = in.byte() % 3;
+    PGUser::setDefaultOptions();
+    PGUser::options.txtTextCodepage = kCodepages[in.byte() % 4];
+    PGUser::options.txtSize = 6 + static_cast<int>(in.byte() % 15);
+    PGUser::options.linesGap = static_cast<int>(in.byte() % 8);
+    std::string ops = in.bytes(in.byte() % 16);
+    if (in.left() > 65536) return 0;
+
+    static const char* const kNames[] = {"text.txt", "page.html", "book.pdb"};
+    std::string path = fuzzFile(kNames[kind], in.rest(), in.left());
+    PGFancyText* view = nullptr;
+    if (kind == 2) {
+        if (!PGPalmDoc::isPalmDoc(path)) return 0;
+        view = PGPalmDoc::create(path);
+    } else {
+        view = PGPlainText::create(path);
+    }
+    if (!view) return 0;
+
+    view->updateContent();
+    drawFrame(view);
+    for (unsigned char op : ops) {
+        switch (op % 8) {
+            case 0: view->screenDown(); break;
+            case 1: view->screenUp(); break;
+            case 2: view->setRotation(op >> 3); break;
+            case 3: view->setZoomLevel(view->getCurrentZoomLevel() + 1); break;
+            case 4: view->setZoomLevel(view->getCurrentZoomLevel() - 1); break;
+            case 5: view->setCurrentPage(op >> 3); break;
+            case 6: view->pan(op & 8 ? 100 : -100, op & 16 ? 100 : -100); break;
+            default: {
+                // A stored view restores to the same view.
+                std::map<std::string, int> stored, again;
+                view->getBookmarkPosition(stored);
+                view->setBookmarkPosition(stored);
+                view->updateContent();
+                view->getBookmarkPosition(again);
+                FUZZ_CHECK(stored == again);
+                break;
+            }
+        }
+        view->updateContent();
+        // A frame costs far more than the layout (every pixel of the page is turned and tinted
+        // in software), so only a few steps show theirs.
+        if ((op & 7) == 7) drawFrame(view);
+        int r = view->getRotation();
+        FUZZ_CHECK(r >= 0 && r <= 3);
+    }
+    drawFrame(view);
+    view->release();
+    return 0;
+}

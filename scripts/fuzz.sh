@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
+# (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
+# bookmarkxml, pngmem, pngfile, pdf, pdfviewdata, ebook). Builds build-fuzz with clang on first use.
+# New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
+# and regression inputs in fuzz/corpus/TARGET are read, never written.
+set -e
+cd "$(dirname "$0")/.."
+if [ $# -lt 2 ]; then
+    echo "usage: $0 TARGET SECONDS [libFuzzer options]" >&2
+    exit 2
+fi
+target="$1"
+seconds="$2"
+shift 2
+if [ ! -f "fuzz/${target}_fuzz.cpp" ]; then
+    echo "$0: no fuzz target $target" >&2
+    exit 2
+fi
+
+if [ ! -f build-fuzz/CMakeCache.txt ]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGREL_FUZZ=ON \
+        -DPAGREL_TEST_DIRS=none >/dev/null
+fi
+cmake --build build-fuzz -j4 --target "fuzz_$target" >/dev/null
+
+case "$target" in
+    userxml | bookmarkxml) dict=xml ;;
+    markup) dict=markup ;;
+    textview | layout) dict=markup ;;
+    pdf | pdfviewdata) dict=pdf ;;
+    ebook) dict=ebook ;;
+    pngmem | pngfile) dict=png ;;
+    palmdoc) dict=palm ;;
+esac
+case "$target" in
+    layout | textview | pdf | pdfviewdata | markup | ebook) maxlen=16384 ;;
+    *) maxlen=4096 ;;
+esac
+
+work="build-fuzz/corpus/$target"
+artifacts="build-fuzz/artifacts/$target"
+mkdir -p "$work" "$artifacts"
+export PAGREL_HEADLESS=1
+# The targets write the files they read into a base folder of their own, and every save is
+# flushed to the medium: in memory that costs nothing.
+if [ -z "$TMPDIR" ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
+exec "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
+    -dict="fuzz/dict/$dict.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
+    "$work" "fuzz/corpus/$target"
