@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "fzmemory.h"
+#include "fzscreen.h"
 #include "logtofile.h"
 
 namespace {
@@ -29,8 +30,8 @@ unsigned short* allocateUnits(size_t count) {
 }  // namespace
 
 LTextLayout::LTextLayout(FT_Library lib)
-    : text(nullptr), length(0), size{480, 272}, pixels(nullptr), format(nullptr), library(lib),
-      topParagraph(0), topLine(0), border(8) {
+    : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
+      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8) {
     if (!library) FT_Init_FreeType(&library);
 }
 
