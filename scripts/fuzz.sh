@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
-# bookmarkxml, pngmem, pngfile, pdf, pdfviewdata, outline, ebook). Builds build-fuzz with clang on first use.
+# bookmarkxml, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds build-fuzz with
+# clang on first use.
 # New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
 # and regression inputs in fuzz/corpus/TARGET are read, never written.
 set -e
@@ -28,13 +29,13 @@ case "$target" in
     userxml | bookmarkxml) dict=xml ;;
     markup) dict=markup ;;
     textview | layout) dict=markup ;;
-    pdf | pdfviewdata | outline) dict=pdf ;;
+    pdf | pdfviewdata | outline | reflow) dict=pdf ;;
     ebook) dict=ebook ;;
     pngmem | pngfile) dict=png ;;
     palmdoc) dict=palm ;;
 esac
 case "$target" in
-    layout | textview | pdf | pdfviewdata | outline | markup | ebook) maxlen=16384 ;;
+    layout | textview | pdf | pdfviewdata | outline | reflow | markup | ebook) maxlen=16384 ;;
     *) maxlen=4096 ;;
 esac
 

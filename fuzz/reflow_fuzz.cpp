@@ -1,0 +1,88 @@
+// Reflow: a PDF's page text laid out as a text document, entered either from the page view or
+// from a restored last view (a wild bookmark.xml's place and rotation), then moved through with
+// the keys of the mode (screens, ten screens, pages, text size, rotation) and released. The
+// page stays within the document, the view stays in reflow, and the pool is empty afterwards.
+#include <string.h>
+
+#include <map>
+#include <string>
+
+#include "fuzzsupport.h"
+#include "fzscreen.h"
+#include "pglayer.h"
+#include "pgpdf.h"
+#include "pgpdfpool.h"
+
+namespace {
+
+void drawFrame(PGDocument* view) {
+    FZScreen::startDirectList();
+    view->renderContent();
+    FZScreen::endAndDisplayList();
+    FZScreen::swapBuffers();
+}
+
+int number(FuzzInput& in) {
+    std::string b = in.bytes(4);
+    b.resize(4, 0);
+    int32_t v;
+    memcpy(&v, b.data(), 4);
+    return v;
+}
+
+void move(PGPDF* view, unsigned key) {
+    switch (key & 7) {
+        case 0: view->screenDown(); break;
+        case 1: view->screenUp(); break;
+        case 2: view->screenRight(); break;
+        case 3: view->screenLeft(); break;
+        case 4: view->setCurrentPage(view->getCurrentPage() + 1); break;
+        case 5: view->setCurrentPage(view->getCurrentPage() - 1); break;
+        case 6: view->setZoomLevel((key >> 3) & 1 ? 2 : 0); break;
+        default: view->setRotation((key >> 3) & 3); break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool loaded = false;
+    if (!loaded) {
+        fuzzBaseFolder();
+        PGLayer::load();
+        loaded = true;
+    }
+    FuzzInput in(data, size);
+    unsigned restore = in.byte();
+    std::map<std::string, int> position;
+    position["page"] = number(in);
+    position["reflow"] = 1;
+    position["reflowPosition"] = number(in);
+    position["reflowRotation"] = number(in);
+    std::string keys = in.bytes(8);
+    std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
+    PGPDF* view = PGPDF::create(path);
+    if (view) {
+        if (restore & 1)
+            view->setBookmarkPosition(position);
+        else if (view->canReflow())
+            view->setReflow(true);
+        view->updateContent();
+        drawFrame(view);
+        bool reflowing = view->isReflowing();
+        for (char key : keys) {
+            move(view, static_cast<unsigned char>(key));
+            view->updateContent();
+            drawFrame(view);
+        }
+        int pages = view->getTotalPages();
+        FUZZ_CHECK(view->getCurrentPage() >= 1 && (pages == 0 || view->getCurrentPage() <= pages));
+        FUZZ_CHECK(view->isReflowing() == reflowing);
+        std::map<std::string, int> stored;
+        view->getBookmarkPosition(stored);
+        FUZZ_CHECK(stored["reflow"] == (reflowing ? 1 : 0));
+        view->release();
+    }
+    FUZZ_CHECK(alloc_allocs.empty());
+    return 0;
+}
