@@ -63,7 +63,8 @@ std::string documentPath(int which) {
 
 void BareExtraction(benchmark::State& state) {
     std::string path = documentPath(int(state.range(0)));
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    // The store keeps the fonts from page to page, at the view's limit, as the view's does.
+    fz_context* ctx = fz_new_context(nullptr, nullptr, PGPDF::kStoreLimit);
     fz_document* doc = &pdf_open_document(ctx, path.c_str())->super;
     int pages = fz_count_pages(ctx, doc);
     int page = 0;
@@ -73,7 +74,6 @@ void BareExtraction(benchmark::State& state) {
         benchmark::DoNotOptimize(text->first_block);
         fz_drop_stext_page(ctx, text);
         fz_drop_page(ctx, p);
-        fz_empty_store(ctx);
         page = (page + 1) % pages;
     }
     fz_drop_document(ctx, doc);

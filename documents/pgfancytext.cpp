@@ -24,10 +24,50 @@ const int kPanDeadZone = 31;
 // (16-byte by 8-row blocks, blocks in row order), so no frame swizzles or allocates.
 FZImage* pImage = nullptr;
 FZTexture* pTexture = nullptr;
+// The view whose page the image holds.
+const PGFancyText* imageHolder = nullptr;
 
 inline size_t swizzledOffset(int u, int v) {
     const int blocksPerRow = kImageSide / 16;
     return ((size_t)(v >> 3) * blocksPerRow + (u >> 4)) * 128 + (size_t)(v & 7) * 16 + (u & 15);
+}
+
+// Writes the page's coverage (null: none, the background alone) into the image, turned by the
+// rotation. Upright, a block's row is 16 bytes in a row of the page and is copied whole.
+void copyPageToImage(const unsigned char* page, int rotation, int pageW, int pageH) {
+    unsigned int* clut = pImage->getCLUT();
+    for (unsigned i = 0; i < 256; i++) clut[i] = (i << 24) | 0x00ffffff;
+    unsigned char* image = pImage->getData();
+    if (rotation == 0 && pageW % 16 == 0) {
+        for (int y = 0; y < pageH; y++) {
+            const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
+            for (int x = 0; x < pageW; x += 16) {
+                if (row)
+                    memcpy(image + swizzledOffset(x, y), row + x, 16);
+                else
+                    memset(image + swizzledOffset(x, y), 0, 16);
+            }
+        }
+        return;
+    }
+    // Screen column u and row v of page pixel (x, y): u = u0 + x * ux + y * uy, likewise v.
+    int u0 = 0, ux = 1, uy = 0, v0 = 0, vx = 0, vy = 1;
+    switch (rotation) {
+        case 1:  // the page's top edge along the right edge of the screen
+            u0 = FZScreen::kWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
+            break;
+        case 2:  // upside down
+            u0 = FZScreen::kWidth - 1, ux = -1, uy = 0, v0 = FZScreen::kHeight - 1, vx = 0, vy = -1;
+            break;
+        case 3:  // the page's top edge along the left edge of the screen
+            u0 = 0, ux = 0, uy = 1, v0 = FZScreen::kHeight - 1, vx = -1, vy = 0;
+            break;
+    }
+    for (int y = 0; y < pageH; y++) {
+        const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
+        int u = u0 + y * uy, v = v0 + y * vy;
+        for (int x = 0; x < pageW; x++, u += ux, v += vx) image[swizzledOffset(u, v)] = row ? row[x] : 0;
+    }
 }
 
 // The preferences the text views applied last, shared by every text view.
@@ -69,9 +109,11 @@ void put(unsigned short*& o, const char* ascii) {
 
 }  // namespace
 
-PGFancyText::PGFancyText() : layout(nullptr), rotation(0), dirty(false) {}
+PGFancyText::PGFancyText() : layout(nullptr), rotation(0), dirty(false), pageInImage(false) {}
 
-PGFancyText::~PGFancyText() {}
+PGFancyText::~PGFancyText() {
+    if (imageHolder == this) imageHolder = nullptr;
+}
 
 unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int length, int& reducedLength) {
     if (length < 0) length = 0;
@@ -225,6 +267,7 @@ void PGFancyText::renderContent() {
     if (dirty) {
         layout.draw();
         dirty = false;
+        pageInImage = false;
         if (PGUser::options.bAutoSave) saveLastView();
     }
     bool upright = rotation == 0 || rotation == 2;
@@ -247,30 +290,13 @@ void PGFancyText::renderContent() {
         FZScreen::setSpeed(PGUser::options.pspSpeed);
         return;
     }
-    unsigned int* clut = pImage->getCLUT();
-    for (unsigned i = 0; i < 256; i++) clut[i] = (i << 24) | 0x00ffffff;
-
-    unsigned char* image = pImage->getData();
-    const unsigned char* page = layout.pixels;
-    // A page the layout could not allocate, or of another size, shows as background.
-    if (!page || layout.size.width != pageW || layout.size.height != pageH) page = nullptr;
-    // Screen column u and row v of page pixel (x, y): u = u0 + x * ux + y * uy, likewise v.
-    int u0 = 0, ux = 1, uy = 0, v0 = 0, vx = 0, vy = 1;
-    switch (rotation) {
-        case 1:  // the page's top edge along the right edge of the screen
-            u0 = FZScreen::kWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
-            break;
-        case 2:  // upside down
-            u0 = FZScreen::kWidth - 1, ux = -1, uy = 0, v0 = FZScreen::kHeight - 1, vx = 0, vy = -1;
-            break;
-        case 3:  // the page's top edge along the left edge of the screen
-            u0 = 0, ux = 0, uy = 1, v0 = FZScreen::kHeight - 1, vx = -1, vy = 0;
-            break;
-    }
-    for (int y = 0; y < pageH; y++) {
-        const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
-        int u = u0 + y * uy, v = v0 + y * vy;
-        for (int x = 0; x < pageW; x++, u += ux, v += vx) image[swizzledOffset(u, v)] = row ? row[x] : 0;
+    if (!pageInImage || imageHolder != this) {
+        const unsigned char* page = layout.pixels;
+        // A page the layout could not allocate, or of another size, shows as background.
+        if (!page || layout.size.width != pageW || layout.size.height != pageH) page = nullptr;
+        copyPageToImage(page, rotation, pageW, pageH);
+        imageHolder = this;
+        pageInImage = true;
     }
 
     PGUser::Options& o = PGUser::options;

@@ -57,7 +57,11 @@ protected:
 
     LTextLayout layout;
     int rotation;
+    // The layout draws the page again at the next frame.
     bool dirty;
+    // The page image (shared by the text views) holds this view's page as the layout drew it
+    // last; a frame that finds it so leaves the image alone.
+    bool pageInImage;
 };
 
 #endif

@@ -23,6 +23,8 @@ namespace {
 
 class TestText : public PGFancyText {
 public:
+    // Pixels written into the layout's page by a test stand for a page the layout drew.
+    void pageDrawn() { pageInImage = false; }
     static TestText* make(const std::string& text, bool markup = false) {
         TestText* view = new TestText();
         char* buffer = static_cast<char*>(malloc(text.size() + 1));
@@ -450,12 +452,14 @@ TEST_P(TextViewPlacement, PagePixelLandsOnTheScreen) {
     LSize size = view->layout.size;
     memset(view->layout.pixels, 0, (size_t)size.width * size.height);
     view->layout.pixels[p.y * size.width + p.x] = 255;
+    view->pageDrawn();
     drawFrame(view);
     EXPECT_EQ(shownAt(p.u, p.v), 0x0000ffu);
     int nu = p.u > 0 ? p.u - 1 : p.u + 1;
     EXPECT_EQ(shownAt(nu, p.v), 0xffeeddu);
-    // Every texel is written again in every frame: the next page leaves no trace of this one.
+    // Every texel is written again for a new page: it leaves no trace of this one.
     view->layout.pixels[p.y * size.width + p.x] = 0;
+    view->pageDrawn();
     drawFrame(view);
     EXPECT_EQ(shownAt(p.u, p.v), 0xffeeddu);
     view->release();
@@ -482,11 +486,43 @@ TEST(TextViewFrame, CoverageTintsTheTextColourOverTheBackground) {
     TestText* view = TestText::make(sampleText());
     drawFrame(view);
     memset(view->layout.pixels, 128, 480 * 272);
+    view->pageDrawn();
     drawFrame(view);
     uint32_t mid = shownAt(200, 100);
     EXPECT_NEAR((int)(mid & 0xff), 127, 2);
     EXPECT_EQ(mid & 0xff, (mid >> 8) & 0xff);
     view->release();
+    PGUser::setDefaultOptions();
+}
+
+// The text views share one page image: a frame with nothing new leaves it alone, unless another
+// view's page is in it.
+TEST(TextViewFrame, AnUnchangedPageIsCopiedAgainOnlyAfterAnotherViewsPage) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    PGUser::options.txtFGColor = 0x0000ff;
+    PGUser::options.txtBGColor = 0xffeedd;
+    TestText* first = TestText::make(sampleText());
+    TestText* second = TestText::make(sampleText());
+    for (TestText* view : {first, second}) {
+        drawFrame(view);
+        memset(view->layout.pixels, 0, 480 * 272);
+        view->pageDrawn();
+    }
+    first->layout.pixels[20 * 480 + 10] = 255;
+    drawFrame(first);
+    EXPECT_EQ(shownAt(10, 20), 0x0000ffu);
+    // Not a page the layout drew: an unchanged frame does not copy it.
+    first->layout.pixels[20 * 480 + 10] = 0;
+    drawFrame(first);
+    EXPECT_EQ(shownAt(10, 20), 0x0000ffu);
+    first->layout.pixels[20 * 480 + 10] = 255;
+    drawFrame(second);
+    EXPECT_EQ(shownAt(10, 20), 0xffeeddu);
+    drawFrame(first);
+    EXPECT_EQ(shownAt(10, 20), 0x0000ffu) << "the first view's page again, not the second's";
+    first->release();
+    second->release();
     PGUser::setDefaultOptions();
 }
 
