@@ -13,6 +13,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "epubmarkup.h"
 #include "fzfont.h"
 #include "fzmemory.h"
 #include "fzscreen.h"
@@ -597,6 +598,8 @@ bool PGPDF::openOther(PDFContext* c) {
         // A book's own page margins are made for paper; on a 480x272 screen they would take a
         // fifth of the width.
         fz_set_user_css(engine, kScreenPageCss);
+        if (magic && !strcmp(magic, "epub") && epubHasNamelessEndTag(engine, fileName.c_str()))
+            fz_throw(engine, FZ_ERROR_GENERIC, "a chapter's markup has an end tag without a name");
         file = fz_open_file(engine, fileName.c_str());
         c->doc = fz_open_document_with_stream(engine, magic, file);
         c->reflowable = fz_is_document_reflowable(engine, c->doc) != 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "epubmarkup.h"
 #include "mudocfixtures.h"
 #include "pdffixtures.h"
 #include "pgformat.h"
@@ -255,6 +256,44 @@ TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemorySaysSo) {
     // The next document starts without the band.
     ASSERT_TRUE(open("small.png", pngPicture(30, 40, 0x00ff00)));
     EXPECT_EQ(pixel(240, 200), 0x00ff00u);
+}
+
+// MuPDF's XHTML reader fails on an end tag without a name before an element it does not know;
+// such a book is refused before it is laid out.
+TEST_F(OtherDocumentTest, AnEPUBWithANamelessEndTagIsRefusedBeforeItIsLaidOut) {
+    std::string broken = epubOf({{"One", "<p>Words</><zzzz>more</zzzz></p>"}});
+    EXPECT_FALSE(open("broken.epub", broken));
+    EXPECT_TRUE(alloc_allocs.empty());
+    ASSERT_TRUE(open("fine.epub", epubOf({{"One", "<p>Words &lt;/&gt; and <br/> more</p>"}})));
+    EXPECT_GE(view->getTotalPages(), 1);
+}
+
+TEST(EpubMarkup, FindsEndTagsWithoutANameInMarkupEntriesOnly) {
+    const std::string cut = std::string(4094, 'x') + "</" + std::string(3, ' ') + ">";  // across two blocks
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        bool found;
+    } cases[] = {
+        {"empty end tag", {{"a.xhtml", "<p>a</></p>"}}, true},
+        {"white space in it", {{"a.html", "<p>a</ \r\n\t></p>"}}, true},
+        {"split across reads", {{"OEBPS/A.XHTML", cut}}, true},
+        {"in a later entry", {{"a.xhtml", "<p>a</p>"}, {"b.htm", "</>"}}, true},
+        {"named end tags", {{"a.xhtml", "<p>a</p><br/>< />"}}, false},
+        {"escaped", {{"a.xhtml", "<p>&lt;/&gt;</p>"}}, false},
+        {"not markup", {{"style.css", "</>"}, {"mimetype", "</>"}}, false},
+    };
+    fz_context* engine = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    ASSERT_TRUE(engine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = writeFixture("m.epub", zipOf(c.entries));
+        EXPECT_EQ(epubHasNamelessEndTag(engine, path.c_str()), c.found);
+    }
+    std::string path = writeFixture("n.epub", "not a zip");
+    EXPECT_FALSE(epubHasNamelessEndTag(engine, path.c_str()));
+    EXPECT_FALSE(epubHasNamelessEndTag(engine, "/no/such/book.epub"));
+    fz_drop_context(engine);
 }
 
 TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything) {

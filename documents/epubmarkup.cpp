@@ -1,0 +1,70 @@
+#include "epubmarkup.h"
+
+#include <string.h>
+#include <strings.h>
+
+namespace {
+
+bool isMarkupEntry(const char* name) {
+    const char* dot = strrchr(name, '.');
+    if (!dot) return false;
+    return !strcasecmp(dot, ".xhtml") || !strcasecmp(dot, ".html") || !strcasecmp(dot, ".htm") ||
+           !strcasecmp(dot, ".xml");
+}
+
+bool isXmlSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Scans the stream for "<", "/", any white space, ">", across block boundaries.
+bool streamHasNamelessEndTag(fz_context* engine, fz_stream* entry) {
+    enum { kText, kOpen, kSlash } state = kText;
+    unsigned char block[4096];
+    size_t n;
+    while ((n = fz_read(engine, entry, block, sizeof block)) > 0) {
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = block[i];
+            if (state == kSlash) {
+                if (c == '>') return true;
+                if (isXmlSpace(c)) continue;
+                state = kText;
+            } else if (state == kOpen) {
+                state = c == '/' ? kSlash : kText;
+                continue;
+            }
+            if (c == '<') state = kOpen;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool epubHasNamelessEndTag(fz_context* engine, const char* path) {
+    fz_archive* archive = nullptr;
+    fz_stream* entry = nullptr;
+    bool found = false;
+    fz_var(archive);
+    fz_var(entry);
+    fz_var(found);
+    fz_try(engine) {
+        archive = fz_open_archive(engine, path);
+        int entries = fz_count_archive_entries(engine, archive);
+        for (int i = 0; i < entries && !found; ++i) {
+            const char* name = fz_list_archive_entry(engine, archive, i);
+            if (!name || !isMarkupEntry(name)) continue;
+            entry = fz_open_archive_entry(engine, archive, name);
+            found = streamHasNamelessEndTag(engine, entry);
+            fz_drop_stream(engine, entry);
+            entry = nullptr;
+        }
+    }
+    fz_always(engine) {
+        fz_drop_stream(engine, entry);
+        fz_drop_archive(engine, archive);
+    }
+    fz_catch(engine) {
+        return found;
+    }
+    return found;
+}
