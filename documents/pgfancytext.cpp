@@ -180,7 +180,11 @@ unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int lengt
                 *o++ = (unsigned short)code;
             }
         } else if (*p == '\n') {
+            // A line feed in markup is white space between words; after a blank, a tab or a
+            // paragraph's start it adds nothing.
             ++p;
+            unsigned short before = o[-1];
+            if (before != ' ' && before != '\t' && before != '\n' && before != 0xFEFF) *o++ = ' ';
         } else {
             *o++ = *p++;
         }

@@ -52,8 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Every list item starts a paragraph of its own.
         Reduction{"<li>One<li>Two", u"\n\t* One\n\t* Two"},
         Reduction{"After break.<ul><li>One</li><li>Two</li></ul>", u"After break.\n\t* One\n\t* Two"},
-        // A line feed inside the source disappears; the words on either side touch.
-        Reduction{"one\ntwo\r\n", u"onetwo\r"},
+        // A line feed inside the source is a blank between the words on either side, and
+        // nothing where white space or a paragraph's start is before it.
+        Reduction{"one\ntwo\r\nthree", u"one two\r three"},
+        Reduction{"<p>\nText \nmore\n\n\tend\n", u"\n\tText more \tend "},
+        Reduction{"\nfirst", u"first"},
         Reduction{"<p\nclass=\"x\">A</p>", u"\n\tA"},
         // Prefixes: h1, hr, pre, poem, title-info, subtitle and link all take their group's rule.
         Reduction{"<h1>A</h1><hr/><pre>B</pre><poem>C", u"\n\tA\n\t\n\tB\n\tC"},
