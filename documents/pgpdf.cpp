@@ -45,6 +45,9 @@ const float zoomLevels[] = {0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.
 const int kZoomLevelCount = 25;
 const int kFastZoomLevelCount = 15;
 const int kOpeningZoomLevel = 4;
+// A fitted zoom kept in the view data, in thousandths, comes back within these bounds.
+const int kFittedZoomScale = 1000;
+const float kSmallestFittedZoom = 0.01f;
 const float rotateLevels[] = {0, 90, 180, 270};
 
 // The outline is untrusted: entries deeper than this are not read, and reading stops after this
@@ -1049,6 +1052,10 @@ int PGPDF::setZoom(float zoom) {
     return PG_CMD_REDRAW;
 }
 
+bool PGPDF::zoomIsTheLevels() const {
+    return ctx->zoomLevel >= 0 && ctx->zoomLevel < kZoomLevelCount && ctx->zoom == ::zoomLevels[ctx->zoomLevel];
+}
+
 int PGPDF::setZoomLevel(int level) {
     // In reflow the text view's three levels: 1 is where it is, 0 and 2 step the text size.
     if (reflow) return reflow->zoomBy(level - 1);
@@ -1163,6 +1170,12 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["panY"] = panY;
     position["rotation"] = ctx->rotationLevel;
     position["fitTextWidth"] = fitTextWidth ? 1 : 0;
+    // A zoom off the table (a fit) beside its level, so that the pan stored with it comes back
+    // at the zoom it was made at; absent at the level's own zoom.
+    if (!ctx->reflowable && !zoomIsTheLevels())
+        position["fittedZoom"] = int(lroundf(ctx->zoom * kFittedZoomScale));
+    else
+        position.erase("fittedZoom");
     position["reflow"] = reflow ? 1 : 0;
     if (reflow) {
         position["reflowPosition"] = reflow->getPosition();
@@ -1219,7 +1232,18 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     // text; the reflow asked for comes back below with its own.
     if (reflow) setReflow(false);
     setCurrentPage(position["page"]);
+    // The stored level's zoom, even when it is the level shown under a fit (asked for the level
+    // shown, setZoomLevel keeps a fit, as every frame without a zoom key asks for it); then the
+    // fitted zoom stored beside it, absent in views stored at a level's zoom and before it was
+    // kept.
+    if (!zoomIsTheLevels()) ctx->zoomLevel = -1;
     setZoomLevel(position["zoom"]);
+    std::map<std::string, int>::iterator fitted = position.find("fittedZoom");
+    if (fitted != position.end() && fitted->second > 0) {
+        float zoom = float(fitted->second) / kFittedZoomScale;
+        float top = ::zoomLevels[kZoomLevelCount - 1];
+        setZoom(zoom < kSmallestFittedZoom ? kSmallestFittedZoom : zoom > top ? top : zoom);
+    }
     setRotation(position["rotation"]);
     // Absent in views stored before the mode existed: off.
     std::map<std::string, int>::iterator fit = position.find("fitTextWidth");

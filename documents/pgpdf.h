@@ -109,6 +109,8 @@ private:
     PGPDF(const std::string& path, const char* magic);
     ~PGPDF() override;
 
+    // Whether the zoom is its level's in the zoom table, not a fit.
+    bool zoomIsTheLevels() const;
     bool open();
     bool openPDF(PDFContext* c);
     bool openOther(PDFContext* c);

@@ -1,5 +1,5 @@
-// The PDF view with a restored last view: page, zoom, pan and rotation from the input (as a
-// wild bookmark.xml would hold them), then a PDF; the view is drawn, moved and released.
+// The PDF view with a restored last view: page, zoom, pan, rotation and a fitted zoom from the
+// input (as a wild bookmark.xml would hold them), then a PDF; the view is drawn, moved, released.
 #include <string.h>
 
 #include "fuzzsupport.h"
@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int v = number(in);
         if (present & (1u << i)) position[kKeys[i]] = v;
     }
+    // Read only when present, so that inputs without it keep their meaning.
+    if (present & 0x20) position["fittedZoom"] = number(in);
     unsigned moves = in.byte();
     std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
     PGPDF* view = PGPDF::create(path);

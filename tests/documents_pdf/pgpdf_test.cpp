@@ -352,6 +352,55 @@ TEST_F(PDFViewTest, ViewDataHoldsThePositionAndAnEmptyMapRestoresTheStart) {
     EXPECT_EQ(0, PGPDFProbe::panY(view));
 }
 
+// A stored view comes back at the zoom its pan was made at: its level's, even over a fit of the
+// same level, or the fitted zoom kept beside the level.
+TEST_F(PDFViewTest, AStoredViewComesBackAtTheZoomItWasMadeAt) {
+    ASSERT_TRUE(open("fitted.pdf", pdfWithPages({FixturePage{1000, 1000, "", ""}})));
+    nextFrame();
+    view->setZoomLevel(4);
+    nextFrame();
+    PGPDFProbe::setPan(view, 30, 40);
+    std::map<std::string, int> atLevel;
+    view->getBookmarkPosition(atLevel);
+    EXPECT_EQ(0u, atLevel.count("fittedZoom"));
+    const float levelZoom = PGPDFProbe::zoom(view);
+
+    view->setZoomToFitWidth();
+    nextFrame();
+    const float fittedZoom = PGPDFProbe::zoom(view);
+    ASSERT_NE(levelZoom, fittedZoom);
+    PGPDFProbe::setPan(view, 0, 50);
+    std::map<std::string, int> fitted;
+    view->getBookmarkPosition(fitted);
+    EXPECT_EQ(4, fitted["zoom"]);
+    EXPECT_EQ(480, fitted["fittedZoom"]) << "0.48 in thousandths";
+
+    std::map<std::string, int> back = atLevel;
+    view->setBookmarkPosition(back);
+    nextFrame();
+    EXPECT_FLOAT_EQ(levelZoom, PGPDFProbe::zoom(view)) << "not the fit shown before";
+    std::map<std::string, int> now;
+    view->getBookmarkPosition(now);
+    EXPECT_EQ(atLevel, now);
+
+    back = fitted;
+    view->setBookmarkPosition(back);
+    nextFrame();
+    EXPECT_FLOAT_EQ(fittedZoom, PGPDFProbe::zoom(view));
+    now.clear();
+    view->getBookmarkPosition(now);
+    EXPECT_EQ(fitted, now);
+
+    // Wild values from a hand-edited file stay within the zoom's bounds.
+    for (int wild : {1, 2000000000}) {
+        std::map<std::string, int> odd = {{"page", 1}, {"zoom", 4}, {"fittedZoom", wild}};
+        view->setBookmarkPosition(odd);
+        nextFrame();
+        EXPECT_GE(PGPDFProbe::zoom(view), 0.01f);
+        EXPECT_LE(PGPDFProbe::zoom(view), 16.0f);
+    }
+}
+
 // A stored view may carry any pan, and the page it names is loaded with it unclipped: the page
 // image must still come from inside the page, and the next move brings the pan back onto it.
 TEST_F(PDFViewTest, WildRestoredPansNeverReadOutsideThePage) {
