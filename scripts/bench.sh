@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the hand-run benchmarks in build-bench/ (a release build) and runs them: the PDF view
-# against a bare MuPDF, a frame of the graphics stand-in, the text view's memory, the text
-# layout engine, and the idle window's share of a core. Prints one table of ratios, each against
-# a bare baseline measured in the same run (medians of interleaved repetitions, CPU time).
+# against a bare MuPDF (page turns, opening a long PDF, reflowing a page), a frame of the graphics
+# stand-in, the text view's memory, the text layout engine, and the idle window's share of a
+# core. Prints one table of ratios, each against a bare baseline measured in the same run
+# (medians of interleaved repetitions, CPU time).
 #
 # BENCH_REPS sets the repetitions (default 5); BENCH_FILTER is passed to --benchmark_filter.
 set -e
@@ -26,7 +27,7 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPAGREL_TEST_DIRS=none >/dev/null
-targets="pdf_bench frame_bench textmem_bench textlayout_bench pagrel"
+targets="pdf_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench pagrel"
 # Benchmarks that print a table of their own.
 own=""
 for f in benchmarks/*_hand.cmake; do
@@ -57,6 +58,8 @@ run() {
         ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$out/$name.csv" 2>"$out/$name.log"
 }
 PAGREL_BENCH_PDFS="$mime:$tasn:$merged" run pdf build-bench/benchmarks/pdf_bench
+run pdfopen build-bench/benchmarks/pdfopen_bench
+run pdfreflow build-bench/benchmarks/pdfreflow_bench
 run frame build-bench/benchmarks/frame_bench
 run textmem build-bench/benchmarks/textmem_bench
 run textlayout build-bench/benchmarks/textlayout_bench
@@ -96,7 +99,7 @@ fi
 # group/bare…/case of the same run.
 echo "| Benchmark | Case | Pagrel ms | Baseline | Baseline ms | Ratio | Pagrel peak MiB | Baseline peak MiB | Pagrel allocs | Baseline allocs |"
 echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
-(cat "$out"/pdf.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
+(cat "$out"/pdf.csv "$out"/pdfopen.csv "$out"/pdfreflow.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
 function ms(t, unit) {
     if (unit == "ns") return t / 1e6
     if (unit == "us") return t / 1e3
@@ -123,6 +126,21 @@ function ms(t, unit) {
         if (part[1] == "BM_IconvBaseline") name = "textlayout/bareIconv/" text
         else if (part[1] == "BM_OpenWithFirstPage") name = "textlayout/open/" text
         else name = "textlayout-step/" substr(part[1], 4) "/" text
+    }
+    # Opening a 1,000-page PDF with an outline: the view opening against a bare open and a bare
+    # open with its first page; its contents against a bare outline.
+    if (name == "BareMuPDFOpen") name = "open/bare/1000-pages"
+    else if (name == "BareOpenAndFirstPage") name = "open/bareFirstPage/1000-pages"
+    else if (name == "PagrelOpen") name = "open/view/1000-pages"
+    else if (name == "BareOpenAndOutline") name = "contents/bareOutline/1000-pages"
+    else if (name == "PagrelOpenAndContents") name = "contents/view/1000-pages"
+    # Reflowing a page (extraction, layout and drawing, or without the drawing) against the
+    # bare text extraction of MuPDF on the same page.
+    if (name ~ /^(BareExtraction|Reflow)\//) {
+        split(name, part, "/")
+        doc = part[2] == "0" ? "shared-mime-info-spec" : part[2] == "1" ? "libtasn1" : "book-1000"
+        if (part[1] == "BareExtraction") name = "reflow/bareExtraction/" doc
+        else name = "reflow/" (part[3] == "1" ? "view" : "viewUndrawn") "/" doc
     }
     if (!(name in time)) order[++count] = name
     time[name] = ms($column["cpu_time"], $column["time_unit"])
