@@ -554,9 +554,11 @@ PGPDF* PGPDF::create(std::string& path, const char* magic) {
         return nullptr;
     }
     view->pageError = !view->loadPage();
-    // A comic page or a picture is read down the screen, so it opens as tall as the screen.
+    // A comic page or a picture is read down the screen, so it opens as tall as the screen; an
+    // XPS document's pages open as a PDF's do.
     PDFContext* c = view->ctx;
-    if (magic && !c->reflowable && !view->pageError && c->mediaBox[3] > c->mediaBox[1]) {
+    bool picture = magic && strcmp(magic, "xps") != 0 && !c->reflowable;
+    if (picture && !view->pageError && c->mediaBox[3] > c->mediaBox[1]) {
         c->zoom = kImageHeight / (c->mediaBox[3] - c->mediaBox[1]);
         if (PGUser::options.pdfFastScroll) view->pageError = !view->loadPage();
     }
@@ -671,6 +673,8 @@ int PGPDF::relayout(float em) {
     if (ctx->currentPage > ctx->pages) ctx->currentPage = ctx->pages;
     panX = panY = 0;
     loadPending = true;
+    // The page and the count change with the layout: the banner gives the new ones.
+    pageTurned = true;
     // The contents' page numbers belong to the old layout.
     contentsLoaded = false;
     contents.clear();

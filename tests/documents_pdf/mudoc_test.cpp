@@ -21,6 +21,7 @@ struct PGPDFProbe {
     static float zoom(PGPDF* v) { return v->ctx->zoom; }
     static bool pageError(PGPDF* v) { return v->pageError; }
     static int em(PGPDF* v) { return int(v->ctx->em); }
+    static const std::string& banner(PGPDF* v) { return v->banner; }
 };
 
 namespace {
@@ -122,6 +123,9 @@ TEST_F(OtherDocumentTest, AnEPUBKeepsItsPlaceThroughSizeAndRotationChanges) {
     view->updateContent();
     EXPECT_EQ(PGPDFProbe::em(view), 14);
     EXPECT_GT(view->getTotalPages(), pages);
+    // The banner gives the page and the count of the new layout.
+    EXPECT_EQ(PGPDFProbe::banner(view), "Page " + std::to_string(view->getCurrentPage()) + " of " +
+                                            std::to_string(view->getTotalPages()));
     std::map<std::string, int> larger = viewData();
     EXPECT_EQ(larger["chapter"], 1);
     // The top of the screen moves by less than a page of the new layout.
@@ -232,7 +236,9 @@ TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
     view->getType(type);
     EXPECT_EQ(type, "XPS");
     EXPECT_EQ(view->getTotalPages(), 2);
-    // 400 x 300 units of 1/96 inch are 300 x 225 points, shown at 1.0 in the middle.
+    // 400 x 300 units of 1/96 inch are 300 x 225 points, shown at 1.0 in the middle: a page of
+    // a paged document opens at the opening zoom, as a PDF's does, not fitted as a picture.
+    EXPECT_FLOAT_EQ(PGPDFProbe::zoom(view), 1.0f);
     int left = (480 - 300) / 2, top = (272 - 225) / 2;
     EXPECT_EQ(pixel(left + 10, top + 10), 0xff0000u);
     EXPECT_EQ(pixel(left + 290, top + 215), 0xffffffu);
