@@ -5,6 +5,10 @@
 
 namespace {
 
+// A chapter longer than this cannot be laid out within the engine's memory budget anyway; the
+// rest of a longer entry is not read.
+const size_t kMostScannedBytes = size_t(32) << 20;
+
 bool isMarkupEntry(const char* name) {
     const char* dot = strrchr(name, '.');
     if (!dot) return false;
@@ -20,19 +24,19 @@ bool isXmlSpace(unsigned char c) {
 bool streamHasNamelessEndTag(fz_context* engine, fz_stream* entry) {
     enum { kText, kOpen, kSlash } state = kText;
     unsigned char block[4096];
-    size_t n;
-    while ((n = fz_read(engine, entry, block, sizeof block)) > 0) {
+    size_t n, scanned = 0;
+    while (scanned < kMostScannedBytes && (n = fz_read(engine, entry, block, sizeof block)) > 0) {
+        scanned += n;
         for (size_t i = 0; i < n; ++i) {
             unsigned char c = block[i];
             if (state == kSlash) {
                 if (c == '>') return true;
                 if (isXmlSpace(c)) continue;
-                state = kText;
-            } else if (state == kOpen) {
-                state = c == '/' ? kSlash : kText;
+            } else if (state == kOpen && c == '/') {
+                state = kSlash;
                 continue;
             }
-            if (c == '<') state = kOpen;
+            state = c == '<' ? kOpen : kText;
         }
     }
     return false;

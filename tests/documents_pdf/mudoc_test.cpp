@@ -282,6 +282,8 @@ TEST(EpubMarkup, FindsEndTagsWithoutANameInMarkupEntriesOnly) {
         bool found;
     } cases[] = {
         {"empty end tag", {{"a.xhtml", "<p>a</></p>"}}, true},
+        {"after another opening", {{"a.xhtml", "a <</> b"}}, true},
+        {"after an opening slash", {{"a.xhtml", "a </</> b"}}, true},
         {"white space in it", {{"a.html", "<p>a</ \r\n\t></p>"}}, true},
         {"split across reads", {{"OEBPS/A.XHTML", cut}}, true},
         {"in a later entry", {{"a.xhtml", "<p>a</p>"}, {"b.htm", "</>"}}, true},
