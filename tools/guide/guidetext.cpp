@@ -129,7 +129,8 @@ std::vector<Page> build() {
         "Text documents",
         {
             paragraph("Plain text, HTML, FictionBook and Palm DOC books open as text, laid out in "
-                      "Pagrel's own text engine."),
+                      "Pagrel's own text engine. EPUB books, comic books (CBZ), XPS and pictures open "
+                      "in the page view, as a PDF does; zooming an EPUB changes the size of its text."),
             keys({{"Up, Down", "screen up, down"},
                   {"Left, Right", "ten screens back, on"},
                   {"L, R triggers", "smaller and larger text"},
