@@ -78,7 +78,7 @@ if command -v Xvfb >/dev/null; then
     Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xpid=$!
     sleep 1
-    DISPLAY="$display" PAGREL_MS0="$stick" ./build-bench/app/pagrel >/dev/null 2>&1 &
+    DISPLAY="$display" PAGREL_MS0="$stick" ./build-bench/stick/PSP/GAME/PAGREL/pagrel >/dev/null 2>&1 &
     ppid_=$!
     sleep 2
     ticks() { awk '{print $14 + $15}' "/proc/$ppid_/stat"; }
