@@ -175,7 +175,8 @@ const char* PGMainMenu::fastImagesNotice() {
            "images mode before reporting a bug.";
 }
 
-PGMainMenu::PGMainMenu() : menuPage(0), captureButton(false), popupMode(0), frames(0) {
+PGMainMenu::PGMainMenu()
+    : menuPage(kMainPage), captureButton(false), popupMode(PGPopup::kNone), frames(0) {
     const char* labels[] = {"Open file", "Controls", "Options", "About", "Exit"};
     for (const char* l : labels) mainItems.push_back(PGMenuItem(l, "Select", 0));
     buildControlMenu();
@@ -191,8 +192,8 @@ PGMainMenu* PGMainMenu::create() {
 }
 
 void PGMainMenu::rebuildMenu() {
-    if (menuPage == 1) buildControlMenu();
-    if (menuPage == 2) buildOptionMenu();
+    if (menuPage == kControlsPage) buildControlMenu();
+    if (menuPage == kOptionsPage) buildOptionMenu();
 }
 
 void PGMainMenu::buildControlMenu() {
@@ -217,9 +218,9 @@ void PGMainMenu::showPage(int page) {
 
 int PGMainMenu::update(unsigned int buttons) {
     switch (menuPage) {
-    case 1:
+    case kControlsPage:
         return updateControls(buttons);
-    case 2:
+    case kOptionsPage:
         return updateOptions();
     default:
         return updateMain();
@@ -234,10 +235,10 @@ int PGMainMenu::updateMain() {
         case 0:
             return PG_CMD_INVOKE_OPEN_FILE;
         case 1:
-            showPage(1);
+            showPage(kControlsPage);
             return PG_CMD_REDRAW;
         case 2:
-            showPage(2);
+            showPage(kOptionsPage);
             return PG_CMD_REDRAW;
         case 3:
             popupText = aboutText();
@@ -285,7 +286,7 @@ int PGMainMenu::updateControls(unsigned int buttons) {
         return PG_CMD_REDRAW;
     }
     if (FZScreen::isFreshPress(reps[backButton()])) {
-        showPage(0);
+        showPage(kMainPage);
         return PG_CMD_REDRAW;
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kStart])) return PG_CMD_CLOSE_TOP_LAYER;
@@ -307,12 +308,12 @@ int PGMainMenu::updateOptions() {
         return PG_CMD_REDRAW;
     }
     if (FZScreen::isFreshPress(reps[backButton()])) {
-        showPage(0);
+        showPage(kMainPage);
         PGUser::save();
         return PG_CMD_REDRAW;
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kStart])) {
-        showPage(0);
+        showPage(kMainPage);
         PGUser::save();
         return PG_CMD_CLOSE_TOP_LAYER;
     }
@@ -393,9 +394,9 @@ void PGMainMenu::render() {
     // Built once: the frame loop draws this every frame a button is held.
     static const std::string mainTitle = "Main Menu", controlsTitle = "Customize controls",
                              optionsTitle = "Options", none;
-    if (menuPage == 1) {
+    if (menuPage == kControlsPage) {
         drawMenu(controlsTitle, none, controlItems);
-    } else if (menuPage == 2) {
+    } else if (menuPage == kOptionsPage) {
         drawMenu(optionsTitle, none, optionItems);
     } else {
         drawMenu(mainTitle, none, mainItems);

@@ -20,6 +20,8 @@ public:
     void buildControlMenu();
     void buildOptionMenu();
 
+    // The menu's pages.
+    enum { kMainPage = 0, kControlsPage = 1, kOptionsPage = 2 };
     int getMenuPage() const { return menuPage; }
     bool isCapturingButton() const { return captureButton; }
 

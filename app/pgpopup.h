@@ -8,7 +8,7 @@
 
 class PGPopup : public PGLayer {
 public:
-    enum { kWarning = 1, kError = 2, kInfo = 3 };
+    enum { kNone = 0, kWarning = 1, kError = 2, kInfo = 3 };
 
     static PGPopup* create(int mode, std::string text);
 

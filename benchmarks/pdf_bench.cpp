@@ -16,13 +16,14 @@
 #include <mupdf/pdf.h>
 
 #include "benchsetup.h"
+#include "fzscreen.h"
 #include "heapmeter.h"
 #include "pgpdf.h"
 #include "pguser.h"
 
 namespace {
 
-const int kScreenWidth = 480, kScreenHeight = 272;
+const int kScreenWidth = FZScreen::kWidth, kScreenHeight = FZScreen::kHeight;
 const float kOpeningZoom = 1.0f;
 const float kTopZoom = 16.0f, kTopFastZoom = 2.0f;  // the view's highest levels
 const int kTopZoomLevel = 24;

@@ -821,8 +821,8 @@ void PGPDF::renderContent() {
     FZScreen::enable(GU_BLEND);
     FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
     if (!reflow) {
-        FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0, 512,
-                            FZScreen::framebuffer());
+        FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, bounceBuffer, 0, 0,
+                            FZScreen::kBufferWidth, FZScreen::framebuffer());
     }
     if (pageError || (lastRenderFailed && !reflow)) {
         char text[1100];

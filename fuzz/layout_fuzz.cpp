@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "fuzzsupport.h"
+#include "fzscreen.h"
 #include "resources.h"
 #include "textlayout.h"
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, pixelSize, fontCodepage) == 0);
     layout.border = border;
     layout.setLinesGap(gap);
-    LSize page{480, 272};
+    LSize page{FZScreen::kWidth, FZScreen::kHeight};
     layout.setSize(page);
     layout.draw();
     checkPosition(layout);

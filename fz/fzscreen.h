@@ -26,8 +26,8 @@ public:
     FZScreen() {}
     ~FZScreen() {}
 
-    // The screen's size in pixels.
-    enum { kWidth = 480, kHeight = 272 };
+    // The screen's size in pixels, and the pixels from one row of a frame buffer to the next.
+    enum { kWidth = 480, kHeight = 272, kBufferWidth = 512 };
 
     enum {
         // Button masks of the controller.

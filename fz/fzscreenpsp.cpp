@@ -111,9 +111,9 @@ void FZScreen::open(int argc, char** argv) {
 
     sceGuInit();
     sceGuStart(GU_DIRECT, list);
-    sceGuDrawBuffer(GU_PSM_8888, reinterpret_cast<void*>(kDrawBuffer), 512);
-    sceGuDispBuffer(kWidth, kHeight, reinterpret_cast<void*>(kDisplayBuffer), 512);
-    sceGuDepthBuffer(reinterpret_cast<void*>(kDepthBuffer), 512);
+    sceGuDrawBuffer(GU_PSM_8888, reinterpret_cast<void*>(kDrawBuffer), kBufferWidth);
+    sceGuDispBuffer(kWidth, kHeight, reinterpret_cast<void*>(kDisplayBuffer), kBufferWidth);
+    sceGuDepthBuffer(reinterpret_cast<void*>(kDepthBuffer), kBufferWidth);
     sceGuOffset(2048 - (kWidth / 2), 2048 - (kHeight / 2));
     sceGuViewport(2048, 2048, kWidth, kHeight);
     sceGuDepthRange(50000, 10000);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "fzmemory.h"
 #include "logtofile.h"
 
 namespace {
@@ -53,9 +54,7 @@ bool converterKnown(const char* encoding) {
 }
 
 unsigned short* allocateUnits(size_t count) {
-    void* p = nullptr;
-    if (posix_memalign(&p, 16, count * sizeof(unsigned short) + 16) != 0) return nullptr;
-    return static_cast<unsigned short*>(p);
+    return static_cast<unsigned short*>(FZAllocAligned(count * sizeof(unsigned short) + 16));
 }
 
 // One try: the units of `data` in `encoding`, terminated, or null when memory runs out.

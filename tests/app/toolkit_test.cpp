@@ -294,7 +294,7 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
         press(b);
         menu->update(b);
     }
-    ASSERT_EQ(menu->getMenuPage(), 2);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
     ASSERT_EQ(menu->getSelItem(), 2);
     // And the controls page, waiting for the new button.
     PGMainMenu* controls = PGMainMenu::create();
@@ -303,7 +303,7 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
         press(b);
         controls->update(b);
     }
-    ASSERT_EQ(controls->getMenuPage(), 1);
+    ASSERT_EQ(controls->getMenuPage(), PGMainMenu::kControlsPage);
     ASSERT_TRUE(controls->isCapturingButton());
     // The first frame builds the titles the layers keep; every frame after it allocates nothing.
     std::vector<long> counted;
@@ -410,7 +410,7 @@ TEST_F(Toolkit, MainMenuControlsAndOptionsPageWithTheTriggersButCaptureBindsThem
     press(0);
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::CIRCLE);
-    ASSERT_EQ(menu->getMenuPage(), 1);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
     // Thirteen rows: a screen on, then to the last, then a screen back.
     std::vector<int> seen;
     for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
@@ -432,7 +432,7 @@ TEST_F(Toolkit, MainMenuControlsAndOptionsPageWithTheTriggersButCaptureBindsThem
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::CIRCLE);
-    ASSERT_EQ(menu->getMenuPage(), 2);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
     seen.clear();
     for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
         step(menu, t);

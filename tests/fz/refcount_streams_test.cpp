@@ -11,6 +11,7 @@
 #include "fzinstreammem.h"
 #include "fzinstreamstd.h"
 #include "fzrefcount.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ struct Tracked : FZRefCounted {
     int* deletions;
 };
 
-std::string tempDir() {
-    char tmpl[] = "/tmp/pagrel-fz-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 }  // namespace
 
@@ -100,7 +97,8 @@ TEST(InputStreamMem, ReadsNeverPassTheEndOfTheBlock) {
 }
 
 TEST(InputStreamStd, ReadsAFileAndGivesAShortCountAtItsEnd) {
-    std::string dir = tempDir();
+    TempFolder tmp;
+    const std::string& dir = tmp.root();
     std::string path = dir + "/data.bin";
     FILE* f = fopen(path.c_str(), "wb");
     fwrite("xyz\xff", 1, 4, f);
@@ -115,12 +113,11 @@ TEST(InputStreamStd, ReadsAFileAndGivesAShortCountAtItsEnd) {
     EXPECT_TRUE(s->eos());
     EXPECT_EQ(s->get(), -1);
     s->release();
-    unlink(path.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(InputStreamStd, OpensBackslashPathsAsSlashesAndFailsOnMissingFiles) {
-    std::string dir = tempDir();
+    TempFolder tmp;
+    const std::string& dir = tmp.root();
     std::string path = dir + "/f.txt";
     FILE* f = fopen(path.c_str(), "wb");
     fputs("ok", f);
@@ -135,14 +132,13 @@ TEST(InputStreamStd, OpensBackslashPathsAsSlashesAndFailsOnMissingFiles) {
 
     EXPECT_EQ(FZInputStreamStd::create((dir + "/missing").c_str()), nullptr);
     EXPECT_EQ(FZInputStreamStd::create(nullptr), nullptr);
-    unlink(path.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(InputStreamStd, AReadErrorEndsTheStream) {
     // A folder opens for reading, but every read of it fails: a reader looping until the end
     // of the stream must stop.
-    std::string dir = tempDir();
+    TempFolder tmp;
+    const std::string& dir = tmp.root();
     FZInputStreamStd* s = FZInputStreamStd::create(dir.c_str());
     ASSERT_NE(s, nullptr);
     {
@@ -158,11 +154,11 @@ TEST(InputStreamStd, AReadErrorEndsTheStream) {
         EXPECT_EQ(s->getBlock(buf, 8), 0);
         s->release();
     }
-    rmdir(dir.c_str());
 }
 
 TEST(InputStreamStd, CutsOverlongPathsAt4095Bytes) {
-    std::string dir = tempDir();
+    TempFolder tmp;
+    const std::string& dir = tmp.root();
     std::string folder = dir;
     while (folder.size() + 101 <= 3950) {
         folder += "/" + std::string(100, 'd');
@@ -179,7 +175,6 @@ TEST(InputStreamStd, CutsOverlongPathsAt4095Bytes) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->get(), 'k');
     s->release();
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(Mystrncpy, CopiesAtMostCountMinusOneAndTerminates) {

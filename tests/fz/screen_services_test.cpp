@@ -16,6 +16,7 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pagrelhost.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ void openScreen(const char* programPath) {
     FZScreen::open(1, argv);
 }
 
-std::string makeTree() {
-    char tmpl[] = "/tmp/pagrel-list-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+// Files and folders to list, hidden ones among them, in `tmp`; returns its path.
+std::string makeTree(const TempFolder& tmp) {
+    const std::string& dir = tmp.root();
     for (const char* f : {".hidden", "b.txt", "A.pdf", "Zeta", "a"}) {
         FILE* file = fopen((dir + "/" + f).c_str(), "w");
         fputs("12345", file);
@@ -74,7 +75,8 @@ TEST(BasePath, IsTheProgramPathUpToItsLastSlash) {
 }
 
 TEST(DirContents, ListsFoldersFirstThenNamesByteWiseWithoutHiddenEntries) {
-    std::string dir = makeTree();
+    TempFolder tmp;
+    std::string dir = makeTree(tmp);
     std::vector<FZDirent> out;
     EXPECT_EQ(FZScreen::dirContents(const_cast<char*>(dir.c_str()), out), 1);
     EXPECT_EQ(names(out), (std::vector<std::string>{"Bb", "zz", "A.pdf", "Zeta", "a", "b.txt"}));
@@ -82,12 +84,12 @@ TEST(DirContents, ListsFoldersFirstThenNamesByteWiseWithoutHiddenEntries) {
     EXPECT_TRUE(out[2].stat & 0x2000);
     EXPECT_FALSE(out[2].stat & 0x1000);
     EXPECT_EQ(out[2].size, 5);
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // A 32-bit build lists a file past 2 GiB as the file it is (the stat would otherwise overflow).
 TEST(DirContents, AFileLargerThanTwoGibibytesIsListedWithItsSize) {
-    std::string dir = makeTree();
+    TempFolder tmp;
+    std::string dir = makeTree(tmp);
     ASSERT_EQ(system(("truncate -s 3G '" + dir + "/big.txt'").c_str()), 0);  // sparse: takes no room
     std::vector<FZDirent> out;
     EXPECT_EQ(FZScreen::dirContents(const_cast<char*>(dir.c_str()), out), 1);
@@ -104,18 +106,17 @@ TEST(DirContents, AFileLargerThanTwoGibibytesIsListedWithItsSize) {
     }
     sceIoDclose(fd);
     EXPECT_EQ(size, s64(3) << 30);
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(DirContents, SortsWhatTheListAlreadyHeldAndLeavesItOnFailure) {
-    std::string dir = makeTree();
+    TempFolder tmp;
+    std::string dir = makeTree(tmp);
     std::vector<FZDirent> out = {FZDirent("0first", 0x2000, 1), FZDirent("keep", 0x1000, 0)};
     EXPECT_EQ(FZScreen::dirContents(const_cast<char*>((dir + "/missing").c_str()), out), -1);
     EXPECT_EQ(names(out), (std::vector<std::string>{"0first", "keep"}));
 
     EXPECT_EQ(FZScreen::dirContents(const_cast<char*>((dir + "/zz").c_str()), out), 1);
     EXPECT_EQ(names(out), (std::vector<std::string>{"keep", "0first"}));
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(CompareDirent, FoldersFirstThenUnsignedBytesWithPrefixesFirst) {

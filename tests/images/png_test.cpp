@@ -234,8 +234,8 @@ std::vector<unsigned char> bigEndian(uint32_t v) {
 
 // A 1x1 image whose first chunk after the header declares 2 GB and holds one byte: 42 bytes.
 TEST(PngLimits, AChunkDeclaringGigabytesIsNeverAllocated) {
-    PngPicture spec{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, {}, {}};
-    std::vector<unsigned char> good = encodePng(spec);
+    PngPicture picture{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, {}, {}};
+    std::vector<unsigned char> good = encodePng(picture);
     std::vector<unsigned char> head(good.begin(), good.begin() + 33);  // signature and IHDR
     for (const char* type : {"iTXt", "zTXt", "tEXt", "iCCP", "sPLT", "eXIf", "abCd"}) {
         SCOPED_TRACE(type);
@@ -276,8 +276,8 @@ TEST(PngLimits, ImagesWiderOrTallerThanTheLargestTextureAreRefused) {
     } cases[] = {{512, 1, true}, {1, 512, true}, {513, 1, false}, {1, 513, false}, {100000, 1, false}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        PngPicture spec{c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(size_t(c.width) * c.height, 7), {}, {}};
-        BytesStream* in = BytesStream::create(encodePng(spec));
+        PngPicture picture{c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, std::vector<unsigned>(size_t(c.width) * c.height, 7), {}, {}};
+        BytesStream* in = BytesStream::create(encodePng(picture));
         FZImage* image = FZImage::createFromPNG(in);
         in->release();
         EXPECT_EQ(image != nullptr, c.decodes);

@@ -21,6 +21,7 @@
 #include "fakeformat.h"
 #include "fzscreen.h"
 #include "textlayout.h"
+#include "tempfolder.h"
 #include "textlayoutsetup.h"
 #include "transcode.h"
 
@@ -31,14 +32,17 @@ class LogFolder : public ::testing::Environment {
 public:
     static std::string path;
     void SetUp() override {
-        char tmpl[] = "/tmp/textlayout_tests_XXXXXX";
-        if (mkdtemp(tmpl)) path = tmpl;
+        folder = new TempFolder;
+        path = folder->root();
         FZScreen::setBaseFolder((path + "/tests").c_str());
     }
     void TearDown() override {
-        unlink((path + "/log.txt").c_str());
-        rmdir(path.c_str());
+        delete folder;
+        folder = nullptr;
     }
+
+private:
+    TempFolder* folder = nullptr;
 };
 std::string LogFolder::path;
 ::testing::Environment* const logFolder = ::testing::AddGlobalTestEnvironment(new LogFolder);
@@ -823,18 +827,10 @@ TEST(Fonts, AFontThatCannotBeBuiltKeepsThePreviousOne) {
 // Log lines go to log.txt in the base folder; give it one of our own.
 class Logging : public ::testing::Test {
 protected:
-    std::string folder;
-    void SetUp() override {
-        char tmpl[] = "/tmp/textlayout_log_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder = tmpl;
-        FZScreen::setBaseFolder((folder + "/pagrel").c_str());
-    }
-    void TearDown() override {
-        unlink((folder + "/log.txt").c_str());
-        rmdir(folder.c_str());
-        FZScreen::setBaseFolder((LogFolder::path + "/tests").c_str());
-    }
+    TempFolder tmp;
+    const std::string& folder = tmp.root();
+    void SetUp() override { FZScreen::setBaseFolder((folder + "/pagrel").c_str()); }
+    void TearDown() override { FZScreen::setBaseFolder((LogFolder::path + "/tests").c_str()); }
     std::string log() {
         std::ifstream in(folder + "/log.txt", std::ios::binary);
         std::stringstream s;
