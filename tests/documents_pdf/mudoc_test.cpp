@@ -330,6 +330,10 @@ TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything)
          "c.epub"},
         {"truncated EPUB", book.substr(0, book.size() / 3), "t.epub"},
         {"truncated comic", comic.substr(0, comic.size() / 2), "t.cbz"},
+        {"truncated XPS", xpsOf(2).substr(0, xpsOf(2).size() / 2), "t.xps"},
+        {"XPS whose page is not XML", zipOf({{"FixedDocumentSequence.fdseq", "<FixedDocumentSequence>"},
+                                             {"Documents/1/Pages/1.fpage", "\x01<<<\xff"}}),
+         "p.xps"},
         {"comic with a corrupt picture", zipOf({{"p1.png", "\x89PNG\r\n\x1a\n garbage"}, {"notes.txt", "x"}}), "c.cbz"},
         {"corrupt picture", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'), "p.png"},
         // A page that inflates to 2 GiB: its reading stops at the engine's budget.
