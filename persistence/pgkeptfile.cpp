@@ -67,6 +67,34 @@ bool nestsTooDeep(const std::string& text) {
     return false;
 }
 
+// Without the characters that end a declaration's value or its parsing when written back as
+// they are.
+std::string printableValue(const char* value) {
+    std::string out;
+    for (const char* p = value ? value : ""; *p; ++p)
+        if (!strchr("&<>\"?", *p)) out += *p;
+    return out;
+}
+
+// TinyXML writes a declaration's values without escaping them: one read with an ampersand, a
+// quote or an angle bracket in a value (anywhere in the file) would be written so that the file
+// no longer parses, and the next start would find the store unusable. Such a declaration is
+// kept without those characters. The depth is bounded by the nesting check before the parse.
+void makeDeclarationsPrintable(TiXmlNode* node) {
+    for (TiXmlNode* child = node->FirstChild(); child;) {
+        TiXmlNode* next = child->NextSibling();
+        if (TiXmlDeclaration* d = child->ToDeclaration()) {
+            std::string version = printableValue(d->Version()), encoding = printableValue(d->Encoding()),
+                        standalone = printableValue(d->Standalone());
+            if (version != d->Version() || encoding != d->Encoding() || standalone != d->Standalone())
+                node->ReplaceChild(child, TiXmlDeclaration(version, encoding, standalone));
+        } else {
+            makeDeclarationsPrintable(child);
+        }
+        child = next;
+    }
+}
+
 }  // namespace
 
 KeptFile readKeptFile(const char* path, std::string& content, std::string& why) {
@@ -137,7 +165,10 @@ bool parseKeptXml(const std::string& content, TiXmlDocument& doc, std::string& e
         return false;
     }
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (!doc.Error()) return true;
+    if (!doc.Error()) {
+        makeDeclarationsPrintable(&doc);
+        return true;
+    }
     error = doc.ErrorDesc() ? doc.ErrorDesc() : "";
     return false;
 }

@@ -415,6 +415,36 @@ TEST_F(PGBookmarkTest, DeclaredOrMarkedFilesKeepLatin1PathsAcrossRestarts) {
     }
 }
 
+// A declaration whose values TinyXML would write back unescaped, before the root or inside it,
+// is written so that the next start still reads the store.
+TEST_F(PGBookmarkTest, DeclarationsWithOddValuesAreWrittenSoThatTheFileStillLoads) {
+    const char* const files[] = {
+        "<bookmarks version=\"4\"><?xmlversion=&#></bookmarks>",
+        "<?xml version=\"1&amp;2\" encoding='a\"b' standalone='<'?>\n<bookmarks version=\"2\" />",
+        "<bookmarks version=\"2\"><file filename=\"ms0:/old.pdf\"><?xml version='?>'?></file></bookmarks>",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        clearBaseFolder();
+        writeFile(bookmarkXml(), file);
+        inFreshProcess([] {
+            std::string name = "ms0:/a.pdf";
+            PGBookmark b = record(false, 3, "now");
+            PGBookmarksManager::addBookmark(name, b);
+        });
+        inFreshProcess([] {
+            std::string name = "ms0:/a.pdf";
+            std::vector<PGBookmark> v;
+            captureStderr();
+            PGBookmarksManager::getBookmarks(name, v);
+            EXPECT_EQ(capturedStderr(), "");
+            ASSERT_EQ(v.size(), 1u);
+            EXPECT_EQ(v[0].page, 3);
+        });
+        EXPECT_FALSE(fileExists(bookmarkXml() + ".bad"));
+    }
+}
+
 TEST_F(PGBookmarkTest, OnlyTheLatestUnreadableStoreIsKept) {
     for (const char* bad : {"<bookmarks version=\"2\"><file filename=\"first", "<bookmarks version=\"2\"><second"}) {
         writeFile(bookmarkXml(), bad);
