@@ -15,6 +15,7 @@
 #include "pgfancytext.h"
 #include "pguser.h"
 #include "resources.h"
+#include "textlayoutsetup.h"
 #include "textdocs_support.h"
 #include "transcode.h"
 
@@ -319,20 +320,18 @@ void __attribute__((noinline)) clobberStack() {
 std::string referencePage(const std::string& text, const char* fontFile, int pages) {
     PGUser::Options& o = PGUser::options;
     LTextLayout layout(nullptr);
-    std::string bytes = text;
-    layout.setText(&bytes[0], (int)bytes.size(), const_cast<char*>("CP1251"));
+    setText(layout, text, "CP1251");
     layout.border = o.borders;
     if (fontFile)
         EXPECT_EQ(layout.setFontFile(const_cast<char*>(fontFile), o.txtSize, const_cast<char*>("UTF-16")), 0);
     else
-        layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, o.txtSize,
-                             const_cast<char*>("CP1251"));
+        EXPECT_TRUE(useBuiltInFont(layout, o.txtSize));
     layout.setLinesGap(o.linesGap);
-    LSize page{480, 272};
+    LSize page{FZScreen::kWidth, FZScreen::kHeight};
     layout.setSize(page);
     for (int i = 0; i < pages; i++) layout.nextPage();
     layout.draw();
-    return std::string((char*)layout.pixels, 480 * 272);
+    return std::string((char*)layout.pixels, size_t(FZScreen::kWidth) * FZScreen::kHeight);
 }
 
 // A first paragraph of Latin words longer than a page, then Cyrillic ones.
