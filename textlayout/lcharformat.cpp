@@ -6,6 +6,7 @@
 #include FT_FONT_FORMATS_H
 
 #include <algorithm>
+#include <new>
 #include <iconv.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -44,11 +45,21 @@ int baseLetter(int code) {
     return base == '.' ? 0 : base;
 }
 
+// The caches only save work: when memory runs out a value is used without being kept.
+template <typename Value>
+void keep(std::map<int, Value>& cache, int code, const Value& value) {
+    try {
+        cache[code] = value;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 }  // namespace
 
 LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataSize, int pixelSize,
                                  char* codepage) {
-    LCharFormatImpl* format = new LCharFormatImpl();
+    LCharFormatImpl* format = new (std::nothrow) LCharFormatImpl();
+    if (!format) return nullptr;
     if (!format->create(library, nameOrData, dataSize, pixelSize, codepage)) {
         delete format;
         return nullptr;
@@ -163,7 +174,7 @@ int LCharFormatImpl::getGlyph(int code) {
     } else {
         index = (int)FT_Get_Char_Index(face, (FT_ULong)code);
     }
-    glyphIndices[code] = index;
+    keep(glyphIndices, code, index);
     return index;
 }
 
@@ -191,7 +202,7 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         return;
     }
     advance = saturated(face->glyph->advance.x);
-    advances[code] = advance;
+    keep(advances, code, advance);
 }
 
 void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) {
@@ -209,7 +220,12 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
     if (FT_Bitmap_Copy(library, &face->glyph->bitmap, &glyph.bitmap)) return;
     glyph.left = face->glyph->bitmap_left;
     glyph.top = face->glyph->bitmap_top;
-    drawBitmap(pen, pitch, bitmaps.insert(std::make_pair(code, glyph)).first->second, bounds);
+    try {
+        drawBitmap(pen, pitch, bitmaps.insert(std::make_pair(code, glyph)).first->second, bounds);
+    } catch (const std::bad_alloc&) {
+        drawBitmap(pen, pitch, glyph, bounds);
+        FT_Bitmap_Done(library, &glyph.bitmap);
+    }
 }
 
 void LCharFormatImpl::emptySizeCaches() {

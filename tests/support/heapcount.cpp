@@ -10,9 +10,11 @@
 namespace {
 
 std::atomic<long> allocations{0};
+std::atomic<bool> refusing{false};
 
 void* allocate(size_t size) {
     ++allocations;
+    if (refusing.load()) return nullptr;
     return malloc(size ? size : 1);
 }
 
@@ -20,6 +22,10 @@ void* allocate(size_t size) {
 
 long heapAllocations() {
     return allocations.load();
+}
+
+void refuseHeapAllocations(bool refuse) {
+    refusing.store(refuse);
 }
 
 void* operator new(size_t size) {

@@ -5,4 +5,8 @@
 // Allocations through operator new since the process started.
 long heapAllocations();
 
+// While set, operator new finds no memory: the throwing forms throw std::bad_alloc and the
+// nothrow forms return null, as when the heap is spent. malloc is not affected.
+void refuseHeapAllocations(bool refuse);
+
 #endif

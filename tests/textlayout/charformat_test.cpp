@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "heapcount.h"
 #include "resources.h"
 #include "textlayout.h"
 
@@ -312,6 +313,35 @@ TEST_F(CharFormat, AGlyphThatFailsToLoadIsNotCachedAndTriedAgain) {
     EXPECT_GT(advance, 0);
     f->draw(page.data() + 20 * 32 + 4, 32, &a);
     EXPECT_EQ(f->bitmaps.count('A'), 1u);
+}
+
+// With the heap spent, glyphs are still looked up, measured and drawn, only not kept.
+TEST_F(CharFormat, WithoutMemoryForItsCachesAGlyphIsMeasuredAndDrawnAllTheSame) {
+    for (bool builtInFont : {true, false}) {
+        SCOPED_TRACE(builtInFont ? "built-in font" : "DejaVu Serif");
+        std::unique_ptr<LCharFormatImpl> cached = builtInFont ? builtIn(16) : file(kSerif, 16);
+        std::unique_ptr<LCharFormatImpl> fresh = builtInFont ? builtIn(16) : file(kSerif, 16);
+        ASSERT_TRUE(cached && fresh);
+        unsigned short letter = 0x416;  // Cyrillic Zhe, in both faces
+        int cachedAdvance = 0, height;
+        cached->mesure(&letter, cachedAdvance, height);
+        std::vector<unsigned char> cachedPage(32 * 32, 0);
+        cached->setClip(cachedPage.data(), 32, 24);
+        cached->draw(cachedPage.data() + 24 * 32 + 4, 32, &letter);
+
+        int advance = -1;
+        std::vector<unsigned char> page(32 * 32, 0);
+        fresh->setClip(page.data(), 32, 24);
+        refuseHeapAllocations(true);
+        fresh->mesure(&letter, advance, height);
+        fresh->draw(page.data() + 24 * 32 + 4, 32, &letter);
+        refuseHeapAllocations(false);
+        EXPECT_GT(cachedAdvance, 0);
+        EXPECT_EQ(advance, cachedAdvance);
+        EXPECT_EQ(page, cachedPage);
+        EXPECT_NE(page, std::vector<unsigned char>(32 * 32, 0));
+        EXPECT_TRUE(fresh->glyphIndices.empty() && fresh->advances.empty() && fresh->bitmaps.empty());
+    }
 }
 
 TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheirBaseLetterOrTheMissingGlyph) {
