@@ -38,7 +38,7 @@ tour() {
     press ltrigger 3; echo "80"
     press select; press right; shot 07-toolbar "Select, Right: the toolbar's pages menu"
     press up 5; press circle; echo "3"; shot 08-contents "Contents: the guide's outline"
-    press down 2; press circle; echo "80"; shot 09-contents-entry "A heading picked in Contents"
+    press down 2; press circle; echo "80"; shot 09-contents-entry "A chapter picked in Contents"
     press start; press circle; press down; press circle; echo "130"; shot 10-text "Pagrel guide.txt"
     press rtrigger 4; echo "3"; shot 11-text-larger "R trigger four times: larger text"
     press start; press down 2; press circle; press down 5; press circle
