@@ -22,6 +22,9 @@ fi
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGREL_FUZZ=ON \
         -DPAGREL_TEST_DIRS=none >/dev/null
+else
+    # Configured again, so that a target added since the first use is known.
+    cmake build-fuzz >/dev/null
 fi
 cmake --build build-fuzz -j4 --target "fuzz_$target" >/dev/null
 
