@@ -5,16 +5,14 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
 #include "fzscreen.h"
-#include "pdfwriter.h"
+#include "longbook.h"
 #include "pgpdf.h"
 #include "pguser.h"
 
@@ -23,42 +21,8 @@ namespace {
 const char* const kManuals[] = {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
                                 "/usr/share/doc/libtasn1-doc/libtasn1.pdf"};
 
-std::string stream(const std::string& data) {
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// 1,000 Letter pages of 45 lines of Times each.
-const std::string& bookPath() {
-    static std::string path;
-    if (!path.empty()) return path;
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"};
-    std::string kids;
-    for (int p = 0; p < 1000; ++p) {
-        int page = int(objects.size()) + 1;
-        kids += std::to_string(page) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
-                          ">> /Contents " + std::to_string(page + 1) + " 0 R >>");
-        std::string text = "BT /F1 11 Tf 72 720 Td 13 TL";
-        for (int line = 0; line < 45; ++line)
-            text += " (Line " + std::to_string(line) + " of page " + std::to_string(p + 1) +
-                    ": the quick brown fox jumps over the lazy dog, and on.) '";
-        objects.push_back(stream(text + " ET"));
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 1000 >>";
-    char name[] = "/tmp/pagrel-reflow-XXXXXX.pdf";
-    int fd = mkstemps(name, 4);
-    if (fd < 0) abort();
-    std::string bytes = pdfFromObjects(objects, "/Root 1 0 R");
-    if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) abort();
-    close(fd);
-    path = name;
-    atexit([] { unlink(path.c_str()); });
-    return path;
-}
-
 std::string documentPath(int which) {
-    return which < 2 ? kManuals[which] : bookPath();
+    return which < 2 ? kManuals[which] : longBookPath();
 }
 
 void BareExtraction(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <filesystem>
 
@@ -50,4 +51,12 @@ std::string FuzzInput::bytes(size_t count) {
     data += count;
     size -= count;
     return out;
+}
+
+int FuzzInput::number() {
+    std::string b = bytes(4);
+    b.resize(4, 0);
+    int32_t v;
+    memcpy(&v, b.data(), 4);
+    return v;
 }

@@ -31,6 +31,8 @@ public:
     unsigned byte() { return size ? (--size, *data++) : 0; }
     // The next `count` bytes (fewer at the end) as a string.
     std::string bytes(size_t count);
+    // The next four bytes as a 32-bit number in the machine's order, zeros past the end.
+    int number();
     const uint8_t* rest() const { return data; }
     size_t left() const { return size; }
 

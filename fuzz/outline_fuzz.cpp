@@ -3,18 +3,12 @@
 // holds nothing afterwards. The seeds are PDFs whose outlines loop, nest deep or point nowhere.
 #include <vector>
 
-#include "fuzzsupport.h"
-#include "pglayer.h"
+#include "fuzzviews.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool loaded = false;
-    if (!loaded) {
-        fuzzBaseFolder();
-        PGLayer::load();
-        loaded = true;
-    }
+    fuzzLoadToolkit();
     std::string path = fuzzFile("outline.pdf", data, size);
     PGPDF* view = PGPDF::create(path);
     if (view) {

@@ -1,56 +1,31 @@
 // The PDF view with a restored last view: page, zoom, pan, rotation and a fitted zoom from the
 // input (as a wild bookmark.xml would hold them), then a PDF; the view is drawn, moved, released.
-#include <string.h>
+#include <map>
+#include <string>
 
-#include "fuzzsupport.h"
-#include "fzscreen.h"
-#include "pglayer.h"
+#include "fuzzviews.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
 
-namespace {
-
-void drawFrame(PGDocument* view) {
-    FZScreen::startDirectList();
-    view->renderContent();
-    FZScreen::endAndDisplayList();
-    FZScreen::swapBuffers();
-}
-
-int number(FuzzInput& in) {
-    std::string b = in.bytes(4);
-    b.resize(4, 0);
-    int32_t v;
-    memcpy(&v, b.data(), 4);
-    return v;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool loaded = false;
-    if (!loaded) {
-        fuzzBaseFolder();
-        PGLayer::load();
-        loaded = true;
-    }
+    fuzzLoadToolkit();
     FuzzInput in(data, size);
     unsigned present = in.byte();
     std::map<std::string, int> position;
     static const char* const kKeys[] = {"page", "zoom", "panX", "panY", "rotation"};
     for (int i = 0; i < 5; ++i) {
-        int v = number(in);
+        int v = in.number();
         if (present & (1u << i)) position[kKeys[i]] = v;
     }
     // Read only when present, so that inputs without it keep their meaning.
-    if (present & 0x20) position["fittedZoom"] = number(in);
+    if (present & 0x20) position["fittedZoom"] = in.number();
     unsigned moves = in.byte();
     std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
     PGPDF* view = PGPDF::create(path);
     if (view) {
         view->setBookmarkPosition(position);
         view->updateContent();
-        drawFrame(view);
+        fuzzDrawFrame(view);
         for (int i = 0; i < 4; ++i, moves >>= 2) {
             switch (moves & 3) {
                 case 0: view->screenDown(); break;
@@ -59,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 default: view->pan(-7000, 9000); break;
             }
             view->updateContent();
-            drawFrame(view);
+            fuzzDrawFrame(view);
         }
         std::map<std::string, int> stored;
         view->getBookmarkPosition(stored);

@@ -1,34 +1,16 @@
 // Reflow: a PDF's page text laid out as a text document, entered either from the page view or
 // from a restored last view (a wild bookmark.xml's place and rotation), then moved through with
 // the keys of the mode (screens, ten screens, pages, text size, rotation) and released. The
-// page stays within the document, the view stays in reflow, and the pool is empty afterwards.
-#include <string.h>
-
+// page stays within the document, the view stays in the mode it entered, and the pool is empty
+// afterwards.
 #include <map>
 #include <string>
 
-#include "fuzzsupport.h"
-#include "fzscreen.h"
-#include "pglayer.h"
+#include "fuzzviews.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
 
 namespace {
-
-void drawFrame(PGDocument* view) {
-    FZScreen::startDirectList();
-    view->renderContent();
-    FZScreen::endAndDisplayList();
-    FZScreen::swapBuffers();
-}
-
-int number(FuzzInput& in) {
-    std::string b = in.bytes(4);
-    b.resize(4, 0);
-    int32_t v;
-    memcpy(&v, b.data(), 4);
-    return v;
-}
 
 void move(PGPDF* view, unsigned key) {
     switch (key & 7) {
@@ -46,19 +28,14 @@ void move(PGPDF* view, unsigned key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool loaded = false;
-    if (!loaded) {
-        fuzzBaseFolder();
-        PGLayer::load();
-        loaded = true;
-    }
+    fuzzLoadToolkit();
     FuzzInput in(data, size);
     unsigned restore = in.byte();
     std::map<std::string, int> position;
-    position["page"] = number(in);
+    position["page"] = in.number();
     position["reflow"] = 1;
-    position["reflowPosition"] = number(in);
-    position["reflowRotation"] = number(in);
+    position["reflowPosition"] = in.number();
+    position["reflowRotation"] = in.number();
     std::string keys = in.bytes(8);
     std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
     PGPDF* view = PGPDF::create(path);
@@ -68,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (view->canReflow())
             view->setReflow(true);
         view->updateContent();
-        drawFrame(view);
+        fuzzDrawFrame(view);
         bool reflowing = view->isReflowing();
         for (char key : keys) {
             move(view, static_cast<unsigned char>(key));
             view->updateContent();
-            drawFrame(view);
+            fuzzDrawFrame(view);
         }
         int pages = view->getTotalPages();
         FUZZ_CHECK(view->getCurrentPage() >= 1 && (pages == 0 || view->getCurrentPage() <= pages));

@@ -3,9 +3,7 @@
 #include <map>
 #include <string>
 
-#include "fuzzsupport.h"
-#include "fzscreen.h"
-#include "pglayer.h"
+#include "fuzzviews.h"
 #include "pgpalmdoc.h"
 #include "pgplaintext.h"
 #include "pguser.h"
@@ -14,22 +12,10 @@ namespace {
 
 const char* const kCodepages[] = {"UTF-16", "UTF-8", "CP1251", "KOI8-R"};
 
-void drawFrame(PGDocument* view) {
-    FZScreen::startDirectList();
-    view->renderContent();
-    FZScreen::endAndDisplayList();
-    FZScreen::swapBuffers();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool loaded = false;
-    if (!loaded) {
-        fuzzBaseFolder();
-        PGLayer::load();
-        loaded = true;
-    }
+    fuzzLoadToolkit();
     FuzzInput in(data, size);
     unsigned kind = in.byte() % 3;
     PGUser::setDefaultOptions();
@@ -51,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!view) return 0;
 
     view->updateContent();
-    drawFrame(view);
+    fuzzDrawFrame(view);
     for (unsigned char op : ops) {
         switch (op % 8) {
             case 0: view->screenDown(); break;
@@ -75,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view->updateContent();
         // A frame costs far more than the layout (every pixel of the page is turned and tinted
         // in software), so only a few steps show theirs.
-        if ((op & 7) == 7) drawFrame(view);
+        if ((op & 7) == 7) fuzzDrawFrame(view);
         int r = view->getRotation();
         FUZZ_CHECK(r >= 0 && r <= 3);
     }
-    drawFrame(view);
+    fuzzDrawFrame(view);
     view->release();
     return 0;
 }
