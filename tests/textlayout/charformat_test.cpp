@@ -443,6 +443,23 @@ struct MonoGlyph {
     }
 };
 
+// A grey glyph of 5 x 3 pixels of coverage 200, its top-left at (left, top) from the pen.
+struct GreyGlyph {
+    unsigned char coverage[3 * 5];
+    LBitmap glyph;
+    GreyGlyph(int left, int top) {
+        memset(coverage, 200, sizeof(coverage));
+        FT_Bitmap_Init(&glyph.bitmap);
+        glyph.bitmap.rows = 3;
+        glyph.bitmap.width = 5;
+        glyph.bitmap.pitch = 5;
+        glyph.bitmap.buffer = coverage;
+        glyph.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        glyph.left = left;
+        glyph.top = top;
+    }
+};
+
 TEST(DrawBitmap, ExpandsEveryByteOfAMonoRow) {
     MonoGlyph m;
     const int pitch = 20;
@@ -477,18 +494,8 @@ TEST(DrawBitmap, NeverWritesOutsideThePage) {
             std::vector<unsigned char> buffer(margin + pitch * rows + margin, 7);
             unsigned char* page = buffer.data() + margin;
             MonoGlyph m;
-            unsigned char grey[3 * 5];
-            memset(grey, 200, sizeof(grey));
-            LBitmap g;
-            FT_Bitmap_Init(&g.bitmap);
-            g.bitmap.rows = 3;
-            g.bitmap.width = 5;
-            g.bitmap.pitch = 5;
-            g.bitmap.buffer = grey;
-            g.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-            g.left = 0;
-            g.top = 3;
-            LBitmap& glyph = mono ? m.glyph : g;
+            GreyGlyph g(0, 3);
+            LBitmap& glyph = mono ? m.glyph : g.glyph;
             LClip clip{page, rows, c.baseline};
             drawBitmap(page + (long)c.baseline * pitch + c.column, pitch, glyph, &clip);
             for (int i = 0; i < margin; i++) {
@@ -526,19 +533,9 @@ TEST(DrawBitmap, WildOffsetsAndBaselinesDrawNothing) {
                  {INT_MAX, 0, 3},       {INT_MIN, 0, 3},       {INT_MAX, INT_MIN, INT_MIN}, {INT_MIN, INT_MAX, INT_MAX}};
     for (const Case& c : cases) {
         std::vector<unsigned char> page(pitch * rows, 7);
-        unsigned char grey[3 * 5];
-        memset(grey, 200, sizeof(grey));
-        LBitmap g;
-        FT_Bitmap_Init(&g.bitmap);
-        g.bitmap.rows = 3;
-        g.bitmap.width = 5;
-        g.bitmap.pitch = 5;
-        g.bitmap.buffer = grey;
-        g.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-        g.left = c.left;
-        g.top = c.top;
+        GreyGlyph g(c.left, c.top);
         LClip clip{page.data(), rows, c.baseline};
-        drawBitmap(page.data() + 3 * pitch + 4, pitch, g, &clip);
+        drawBitmap(page.data() + 3 * pitch + 4, pitch, g.glyph, &clip);
         for (int i = 0; i < pitch * rows; i++)
             ASSERT_EQ(page[i], 7) << "baseline " << c.baseline << " left " << c.left << " top " << c.top;
     }
