@@ -195,8 +195,7 @@ unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int lengt
 
 void PGFancyText::parseText(char* buffer, int length) {
     std::string encoding = PGUser::options.txtTextCodepage;
-    layout.setText(buffer, length, &encoding[0]);
-    free(buffer);
+    layout.takeText(buffer, length, &encoding[0]);
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
@@ -205,8 +204,7 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
     std::string encoding = PGUser::options.txtTextCodepage;
     int count = 0;
-    unsigned short* units = decodeText(buffer, length, encoding.c_str(), count);
-    free(buffer);
+    unsigned short* units = decodeTextInPlace(buffer, length, encoding.c_str(), count);
     int reduced = 0;
     unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
     free(units);

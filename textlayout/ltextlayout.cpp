@@ -42,14 +42,32 @@ LTextLayout::~LTextLayout() {
     if (library) FT_Done_FreeType(library);
 }
 
-void LTextLayout::setText(char* data, int len, char* encoding) {
-    int count = 0;
+// The old text goes before the new one is decoded, so that the two are never held at once.
+void LTextLayout::dropText() {
     topParagraph = 0;
     topLine = 0;
     paragraphs.clear();
     free(text);
     text = nullptr;
-    if (!decode(data, len, encoding ? encoding : "UTF-8", count)) {
+}
+
+void LTextLayout::setText(char* data, int len, char* encoding) {
+    dropText();
+    int count = 0;
+    unsigned short* units = decodeText(data, len, encoding ? encoding : "UTF-8", count);
+    useText(units, count);
+}
+
+void LTextLayout::takeText(char* bytes, int len, char* encoding) {
+    dropText();
+    int count = 0;
+    unsigned short* units = decodeTextInPlace(bytes, len, encoding ? encoding : "UTF-8", count);
+    useText(units, count);
+}
+
+void LTextLayout::useText(unsigned short* units, int count) {
+    text = units;
+    if (!text) {
         // Out of memory: an empty text keeps every later call safe.
         count = 0;
         text = allocateUnits(1);
@@ -62,7 +80,7 @@ void LTextLayout::setText(char* data, int len, char* encoding) {
     LTextParagraph cutter;
     paragraphs.begin(text);
     // Without room in the index the text ends with the paragraphs it holds.
-    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p);
+    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p, end);
 
     topParagraph = 0;
     topLine = 0;
@@ -108,8 +126,7 @@ void LTextLayout::setFile(char* path, char* encoding) {
     char* data = readUpTo(f, kTextByteCap, count);
     fclose(f);
     if (!data) return;
-    setText(data, count, encoding);
-    free(data);
+    takeText(data, count, encoding);
 }
 
 int LTextLayout::setFontFile(char* path, int pixelSize, char* codepage) {

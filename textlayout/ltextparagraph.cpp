@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -19,16 +20,39 @@ const int kIndent = 16;
 // whole at once, one of megabytes a few screens at a time.
 const long kFlowPiece = 4096;
 
+// The first unit from `p` on that may be a line mark, a carriage return or the end: those
+// (0, 0x0A, 0x0D and the same bytes swapped) have no bit in 0xF0F0, where text of letters has
+// one, so four units are looked at in one go while they all do. Units are read only before
+// `end`, the text's terminating 0.
+const unsigned short* skipPlainUnits(const unsigned short* p, const unsigned short* end) {
+    const uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    const uint64_t kLaneLow = 0x0001000100010001ULL;
+    const uint64_t kLaneHigh = 0x8000800080008000ULL;
+    while (end - p >= 4) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        uint64_t marks = word & kHighNibbles;
+        // Set when some four-unit lane of `marks` is 0.
+        if ((marks - kLaneLow) & ~marks & kLaneHigh) break;
+        p += 4;
+    }
+    return p;
+}
+
 }  // namespace
 
-unsigned short* LTextParagraph::create(unsigned short* p) {
+unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* end) {
     text = p;
     // The scan starts one unit after the line mark, which begins one unit before `p`.
     unsigned short* scan = p;
     for (;;) {
         unsigned short* brk = scan;
-        for (; *brk != 0 && !isLF(*brk); brk++)
+        for (;;) {
+            if (end) brk += skipPlainUnits(brk, end) - brk;
+            if (*brk == 0 || isLF(*brk)) break;
             if (isCR(*brk)) *brk = 0x0020;
+            brk++;
+        }
         if (*brk == 0) return brk + 1;
 
         unsigned short* cut = brk;

@@ -4,6 +4,7 @@
 // then the fallback chain of the chosen codepage, which ends at UTF-16LE.
 #include "textlayout.h"
 
+#include <errno.h>
 #include <iconv.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -53,47 +54,82 @@ bool converterKnown(const char* encoding) {
     return true;
 }
 
-unsigned short* allocateUnits(size_t count) {
-    return static_cast<unsigned short*>(FZAllocAligned(count * sizeof(unsigned short) + 16));
+// The text's block is promised 16-byte alignment. The allocator's own realloc keeps it here; on
+// one that does not, the block moves once more.
+char* reallocAligned(char* block, size_t bytes, size_t keep) {
+    char* moved = static_cast<char*>(realloc(block, bytes));
+    if (!moved || (reinterpret_cast<uintptr_t>(moved) & 15) == 0) return moved;
+    char* aligned = static_cast<char*>(FZAllocAligned(bytes));
+    if (!aligned) return moved;  // whole, if not aligned
+    memcpy(aligned, moved, std::min(keep, bytes));
+    free(moved);
+    return aligned;
 }
 
-// One try: the units of `data` in `encoding`, terminated, or null when memory runs out.
+// The bytes of a text sit at the top of their block, which has room for a unit per byte, a
+// terminating 0 unit and a spare unit: its size, and where the bytes begin.
+size_t blockSize(size_t len) {
+    return 2 * len + 4;
+}
+
+char* bytesInBlock(char* block, size_t len) {
+    return block + len + 4;
+}
+
+// Converts the `len` bytes at `in`, the top of `block`, into UTF-16LE units from the block's
+// start on, and gives their count. The converter's room always ends where the unread bytes
+// begin, so it never writes over them; as long as no byte makes more than one unit the room
+// stays ahead of the bytes (each call converts at least half of what is left), and should an
+// encoding make more, the text ends where the units would overtake the bytes.
 // Bytes the converter stops at are stepped over: one byte, or one unit of two bytes in UTF-16,
 // so that a bad unit does not shift the rest of the text by a byte. Without a converter the
 // bytes are taken as they are as UTF-16LE units.
-unsigned short* convert(const char* data, size_t len, const char* encoding, int& count) {
-    bool utf16 = isUtf16Name(encoding);
-    size_t capacity = utf16 ? len / 2 : len;
+size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
     iconv_t converter = iconv_open("UTF-16LE", encoding);
     if (converter == (iconv_t)-1) {
-        count = (int)(len / 2);
-        unsigned short* units = allocateUnits((size_t)count + 1);
-        if (!units) return nullptr;
-        if (count) memcpy(units, data, 2 * (size_t)count);
-        units[count] = 0;
-        return units;
+        memmove(block, in, len & ~(size_t)1);
+        return len / 2;
     }
-    unsigned short* units = allocateUnits(capacity + 1);
-    if (!units) {
-        iconv_close(converter);
-        return nullptr;
-    }
-    char* in = const_cast<char*>(data);
+    bool utf16 = isUtf16Name(encoding);
+    char* out = block;
     size_t inLeft = len;
-    char* out = reinterpret_cast<char*>(units);
-    size_t outLeft = capacity * 2;
-    while (inLeft > 0 && outLeft > 0) {
-        iconv(converter, &in, &inLeft, &out, &outLeft);
-        size_t step = utf16 && inLeft >= 2 ? 2 : 1;
-        if (inLeft > 0) {
-            in += step;
-            inLeft -= step;
+    while (inLeft > 0) {
+        size_t outLeft = (size_t)(in - out) & ~(size_t)1;
+        char* before = in;
+        if (iconv(converter, &in, &inLeft, &out, &outLeft) != (size_t)-1) break;
+        if (errno == E2BIG) {
+            if (in == before) break;
+            continue;
         }
+        size_t step = utf16 && inLeft >= 2 ? 2 : 1;
+        if (step > inLeft) step = inLeft;
+        in += step;
+        inLeft -= step;
     }
     iconv_close(converter);
-    count = (int)((capacity * 2 - outLeft) / 2);
-    units[count] = 0;
-    return units;
+    return (size_t)(out - block) / 2;
+}
+
+// Decodes the bytes at the top of `block` (see blockSize) in `encoding`, leaving out `skip` lead
+// bytes: the block shrunk to the units and a 0, or null (the block freed) when memory runs out.
+unsigned short* convertBlock(char* block, size_t len, size_t skip, const char* encoding, int& count) {
+    size_t units = convertDown(block, bytesInBlock(block, len) + skip, len - skip, encoding);
+    // Should shrinking fail, the units stand where they are.
+    char* fitted = reallocAligned(block, 2 * units + 2, 2 * units);
+    if (!fitted) fitted = block;
+    unsigned short* text = reinterpret_cast<unsigned short*>(fitted);
+    text[units] = 0;
+    count = (int)units;
+    return text;
+}
+
+// A copy of `data` in a block of its own, decoded: for samples and for bytes the caller keeps.
+unsigned short* convert(const char* data, size_t len, const char* encoding, int& count) {
+    count = 0;
+    char* block = static_cast<char*>(FZAllocAligned(blockSize(len)));
+    if (!block) return nullptr;
+    if (len) memcpy(bytesInBlock(block, len), data, len);
+    return convertBlock(block, len, 0, encoding, count);
 }
 
 // The encoding a byte-order mark names, and the mark's length; null without one.
@@ -262,35 +298,52 @@ bool isValid(unsigned short* text, int count) {
     return (others * 100) / n < kOtherPercentLimit;
 }
 
-unsigned short* decodeText(const char* data, int len, const char* encoding, int& count) {
-    count = 0;
-    size_t size = len > 0 ? (size_t)len : 0;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-    const char* chosen = encoding ? encoding : "UTF-8";
-    if (!converterKnown(chosen)) logtofile((char*)"conversion not founded");
+namespace {
 
-    size_t markLength;
-    const char* settled = byteOrderMark(bytes, size, markLength);
-    if (settled) return convert(data + markLength, size - markLength, settled, count);
+// Whether `encoding` reads the bytes as text, judged as `isValid` judges all of them: on the
+// first kSampleUnits units, which a prefix of the bytes gives exactly when it yields more (a
+// character cut at the prefix's end spoils only the units after it). Bytes the converter steps
+// over yield nothing, so the prefix grows until it yields enough or is the whole.
+bool readsAsText(const char* data, size_t size, const char* encoding) {
+    size_t prefix = std::min(size, (size_t)(4 * kSampleUnits + 8));
+    for (;;) {
+        int count = 0;
+        unsigned short* units = convert(data, prefix, encoding, count);
+        if (!units) return false;
+        bool enough = count >= kSampleUnits + 2 || prefix == size;
+        bool valid = isValid(units, count);
+        free(units);
+        if (enough) return valid;
+        prefix = std::min(size, 2 * prefix);
+    }
+}
+
+// How the bytes are to be read: the encoding, and the lead bytes (a byte-order mark) left out.
+// A detected name is written to `name`.
+const char* settleEncoding(const char* data, size_t size, const char* chosen, size_t& skip, char* name,
+                           size_t nameSize) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    skip = 0;
+    const char* settled = byteOrderMark(bytes, size, skip);
+    if (settled) return settled;
     // UTF-16LE, the end of every chain, is taken as it is when it is chosen: it is how the
     // program hands over units of its own (a PDF page's text), which may be too few to show
     // their byte order and look like ASCII.
-    if (isLastTry(chosen)) return convert(data, size, chosen, count);
+    if (isLastTry(chosen)) return chosen;
     settled = utf16ByteOrder(bytes, size);
-    if (settled) return convert(data, size, settled, count);
+    if (settled) return settled;
 
     // Only whether there are none, and whether there are a few, matters.
     size_t aboveAscii = 0;
     for (size_t i = firstAboveAscii(bytes, size); i < size && aboveAscii < (size_t)kSettlingBytes; i++)
         aboveAscii += bytes[i] >= 0x80;
     // ASCII reads the same in every codepage offered, whatever digits and signs it holds.
-    if (aboveAscii == 0 || isUtf8(bytes, size)) return convert(data, size, "UTF-8", count);
+    if (aboveAscii == 0 || isUtf8(bytes, size)) return "UTF-8";
 
     size_t sampleStart, sampleSize;
     detectionSample(bytes, size, sampleStart, sampleSize);
     const char* sample = data + sampleStart;
-    char name[64];
-    const char* detected = detectedEncoding(sample, sampleSize, name, sizeof(name));
+    const char* detected = detectedEncoding(sample, sampleSize, name, nameSize);
     // The chosen codepage and its fallbacks, ending at UTF-16LE. The detector's answer comes
     // first; on little evidence only just before the last resort.
     const char* tries[kMaxTries + 1];
@@ -306,20 +359,44 @@ unsigned short* decodeText(const char* data, int len, const char* encoding, int&
     for (int i = 0; i < n; i++) {
         bool last = i == n - 1 || isLastTry(tries[i]);
         if (tries[i] == detected && !last) {
-            // Judged on the sample, so that an answer turned down costs no conversion of it all.
             const char* answer = judgeDetected(sample, sampleSize, detected, chosen);
-            if (answer) return convert(data, size, answer, count);
+            if (answer) return answer;
             continue;
         }
-        unsigned short* units = convert(data, size, tries[i], count);
-        if (!units) return nullptr;
-        if (last || isValid(units, count)) return units;
-        free(units);
+        if (last || readsAsText(data, size, tries[i])) return tries[i];
     }
-    return nullptr;  // not reached: the last try is always taken
+    return tries[n - 1];  // not reached: the last try is always taken
 }
 
-bool LTextLayout::decode(char* data, int len, const char* encoding, int& count) {
-    text = decodeText(data, len, encoding, count);
-    return text != nullptr;
+// Decodes the `len` bytes at the top of `block` (see blockSize) in place.
+unsigned short* decodeBlock(char* block, size_t len, const char* encoding, int& count) {
+    const char* chosen = encoding ? encoding : "UTF-8";
+    if (!converterKnown(chosen)) logtofile((char*)"conversion not founded");
+    char name[64];
+    size_t skip = 0;
+    const char* settled = settleEncoding(bytesInBlock(block, len), len, chosen, skip, name, sizeof(name));
+    return convertBlock(block, len, skip, settled, count);
+}
+
+}  // namespace
+
+unsigned short* decodeText(const char* data, int len, const char* encoding, int& count) {
+    count = 0;
+    size_t size = len > 0 ? (size_t)len : 0;
+    char* block = static_cast<char*>(FZAllocAligned(blockSize(size)));
+    if (!block) return nullptr;
+    if (size) memcpy(bytesInBlock(block, size), data, size);
+    return decodeBlock(block, size, encoding, count);
+}
+
+unsigned short* decodeTextInPlace(char* bytes, int len, const char* encoding, int& count) {
+    count = 0;
+    size_t size = len > 0 ? (size_t)len : 0;
+    char* block = reallocAligned(bytes, blockSize(size), size);
+    if (!block) {
+        free(bytes);
+        return nullptr;
+    }
+    if (size) memmove(bytesInBlock(block, size), block, size);
+    return decodeBlock(block, size, encoding, count);
 }

@@ -161,7 +161,9 @@ public:
 
     LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0), flowGap(0) {}
 
-    unsigned short* create(unsigned short* p);
+    // Cuts the paragraph that starts at `p`; `end`, where the text's terminating 0 stands, lets
+    // the scan look at several units at a time.
+    unsigned short* create(unsigned short* p, const unsigned short* end = nullptr);
     // Flows the whole paragraph.
     void flow(int width, LCharFormat* format);
     int getLine(unsigned short* p);
@@ -253,8 +255,16 @@ bool isValid(unsigned short* text, int count);
 // null when memory runs out. A byte-order mark (dropped), a chosen UTF-16LE, the byte order of
 // UTF-16 text, pure ASCII and valid UTF-8 settle the encoding; otherwise the detector's answer, then
 // `encoding` and its fallbacks are tried, each kept only when it looks right, up to UTF-16LE,
-// which is always kept. On little evidence the detector comes just before UTF-16LE.
+// which is always kept. On little evidence the detector comes just before UTF-16LE. The units
+// are held to the bytes' number: should an encoding make more units than bytes, the text ends
+// where they would outnumber them.
 unsigned short* decodeText(const char* data, int len, const char* encoding, int& count);
+
+// As decodeText, in the heap block `bytes` (of `len` bytes, such as readUpTo gives), which it
+// takes: the block grows to hold the units beside the bytes, they are decoded into it from
+// its start, and it shrinks to the units, so that the bytes and the text are never held in two
+// blocks at once. Null, the block freed, when memory runs out.
+unsigned short* decodeTextInPlace(char* bytes, int len, const char* encoding, int& count);
 
 // Texts are read up to this many bytes (4 MiB); the rest of a file is ignored.
 const int kTextByteCap = 0x400000;
@@ -282,6 +292,8 @@ public:
     ~LTextLayout();
 
     void setText(char* data, int len, char* encoding);
+    // As setText, decoding in the heap block `bytes` (see decodeTextInPlace), which it takes.
+    void takeText(char* bytes, int len, char* encoding);
     void setFile(char* path, char* encoding);
     int setFontFile(char* path, int pixelSize, char* codepage);
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);
@@ -310,7 +322,8 @@ private:
     void flowThrough(int paragraph, unsigned short* p);
     bool hasLine(int paragraph, int line);
     int topLineHeight();
-    bool decode(char* data, int len, const char* encoding, int& count);
+    void dropText();
+    void useText(unsigned short* units, int count);
 };
 
 #endif

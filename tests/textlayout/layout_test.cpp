@@ -245,6 +245,65 @@ TEST(Decoding, AnyBytesGiveATerminatedTextThatFitsItsBuffer) {
     }
 }
 
+// Decoding in the block the bytes were read into gives the units a decoded copy gives, for
+// every stored form and for random bytes behind every byte-order mark.
+TEST(Decoding, DecodingInTheBytesOwnBlockGivesTheUnitsOfACopy) {
+    std::vector<std::string> inputs = {"", "a", std::string(kRussianUtf8), transcode(kRussianUtf8, "CP1251"),
+                                       "\xff\xfe" + transcode(kRussianUtf8, "UTF-16LE"),
+                                       transcode(kRussianUtf8, "UTF-16BE"), "\xef\xbb\xbf" + numberedWords(3000)};
+    unsigned seed = 7;
+    const std::string marks[] = {"", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
+    for (int round = 0; round < 40; round++) {
+        std::string bytes = marks[round % 4];
+        int n = (int)(rand_r(&seed) % 5000);
+        for (int i = 0; i < n; i++) bytes += (char)(rand_r(&seed) % (round % 3 ? 256 : 0x90));
+        inputs.push_back(bytes);
+    }
+    for (const std::string& bytes : inputs)
+        for (const char* chosen : {"UTF-16", "UTF-8", "CP1251", "KOI8-R", "NO-SUCH-CODEPAGE"}) {
+            int copyCount = -1, ownCount = -1;
+            unsigned short* copy = decodeText(bytes.data(), (int)bytes.size(), chosen, copyCount);
+            char* block = static_cast<char*>(malloc(bytes.size() + 1));
+            ASSERT_NE(block, nullptr);
+            memcpy(block, bytes.data(), bytes.size());
+            unsigned short* own = decodeTextInPlace(block, (int)bytes.size(), chosen, ownCount);
+            ASSERT_NE(copy, nullptr);
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(own) % 16, 0u);
+            ASSERT_EQ(ownCount, copyCount) << bytes.size() << " bytes read with " << chosen;
+            EXPECT_EQ(memcmp(own, copy, 2 * (size_t)copyCount + 2), 0) << bytes.size() << " bytes read with " << chosen;
+            free(copy);
+            free(own);
+        }
+}
+
+// In TSCII one byte can stand for four Tamil units. Decoding in place must neither write over
+// bytes it has yet to read nor run past the block: the text ends, correct as far as it goes.
+TEST(Decoding, AnEncodingThatMakesMoreUnitsThanBytesEndsTheTextInsideItsBlock) {
+    // Three such bytes are too few to call the detector in, and few enough to look like text.
+    std::string bytes = std::string(100, 'a') + std::string(3, '\x82');
+    std::u16string full(100, u'a');
+    for (int i = 0; i < 3; i++) full += u"\u0bb8\u0bcd\u0bb0\u0bc0";
+    for (bool inPlace : {false, true}) {
+        int count = -1;
+        unsigned short* units;
+        if (inPlace) {
+            char* block = static_cast<char*>(malloc(bytes.size()));
+            ASSERT_NE(block, nullptr);
+            memcpy(block, bytes.data(), bytes.size());
+            units = decodeTextInPlace(block, (int)bytes.size(), "TSCII", count);
+        } else {
+            units = decodeText(bytes.data(), (int)bytes.size(), "TSCII", count);
+        }
+        ASSERT_NE(units, nullptr);
+        EXPECT_GE(count, 100) << "inPlace " << inPlace;
+        EXPECT_LE(count, (int)bytes.size() + 1) << "inPlace " << inPlace;
+        EXPECT_EQ(units[count], 0);
+        EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(units), count), full.substr(0, count)) << "inPlace " << inPlace;
+        free(units);
+    }
+}
+
 TEST(Decoding, PlausibilityThresholdIsFifteenPercentOfTheFirst1024Units) {
     struct Case {
         int total, others;

@@ -1,6 +1,8 @@
 // Character classes, hyphenation points, paragraph cutting, line breaking and alignment.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -46,14 +48,15 @@ TEST(Hyphenation, BreaksBetweenVowelConsonantPatternsOnly) {
     for (int i = 2; i < 6; i++) EXPECT_FALSE(canhiphen(&rhythm[i])) << "rhythm at " << i;
 }
 
-// Cuts a whole text the way the layout does and returns each paragraph's units.
-std::vector<std::u16string> cut(std::vector<unsigned short> text) {
+// Cuts a whole text the way the layout does and returns each paragraph's units; told where the
+// text ends, the cut looks at several units at a time, which must change nothing.
+std::vector<std::u16string> cut(std::vector<unsigned short> text, bool endKnown = true) {
     std::vector<std::u16string> out;
     unsigned short* end = text.data() + text.size() - 1;
     unsigned short* p = text.data();
     while (p <= end && *p != 0) {
         LTextParagraph para;
-        p = para.create(p);
+        p = para.create(p, endKnown ? end : nullptr);
         std::u16string s;
         for (unsigned short* q = para.text; *q; q++) s += (char16_t)*q;
         out.push_back(s);
@@ -94,6 +97,26 @@ TEST(ParagraphCutting, JoinsShortLinesAndEndsAtEmptyIndentedOrLongLines) {
         std::vector<std::u16string> want;
         for (const std::string& p : c.paragraphs) want.push_back(u16(p));
         EXPECT_EQ(cut(units(c.text)), want) << c.text;
+        EXPECT_EQ(cut(units(c.text), false), want) << c.text;
+    }
+}
+
+// Texts of letters, Cyrillic (whose units have no bit in 0xF0F0, like the marks do), blanks,
+// tabs, line feeds and carriage returns in both byte orders, at every offset within four units:
+// the cut that looks at four units at once gives the paragraphs of the one that looks at each.
+TEST(ParagraphCutting, LookingAtFourUnitsAtOnceCutsTheSameParagraphs) {
+    const unsigned short kinds[] = {'a', 'z', 0x0401, 0x0410, 0x0100, ' ', '\t', '\n', '\r', 0x0a00, 0x0d00, 0x2000};
+    unsigned seed = 5;
+    for (int round = 0; round < 400; round++) {
+        std::vector<unsigned short> text;
+        int n = (int)(rand_r(&seed) % 300);
+        int marks = 1 + round % 40;  // one unit in `marks` is not a letter
+        for (int i = 0; i < n; i++) {
+            unsigned r = (unsigned)rand_r(&seed);
+            text.push_back(r % (unsigned)marks ? (unsigned short)('a' + r % 26) : kinds[r % 12]);
+        }
+        text.push_back(0);
+        ASSERT_EQ(cut(text), cut(text, false)) << "round " << round;
     }
 }
 
@@ -102,6 +125,7 @@ TEST(ParagraphCutting, TakesByteSwappedControlsAndKeepsOffsets) {
     text[3] = 0x0a00;
     text[4] = 0x0a00;
     std::vector<std::u16string> got = cut(text);
+    EXPECT_EQ(got, cut(text, false));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], u16("one"));
     EXPECT_EQ(got[1], std::u16string(1, (char16_t)0x0a00) + u16("two"));
