@@ -627,7 +627,7 @@ TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageT
         ASSERT_LE(poolBytes(), PGPDF::kStoreLimit + besideTheStore) << "on turn " << turn;
         if (poolBytes() > most) most = poolBytes();
     }
-    EXPECT_GT(most, firstPage + 4 * image) << "earlier pages' images stay in the store";
+    EXPECT_GT(most, firstPage + PGPDF::kStoreLimit / 2) << "earlier pages' images stay in the store";
 }
 
 struct BadFile {
