@@ -74,6 +74,33 @@ public:
 
     bool palette() const { return usable_ && palette_; }
 
+    uint8_t indexMask() const { return uint8_t(mask_ & (kClutEntries - 1)); }
+
+    // For a palette texture whose palette mode neither shifts nor offsets its bytes: the
+    // `count` bytes from (x, y) on, all inside the texture, copied to `out`, linear or swizzled;
+    // false when the image's bytes do not hold them all. A byte's index is byte & indexMask().
+    bool indexBytes(int x, int y, int count, uint8_t* out) const {
+        if (!usable_ || !palette_ || shift_ != 0 || base_ != 0 || count <= 0) return false;
+        if (!swizzled_) {
+            int64_t at = y * rowBytes_ + x;
+            if (at + count > limit_) return false;
+            memcpy(out, pixels_ + at, size_t(count));
+            return true;
+        }
+        // Rows of a swizzled texture lie in runs of 16 bytes, one in each block.
+        int64_t rowStart = (y >> 3) * rowBytes_ * 8 + (y & 7) * 16;
+        int64_t last = rowStart + (int64_t(x + count - 1) >> 4) * 128 + ((x + count - 1) & 15);
+        if (last >= limit_) return false;
+        for (int done = 0; done < count;) {
+            int byteX = x + done;
+            int run = 16 - (byteX & 15);
+            if (run > count - done) run = count - done;
+            memcpy(out + done, pixels_ + rowStart + int64_t(byteX >> 4) * 128 + (byteX & 15), size_t(run));
+            done += run;
+        }
+        return true;
+    }
+
     // For a palette texture: the palette indices of the `count` texels from (x, y) on, all
     // inside the texture, into `out`; -1 for a texel past the image's bytes (which reads 0).
     void paletteIndices(int x, int y, int count, int* out) const {

@@ -166,6 +166,28 @@ public:
         return combine(color, linear ? sampler_.linear(u, v) : sampler_.nearest(u, v));
     }
 
+    // Whether the texture function gives every texel as it is with `color`: replacing with the
+    // texel's alpha, or modulating it with opaque white.
+    bool passesTexels(uint32_t color) const {
+        return textureAlpha_ && (replace_ || color == 0xffffffffu);
+    }
+
+    // put() of a row of texels that pass as they are; opaque ones are simply stored.
+    void putTexels(uint32_t* row, const uint8_t* words, int count) const {
+        if (!blend_) {
+            memcpy(row, words, size_t(count) * 4);
+            return;
+        }
+        for (int i = 0; i < count; i++) {
+            uint32_t texel;
+            memcpy(&texel, words + size_t(i) * 4, 4);
+            if (texel >> 24 == 255)
+                row[i] = texel;
+            else
+                put(row + i, texel);
+        }
+    }
+
     // The texture function: texel `t` with the fragment's colour.
     uint32_t combine(uint32_t color, uint32_t t) const {
         uint32_t alpha = color >> 24;
@@ -202,13 +224,41 @@ public:
     // the glyphs of a text are.
     const uint32_t* shadedPalette(uint32_t color) const {
         if (!paletteShaded_ || paletteColor_ != color) {
-            for (int i = 0; i < kClutEntries; i++) shaded_[i] = combine(color, sampler_.paletteEntry(i));
+            shadedOpaque_ = true;
+            for (int i = 0; i < kClutEntries; i++) {
+                shaded_[i] = combine(color, sampler_.paletteEntry(i));
+                shadedOpaque_ = shadedOpaque_ && shaded_[i] >> 24 == 255;
+            }
             shaded_[kClutEntries] = combine(color, 0);
             paletteColor_ = color;
             paletteShaded_ = true;
         }
         return shaded_;
     }
+
+    // put() of the shaded palette entries that `count` index bytes name. A page of text is
+    // mostly index 0, which is clear where the text's colour is blended over the background:
+    // eight such pixels only lose their alpha byte, in one go.
+    void putIndexed(uint32_t* row, const uint8_t* bytes, int count, uint8_t mask, const uint32_t* shaded) const {
+        const bool clearZero = blend_ && shaded[0] >> 24 == 0;
+        int i = 0;
+        while (i < count) {
+            if (clearZero && i + 8 <= count) {
+                uint64_t eight;
+                memcpy(&eight, bytes + i, 8);
+                if ((eight & (0x0101010101010101ULL * mask)) == 0) {
+                    for (int k = 0; k < 8; k++) row[i + k] &= 0x00ffffff;
+                    i += 8;
+                    continue;
+                }
+            }
+            put(row + i, shaded[bytes[i] & mask]);
+            i++;
+        }
+    }
+
+    // Whether the entries of the last shaded palette are stored as they are, without blending.
+    bool storesShadedPalette() const { return !blend_ || shadedOpaque_; }
 
     // put() of one fragment on pixels [from, to) of a row, with the fragment's share of the
     // blend worked out once.
@@ -239,6 +289,7 @@ private:
     Sampler sampler_;
     mutable bool paletteShaded_ = false;
     mutable uint32_t paletteColor_ = 0;
+    mutable bool shadedOpaque_ = false;
     mutable uint32_t shaded_[kClutEntries + 1];
 };
 
@@ -287,18 +338,34 @@ void drawSprite(const Vertex& a, const Vertex& b, const Target& t, const Pipelin
         if (left + du >= 0 && right + du <= texels.width() && top + dv >= 0 && bottom + dv <= texels.height()) {
             if (texels.palette()) {
                 const uint32_t* shaded = p.shadedPalette(color);
+                const bool stores = p.storesShadedPalette();
                 int indices[kScreenWidth];
+                uint8_t bytes[kScreenWidth];
                 for (int y = top; y < bottom; y++) {
                     uint32_t* row = t.row(y) + left;
+                    if (texels.indexBytes(left + du, y + dv, right - left, bytes)) {
+                        const uint8_t mask = texels.indexMask();
+                        if (stores) {
+                            for (int i = 0; i < right - left; i++) row[i] = shaded[bytes[i] & mask];
+                        } else {
+                            p.putIndexed(row, bytes, right - left, mask, shaded);
+                        }
+                        continue;
+                    }
                     texels.paletteIndices(left + du, y + dv, right - left, indices);
                     for (int i = 0; i < right - left; i++)
                         p.put(row + i, shaded[indices[i] < 0 ? kClutEntries : indices[i]]);
                 }
                 return;
             }
+            const bool passes = p.passesTexels(color);
             for (int y = top; y < bottom; y++) {
                 uint32_t* row = t.row(y);
                 const uint8_t* words = texels.row8888(left + du, y + dv, right - left);
+                if (words && passes) {
+                    p.putTexels(row + left, words, right - left);
+                    continue;
+                }
                 for (int x = left; x < right; x++) {
                     uint32_t texel;
                     if (words)

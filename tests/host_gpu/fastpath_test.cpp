@@ -40,18 +40,32 @@ protected:
 TEST_F(FastPathTest, BlendingGivesTheRoundedBytesForEveryValueAtTheEdgeAlphas) {
     std::vector<uint32_t> texels(256 * 256);
     sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    // Opaque texels beside others in one row, every alpha in each row.
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) texels[y * 256 + x] = over(x, y, uint32_t(x + y) & 0xff);
+    paintUnder();
+    bindTexture(GU_PSM_8888, 256, 256, texels.data(), false, GU_TFX_MODULATE);
+    sceGuAmbientColor(0xffffffff);
+    sceGuEnable(GU_BLEND);
+    sprite(0, 0, 256, 256, 0, 0, 256, 256);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++)
+            ASSERT_EQ(pixel(x, y), blended(over(x, y, uint32_t(x + y) & 0xff), under(x, y))) << x << "," << y;
     for (uint32_t alpha : {0u, 1u, 127u, 128u, 254u, 255u}) {
         for (int y = 0; y < 256; y++)
             for (int x = 0; x < 256; x++) texels[y * 256 + x] = over(x, y, alpha);
-        // A texture drawn 1:1.
-        paintUnder();
-        bindTexture(GU_PSM_8888, 256, 256, texels.data(), false);
-        sceGuEnable(GU_BLEND);
-        sprite(0, 0, 256, 256, 0, 0, 256, 256);
-        for (int y = 0; y < 256; y++)
-            for (int x = 0; x < 256; x++)
-                ASSERT_EQ(pixel(x, y), blended(over(x, y, alpha), under(x, y)))
-                    << "alpha " << alpha << " at " << x << "," << y;
+        // A texture drawn 1:1, its texels replacing the colour or modulated by opaque white.
+        for (int function : {GU_TFX_REPLACE, GU_TFX_MODULATE}) {
+            paintUnder();
+            bindTexture(GU_PSM_8888, 256, 256, texels.data(), false, function);
+            sceGuAmbientColor(0xffffffff);
+            sceGuEnable(GU_BLEND);
+            sprite(0, 0, 256, 256, 0, 0, 256, 256);
+            for (int y = 0; y < 256; y++)
+                for (int x = 0; x < 256; x++)
+                    ASSERT_EQ(pixel(x, y), blended(over(x, y, alpha), under(x, y)))
+                        << "alpha " << alpha << " function " << function << " at " << x << "," << y;
+        }
         // One colour over the same square, untextured and as one stretched texel.
         const uint32_t colour = alpha << 24 | 0x00c08001;
         for (bool textured : {false, true}) {
@@ -154,6 +168,38 @@ TEST_F(FastPathTest, PaletteSpritesOfOneDrawTakeEachTheirOwnColour) {
         EXPECT_EQ(pixel(10 + i, 10), red) << i;
         EXPECT_EQ(pixel(30 + i, 10), red) << i;
         EXPECT_EQ(pixel(20 + i, 10), (alphas[i] * 0x80 + 127) / 255 << 24 | 0x00ff00) << i;
+    }
+}
+
+// With blending on, a palette texture drawn 1:1 blends its translucent entries and stores its
+// opaque ones, whether or not all of its palette is opaque, linear or swizzled, its bytes masked
+// or not. Runs of index 0 (a page of text's paper, clear) lie beside other indices in each row.
+TEST_F(FastPathTest, PaletteSpritesBlendOnlyTheirTranslucentEntries) {
+    std::vector<uint8_t> indices(256 * 256);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) indices[y * 256 + x] = ((x >> 3) + y) % 3 ? 0 : uint8_t(x ^ y);
+    sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
+    std::vector<uint8_t> swizzled = swizzle(indices.data(), 256, 256);
+    for (int form = 0; form < 8; form++) {
+        bool allOpaque = form & 1, isSwizzled = form & 2;
+        // A palette mode that masks the bytes, as a texture of fewer colours sets it.
+        unsigned mask = form & 4 ? 0x3f : 0xff;
+        std::vector<uint32_t> palette(256);
+        for (unsigned i = 0; i < 256; i++)
+            palette[i] = (allOpaque || i % 3 ? 0xffu : i) << 24 | (i * 0x010305u & 0xffffff);
+        sceGuClutMode(GU_PSM_8888, 0, mask, 0);
+        sceGuClutLoad(256 / 8, palette.data());
+        paintUnder();
+        bindTexture(GU_PSM_T8, 256, 256, isSwizzled ? swizzled.data() : indices.data(), isSwizzled, GU_TFX_MODULATE);
+        sceGuAmbientColor(0xffffffff);
+        sceGuEnable(GU_BLEND);
+        sprite(0, 0, 256, 256, 0, 0, 256, 256);
+        for (int y = 0; y < 256; y++)
+            for (int x = 0; x < 256; x++) {
+                uint32_t entry = palette[indices[y * 256 + x] & mask];
+                uint32_t want = entry >> 24 == 255 ? entry : blended(entry, under(x, y));
+                ASSERT_EQ(pixel(x, y), want) << "form " << form << " at " << x << "," << y;
+            }
     }
 }
 
