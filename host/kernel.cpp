@@ -213,7 +213,9 @@ void raiseSuspendResume() {
 }
 
 bool onMainThread() {
-    return std::this_thread::get_id() == mainThread;
+    // Asked several times a frame; a thread's answer never changes.
+    static thread_local const bool isMain = std::this_thread::get_id() == mainThread;
+    return isMain;
 }
 
 }  // namespace host

@@ -10,14 +10,19 @@
 namespace host {
 
 void trace(const char* format, ...) {
+    // Asked for on every frame: without a trace file that costs no lock.
+    static const bool wanted = [] {
+        const char* path = getenv("PAGREL_TRACE");
+        return path && *path;
+    }();
+    if (!wanted) return;
     static std::mutex lock;
     static FILE* file = nullptr;
     static bool opened = false;
     std::lock_guard<std::mutex> guard(lock);
     if (!opened) {
         opened = true;
-        const char* path = getenv("PAGREL_TRACE");
-        if (path && *path) file = fopen(path, "w");
+        file = fopen(getenv("PAGREL_TRACE"), "w");
     }
     if (!file) return;
     va_list args;

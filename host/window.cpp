@@ -8,6 +8,8 @@
 // Back = Select, Guide = Home, left stick click = Hold, right stick click = Note. Closing the
 // window is the system's exit request.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,7 +26,18 @@ struct Window {
     SDL_Texture* texture = nullptr;
     SDL_GameController* pad = nullptr;
     const uint32_t* frame = nullptr;
+    // The X display's connection, when the window is on one: -1 elsewhere (Wayland).
+    int xConnection = -1;
+    // Set by SDL calls that talk to the display beside the pump, which may leave events read
+    // from the connection waiting in Xlib's queue.
+    bool mustPump = true;
+    int quietPumps = 0;
 };
+
+// Pumps skipped at most in a row while the display sends nothing: SDL raises a few events of
+// its own (a controller plugged in, the quit of an interrupt signal), and a pump every half
+// second takes them.
+const int kMostQuietPumps = 30;
 
 Window win;
 
@@ -77,7 +90,21 @@ bool ensureWindow() {
     win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                     host::kScreenWidth, host::kScreenHeight);
     openFirstController();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win.window, &info) && info.subsystem == SDL_SYSWM_X11)
+        win.xConnection = ConnectionNumber(info.info.x11.display);
+    win.mustPump = true;
     return win.texture != nullptr;
+}
+
+// Whether events may be waiting: on the display's connection, or read from it while the window
+// was drawn. The pump empties SDL's queue and Xlib's, and only the pump and drawing talk to the
+// display. Without an X display, always.
+bool eventsMayBeWaiting() {
+    if (win.xConnection < 0 || win.mustPump) return true;
+    struct pollfd connection = {win.xConnection, POLLIN, 0};
+    return poll(&connection, 1, 0) != 0;
 }
 
 void repaint() {
@@ -89,6 +116,7 @@ void repaint() {
         SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
     }
     SDL_RenderPresent(win.renderer);
+    win.mustPump = true;
 }
 
 // Keys of the handheld's buttons.
@@ -136,6 +164,15 @@ void windowShow(const uint32_t* pixels) {
 
 void pumpEvents() {
     if (headless() || !ensureWindow()) return;
+    // A pump costs tens of microseconds, sixty times a second, for a window that mostly waits:
+    // while the display sends nothing and no controller is to be read, the keyboard's state
+    // and the queue stay as they are, and the pump can wait.
+    if (!win.pad && win.quietPumps < kMostQuietPumps && !eventsMayBeWaiting()) {
+        win.quietPumps++;
+        return;
+    }
+    win.quietPumps = 0;
+    win.mustPump = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

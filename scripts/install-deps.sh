@@ -23,6 +23,7 @@ libgumbo-dev
 libmujs-dev
 libbrotli-dev
 libsdl2-dev
+libx11-dev
 libgtest-dev
 libbenchmark-dev
 fonts-urw-base35

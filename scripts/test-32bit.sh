@@ -12,10 +12,11 @@ root="$top/build/sysroot-i386"
 apt_dir="$top/build/sysroot-i386.apt"
 
 # Headers and link-time files of the libraries the program and its tests are built with (GLib,
-# Graphite and PCRE2 only for the pkg-config files HarfBuzz's names).
+# Graphite and PCRE2 only for the pkg-config files HarfBuzz's names; Xlib's headers for SDL's
+# window information).
 DEV_PACKAGES="libmupdf-dev libfreetype-dev libpng-dev zlib1g-dev libtinyxml-dev libsdl2-dev
 libgtest-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg62-turbo-dev libgumbo-dev
-libmujs-dev libbrotli-dev libglib2.0-dev libgraphite2-dev libpcre2-dev libuchardet-dev"
+libmujs-dev libbrotli-dev libglib2.0-dev libgraphite2-dev libpcre2-dev libuchardet-dev libx11-dev x11proto-dev"
 # Shared libraries the binaries load, the C library (with its loader and character set
 # converters) and the sanitizers' runtimes included; their dependencies are added.
 RUNTIME_PACKAGES="libc6 libstdc++6 libgcc-s1 libasan8 libubsan1 libfreetype6 libpng16-16 zlib1g
