@@ -19,14 +19,20 @@ if [ ! -f "fuzz/${target}_fuzz.cpp" ]; then
     exit 2
 fi
 
-if [ ! -f build-fuzz/CMakeCache.txt ]; then
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGREL_FUZZ=ON \
-        -DPAGREL_TEST_DIRS=none >/dev/null
-else
-    # Configured again, so that a target added since the first use is known.
-    cmake build-fuzz >/dev/null
-fi
-cmake --build build-fuzz -j4 --target "fuzz_$target" >/dev/null
+mkdir -p build-fuzz
+# Targets started side by side configure and build one after another: two configurations of
+# one build folder at once spoil it.
+(
+    flock 9
+    if [ ! -f build-fuzz/CMakeCache.txt ]; then
+        CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGREL_FUZZ=ON \
+            -DPAGREL_TEST_DIRS=none >/dev/null
+    else
+        # Configured again, so that a target added since the first use is known.
+        cmake build-fuzz >/dev/null
+    fi
+    cmake --build build-fuzz -j4 --target "fuzz_$target" >/dev/null
+) 9>build-fuzz/.lock
 
 case "$target" in
     userxml | bookmarkxml) dict=xml ;;
