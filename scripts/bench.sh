@@ -27,7 +27,7 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPAGREL_TEST_DIRS=none >/dev/null
-targets="pdf_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench pagrel"
+targets="pdf_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench idleloop pagrel"
 # Benchmarks that print a table of their own.
 own=""
 for f in benchmarks/*_hand.cmake; do
@@ -69,8 +69,20 @@ for b in $own; do
 done
 
 # The idle window: the program on its main menu in a window of a virtual X server, nothing
-# pressed, its CPU time over ten seconds after two to settle.
+# pressed, its CPU time over ten seconds after two to settle, against a bare loop that only
+# wakes at 60 Hz, measured the same way. CPU time is the scheduler's, in nanoseconds, summed
+# over the threads.
 idle=""
+bareIdle=""
+cpuNanos() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'; }
+shareOfCore() {
+    if [ -r "/proc/$1/stat" ]; then
+        n0=$(cpuNanos "$1")
+        sleep 10
+        n1=$(cpuNanos "$1")
+        awk -v a="$n0" -v b="$n1" 'BEGIN { printf "%.3f", (b - a) / 1e9 / 10 * 100 }'
+    fi
+}
 if command -v Xvfb >/dev/null; then
     echo "measuring the idle window..." >&2
     stick=$(mktemp -d)
@@ -81,18 +93,17 @@ if command -v Xvfb >/dev/null; then
     DISPLAY="$display" PAGREL_MS0="$stick" ./build-bench/stick/PSP/GAME/PAGREL/pagrel >/dev/null 2>&1 &
     ppid_=$!
     sleep 2
-    ticks() { awk '{print $14 + $15}' "/proc/$ppid_/stat"; }
-    if [ -r "/proc/$ppid_/stat" ]; then
-        t0=$(ticks)
-        sleep 10
-        t1=$(ticks)
-        idle=$(awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }')
-    fi
+    idle=$(shareOfCore "$ppid_")
     kill "$ppid_" 2>/dev/null || true
     wait "$ppid_" 2>/dev/null || true
     kill "$xpid" 2>/dev/null || true
     wait "$xpid" 2>/dev/null || true
     rm -rf "$stick"
+    ./build-bench/benchmarks/idleloop 14 &
+    lpid=$!
+    sleep 2
+    bareIdle=$(shareOfCore "$lpid")
+    wait "$lpid" 2>/dev/null || true
 fi
 
 # One row per case and baseline: a benchmark named group/subject/case is set against every
@@ -167,7 +178,7 @@ END {
     }
 }' | sort -t'|' -k2,2 -k3,3 -k5,5)
 if [ -n "$idle" ]; then
-    printf '\nIdle window on the main menu: %s %% of a core (a bare loop waking at 60 Hz: under 0.1 %%).\n' "$idle"
+    printf '\nIdle window on the main menu: %s %% of a core; a bare loop waking at 60 Hz: %s %%.\n' "$idle" "$bareIdle"
 fi
 for b in $own; do
     printf '\n%s:\n\n' "$b"

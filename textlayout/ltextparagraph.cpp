@@ -32,7 +32,7 @@ const unsigned short* skipPlainUnits(const unsigned short* p, const unsigned sho
         uint64_t word;
         memcpy(&word, p, 8);
         uint64_t marks = word & kHighNibbles;
-        // Set when some four-unit lane of `marks` is 0.
+        // Set when one of the four 16-bit lanes of `marks` is 0.
         if ((marks - kLaneLow) & ~marks & kLaneHigh) break;
         p += 4;
     }

@@ -102,7 +102,6 @@ size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
             continue;
         }
         size_t step = utf16 && inLeft >= 2 ? 2 : 1;
-        if (step > inLeft) step = inLeft;
         in += step;
         inLeft -= step;
     }
@@ -111,7 +110,7 @@ size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
 }
 
 // Decodes the bytes at the top of `block` (see blockSize) in `encoding`, leaving out `skip` lead
-// bytes: the block shrunk to the units and a 0, or null (the block freed) when memory runs out.
+// bytes: the block, shrunk to the units and a 0.
 unsigned short* convertBlock(char* block, size_t len, size_t skip, const char* encoding, int& count) {
     size_t units = convertDown(block, bytesInBlock(block, len) + skip, len - skip, encoding);
     // Should shrinking fail, the units stand where they are.
@@ -359,6 +358,7 @@ const char* settleEncoding(const char* data, size_t size, const char* chosen, si
     for (int i = 0; i < n; i++) {
         bool last = i == n - 1 || isLastTry(tries[i]);
         if (tries[i] == detected && !last) {
+            // Judged on the sample, so that an answer turned down costs no conversion of it all.
             const char* answer = judgeDetected(sample, sampleSize, detected, chosen);
             if (answer) return answer;
             continue;
