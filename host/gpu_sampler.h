@@ -95,7 +95,12 @@ public:
             int byteX = x + done;
             int run = 16 - (byteX & 15);
             if (run > count - done) run = count - done;
-            memcpy(out + done, pixels_ + rowStart + int64_t(byteX >> 4) * 128 + (byteX & 15), size_t(run));
+            const uint8_t* from = pixels_ + rowStart + int64_t(byteX >> 4) * 128 + (byteX & 15);
+            // Whole runs by a copy of known size, which compiles to two moves.
+            if (run == 16)
+                memcpy(out + done, from, 16);
+            else
+                memcpy(out + done, from, size_t(run));
             done += run;
         }
         return true;
