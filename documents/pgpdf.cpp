@@ -682,6 +682,20 @@ int PGPDF::relayout(float em) {
     return PG_CMD_REDRAW;
 }
 
+namespace {
+
+// Brings the engine's heap back towards its target: the rendered glyphs go first (they hold on
+// to their fonts, which the store alone could not free), then the store's items, least
+// recently used first, until a store with nothing more to give ends it.
+void trimStore(fz_context* engine) {
+    if (alloc_allocs.bytes() <= PGPDF::kEngineHeapTarget) return;
+    fz_purge_glyph_cache(engine);
+    for (int round = 0; round < 8 && alloc_allocs.bytes() > PGPDF::kEngineHeapTarget; round++)
+        if (!fz_shrink_store(engine, 50)) break;
+}
+
+}  // namespace
+
 bool PGPDF::loadPage() {
     fz_context* engine = ctx->engine;
     dropFullPageBuffer(engine);
@@ -692,6 +706,7 @@ bool PGPDF::loadPage() {
     fz_try(engine) {
         fz_drop_page(engine, ctx->page);
         ctx->page = nullptr;
+        trimStore(engine);
         page = fz_load_page(engine, ctx->doc, ctx->currentPage - 1);
         fz_rect box;
         fz_matrix pageCtm;

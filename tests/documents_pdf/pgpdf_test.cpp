@@ -2,6 +2,8 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -628,6 +630,73 @@ TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageT
         if (poolBytes() > most) most = poolBytes();
     }
     EXPECT_GT(most, firstPage + PGPDF::kStoreLimit / 2) << "earlier pages' images stay in the store";
+}
+
+// A picture shared by every page (a page background, say) bigger than a mebibyte stays in the
+// store: turning pages does not decode it again, and it is still held after each turn.
+TEST_F(PDFViewTest, APictureEveryPageSharesStaysInTheStoreAcrossPageTurns) {
+    const int kPages = 12, kSide = 700;
+    std::string pixels(size_t(kSide) * kSide * 3, 0);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char((i * 2654435761u) >> 13);
+    const std::string draw = "q 300 0 0 300 0 0 cm /Im Do Q";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /XObject /Subtype /Image /Width 700 /Height 700 /ColorSpace "
+                                        "/DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(pixels.size()) +
+                                            " >>\nstream\n" + pixels + "\nendstream"};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        int page = int(objects.size()) + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
+                          std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im 3 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    ASSERT_TRUE(open("shared.pdf", pdfFromObjects(objects, "/Root 1 0 R")));
+    for (int turn = 1; turn < kPages; ++turn) {
+        view->setCurrentPage(turn + 1);
+        nextFrame();
+        ASSERT_FALSE(PGPDFProbe::pageError(view)) << "on turn " << turn;
+        EXPECT_GE(poolBytes(), pixels.size()) << "the picture is held after turn " << turn;
+    }
+}
+
+// Each page with a font of its own: the store counts a font by its file, FreeType's reading of
+// it costs the heap more, and on page changes the store gives up fonts of earlier pages so that
+// the engine's heap stays near its target.
+TEST_F(PDFViewTest, FontsOfEarlierPagesAreGivenUpToKeepTheEngineHeapNearItsTarget) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(font.size(), 500000u);
+    const int kPages = 14;
+    const std::string text = "BT /F 24 Tf 20 100 Td (Page text) Tj ET";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        int page = int(objects.size()) + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
+                          std::to_string(page + 1) + " 0 R /Resources << /Font << /F " + std::to_string(page + 2) +
+                          " 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        objects.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans" + std::to_string(i) +
+                          " /FirstChar 32 /LastChar 126 /FontDescriptor " + std::to_string(page + 3) + " 0 R >>");
+        objects.push_back("<< /Type /FontDescriptor /FontName /DejaVuSans" + std::to_string(i) +
+                          " /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
+                          "/CapHeight 729 /StemV 80 /FontFile2 " + std::to_string(page + 4) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) +
+                          " >>\nstream\n" + font + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    ASSERT_TRUE(open("fonts.pdf", pdfFromObjects(objects, "/Root 1 0 R")));
+    // Beside the target: the page being shown, its font, its display list and pixmaps.
+    const size_t besideTheTarget = 3u << 20;
+    for (int turn = 1; turn < kPages; ++turn) {
+        view->setCurrentPage(turn + 1);
+        nextFrame();
+        ASSERT_FALSE(PGPDFProbe::pageError(view)) << "on turn " << turn;
+        ASSERT_LE(poolBytes(), PGPDF::kEngineHeapTarget + besideTheTarget) << "on turn " << turn;
+    }
 }
 
 struct BadFile {
