@@ -684,13 +684,15 @@ int PGPDF::relayout(float em) {
 
 namespace {
 
-// Brings the engine's heap back towards its target: the rendered glyphs go first (they hold on
-// to their fonts, which the store alone could not free), then the store's items, least
-// recently used first, until a store with nothing more to give ends it.
+// Brings an engine's heap that passed its target down to two thirds of it, so that the next
+// pages do not trim again at once: the rendered glyphs go first (they hold on to their fonts,
+// which the store alone could not free), then the store's items, least recently used first,
+// until a store with nothing more to give ends it.
 void trimStore(fz_context* engine) {
     if (alloc_allocs.bytes() <= PGPDF::kEngineHeapTarget) return;
     fz_purge_glyph_cache(engine);
-    for (int round = 0; round < 8 && alloc_allocs.bytes() > PGPDF::kEngineHeapTarget; round++)
+    const size_t low = PGPDF::kEngineHeapTarget / 3 * 2;
+    for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)
         if (!fz_shrink_store(engine, 50)) break;
 }
 
