@@ -63,10 +63,11 @@ public:
     // next page using them does not parse them again. The limit holds what the pages of a
     // book or manual share, a large background picture or embedded font included. The store
     // counts a font by the bytes of its file, while the font costs the heap two to three times
-    // that once FreeType has read it, so on a page change the store also gives up what was
-    // used longest ago while the engine's heap is above kEngineHeapTarget: walking a 1,000-page
-    // book of many fonts then peaks below 12 MB, half the handheld's 24 MB heap. When the heap
-    // runs short MuPDF evicts from the store before an allocation fails.
+    // that once FreeType has read it, so on a page change an engine's heap above
+    // kEngineHeapTarget is brought down to two thirds of it: the rendered glyphs go, and the
+    // store gives up what was used longest ago. Walking a 1,000-page book of many fonts then
+    // peaks below 12 MB, half the handheld's 24 MB heap. When the heap runs short MuPDF evicts
+    // from the store before an allocation fails.
     static const size_t kStoreLimit = 4u << 20;
     static const size_t kEngineHeapTarget = 6u << 20;
 
