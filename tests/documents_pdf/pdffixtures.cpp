@@ -35,8 +35,10 @@ const unsigned char kPasswordPad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A
 
 }  // namespace
 
-std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries) {
-    // Objects: 1 catalogue, 2 page tree, then a page and its content for each page, then Info.
+std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries,
+                         const std::vector<std::string>& moreObjects) {
+    // Objects: 1 catalogue, 2 page tree, then a page and its content for each page, then the
+    // further objects, then Info.
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -49,6 +51,7 @@ std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::strin
         objects.push_back(streamObject(pages[i].content));
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    objects.insert(objects.end(), moreObjects.begin(), moreObjects.end());
     std::string trailer = "/Root 1 0 R";
     if (!infoEntries.empty()) {
         objects.push_back("<< " + infoEntries + " >>");

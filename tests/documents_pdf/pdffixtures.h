@@ -17,9 +17,16 @@ struct FixturePage {
     std::string extra;    // more entries of the page dictionary, such as "/Rotate 90"
 };
 
-// A whole PDF file: a catalogue, a page tree with these pages, and optionally an information
-// dictionary with `infoEntries` (for instance "/Title (A title)").
-std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries = "");
+// A whole PDF file: a catalogue, a page tree with these pages, `moreObjects` after the pages
+// (numbered from firstObjectAfter(pages) on, for the pages' resources), and optionally an
+// information dictionary with `infoEntries` (for instance "/Title (A title)").
+std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries = "",
+                         const std::vector<std::string>& moreObjects = {});
+// The number of the first object after the pages in pdfWithPages: the catalogue and the page
+// tree come first, then a page and its content for each page.
+inline int firstObjectAfter(const std::vector<FixturePage>& pages) {
+    return 3 + 2 * int(pages.size());
+}
 // A whole PDF with an outline. Its root's /First is item 1; each item is the inside of a
 // dictionary in which {P3} stands for a reference to page 3 and {O2} for one to item 2.
 std::string pdfWithOutline(const std::vector<FixturePage>& pages, const std::vector<std::string>& items);

@@ -601,20 +601,15 @@ std::string imageObject(int seed) {
 // of image data alone.
 TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageTurns) {
     const int kPages = 100;
-    const std::string draw = "q 256 0 0 256 0 0 cm /Im Do Q";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
+    std::vector<FixturePage> pages(kPages);
+    std::vector<std::string> images;
+    const int firstImage = firstObjectAfter(pages);
     for (int i = 0; i < kPages; ++i) {
-        int page = int(objects.size()) + 1;
-        kids += std::to_string(page) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
-                          std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im " +
-                          std::to_string(page + 2) + " 0 R >> >> >>");
-        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
-        objects.push_back(imageObject(i));
+        pages[i] = {300, 300, "q 256 0 0 256 0 0 cm /Im Do Q",
+                    "/Resources << /XObject << /Im " + std::to_string(firstImage + i) + " 0 R >> >>"};
+        images.push_back(imageObject(i));
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-    ASSERT_TRUE(open("images.pdf", pdfFromObjects(objects, "/Root 1 0 R")));
+    ASSERT_TRUE(open("images.pdf", pdfWithPages(pages, "", images)));
     ASSERT_FALSE(PGPDFProbe::pageError(view));
     const size_t image = 256 * 256 * 3;
     size_t firstPage = poolBytes();
@@ -635,24 +630,17 @@ TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageT
 // A picture shared by every page (a page background, say) bigger than a mebibyte stays in the
 // store: turning pages does not decode it again, and it is still held after each turn.
 TEST_F(PDFViewTest, APictureEveryPageSharesStaysInTheStoreAcrossPageTurns) {
-    const int kPages = 12, kSide = 700;
-    std::string pixels(size_t(kSide) * kSide * 3, 0);
+    const int kPages = 12;
+    std::string pixels(size_t(700) * 700 * 3, 0);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char((i * 2654435761u) >> 13);
-    const std::string draw = "q 300 0 0 300 0 0 cm /Im Do Q";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                        "<< /Type /XObject /Subtype /Image /Width 700 /Height 700 /ColorSpace "
-                                        "/DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(pixels.size()) +
-                                            " >>\nstream\n" + pixels + "\nendstream"};
-    std::string kids;
-    for (int i = 0; i < kPages; ++i) {
-        int page = int(objects.size()) + 1;
-        kids += std::to_string(page) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
-                          std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im 3 0 R >> >> >>");
-        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-    ASSERT_TRUE(open("shared.pdf", pdfFromObjects(objects, "/Root 1 0 R")));
+    std::vector<FixturePage> pages(kPages);
+    const std::string picture = std::to_string(firstObjectAfter(pages)) + " 0 R";
+    for (FixturePage& page : pages)
+        page = {300, 300, "q 300 0 0 300 0 0 cm /Im Do Q", "/Resources << /XObject << /Im " + picture + " >> >>"};
+    const std::string image = "<< /Type /XObject /Subtype /Image /Width 700 /Height 700 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Length " + std::to_string(pixels.size()) + " >>\nstream\n" +
+                              pixels + "\nendstream";
+    ASSERT_TRUE(open("shared.pdf", pdfWithPages(pages, "", {image})));
     for (int turn = 1; turn < kPages; ++turn) {
         view->setCurrentPage(turn + 1);
         nextFrame();
@@ -669,26 +657,24 @@ TEST_F(PDFViewTest, FontsOfEarlierPagesAreGivenUpToKeepTheEngineHeapNearItsTarge
     std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(font.size(), 500000u);
     const int kPages = 14;
-    const std::string text = "BT /F 24 Tf 20 100 Td (Page text) Tj ET";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
+    std::vector<FixturePage> pages(kPages);
+    std::vector<std::string> fonts;
+    // Each page's font, its descriptor and its file, in that order.
+    const int firstFont = firstObjectAfter(pages);
     for (int i = 0; i < kPages; ++i) {
-        int page = int(objects.size()) + 1;
-        kids += std::to_string(page) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
-                          std::to_string(page + 1) + " 0 R /Resources << /Font << /F " + std::to_string(page + 2) +
-                          " 0 R >> >> >>");
-        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-        objects.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans" + std::to_string(i) +
-                          " /FirstChar 32 /LastChar 126 /FontDescriptor " + std::to_string(page + 3) + " 0 R >>");
-        objects.push_back("<< /Type /FontDescriptor /FontName /DejaVuSans" + std::to_string(i) +
-                          " /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
-                          "/CapHeight 729 /StemV 80 /FontFile2 " + std::to_string(page + 4) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) +
-                          " >>\nstream\n" + font + "\nendstream");
+        int own = firstFont + 3 * i;
+        std::string name = "/DejaVuSans" + std::to_string(i);
+        pages[i] = {300, 300, "BT /F 24 Tf 20 100 Td (Page text) Tj ET",
+                    "/Resources << /Font << /F " + std::to_string(own) + " 0 R >> >>"};
+        fonts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont " + name +
+                        " /FirstChar 32 /LastChar 126 /FontDescriptor " + std::to_string(own + 1) + " 0 R >>");
+        fonts.push_back("<< /Type /FontDescriptor /FontName " + name +
+                        " /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
+                        "/CapHeight 729 /StemV 80 /FontFile2 " + std::to_string(own + 2) + " 0 R >>");
+        fonts.push_back("<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) +
+                        " >>\nstream\n" + font + "\nendstream");
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-    ASSERT_TRUE(open("fonts.pdf", pdfFromObjects(objects, "/Root 1 0 R")));
+    ASSERT_TRUE(open("fonts.pdf", pdfWithPages(pages, "", fonts)));
     // Beside the target: the page being shown, its font, its display list and pixmaps.
     const size_t besideTheTarget = 3u << 20;
     for (int turn = 1; turn < kPages; ++turn) {

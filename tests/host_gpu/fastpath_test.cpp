@@ -1,6 +1,7 @@
 // Sprites the program draws most (texels 1:1 on whole pixels, one texel stretched over a
 // rectangle, untextured fills) take shortcuts through the rasteriser; they must give the bytes
 // the general rules give.
+#include <string>
 #include <vector>
 
 #include "gpu_fixture.h"
@@ -40,21 +41,11 @@ protected:
 TEST_F(FastPathTest, BlendingGivesTheRoundedBytesForEveryValueAtTheEdgeAlphas) {
     std::vector<uint32_t> texels(256 * 256);
     sceGuBlendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA, 0, 0);
-    // Opaque texels beside others in one row, every alpha in each row.
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++) texels[y * 256 + x] = over(x, y, uint32_t(x + y) & 0xff);
-    paintUnder();
-    bindTexture(GU_PSM_8888, 256, 256, texels.data(), false, GU_TFX_MODULATE);
-    sceGuAmbientColor(0xffffffff);
-    sceGuEnable(GU_BLEND);
-    sprite(0, 0, 256, 256, 0, 0, 256, 256);
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++)
-            ASSERT_EQ(pixel(x, y), blended(over(x, y, uint32_t(x + y) & 0xff), under(x, y))) << x << "," << y;
-    for (uint32_t alpha : {0u, 1u, 127u, 128u, 254u, 255u}) {
+    // A texture drawn 1:1, its texels replacing the colour or modulated by opaque white, with
+    // the alpha `alphaAt` gives each texel.
+    auto oneToOne = [&](auto alphaAt, const std::string& what) {
         for (int y = 0; y < 256; y++)
-            for (int x = 0; x < 256; x++) texels[y * 256 + x] = over(x, y, alpha);
-        // A texture drawn 1:1, its texels replacing the colour or modulated by opaque white.
+            for (int x = 0; x < 256; x++) texels[y * 256 + x] = over(x, y, alphaAt(x, y));
         for (int function : {GU_TFX_REPLACE, GU_TFX_MODULATE}) {
             paintUnder();
             bindTexture(GU_PSM_8888, 256, 256, texels.data(), false, function);
@@ -63,9 +54,14 @@ TEST_F(FastPathTest, BlendingGivesTheRoundedBytesForEveryValueAtTheEdgeAlphas) {
             sprite(0, 0, 256, 256, 0, 0, 256, 256);
             for (int y = 0; y < 256; y++)
                 for (int x = 0; x < 256; x++)
-                    ASSERT_EQ(pixel(x, y), blended(over(x, y, alpha), under(x, y)))
-                        << "alpha " << alpha << " function " << function << " at " << x << "," << y;
+                    ASSERT_EQ(pixel(x, y), blended(over(x, y, alphaAt(x, y)), under(x, y)))
+                        << what << " function " << function << " at " << x << "," << y;
         }
+    };
+    // Opaque texels beside others in one row, every alpha in each row.
+    oneToOne([](int x, int y) { return uint32_t(x + y) & 0xff; }, "alpha x + y");
+    for (uint32_t alpha : {0u, 1u, 127u, 128u, 254u, 255u}) {
+        oneToOne([alpha](int, int) { return alpha; }, "alpha " + std::to_string(alpha));
         // One colour over the same square, untextured and as one stretched texel.
         const uint32_t colour = alpha << 24 | 0x00c08001;
         for (bool textured : {false, true}) {

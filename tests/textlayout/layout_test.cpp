@@ -224,15 +224,24 @@ TEST(Decoding, TheChosenCodepageDecidesWhatTheBytesLeaveOpen) {
     }
 }
 
+// `count` strings of up to `longest` random bytes, in turn bare and behind each byte-order mark;
+// every third has no byte above 0x8F.
+std::vector<std::string> randomTexts(unsigned seed, int count, int longest) {
+    const std::string marks[] = {"", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
+    std::vector<std::string> texts;
+    for (int round = 0; round < count; round++) {
+        std::string bytes = marks[round % 4];
+        int n = (int)(rand_r(&seed) % (unsigned)longest);
+        for (int i = 0; i < n; i++) bytes += (char)(rand_r(&seed) % (round % 3 ? 256 : 0x90));
+        texts.push_back(bytes);
+    }
+    return texts;
+}
+
 TEST(Decoding, AnyBytesGiveATerminatedTextThatFitsItsBuffer) {
     // Random bytes, and random bytes behind each byte-order mark, in every offered codepage; the
     // address sanitizer watches the buffers.
-    unsigned seed = 18;
-    const std::string marks[] = {"", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
-    for (int round = 0; round < 300; round++) {
-        std::string bytes = marks[round % 4];
-        int n = (int)(rand_r(&seed) % 200);
-        for (int i = 0; i < n; i++) bytes += (char)(rand_r(&seed) % (round % 3 ? 256 : 0x90));
+    for (const std::string& bytes : randomTexts(18, 300, 200)) {
         for (const char* chosen : {"UTF-16", "UTF-8", "CP1251", "KOI8-R", "NO-SUCH-CODEPAGE"}) {
             int count = -1;
             unsigned short* units = decodeText(bytes.data(), (int)bytes.size(), chosen, count);
@@ -251,14 +260,7 @@ TEST(Decoding, DecodingInTheBytesOwnBlockGivesTheUnitsOfACopy) {
     std::vector<std::string> inputs = {"", "a", std::string(kRussianUtf8), transcode(kRussianUtf8, "CP1251"),
                                        "\xff\xfe" + transcode(kRussianUtf8, "UTF-16LE"),
                                        transcode(kRussianUtf8, "UTF-16BE"), "\xef\xbb\xbf" + numberedWords(3000)};
-    unsigned seed = 7;
-    const std::string marks[] = {"", "\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
-    for (int round = 0; round < 40; round++) {
-        std::string bytes = marks[round % 4];
-        int n = (int)(rand_r(&seed) % 5000);
-        for (int i = 0; i < n; i++) bytes += (char)(rand_r(&seed) % (round % 3 ? 256 : 0x90));
-        inputs.push_back(bytes);
-    }
+    for (const std::string& bytes : randomTexts(7, 40, 5000)) inputs.push_back(bytes);
     for (const std::string& bytes : inputs)
         for (const char* chosen : {"UTF-16", "UTF-8", "CP1251", "KOI8-R", "NO-SUCH-CODEPAGE"}) {
             int copyCount = -1, ownCount = -1;
