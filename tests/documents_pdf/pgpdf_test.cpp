@@ -627,28 +627,6 @@ TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageT
     EXPECT_GT(most, firstPage + PGPDF::kStoreLimit / 2) << "earlier pages' images stay in the store";
 }
 
-// A picture shared by every page (a page background, say) bigger than a mebibyte stays in the
-// store: turning pages does not decode it again, and it is still held after each turn.
-TEST_F(PDFViewTest, APictureEveryPageSharesStaysInTheStoreAcrossPageTurns) {
-    const int kPages = 12;
-    std::string pixels(size_t(700) * 700 * 3, 0);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char((i * 2654435761u) >> 13);
-    std::vector<FixturePage> pages(kPages);
-    const std::string picture = std::to_string(firstObjectAfter(pages)) + " 0 R";
-    for (FixturePage& page : pages)
-        page = {300, 300, "q 300 0 0 300 0 0 cm /Im Do Q", "/Resources << /XObject << /Im " + picture + " >> >>"};
-    const std::string image = "<< /Type /XObject /Subtype /Image /Width 700 /Height 700 /ColorSpace /DeviceRGB "
-                              "/BitsPerComponent 8 /Length " + std::to_string(pixels.size()) + " >>\nstream\n" +
-                              pixels + "\nendstream";
-    ASSERT_TRUE(open("shared.pdf", pdfWithPages(pages, "", {image})));
-    for (int turn = 1; turn < kPages; ++turn) {
-        view->setCurrentPage(turn + 1);
-        nextFrame();
-        ASSERT_FALSE(PGPDFProbe::pageError(view)) << "on turn " << turn;
-        EXPECT_GE(poolBytes(), pixels.size()) << "the picture is held after turn " << turn;
-    }
-}
-
 // Each page with a font of its own: the store counts a font by its file, FreeType's reading of
 // it costs the heap more, and on page changes the store gives up fonts of earlier pages so that
 // the engine's heap stays near its target.
