@@ -1,15 +1,22 @@
 #include "pgpdfreflow.h"
 
+#include <pspdebug.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "fzscreen.h"
+#include "pdfengine.h"
+#include "pdfpageimage.h"
 #include "pgcommands.h"
+#include "pgpdf.h"
 #include "pguser.h"
 
 namespace {
 
 const char kNoText[] = "No text on this page";
+
+// Reflow keeps at most this many UTF-16 units of a page's text (half a megabyte).
+const size_t kMaxReflowUnits = size_t(1) << 18;
 
 // The layout's paging: the rows under the text that the progress bar takes, and a line's rows.
 const int kProgressRows = 3;
@@ -218,4 +225,59 @@ void PGPDFReflow::getType(std::string& type) {
 
 bool PGPDFReflow::isBookmarkable() {
     return false;
+}
+
+// The PDF view in reflow mode.
+
+bool PGPDF::canReflow() {
+    // A reflowable document is laid out to the screen already.
+    return !engine->reflowable;
+}
+
+bool PGPDF::isReflowing() {
+    return reflow != nullptr;
+}
+
+int PGPDF::setReflow(bool on) {
+    if (on == (reflow != nullptr)) return PG_CMD_NONE;
+    if (!on) {
+        reflow->release();
+        reflow = nullptr;
+        // Back to the page: fast mode renders it whole again, which reflow had no need of.
+        if (PGUser::options.pdfFastScroll)
+            loadPending = true;
+        else
+            panBuffer();
+        return PG_CMD_REDRAW;
+    }
+    reflow = PGPDFReflow::create();
+    image->dropWhole();
+    if (!loadPending) reflowPage();
+    return PG_CMD_REDRAW;
+}
+
+void PGPDF::reflowPage() {
+    fz_context* ctx = engine->ctx;
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    if (image->loaded()) {
+        fz_try(ctx) {
+            text = fz_new_stext_page_from_page(ctx, image->page(), nullptr);
+        }
+        fz_catch(ctx) {
+            text = nullptr;
+            pspDebugScreenPrintf("errRF: %s\n", fz_caught_message(ctx));
+            image->setError(fz_caught_message(ctx));
+            pageError = true;
+        }
+    }
+    int count = 0;
+    unsigned short* units = PGPDFReflow::pageText(text, int(kMaxReflowUnits), count);
+    fz_drop_stext_page(ctx, text);
+    reflow->setPageText(units, count);
+    if (reflowStart == kReflowEnd)
+        reflow->toEnd();
+    else if (reflowStart > 0)
+        reflow->setPosition(reflowStart);
+    reflowStart = 0;
 }

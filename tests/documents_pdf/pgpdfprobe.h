@@ -4,21 +4,23 @@
 
 #include <string>
 
+#include "pdfoutline.h"
+#include "pdfpageimage.h"
 #include "pgpdf.h"
 #include "pgpdfreflow.h"
 
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
     static bool pageError(PGPDF* v) { return v->pageError; }
-    static float zoom(PGPDF* v) { return v->ctx->zoom; }
+    static float zoom(PGPDF* v) { return v->image->zoom; }
     static int panX(PGPDF* v) { return v->panX; }
     static int panY(PGPDF* v) { return v->panY; }
     static void setPan(PGPDF* v, int x, int y) {
         v->panX = x;
         v->panY = y;
     }
-    static bool contentsLoaded(PGPDF* v) { return v->contentsLoaded; }
-    static float place(PGPDF* v, int entry) { return v->places[size_t(entry)]; }
+    static bool contentsLoaded(PGPDF* v) { return v->outline->loaded(); }
+    static float place(PGPDF* v, int entry) { return v->outline->target(size_t(entry)).y; }
     static PGPDFReflow* reflow(PGPDF* v) { return v->reflow; }
     // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
     // below 128 as its byte and any other as "?".
