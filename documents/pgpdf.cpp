@@ -16,7 +16,7 @@
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
 #include "pgcommands.h"
-#include "pgpdfreflow.h"
+#include "pgtextpage.h"
 #include "pguser.h"
 
 namespace {
@@ -63,7 +63,7 @@ PGPDF::PGPDF()
 
 PGPDF::~PGPDF() {
     if (image) saveLastView();
-    if (reflow) reflow->release();
+    delete reflow;
     reflow = nullptr;
     delete image;
     image = nullptr;
@@ -142,7 +142,11 @@ void PGPDF::panBuffer() {
 }
 
 void PGPDF::renderContent() {
-    if (reflow) reflow->renderContent();
+    if (reflow) {
+        // No last view is stored from here: the view stores its own.
+        reflow->drawIfDirty();
+        reflow->show(*this);
+    }
     FZScreen::color(0xffffffff);
     FZScreen::matricesFor2D(0);
     FZScreen::enable(GU_TEXTURE_2D);
@@ -178,7 +182,7 @@ int PGPDF::prePan(int dx, int dy) {
 }
 
 int PGPDF::pan(int x, int y) {
-    if (reflow) return reflow->pan(x, y);
+    if (reflow) return reflow->pan(y) ? PG_CMD_REDRAW : PG_CMD_NONE;
     if (x >= -31 && x <= 31) x = 0;
     if (y >= -31 && y <= 31) y = 0;
     if (x == 0 && y == 0) return PG_CMD_NONE;
@@ -188,14 +192,15 @@ int PGPDF::pan(int x, int y) {
 int PGPDF::screenUp() {
     if (!reflow) return prePan(0, -250);
     // At the start of the page's text, on to the last screen of the previous page's.
-    if (reflow->getPosition() == 0) {
+    if (reflow->position() == 0) {
         if (currentPage > 1) {
             setCurrentPage(currentPage - 1);
             reflowStart = kReflowEnd;
         }
         return PG_CMD_REDRAW;
     }
-    return reflow->screenUp();
+    reflow->screenUp();
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::screenDown() {
@@ -205,16 +210,23 @@ int PGPDF::screenDown() {
         if (currentPage < engine->pages) setCurrentPage(currentPage + 1);
         return PG_CMD_REDRAW;
     }
-    return reflow->screenDown();
+    reflow->screenDown();
+    return PG_CMD_REDRAW;
 }
 
 int PGPDF::screenLeft() {
-    if (reflow) return reflow->screenLeft();
+    if (reflow) {
+        reflow->tenScreensUp();
+        return PG_CMD_REDRAW;
+    }
     return prePan(-460, 0);
 }
 
 int PGPDF::screenRight() {
-    if (reflow) return reflow->screenRight();
+    if (reflow) {
+        reflow->tenScreensDown();
+        return PG_CMD_REDRAW;
+    }
     return prePan(460, 0);
 }
 
@@ -236,7 +248,7 @@ int PGPDF::setCurrentPage(int page) {
 int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != openedFast) return PG_CMD_RELOAD;
     // A text preference changed while reflowing lays the text out again.
-    int textChanged = reflow ? reflow->updateContent() : 0;
+    int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
     if (!loadPending) return textChanged;
     pageError = !loadPage();
     if (reflow) reflowPage();
@@ -314,7 +326,7 @@ bool PGPDF::zoomIsTheLevels() const {
 
 int PGPDF::setZoomLevel(int level) {
     // In reflow the text view's three levels: 1 is where it is, 0 and 2 step the text size.
-    if (reflow) return reflow->zoomBy(level - 1);
+    if (reflow) return stepReflowSize(level - 1);
     if (engine->reflowable) return stepTextSize(level);
     if (level == zoomLevel) return PG_CMD_NONE;
     if (level < 0) level = 0;
@@ -362,7 +374,7 @@ int PGPDF::setZoomToFitTextWidth() {
 }
 
 int PGPDF::setRotation(int rotation) {
-    if (reflow) return reflow->setRotation(rotation);
+    if (reflow) return reflow->setRotation(rotation) ? PG_CMD_REDRAW : PG_CMD_NONE;
     if (rotation == rotationLevel) return PG_CMD_NONE;
     if (rotation < 0) rotation = 3;
     if (rotation > 3) rotation = 0;
@@ -393,11 +405,9 @@ int PGPDF::setRotation(int rotation) {
 }
 
 void PGPDF::getZoomLevels(std::vector<ZoomLevel>& levels) {
-    if (reflow) {
-        reflow->getZoomLevels(levels);
-        return;
-    }
-    if (engine->reflowable) {
+    // Reflow and a reflowable document have the text view's three levels: smaller, as it is,
+    // larger.
+    if (reflow || engine->reflowable) {
         levels.push_back(ZoomLevel(0, "Zoom Out"));
         levels.push_back(ZoomLevel(0, "Zoom Current"));
         levels.push_back(ZoomLevel(0, "Zoom In"));
@@ -426,8 +436,8 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
         position.erase("fittedZoom");
     position["reflow"] = reflow ? 1 : 0;
     if (reflow) {
-        position["reflowPosition"] = reflow->getPosition();
-        position["reflowRotation"] = reflow->getRotation();
+        position["reflowPosition"] = reflow->position();
+        position["reflowRotation"] = reflow->rotation();
     } else {
         position.erase("reflowPosition");
         position.erase("reflowRotation");
@@ -546,8 +556,7 @@ bool PGPDF::isZoomable() {
 }
 
 int PGPDF::getCurrentZoomLevel() {
-    if (reflow) return reflow->getCurrentZoomLevel();
-    if (engine->reflowable) return 1;
+    if (reflow || engine->reflowable) return 1;
     return zoomLevel;
 }
 
@@ -560,7 +569,7 @@ bool PGPDF::isRotable() {
 }
 
 int PGPDF::getRotation() {
-    if (reflow) return reflow->getRotation();
+    if (reflow) return reflow->rotation();
     return rotationLevel;
 }
 

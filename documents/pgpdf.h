@@ -16,7 +16,7 @@
 struct PDFEngine;
 class PDFOutline;
 class PDFPageImage;
-class PGPDFReflow;
+class PGTextPage;
 
 class PGPDF : public PGDocument {
 public:
@@ -100,9 +100,10 @@ private:
     void panToContent();
     // Brings height y of the page (the engine's top-left page space) to the top of the screen.
     void panToPlace(float y);
-    // Hands the loaded page's text to the reflow view, opening it where `reflowStart` says
-    // (pgpdfreflow.cpp, with the mode's other operations).
+    // Reflow (pgpdfreflow.cpp, with the mode's other operations): hands the loaded page's text
+    // to the text page, opening it where `reflowStart` says; a step of the text size.
     void reflowPage();
+    int stepReflowSize(int step);
 
     // The rooms: the document under MuPDF, the loaded page and its image, the Contents. The
     // view is open once it has a page image (the engine opened).
@@ -129,8 +130,8 @@ private:
     // A place on the page being loaded (engine page space) to bring to the top of the screen.
     bool placePending;
     float pendingPlaceY;
-    // The reflow view while the mode lasts, else null.
-    PGPDFReflow* reflow;
+    // The page's text laid out while reflow lasts, else null.
+    PGTextPage* reflow;
     // Where the next page's text opens in reflow mode: an offset, or kReflowEnd for its last
     // screen.
     static const int kReflowEnd = -1;

@@ -1,6 +1,8 @@
-# The text views: the text view itself, plain text, Palm DOC and the Palm DOC reader.
+# The text views: the text page, the text view itself, plain text, Palm DOC and the Palm DOC
+# reader.
 add_library(pagrel_textdocs STATIC
     ${CMAKE_CURRENT_LIST_DIR}/pgfancytext.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pgtextpage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/markupentities.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pgplaintext.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pgpalmdoc.cpp

@@ -7,7 +7,7 @@
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
 #include "pgpdf.h"
-#include "pgpdfreflow.h"
+#include "pgtextpage.h"
 
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
@@ -21,11 +21,11 @@ struct PGPDFProbe {
     }
     static bool contentsLoaded(PGPDF* v) { return v->outline->loaded(); }
     static float place(PGPDF* v, int entry) { return v->outline->target(size_t(entry)).y; }
-    static PGPDFReflow* reflow(PGPDF* v) { return v->reflow; }
+    static PGTextPage* reflow(PGPDF* v) { return v->reflow; }
     // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
     // below 128 as its byte and any other as "?".
     static std::string reflowText(PGPDF* v) {
-        LTextLayout& layout = v->reflow->getLayout();
+        LTextLayout& layout = v->reflow->layout();
         std::string out;
         for (size_t p = 0; p < layout.paragraphs.size(); ++p) {
             if (p) out += "|";
