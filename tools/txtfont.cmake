@@ -1,2 +1,0 @@
-# Makes the built-in text font, a Unicode-indexed TrueType subset of an outline serif font.
-add_executable(pagrel_maketxtfont ${CMAKE_CURRENT_SOURCE_DIR}/maketxtfont.cpp)
