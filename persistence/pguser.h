@@ -47,10 +47,10 @@ public:
     };
 
     // The values a page stays readable with; a file's value outside loads as the nearest end.
-    // Font sizes are those the program itself reaches (the main menu gives 6..20, zooming a
-    // reflowed page steps on to 4 and 48). Borders leave at least 152 pixels of text across
-    // the 272 of a turned screen; the largest gap still shows four lines of the default size.
-    static constexpr int kMinTxtSize = 4, kMaxTxtSize = 48;
+    // Font sizes are those the program itself sets: the main menu gives 6..20, zooming a
+    // reflowed page steps on up to 48. Borders leave at least 152 pixels of text across the 272
+    // of a turned screen; the largest gap still shows four lines of the default size.
+    static constexpr int kMinTxtSize = 6, kMaxTxtSize = 48;
     static constexpr int kMinLinesGap = 0, kMaxLinesGap = 50;
     static constexpr int kMinBorders = 0, kMaxBorders = 60;
 
