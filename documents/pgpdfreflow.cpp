@@ -182,7 +182,7 @@ void PGPDF::reflowPage() {
 }
 
 int PGPDF::stepReflowSize(int step) {
-    int position = reflow->position();
+    // The layout keeps the reading position through the step and the font set-up after it.
     if (step > 0)
         reflow->zoomIn();
     else if (step < 0)
@@ -196,6 +196,5 @@ int PGPDF::stepReflowSize(int step) {
         PGUser::options.txtSize = format->size;
         reflow->followPreferences();
     }
-    reflow->setPosition(position);
     return PG_CMD_REDRAW;
 }

@@ -108,6 +108,8 @@ void PGTextPage::apply(const PGTextSettings& s) {
     layout_.border = s.borders;
     std::string codepage = s.fontCodepage;
     std::string font = s.font;
+    // What a chosen font lacks comes from the built-in one.
+    layout_.setFallbackFont(res_txtfont, size_res_txtfont);
     if (font == kBuiltinFont || layout_.setFontFile(&font[0], s.size, &codepage[0]) != 0)
         layout_.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, s.size, &codepage[0]);
     layout_.setLinesGap(s.linesGap);
