@@ -18,27 +18,6 @@ namespace {
 // Keys are compared over at most this many characters.
 const size_t kKeyCompareLength = 128;
 
-struct BindingKey {
-    const char* action;
-    int PGUser::Controls::*field;
-};
-
-// In the order the file lists them.
-const BindingKey kBindings[] = {
-    {"controls.previousPage", &PGUser::Controls::previousPage},
-    {"controls.nextPage", &PGUser::Controls::nextPage},
-    {"controls.previous10Pages", &PGUser::Controls::previous10Pages},
-    {"controls.next10Pages", &PGUser::Controls::next10Pages},
-    {"controls.screenUp", &PGUser::Controls::screenUp},
-    {"controls.screenDown", &PGUser::Controls::screenDown},
-    {"controls.screenLeft", &PGUser::Controls::screenLeft},
-    {"controls.screenRight", &PGUser::Controls::screenRight},
-    {"controls.zoomIn", &PGUser::Controls::zoomIn},
-    {"controls.zoomOut", &PGUser::Controls::zoomOut},
-    {"controls.firstPage", &PGUser::Controls::firstPage},
-    {"controls.lastPage", &PGUser::Controls::lastPage},
-};
-
 // Exactly one of the three fields is set.
 struct OptionKey {
     const char* key;
@@ -116,7 +95,7 @@ std::string fileContent() {
     out += "<?xml version=\"1.0\" standalone=\"no\" ?>\n";
     out += "<user>\n";
     out += "\t<controls>\n";
-    for (const BindingKey& b : kBindings)
+    for (const PGUser::Binding& b : PGUser::kBindings)
         appendFormat(out, "\t\t<bind action=\"%s\" button=\"%d\" />\n", b.action, PGUser::controls.*b.field);
     out += "\t</controls>\n";
     out += "\t<options>\n";
@@ -146,7 +125,7 @@ void readBindings(TiXmlElement* controls) {
             return;
         }
         int value = atoi(button);
-        for (const BindingKey& b : kBindings) {
+        for (const PGUser::Binding& b : PGUser::kBindings) {
             if (strncmp(action, b.action, kKeyCompareLength) == 0) {
                 PGUser::controls.*b.field = value;
                 break;
@@ -192,18 +171,7 @@ void PGUser::init() {
 }
 
 void PGUser::setDefaultControls() {
-    controls.previousPage = FZScreen::kSquare;
-    controls.nextPage = FZScreen::kTriangle;
-    controls.previous10Pages = 0;
-    controls.next10Pages = 0;
-    controls.screenUp = FZScreen::kUp;
-    controls.screenDown = FZScreen::kDown;
-    controls.screenLeft = FZScreen::kLeft;
-    controls.screenRight = FZScreen::kRight;
-    controls.zoomIn = FZScreen::kRTrigger;
-    controls.zoomOut = FZScreen::kLTrigger;
-    controls.firstPage = FZScreen::kCircle;
-    controls.lastPage = FZScreen::kCross;
+    for (const Binding& b : kBindings) controls.*b.field = b.defaultButton;
 }
 
 void PGUser::setDefaultOptions() {
