@@ -89,6 +89,10 @@ int PGLayer::confirmButton() {
     return PGUser::options.bInvertXO ? FZScreen::kCircle : FZScreen::kCross;
 }
 
+const PGCell& PGLayer::confirmCell() {
+    return PGUser::options.bInvertXO ? PGCells::kCircle : PGCells::kCross;
+}
+
 int PGLayer::backButton() {
     return PGUser::options.bInvertXO ? FZScreen::kCross : FZScreen::kCircle;
 }
@@ -304,7 +308,7 @@ void PGLayer::drawPopup(const std::string& text, const std::string& title, int f
     FZScreen::ambientColor(barColor);
     drawPill(45, top + 5, 384, 20, PG_CELL_PLAIN);
     FZScreen::ambientColor(withAlpha(frameColor, 0xff));
-    drawImage(410, top + 9, 20, 17, 31, 53);
+    drawCell(410, top + 9, PGCells::kClose);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(textColor);
     drawText(title.c_str(), fontBig, 51, top + 9);
@@ -322,16 +326,10 @@ void PGLayer::drawDialogFrame(const std::string& title, const std::string& trian
     FZScreen::ambientColor(0xff555555);
     drawTPill(25, 242, 423, 30, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff000000);
-    drawImage(430, 29, 20, 17, 31, 53);
+    drawCell(430, 29, PGCells::kClose);
     FZScreen::ambientColor(0xffcccccc);
-    if (flags & PGMenuItem::kSteppedValue) {
-        drawImage(415 - w, 248, 20, 17, 7, 92);
-    } else if (PGUser::options.bInvertXO) {
-        drawImage(415 - w, 248, 20, 20, 31, 70);
-    } else {
-        drawImage(415 - w, 248, 20, 20, 31, 50);
-    }
-    if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawImage(37, 248, 20, 18, 9, 53);
+    drawCell(415 - w, 248, (flags & PGMenuItem::kSteppedValue) ? PGCells::kLeftRight : confirmCell());
+    if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawCell(37, 248, PGCells::kTriangle);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
     drawText(title.c_str(), fontBig, 31, 28);
@@ -365,12 +363,12 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
     FZScreen::ambientColor(0xffffffff);
     for (int row = 0; row < 8 && shown(row); ++row) {
         if (row == kSel) continue;
-        if (items[topItem + row].flags & PGMenuItem::kFolderIcon) drawImage(40, 60 + row * lh, 20, 20, 58, 81);
+        if (items[topItem + row].flags & PGMenuItem::kFolderIcon) drawCell(40, 60 + row * lh, PGCells::kFolder);
     }
     drawPill(25, kSel * lh + 57, scroll ? 400 : 424, 19, PG_CELL_PLAIN);
     if (selected.flags & PGMenuItem::kFolderIcon) {
         FZScreen::ambientColor(0xff000000);
-        drawImage(40, kSel * lh + 60, 20, 20, 58, 81);
+        drawCell(40, kSel * lh + 60, PGCells::kFolder);
     }
     if (scroll) {
         FZScreen::ambientColor(0xff555555);
@@ -402,9 +400,9 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
 void PGLayer::drawClockAndBattery(const std::string& label) {
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
-    drawImage(350, 226, 16, 16, 100, 20);
-    drawImage(405, 222, 16, 16, 100, 0);
-    drawImage(292, 224, 16, 16, 76, 18);
+    drawCell(350, 226, PGCells::kBattery);
+    drawCell(405, 222, PGCells::kClock);
+    drawCell(292, 224, PGCells::kMemory);
     fontSmall->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
     drawText(label.c_str(), fontSmall, 450 - textW(label.c_str(), fontSmall), 205);
