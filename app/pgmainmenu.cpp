@@ -137,7 +137,7 @@ const OptionRow kOptionRows[] = {
 };
 
 std::string fontFileName(const std::string& font) {
-    if (font == "pagrel:builtin") return "built-in";
+    if (font == PGUser::kBuiltinFont) return "built-in";
     if (font.size() < 26) return font;
     return "..." + font.substr(font.size() - 25);
 }
@@ -159,7 +159,7 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
         snprintf(t, sizeof(t), row.label, o.*row.number);
         return Item(t, "Change", Item::kSteppedValue);
     case kSpeed: {
-        int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
+        int speed = o.pspSpeed >= 0 && o.pspSpeed < FZScreen::kSpeedLevels ? o.pspSpeed : FZScreen::kSpeedDefault;
         snprintf(t, sizeof(t), row.label, FZScreen::speedLabels[speed]);
         return Item(t, "Change", Item::kSteppedValue);
     }
@@ -317,7 +317,7 @@ int PGMainMenu::updateOptions() {
         if (r != PG_CMD_NONE) return r;
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kTriangle]) && kOptionRows[selItem].kind == kFontFile) {
-        o.txtFont = "pagrel:builtin";
+        o.txtFont = PGUser::kBuiltinFont;
         buildOptionMenu();
         return PG_CMD_REDRAW;
     }
@@ -389,13 +389,13 @@ bool PGMainMenu::stepOption(int step) {
     }
     case kSpeed:
         o.pspSpeed += step;
-        if (o.pspSpeed < 0 || o.pspSpeed > 6) {
-            o.pspSpeed = o.pspSpeed < 0 ? 0 : 6;
+        if (o.pspSpeed < FZScreen::kSpeedDefault || o.pspSpeed >= FZScreen::kSpeedLevels) {
+            o.pspSpeed = o.pspSpeed < FZScreen::kSpeedDefault ? FZScreen::kSpeedDefault : FZScreen::kSpeedLevels - 1;
             return true;
         }
-        // Level 0 ("Default") is never applied itself; stepping down to it sets level 5, the
-        // handheld's own default clocks.
-        FZScreen::setSpeed(o.pspSpeed == 0 ? 5 : o.pspSpeed);
+        // Level 0 ("Default") is never applied itself; stepping down to it sets the handheld's
+        // usual clocks.
+        FZScreen::setSpeed(o.pspSpeed == FZScreen::kSpeedDefault ? FZScreen::kSpeedStandard : o.pspSpeed);
         break;
     default:
         return false;

@@ -292,7 +292,7 @@ void FZScreen::getAnalogPad(int& x, int& y) {
 }
 
 void FZScreen::setSpeed(int level) {
-    if (level < 1 || level > 6) return;
+    if (level <= kSpeedDefault || level >= kSpeedLevels) return;
     scePowerSetCpuClockFrequency(speedValues[level][0]);
     scePowerSetBusClockFrequency(speedValues[level][1]);
 }
@@ -318,6 +318,9 @@ int FZScreen::getUsedMemory() {
 int FZScreen::getSuspendSerial() {
     return powerResumed;
 }
+
+static_assert(FZDirent::kFolder == FIO_S_IFDIR && FZDirent::kRegularFile == FIO_S_IFREG,
+              "FZDirent's kinds are the system's mode bits");
 
 int FZScreen::dirContents(char* path, std::vector<FZDirent>& out) {
     SceUID fd = sceIoDopen(path);

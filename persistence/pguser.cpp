@@ -177,7 +177,7 @@ void PGUser::setDefaultControls() {
 void PGUser::setDefaultOptions() {
     options.pdfFastScroll = false;
     options.txtRotation = 0;
-    options.txtFont = "pagrel:builtin";
+    options.txtFont = kBuiltinFont;
     options.txtTextCodepage = "CP1251";
     options.txtFontCodepage = "CP1251";
     options.bAutoSave = false;
@@ -186,7 +186,7 @@ void PGUser::setDefaultOptions() {
     options.txtFGColor = 0xffffff;
     options.txtBGColor = 0;
     options.txtJustify = true;
-    options.pspSpeed = 0;
+    options.pspSpeed = FZScreen::kSpeedDefault;
     options.displayLabels = true;
     options.pdfInvertColors = false;
     options.pdfBGColor = 0x505050;
@@ -241,8 +241,8 @@ void PGUser::load() {
     repaired |= reduceToColour(options.txtFGColor);
     repaired |= reduceToColour(options.txtBGColor);
     repaired |= reduceToColour(options.pdfBGColor);
-    if ((unsigned)options.pspSpeed > 6) {
-        options.pspSpeed = 0;
+    if ((unsigned)options.pspSpeed >= FZScreen::kSpeedLevels) {
+        options.pspSpeed = FZScreen::kSpeedDefault;
         repaired = true;
     }
     if (repaired) save();

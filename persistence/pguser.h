@@ -75,6 +75,9 @@ public:
         {"controls.lastPage", "Last page: ", &Controls::lastPage, FZScreen::kCross},
     };
 
+    // The txtFont that names the font built into the program rather than a file.
+    static constexpr const char* kBuiltinFont = "pagrel:builtin";
+
     static Options options;
     static Controls controls;
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     // The memory stick, listed and written through its handheld names.
     std::vector<FZDirent> entries;
     printf("ms0 listing %d:", FZScreen::dirContents(const_cast<char*>("ms0:/"), entries));
-    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & 0x1000 ? "/" : "");
+    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & FZDirent::kFolder ? "/" : "");
     printf("\n");
     if (FILE* f = fopen("ms0:/PSP/GAME/PAGREL/written.txt", "w")) {
         fputs("through ms0:\n", f);
