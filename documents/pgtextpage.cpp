@@ -13,9 +13,8 @@
 
 namespace {
 
-const char* kBuiltinFont = "pagrel:builtin";
 const int kImageSide = 512;
-const int kDrawSpeed = 5;
+const int kDrawSpeed = FZScreen::kSpeedStandard;
 const int kPanDeadZone = 31;
 const int kScreensAtATime = 10;
 // The layout's paging: the rows under the text that the progress bar takes.
@@ -110,7 +109,7 @@ void PGTextPage::apply(const PGTextSettings& s) {
     std::string font = s.font;
     // What a chosen font lacks comes from the built-in one.
     layout_.setFallbackFont(res_txtfont, size_res_txtfont);
-    if (font == kBuiltinFont || layout_.setFontFile(&font[0], s.size, &codepage[0]) != 0)
+    if (font == PGUser::kBuiltinFont || layout_.setFontFile(&font[0], s.size, &codepage[0]) != 0)
         layout_.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, s.size, &codepage[0]);
     layout_.setLinesGap(s.linesGap);
 }
