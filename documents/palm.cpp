@@ -6,6 +6,8 @@
 #include <string.h>
 #include <sys/types.h>
 
+#include <new>
+
 #include "textlayout.h"
 
 namespace {
@@ -148,15 +150,15 @@ size_t fitText(char*& text, size_t& room, size_t filled, size_t most, uint64_t d
     return textLength;
 }
 
-// The text of records 1 on in a new buffer, or null when a record cannot be read or the heap
-// is spent before the first byte.
+// The text of records 1 on in a new buffer, or null when a record cannot be read; std::bad_alloc
+// when the heap cannot hold the text.
 char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
     size_t most = textBound(book);
     // The buffer grows with the records, so that a small file announcing a long text costs
     // no more than the text it holds.
     size_t room = most < 0x10000 ? most : 0x10000;
     char* text = static_cast<char*>(malloc(room + 1));
-    if (!text) return nullptr;
+    if (!text) throw std::bad_alloc();
 
     unsigned char raw[kPalmRecordBytes];
     unsigned char decoded[kPalmRecordBytes];
@@ -184,8 +186,10 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
             intact = intact && whole;
         }
         if ((size_t)count > most - filled) break;
-        // Without memory for more the text so far is what is shown.
-        if (!reserve(text, room, filled + count, most)) break;
+        if (!reserve(text, room, filled + count, most)) {
+            free(text);
+            throw std::bad_alloc();
+        }
         memcpy(text + filled, bytes, (size_t)count);
         filled += count;
         if (!intact) break;
@@ -255,7 +259,13 @@ char* palmdoc_decode(const char* path, int* length, int* isHtml) {
     if (!f) return nullptr;
     BookHeader book;
     size_t textLength = 0;
-    char* text = readBookHeader(f, path, book, isHtml) ? readText(f, book, textLength) : nullptr;
+    char* text = nullptr;
+    try {
+        text = readBookHeader(f, path, book, isHtml) ? readText(f, book, textLength) : nullptr;
+    } catch (...) {
+        fclose(f);
+        throw;
+    }
     fclose(f);
     if (text) *length = (int)textLength;
     return text;

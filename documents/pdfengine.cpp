@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
+
 #include "epubmarkup.h"
 #include "fzscreen.h"
 #include "pgpdfpool.h"
@@ -28,6 +30,16 @@ void noteWarning(void* user, const char* message) {
 }
 
 }  // namespace
+
+PDFMemoryWatch::PDFMemoryWatch() : before(pgpool_refusals()) {}
+
+void PDFMemoryWatch::check(fz_context* ctx) const {
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY || refused()) throw std::bad_alloc();
+}
+
+bool PDFMemoryWatch::refused() const {
+    return pgpool_refusals() != before;
+}
 
 PDFEngine::PDFEngine(const std::string& path, const char* magic)
     : ctx(nullptr),
@@ -86,23 +98,26 @@ void PDFEngine::layOut(bool quarterTurn, float size) {
     pages = fz_count_pages(ctx, doc);
 }
 
-// A context that notes its errors and warnings for the repair notice; false, after saying so,
-// when the heap cannot hold one.
-bool PDFEngine::newContext() {
+// A context that notes its errors and warnings for the repair notice; std::bad_alloc, after
+// saying so, when the heap cannot hold one.
+void PDFEngine::newContext() {
     ctx = fz_new_context(&pgmem, nullptr, kStoreLimit);
     if (!ctx) {
         pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
-        return false;
+        throw std::bad_alloc();
     }
     fz_set_error_callback(ctx, noteError, this);
     fz_set_warning_callback(ctx, noteWarning, this);
-    return true;
 }
 
 PDFEngine::Outcome PDFEngine::open() {
+    PDFMemoryWatch memory;
     pgpool_reset();
-    if (!newContext()) return kUnreadable;
+    newContext();
     Outcome outcome = magic ? openOther() : openPdf();
+    // MuPDF takes an object it had no memory to read for a missing one: a document that fails
+    // a check after the pool refused memory failed for want of it.
+    if (outcome != kOpened && memory.refused()) throw std::bad_alloc();
     if (outcome != kOpened) close();
     return outcome;
 }
@@ -117,6 +132,7 @@ void PDFEngine::printRepairNotice(const char* problem) const {
 
 // Reads the file as a PDF; false, after saying why, when it cannot be read or repaired.
 bool PDFEngine::readPdfFile() {
+    PDFMemoryWatch memory;
     fz_stream* file = nullptr;
     fz_var(file);
     fz_try(ctx) {
@@ -124,6 +140,7 @@ bool PDFEngine::readPdfFile() {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("err2: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         return false;
     }
 
@@ -139,6 +156,7 @@ bool PDFEngine::readPdfFile() {
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
             pspDebugScreenPrintf("err1: %s\n", fz_caught_message(ctx));
+            throw std::bad_alloc();
         } else {
             printRepairNotice(repairReason[0] ? repairReason : fz_caught_message(ctx));
             pspDebugScreenPrintf("err3: %s\n", fz_caught_message(ctx));
@@ -152,6 +170,7 @@ bool PDFEngine::readPdfFile() {
 // dictionary, a page, an Info that is a dictionary or none. False, after the numbered message,
 // when one does not hold; `info` is the Info dictionary or null.
 bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
+    PDFMemoryWatch memory;
     const char* failure = nullptr;  // the numbered message that ends the open
     const char* reason = nullptr;
     pdf_obj* found = nullptr;
@@ -198,6 +217,7 @@ bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
         failure = nullptr;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         reason = fz_caught_message(ctx);
     }
     if (failure) {
@@ -209,6 +229,7 @@ bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
 }
 
 PDFEngine::Outcome PDFEngine::openPdf() {
+    PDFMemoryWatch memory;
     pdf_obj* info = nullptr;
     bool passwordRefused = false;
     if (!readPdfFile() || !checkPdfDocument(info, passwordRefused))
@@ -221,6 +242,7 @@ PDFEngine::Outcome PDFEngine::openPdf() {
         if (pdf_is_string(ctx, t)) infoTitle = pdf_to_text_string(ctx, t);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         infoTitle = nullptr;
     }
     title = infoTitle ? infoTitle : path;
@@ -228,6 +250,7 @@ PDFEngine::Outcome PDFEngine::openPdf() {
 }
 
 PDFEngine::Outcome PDFEngine::openOther() {
+    PDFMemoryWatch memory;
     fz_stream* file = nullptr;
     fz_var(file);
     fz_try(ctx) {
@@ -250,6 +273,7 @@ PDFEngine::Outcome PDFEngine::openOther() {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("err3: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         return kUnreadable;
     }
     char metaTitle[512] = "";
@@ -257,6 +281,7 @@ PDFEngine::Outcome PDFEngine::openOther() {
         if (fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, metaTitle, sizeof metaTitle) <= 0) metaTitle[0] = 0;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         metaTitle[0] = 0;
     }
     title = metaTitle[0] ? metaTitle : path;
@@ -265,6 +290,7 @@ PDFEngine::Outcome PDFEngine::openOther() {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
     }
     return kOpened;
 }

@@ -12,6 +12,22 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+// The documents' memory rule (README): MuPDF running out of memory goes on as a std::bad_alloc
+// once out of its fz_try. A watch made at the start of a call checks in its fz_catch blocks,
+// where MuPDF's own error stack is already unwound, after what the block releases: the error
+// caught is MuPDF's out-of-memory, or the pool refused memory since the watch began (MuPDF
+// reports some refusals as other errors after it tried again).
+class PDFMemoryWatch {
+public:
+    PDFMemoryWatch();
+    void check(fz_context* ctx) const;
+    // Whether the pool refused memory since the watch began.
+    bool refused() const;
+
+private:
+    unsigned long before;
+};
+
 struct PDFEngine {
     // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
     // next page using them does not parse them again. The limit holds what the pages of a
@@ -38,7 +54,8 @@ struct PDFEngine {
     ~PDFEngine();
 
     // Starts the pool afresh and opens the file with the numbered messages of what failed; a
-    // reflowable document is laid out for the upright screen at the preferred text size.
+    // reflowable document is laid out for the upright screen at the preferred text size. Memory
+    // running out throws std::bad_alloc, the engine left for close.
     Outcome open();
     // Releases everything MuPDF holds for the document, the context last, then whatever the
     // pool still records; safe on a half-open engine and when called twice.
@@ -82,7 +99,7 @@ private:
     PDFEngine(const PDFEngine&) = delete;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
-    bool newContext();
+    void newContext();
     Outcome openPdf();
     Outcome openOther();
     bool readPdfFile();

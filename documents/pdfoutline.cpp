@@ -30,6 +30,7 @@ void uiTitle(const char* utf8, char* out) {
 
 // The page (from 1) an outline entry of a document of another kind leads to, 0 for none.
 int outlinePage(fz_context* ctx, fz_document* doc, fz_outline* node) {
+    PDFMemoryWatch memory;
     int page = 0;
     fz_var(page);
     fz_try(ctx) {
@@ -41,6 +42,7 @@ int outlinePage(fz_context* ctx, fz_document* doc, fz_outline* node) {
         if (at.page >= 0) page = fz_page_number_from_location(ctx, doc, at) + 1;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         page = 0;
     }
     return page;
@@ -78,6 +80,7 @@ bool givesItsTop(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
 
 // Where a PDF outline node leads; page 0 when its target cannot be read.
 PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
+    PDFMemoryWatch memory;
     PDFTarget target = {0, NAN};
     char* uri = nullptr;
     fz_var(uri);
@@ -100,6 +103,7 @@ PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
         fz_free(ctx, uri);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         target = PDFTarget{0, NAN};
     }
     return target;
@@ -116,6 +120,7 @@ struct PdfNode {
 
 // False when the node cannot be read; the walk stops there.
 bool readPdfNode(fz_context* ctx, pdf_obj* node, PdfNode& out) {
+    PDFMemoryWatch memory;
     out.isEntry = false;
     out.title[0] = 0;
     out.child = out.next = nullptr;
@@ -131,6 +136,7 @@ bool readPdfNode(fz_context* ctx, pdf_obj* node, PdfNode& out) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         return false;
     }
     return true;
@@ -164,6 +170,7 @@ PDFTarget resolveLink(fz_context* ctx, fz_document* doc, const char* uri) {
 PDFOutline::PDFOutline() : loaded_(false) {}
 
 bool PDFOutline::mayHaveEntries(PDFEngine& engine) const {
+    PDFMemoryWatch memory;
     if (loaded_) return !entries_.empty();
     if (!engine.pdf) return engine.outline != nullptr;
     fz_context* ctx = engine.ctx;
@@ -175,6 +182,7 @@ bool PDFOutline::mayHaveEntries(PDFEngine& engine) const {
         any = pdf_is_dict(ctx, pdf_dict_get(ctx, outlines, PDF_NAME(First)));
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         any = false;
     }
     return any;
@@ -233,6 +241,7 @@ void PDFOutline::loadOther(PDFEngine& engine) {
 }
 
 void PDFOutline::loadPdf(PDFEngine& engine) {
+    PDFMemoryWatch memory;
     fz_context* ctx = engine.ctx;
     pdf_document* doc = engine.pdf;
     pdf_obj* node = nullptr;
@@ -248,8 +257,19 @@ void PDFOutline::loadPdf(PDFEngine& engine) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         node = nullptr;
     }
+    try {
+        walkPdf(ctx, doc, node);
+    } catch (...) {
+        if (pageMap) pdf_drop_page_tree(ctx, doc);
+        throw;
+    }
+    if (pageMap) pdf_drop_page_tree(ctx, doc);
+}
+
+void PDFOutline::walkPdf(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
     std::vector<bool> seen;
     // Where the walk goes on once the entries below a node are done, one per level entered.
     std::vector<pdf_obj*> resume;
@@ -273,7 +293,6 @@ void PDFOutline::loadPdf(PDFEngine& engine) {
             node = read.next;
         }
     }
-    if (pageMap) pdf_drop_page_tree(ctx, doc);
 }
 
 PDFChapterPlace placeOfPage(PDFEngine& engine, int page) {

@@ -103,6 +103,7 @@ void PDFPageImage::drop() {
 }
 
 bool PDFPageImage::load(int number) {
+    PDFMemoryWatch memory;
     fz_context* ctx = engine_.ctx;
     dropWhole();
     setError("No error");
@@ -130,6 +131,7 @@ bool PDFPageImage::load(int number) {
     fz_catch(ctx) {
         fz_drop_page(ctx, page);
         pspDebugScreenPrintf("errLP1: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         setError(fz_caught_message(ctx));
         return false;
     }
@@ -159,6 +161,7 @@ void PDFPageImage::recalcScreenBox() {
 }
 
 fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool transform) {
+    PDFMemoryWatch memory;
     if (!page_) return nullptr;
     fz_context* ctx = engine_.ctx;
     fz_rect area = fz_make_rect(x, y, x + w, y + h);
@@ -184,6 +187,7 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
     fz_catch(ctx) {
         fz_drop_pixmap(ctx, pix);
         pspDebugScreenPrintf("errRT: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         setError(fz_caught_message(ctx));
         return nullptr;
     }
@@ -298,6 +302,7 @@ void PDFPageImage::clip(float& x, float& y) const {
 }
 
 bool PDFPageImage::findContentBox() {
+    PDFMemoryWatch memory;
     if (!page_) return false;
     if (contentBoxKnown_) return true;
     fz_context* ctx = engine_.ctx;
@@ -313,6 +318,7 @@ bool PDFPageImage::findContentBox() {
         fz_drop_device(ctx, dev);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         // Without the box the page fits by its width.
         box = fz_empty_rect;
     }

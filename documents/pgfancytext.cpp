@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "fzscreen.h"
 #include "markupentities.h"
 #include "pgcommands.h"
@@ -48,15 +50,16 @@ PGFancyText::~PGFancyText() {
 }
 
 void PGFancyText::open(const std::string& path, const std::string& name, char* bytes, int length, bool markup) {
-    fileName = path;
-    title = name;
-    opened = true;
     if (markup)
         parseHTML(bytes, length);
     else
         parseText(bytes, length);
     resetFonts();
     resizeView(FZScreen::kWidth, FZScreen::kHeight);
+    fileName = path;
+    title = name;
+    // Only now: a view that ran out of memory on the way stores no last view.
+    opened = true;
 }
 
 void PGFancyText::getFileName(std::string& name) {
@@ -146,28 +149,27 @@ unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int lengt
 }
 
 void PGFancyText::parseText(char* buffer, int length) {
-    std::string encoding = PGUser::options.txtTextCodepage;
-    page.layout().takeText(buffer, length, &encoding[0]);
+    page.takeText(buffer, length, PGUser::options.txtTextCodepage.c_str());
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
     // Markup is decoded before it is reduced, so that a character a reference stands for is
     // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
     // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
-    std::string encoding = PGUser::options.txtTextCodepage;
     int count = 0;
-    unsigned short* units = decodeTextInPlace(buffer, length, encoding.c_str(), count);
+    unsigned short* units = decodeTextInPlace(buffer, length, PGUser::options.txtTextCodepage.c_str(), count);
+    if (!units) throw std::bad_alloc();
     int reduced = 0;
-    unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
+    unsigned short* text = reduceMarkup(units, count, reduced);
     free(units);
-    if (!text) {
-        // Out of memory: an empty text rather than a view without one.
-        text = static_cast<unsigned short*>(calloc(2, sizeof(unsigned short)));
-        if (text) text[0] = 0xFEFF;
-        reduced = 0;
-    }
+    if (!text) throw std::bad_alloc();
     // The mark, the reduced units and the terminating 0 unit.
-    page.layout().setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
+    try {
+        page.setText(reinterpret_cast<char*>(text), 2 * (reduced + 2), "UTF-16LE");
+    } catch (...) {
+        free(text);
+        throw;
+    }
     free(text);
 }
 

@@ -45,7 +45,7 @@ public:
     int setPercent(int percent) override;
 
     void resizeView(int width, int height);
-    // Both take over `buffer`, which must come from malloc.
+    // Both take over `buffer`, which must come from malloc, and free it also when they throw.
     void parseText(char* buffer, int length);
     void parseHTML(char* buffer, int length);
     void resetFonts();
@@ -63,7 +63,8 @@ protected:
 
     // The end of every file view's creation: `bytes` (`length` of them, from malloc, taken)
     // read as text or reduced as markup, then laid out for the upright screen with the text
-    // preferences. The view is then open on the file at `path`, under `title`.
+    // preferences. The view is then open on the file at `path`, under `title`; memory running
+    // out on the way throws std::bad_alloc, the bytes freed and the view not open.
     void open(const std::string& path, const std::string& title, char* bytes, int length, bool markup);
 
     PGTextPage page;

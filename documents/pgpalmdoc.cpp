@@ -9,15 +9,20 @@ bool PGPalmDoc::isPalmDoc(std::string& path) {
 }
 
 PGPalmDoc* PGPalmDoc::create(std::string& path) {
-    PGPalmDoc* view = new (std::nothrow) PGPalmDoc();
-    if (!view) return nullptr;
-    int length = 0, isHtml = 0;
-    char* text = palmdoc_decode(path.c_str(), &length, &isHtml);
-    if (!text) {
+    PGPalmDoc* view = new PGPalmDoc();
+    try {
+        std::string title = "FIX PALMDOC TITLES";
+        int length = 0, isHtml = 0;
+        char* text = palmdoc_decode(path.c_str(), &length, &isHtml);
+        if (!text) {
+            view->release();
+            return nullptr;
+        }
+        view->open(path, title, text, length, isHtml == 1);
+    } catch (...) {
         view->release();
-        return nullptr;
+        throw;
     }
-    view->open(path, "FIX PALMDOC TITLES", text, length, isHtml == 1);
     return view;
 }
 

@@ -81,6 +81,13 @@ bool overBudget(size_t more, size_t less) {
     return more > kPoolBudget || kept > kPoolBudget - more;
 }
 
+unsigned long refusals = 0;
+
+void* refused() {
+    ++refusals;
+    return nullptr;
+}
+
 void* recorded(Header* h, size_t size) {
     h->size = size;
     h->generation = generation;
@@ -103,9 +110,9 @@ int PGPoolTable::operator[](void* block) const {
 }
 
 void* pgmalloc(void*, size_t size) {
-    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return nullptr;
+    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return refused();
     Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
-    return h ? recorded(h, size) : nullptr;
+    return h ? recorded(h, size) : refused();
 }
 
 void* pgrealloc(void*, void* block, size_t size) {
@@ -115,17 +122,17 @@ void* pgrealloc(void*, void* block, size_t size) {
         return nullptr;
     }
     if (!block) return pgmalloc(nullptr, size);
-    if (allocationRefused() || tooLarge(size)) return nullptr;
+    if (allocationRefused() || tooLarge(size)) return refused();
     Header* h = headerOf(block);
     bool live = h->generation == generation;
-    if (overBudget(size, live ? h->size : 0)) return nullptr;
+    if (overBudget(size, live ? h->size : 0)) return refused();
     // The heap may move the block, so its neighbours must not point at it meanwhile.
     if (live) PGPoolAccess::unlink(h);
     Header* moved = static_cast<Header*>(realloc(h, sizeof(Header) + size));
     if (!moved) {
         // A failed realloc leaves the old block alive and still recorded.
         if (live) PGPoolAccess::link(h);
-        return nullptr;
+        return refused();
     }
     return recorded(moved, size);
 }
@@ -147,6 +154,10 @@ void pgfree_all() {
         h = next;
     }
     PGPoolAccess::forgetAll();
+}
+
+unsigned long pgpool_refusals() {
+    return refusals;
 }
 
 void pgpool_reset() {

@@ -50,6 +50,10 @@ void pgfree(void* user, void* block);
 // The allocator record handed to MuPDF: pgmalloc, pgrealloc, pgfree.
 extern fz_alloc_context pgmem;
 
+// How many requests the pool has refused since the program started (the budget or the heap
+// spent): MuPDF reports some of them as other errors after trying again.
+unsigned long pgpool_refusals();
+
 // Frees every recorded block and empties the table.
 void pgfree_all();
 

@@ -18,6 +18,7 @@ float clampEm(float em) {
 }  // namespace
 
 int PGPDF::relayout(float em) {
+    PDFMemoryWatch memory;
     if (!engine->reflowable) return PG_CMD_NONE;
     fz_context* ctx = engine->ctx;
     PDFChapterPlace place = {0, 0};
@@ -26,6 +27,7 @@ int PGPDF::relayout(float em) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         place = PDFChapterPlace{0, 0};
     }
     image->drop();
@@ -35,6 +37,7 @@ int PGPDF::relayout(float em) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         if (engine->pages < 1) engine->pages = 1;
     }
     if (currentPage < 1) currentPage = 1;
@@ -57,12 +60,14 @@ int PGPDF::stepTextSize(int level) {
 }
 
 void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     PDFChapterPlace place = {0, 0};
     fz_var(place);
     fz_try(engine->ctx) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(engine->ctx) {
+        memory.check(engine->ctx);
         place = PDFChapterPlace{0, 0};
     }
     position["chapter"] = place.chapter;
@@ -74,6 +79,7 @@ void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
 // then at the page that now holds the stored place. View data without the place (a page view's
 // keys only) keeps today's size and goes to the stored page.
 int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     int rotation = position["rotation"];
     rotationLevel = rotation < 0 || rotation > 3 ? 0 : rotation;
     image->rotation = float(90 * rotationLevel);
@@ -87,6 +93,7 @@ int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
             page = pageOfPlace(*engine, place);
         }
         fz_catch(engine->ctx) {
+            memory.check(engine->ctx);
             page = 1;
         }
     }

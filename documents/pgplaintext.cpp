@@ -25,21 +25,29 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
 }
 
 PGPlainText* PGPlainText::create(std::string& path) {
-    PGPlainText* view = new (std::nothrow) PGPlainText();
-    if (!view) return nullptr;
+    PGPlainText* view = new PGPlainText();
+    std::string title = "FIX PLAIN TEXT TITLES";
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         view->release();
         return nullptr;
     }
     int count = 0;
+    PGLayoutMemoryWatch watch;
     char* buffer = readUpTo(f, kMaxBytes, count);
     fclose(f);
-    if (!buffer) {
+    // A text cut short for want of memory is not shown as if it were the file.
+    if (!buffer || watch.ranShort()) {
+        free(buffer);
         view->release();
-        return nullptr;
+        throw std::bad_alloc();
     }
-    view->open(path, "FIX PLAIN TEXT TITLES", buffer, count, isMarkup(path, buffer, count));
+    try {
+        view->open(path, title, buffer, count, isMarkup(path, buffer, count));
+    } catch (...) {
+        view->release();
+        throw;
+    }
     return view;
 }
 

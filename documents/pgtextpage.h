@@ -11,6 +11,19 @@
 
 class PGLayer;
 
+// The documents' memory rule (README) for the layout, which goes on with less when memory runs
+// out: a call after which the layout ran short (lMemoryShortfalls moved) throws std::bad_alloc,
+// so that a page never shows less than its text for want of memory.
+class PGLayoutMemoryWatch {
+public:
+    PGLayoutMemoryWatch() : before(lMemoryShortfalls) {}
+    bool ranShort() const { return lMemoryShortfalls != before; }
+    void check() const;
+
+private:
+    unsigned long before;
+};
+
 // The text preferences a page is laid out with.
 struct PGTextSettings {
     std::string font;  // "pagrel:builtin", or the path of a font file
@@ -37,6 +50,11 @@ public:
     // Lays the text out again when the preferences moved from what it was laid out with; false
     // when they did not.
     bool followPreferences();
+
+    // A new text, taken without drawing it (the frame draws it): decoded from `encoding` in the
+    // heap block `bytes` (from malloc, taken), or copied from `data`.
+    void takeText(char* bytes, int length, const char* encoding);
+    void setText(const char* data, int length, const char* encoding);
 
     // The layout's size: the screen's, turned by the rotation.
     void resize(int width, int height);

@@ -132,6 +132,7 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
         unsigned short* p = line.flow(width, next, format);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
+            ++lMemoryShortfalls;
             next = nullptr;
             break;
         }

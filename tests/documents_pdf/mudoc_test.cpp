@@ -2,6 +2,7 @@
 // books and pictures fitted to its height, and the broken variants of each.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "pdffixtures.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
+#include "pgdocumentfactory.h"
 #include "pgformat.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -250,18 +252,15 @@ TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
     EXPECT_FALSE(PGPDFProbe::pageError(view));
 }
 
-TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemorySaysSo) {
+TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemoryEndsOnTheErrorScreen) {
     // 3,000 x 3,000 pixels decode to 27 MB, more than the engine may hold.
-    ASSERT_TRUE(open("huge.png", pngPicture(3000, 3000, 0x00ff00)));
-    // The red error band across the middle, over the background.
-    unsigned band = pixel(20, 140);
-    EXPECT_GT(band & 0xff, 0xc0u) << std::hex << band;
-    EXPECT_LT((band >> 16) & 0xff, 0x80u) << std::hex << band;
-    EXPECT_EQ(pixel(20, 20), kBackground);
+    std::string path = writeFixture("huge.png", pngPicture(3000, 3000, 0x00ff00));
+    alloc_allocs.resetPeak();
+    EXPECT_EQ(nullptr, PGDocumentFactory::create(path));
+    EXPECT_STREQ("Error: not enough memory", PGDocumentFactory::openFailure());
     EXPECT_LE(alloc_allocs.peakBytes(), kPoolBudget);
-    view->release();
-    view = nullptr;
-    // The next document starts without the band.
+    EXPECT_TRUE(alloc_allocs.empty());
+    // The next document shows its picture.
     ASSERT_TRUE(open("small.png", pngPicture(30, 40, 0x00ff00)));
     EXPECT_EQ(pixel(240, 200), 0x00ff00u);
 }
@@ -344,17 +343,27 @@ TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (open(c.name, c.bytes)) {
+        bool gaveUp = false;
+        try {
+            open(c.name, c.bytes);
+        } catch (const std::bad_alloc&) {
+            gaveUp = true;
+        }
+        if (view) {
             // Opened: whatever it shows, it draws and pages without failing.
             alloc_allocs.resetPeak();
-            view->setCurrentPage(2);
-            view->updateContent();
-            int stride = 0;
-            drawnFrame(view, stride);
+            gaveUp = !asTheFrameDoes(view, [this] {
+                view->setCurrentPage(2);
+                view->updateContent();
+                int stride = 0;
+                drawnFrame(view, stride);
+            });
             EXPECT_LE(alloc_allocs.peakBytes(), kPoolBudget);
             view->release();
             view = nullptr;
         }
+        // Only what asks for more than the engine's budget runs out of memory.
+        EXPECT_EQ(strcmp(c.name, "bomb.cbz") == 0, gaveUp);
         EXPECT_TRUE(alloc_allocs.empty());
     }
 }

@@ -154,20 +154,29 @@ TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
     for (long allowance = 0;; ++allowance) {
         pgpool_fail_after(allowance);
         captureStderr();
-        PGPDF* v = PGPDF::create(path);
+        PGPDF* v = nullptr;
+        bool gaveUp = false;
+        try {
+            v = PGPDF::create(path);
+        } catch (const std::bad_alloc&) {
+            gaveUp = true;
+        }
         if (v) {
-            std::vector<PGDocument::ContentsEntry> entries;
-            v->getContents(entries);
-            read += !entries.empty();
-            v->goToContentsEntry(1);
-            v->updateContent();
-            v->setZoomToFitTextWidth();
-            v->updateContent();
-            int stride;
-            drawnFrame(v, stride);
+            gaveUp = !asTheFrameDoes(v, [v, &read] {
+                std::vector<PGDocument::ContentsEntry> entries;
+                v->getContents(entries);
+                read += !entries.empty();
+                v->goToContentsEntry(1);
+                v->updateContent();
+                v->setZoomToFitTextWidth();
+                v->updateContent();
+                int stride;
+                drawnFrame(v, stride);
+            });
         }
         capturedStderr();
         bool refused = pgpool_fail_after(-1) == 0;
+        EXPECT_TRUE(refused || !gaveUp) << allowance << ": given up with nothing refused";
         if (v) v->release();
         ASSERT_TRUE(alloc_allocs.empty()) << allowance;
         if (!refused) break;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,18 +166,28 @@ TEST_F(Views, LineFeedsOpenUnderEveryAddressLimit) {
         if (child == 0) {
             rlimit limit{inUse + ((rlim_t)mib << 20), inUse + ((rlim_t)mib << 20)};
             setrlimit(RLIMIT_AS, &limit);
-            PGPlainText* view = PGPlainText::create(path);
             int code = 0;
+            PGPlainText* view = nullptr;
+            // Memory running out anywhere is a std::bad_alloc for the view base to give the view
+            // up on, never a text shown shorter than the file.
+            try {
+                view = PGPlainText::create(path);
+                if (view) {
+                    view->screenDown();
+                    view->setZoomLevel(2);
+                    view->setCurrentPage(4000000);
+                    view->screenDown();
+                    // With room enough every line feed is a page.
+                    if (mib >= 24 && view->getTotalPages() != 4194304) code = 2;
+                } else {
+                    code = 3;
+                }
+            } catch (const std::bad_alloc&) {
+                if (mib >= 24) code = 4;
+            }
             if (view) {
-                view->screenDown();
-                view->setZoomLevel(2);
-                view->setCurrentPage(4000000);
-                view->screenDown();
-                // With room enough every line feed is a page.
-                if (mib >= 24 && view->getTotalPages() != 4194304) code = 2;
+                view->giveUp();
                 view->release();
-            } else if (mib >= 24) {
-                code = 3;
             }
             _exit(code);
         }
