@@ -87,6 +87,9 @@ char* bytesInBlock(char* block, size_t len) {
 size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
     iconv_t converter = iconv_open("UTF-16LE", encoding);
     if (converter == (iconv_t)-1) {
+        // A conversion that always exists failing too means there was no memory for one (the
+        // C library reports it as an unknown conversion): the text would be shown wrong.
+        if (!converterKnown("UTF-8")) ++lMemoryShortfalls;
         memmove(block, in, len & ~(size_t)1);
         return len / 2;
     }
