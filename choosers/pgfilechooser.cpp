@@ -9,8 +9,8 @@
 
 namespace {
 
-const int kFolderBit = 0x1000;
-const int kRegularFileBit = 0x2000;
+const int kFolderBit = FZDirent::kFolder;
+const int kRegularFileBit = FZDirent::kRegularFile;
 // The longest path the program's buffers take; a folder past it is not opened.
 const size_t kMaxPathBytes = 1024;
 
