@@ -115,6 +115,95 @@ TEST(KeptFiles, AStoreWhoseReadRunsOutOfMemoryIsKeptAsideAndTheRunGoesOn) {
     EXPECT_NE(store.find("<file filename=\"ms0:" + kHome + "/0.txt\">"), std::string::npos) << store;
 }
 
+namespace {
+
+enum class Medium { readOnly, full };
+
+// The program run twice (the second a restart) with the stick on a small file system of its
+// own, made read-only or filled up after `seed` (a folder laid out as a stick) is copied in. It
+// lives in a mount namespace of its own, so nothing of it outlives the shell; afterwards the
+// program's folder is copied to `kept`. The run's status is 77 when this machine allows no such
+// file system.
+void runOnOwnMedium(Medium medium, const std::string& seed, const std::string& script1, const std::string& script2,
+                    const std::string& kept, e2e::Run& run) {
+    e2e::TempFolder mountPoint, work;
+    e2e::writeFile(work.file("script1"), script1);
+    e2e::writeFile(work.file("script2"), script2);
+    std::string m = mountPoint.path();
+    std::string program = std::string("PAGREL_HEADLESS=1 PAGREL_MS0=") + m + " TMPDIR=" + work.path() + " " PAGREL_PATH;
+    std::string body = "set -e\n"
+                       "mount -t tmpfs -o size=256k tmpfs " + m + " || exit 77\n"
+                       "cp -a " + seed + "/. " + m + "/\n" +
+                       (medium == Medium::readOnly ? "mount -o remount,ro " + m + "\n"
+                                                   : "dd if=/dev/zero of=" + m + "/filler bs=1k 2>/dev/null || true\n") +
+                       "PAGREL_INPUT=" + work.file("script1") + " " + program + " >" + work.file("out1") + " 2>&1\n" +
+                       "PAGREL_INPUT=" + work.file("script2") + " " + program + " >" + work.file("out2") + " 2>&1\n" +
+                       "cp -a " + m + kHome + "/. " + kept + "/\n";
+    e2e::writeFile(work.file("body.sh"), body);
+    run = e2e::runShell("unshare -m sh " + work.file("body.sh"), 120);
+    run.out += e2e::readFile(work.file("out1")) + e2e::readFile(work.file("out2"));
+}
+
+int differing(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (a.at(x, y) != b.at(x, y)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// On a full or a read-only stick a bookmark added showed in the list and was gone after a
+// restart, and nothing said the save had failed. Now the banner says so, the list shows what
+// was stored, before and after the restart, and the file is as it was.
+TEST(FailedSaves, OnAFullOrReadOnlyStickTheBannerSaysSoAndTheListShowsWhatWasStored) {
+    const std::string store =
+        "<bookmarks version=\"2\">\n"
+        "    <file filename=\"ms0:/docs/book.txt\">\n"
+        "        <bookmark title=\"t\" page=\"0\" createdon=\"\">\n"
+        "            <viewdata key=\"paragraph\" value=\"0\" />\n"
+        "        </bookmark>\n"
+        "    </file>\n"
+        "</bookmarks>\n";
+    const std::string prefs = "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n";
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "word" + std::to_string(i) + " some more words of text to read\n";
+    e2e::Image banners[2];
+    for (Medium medium : {Medium::readOnly, Medium::full}) {
+        SCOPED_TRACE(medium == Medium::readOnly ? "read-only" : "full");
+        e2e::TempFolder seed, kept, snaps;
+        for (const char* f : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"}) mkdir((seed.path() + f).c_str(), 0755);
+        e2e::writeFile(seed.file("docs/book.txt"), text);
+        e2e::writeFile(seed.path() + kHome + "/user.xml", prefs);
+        e2e::writeFile(seed.path() + kHome + "/bookmark.xml", store);
+        auto snap = [&snaps](const char* name) { return "snap " + snaps.file(name) + ".png\n"; };
+        // Open the book, the toolbar (its bookmark menu is first), "Add bookmark"; then Start, and
+        // out of the menu the toolbar once more.
+        const std::string open = "3\n" + press("circle") + press("circle") + "10\n" + press("select");
+        std::string first = open + snap("before") + press("circle") + "2\n" + snap("banner") + "80\n" + snap("list") +
+                            press("start") + press("down", 4) + press("circle");
+        std::string second = open + snap("restart") + press("start") + press("down", 4) + press("circle");
+        e2e::Run r;
+        runOnOwnMedium(medium, seed.path(), first, second, kept.path(), r);
+        if (r.status == 77) GTEST_SKIP() << "this machine allows no file system of the test's own (needs root)";
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+        EXPECT_EQ(e2e::readFile(kept.file("bookmark.xml")), store) << "the file holds what it held";
+        EXPECT_NE(r.out.find("cannot save prefs to"), std::string::npos) << r.out;
+        e2e::Image before = e2e::readPng(snaps.file("before.png")), banner = e2e::readPng(snaps.file("banner.png")),
+                   list = e2e::readPng(snaps.file("list.png")), restart = e2e::readPng(snaps.file("restart.png"));
+        ASSERT_TRUE(before.ok() && banner.ok() && list.ok() && restart.ok());
+        // The banner across the top of the page.
+        EXPECT_GT(differing(before, banner, 0, 0, 480, 24), 500);
+        // The bookmark menu, once the banner is gone and after the restart, as before the add.
+        EXPECT_EQ(differing(before, list, 0, 24, 200, 272), 0);
+        EXPECT_EQ(differing(before, restart, 0, 24, 200, 272), 0);
+        banners[medium == Medium::full] = banner;
+    }
+    EXPECT_EQ(differing(banners[0], banners[1], 0, 0, 480, 24), 0) << "one banner for both";
+}
+
 // bookmark.xml.tmp or user.xml.tmp linked, hard or symbolically, to a file outside the stick made
 // the next save overwrite that file. Saves now write only into files they made.
 TEST(KeptFiles, ATemporaryFileLinkedOutsideTheStickLeavesThatFileByteForByteAsItWas) {
