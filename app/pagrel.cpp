@@ -11,6 +11,7 @@
 #include "pgcolorchooser.h"
 #include "pgcommands.h"
 #include "pgdocument.h"
+#include "pgdocumentfactory.h"
 #include "pgfilechooser.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
@@ -114,14 +115,14 @@ void openDocument(std::string path) {
     loading->release();
 
     FZScreen::setSpeed(5);
-    PGDocument* document = PGDocument::create(path);
+    PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
     if (document) {
         layers.push(document);
     } else {
         PGLogo* error = PGLogo::create();
         error->setError(true);
-        error->setErrorText(PGDocument::openFailure());
+        error->setErrorText(PGDocumentFactory::openFailure());
         layers.push(error);
     }
     redraw = true;

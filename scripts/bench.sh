@@ -30,8 +30,8 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPA
 targets="pdf_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench idleloop pagrel"
 # Benchmarks that print a table of their own.
 own=""
-for f in benchmarks/*_hand.cmake; do
-    [ -f "$f" ] && own="$own $(basename "$f" .cmake)"
+for f in benchmarks/*_hand.cpp; do
+    [ -f "$f" ] && own="$own $(basename "$f" .cpp)"
 done
 cmake --build build-bench -j4 --target $targets $own >/dev/null
 

@@ -1,7 +1,7 @@
 // Desktop-only controls and readings of the stand-in, for tests and tools. The program itself
 // never includes this header.
-#ifndef PAGREL_HOST_PAGRELHOST_H
-#define PAGREL_HOST_PAGRELHOST_H
+#ifndef PAGREL_HOST_TESTING_PAGRELHOST_H
+#define PAGREL_HOST_TESTING_PAGRELHOST_H
 
 #include <stdint.h>
 

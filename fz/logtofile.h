@@ -1,6 +1,6 @@
 // The program's log file, log.txt in the base folder.
-#ifndef PAGREL_APP_LOGTOFILE_H
-#define PAGREL_APP_LOGTOFILE_H
+#ifndef PAGREL_FZ_LOGTOFILE_H
+#define PAGREL_FZ_LOGTOFILE_H
 
 // Appends `text` and a carriage return and line feed; the file is closed again at once so
 // that the line is on the medium even if the program dies afterwards.
