@@ -59,18 +59,34 @@ kib() { echo "$1" | awk '{ printf "%.0f KiB", $1 / 1024 }'; }
 loader_bytes="$("$triplet-size" -A "$image" | awk '$1 ~ /^\.(dynsym|dynstr|hash|gnu\.hash|gnu\.version|gnu\.version_r|rel\.dyn|got|MIPS\.stubs|dynamic|interp)$/ { n += $2 } END { print n + 0 }')"
 image_bytes="$(wc -c < "$image")"
 libc_bytes="$(wc -c < "$build/libc-part")"
-whole_bytes=$((image_bytes - loader_bytes + libc_bytes))
+# A library Debian ships without an archive stays shared: it is counted whole.
+shared_bytes=0
+shared_names=""
+for name in $("$triplet-readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    case "$name" in ld.so.*|libc.so.*|libm.so.*|libpthread.so.*|libdl.so.*|librt.so.*|libSDL2-*) continue ;; esac
+    file="$(find "$root/usr/lib/$triplet" "$root/lib/$triplet" -name "$name" | head -1)"
+    "$triplet-strip" -o "$build/shared-part" "$file"
+    shared_bytes=$((shared_bytes + $(wc -c < "$build/shared-part")))
+    shared_names="$shared_names $name"
+done
+whole_bytes=$((image_bytes - loader_bytes + libc_bytes + shared_bytes))
 echo
 echo "Program image (stripped, MIPS): $image_bytes bytes ($(kib "$image_bytes")), $image"
 echo "  less the tables of the shared C library's loader: $(kib "$loader_bytes")"
 echo "  plus the C library linked in: $(kib "$libc_bytes") (a static program taking what the image calls from it)"
+if [ -n "$shared_names" ]; then
+    echo "  plus the shared libraries without an archive, whole:$shared_names, $(kib "$shared_bytes")"
+fi
 echo "  the whole static image: $whole_bytes bytes ($(kib "$whole_bytes")); at most $IMAGE_LIMIT allowed"
 "$triplet-size" -A "$image" | awk '$1 == ".bss" || $1 == ".sbss" { bss += $2 }
     END { printf "  zeroed memory it takes besides when loaded: %.0f KiB\n", bss / 1024 }'
 echo "Largest parts (code and data, by library):"
 awk -v top="$top/" '
-    # Output sections whose bytes are in the file, less the loader tables.
-    /^\.[A-Za-z_.0-9]+/ { section = $1; counted = (section !~ /^\.(bss|sbss|tbss|debug|comment|stab|mdebug|pdr|gnu|MIPS|reginfo|dyn|hash|rel|got|interp)/) }
+    # Output sections whose bytes are in the file, less the loader tables; the map lists them
+    # after the archive members it took and the sections it dropped.
+    /^Linker script and memory map/ { mapped = 1 }
+    !mapped { next }
+    /^\.[A-Za-z_.0-9]+([ \t]|$)/ { section = $1; counted = (section !~ /^\.(bss|sbss|tbss|debug|comment|stab|mdebug|pdr|gnu|MIPS|reginfo|dyn|hash|rel|got|interp)/) }
     !counted { next }
     # An input section: "NAME ADDRESS SIZE FILE", or "ADDRESS SIZE FILE" after a long name.
     /^ [^ *]/ && NF >= 4 && $2 ~ /^0x/ && $3 ~ /^0x/ { add(hex($3), $4); next }

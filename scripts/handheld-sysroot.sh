@@ -20,11 +20,12 @@ triplet=mipsel-linux-gnu
 # headers for SDL's window information).
 DEV_PACKAGES="libfreetype-dev libpng-dev zlib1g-dev libtinyxml-dev libsdl2-dev libgtest-dev
 libjbig2dec0-dev libopenjp2-7-dev libjpeg62-turbo-dev libgumbo-dev libbrotli-dev libuchardet-dev
-libx11-dev x11proto-dev"
+libunistring-dev libunibreak-dev libhyphen-dev libx11-dev x11proto-dev"
 # What the binaries load when they run: the C library (with its loader and character set
-# converters) and the stand-in's window library, SDL, with their dependencies. Everything else
-# is linked in.
-RUNTIME_PACKAGES="libc6 libsdl2-2.0-0"
+# converters), the stand-in's window library, SDL, and libunibreak, which Debian ships without
+# an archive (its source is not to be had), with their dependencies. Everything else is linked
+# in.
+RUNTIME_PACKAGES="libc6 libsdl2-2.0-0 libunibreak1"
 
 MUPDF_FLAGS="-DTOFU -DTOFU_CJK -DTOFU_SIL -DNO_CJK -DFZ_ENABLE_JS=0 -DFZ_ENABLE_ICC=0"
 # HarfBuzz as MuPDF's release build is compiled, both as code for a program at a fixed place (as

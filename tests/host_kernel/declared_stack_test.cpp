@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pspthreadman.h>
 #include <stddef.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,14 +30,15 @@ int deepEntry(SceSize, void*) {
     return 0;
 }
 
-// Starts a thread named "deep" with `stack` bytes that goes `depth` bytes down; the start
-// returns once the thread has ended.
+// Starts a thread named "deep" with `stack` bytes that goes `depth` bytes down, and ends the
+// process with status 0 when the thread came back, 1 when it did not start.
 void runDeepThread(int stack, size_t depth) {
     wantedDepth = depth;
     cameBack = false;
     SceUID thread = sceKernelCreateThread("deep", deepEntry, 17, stack, 0, nullptr);
-    ASSERT_GT(thread, 0);
-    ASSERT_EQ(sceKernelStartThread(thread, 0, nullptr), 0);
+    // The start returns once the thread has ended.
+    bool started = thread > 0 && sceKernelStartThread(thread, 0, nullptr) == 0;
+    _exit(started && cameBack ? 0 : 1);
 }
 
 struct Case {
@@ -49,13 +51,13 @@ struct Case {
 const Case kCases[] = {{4000, 2500, 4000}, {16384, 14000, 16384}, {65536, 62000, 65536}};
 
 TEST(DeclaredStack, AThreadRunsWithinItsStackAndOverflowsJustPastIt) {
-    // Forked without a new program, which works under an emulator too.
+    // Each thread starts in a process of its own, forked without a new program, which works
+    // under an emulator too; the test's own process never has a second thread to fork with.
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const Case& c : kCases) {
-        runDeepThread(c.stack, c.fits);
-        EXPECT_TRUE(cameBack) << c.stack;
-        EXPECT_DEATH(runDeepThread(c.stack, c.overruns), "stack overflow in thread \"deep\".*"
-                                                          + std::to_string(c.stack) + " bytes")
+        EXPECT_EXIT(runDeepThread(c.stack, c.fits), ::testing::ExitedWithCode(0), "") << c.stack;
+        EXPECT_DEATH(runDeepThread(c.stack, c.overruns),
+                     "stack overflow in thread \"deep\".*" + std::to_string(c.stack) + " bytes")
             << c.stack;
     }
 }
