@@ -18,8 +18,9 @@
 #include "pgmainmenu.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "pgversion.h"
 
-PSP_MODULE_INFO("Pagrel", 0, 0, 7);
+PSP_MODULE_INFO("Pagrel", 0, PAGREL_VERSION_MAJOR, PAGREL_VERSION_MINOR);
 // Several times the deepest the tests reach (about 30 KiB on MIPS, 43 KiB on x86-64), for what
 // real documents nest; the stand-in runs the main thread on exactly this.
 PSP_MAIN_THREAD_STACK_SIZE_KB(256);
@@ -111,7 +112,7 @@ void openDocument(std::string path) {
     FZScreen::checkEvents();
     loading->release();
 
-    FZScreen::setSpeed(5);
+    FZScreen::setSpeed(FZScreen::kSpeedStandard);
     PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
     if (document) {

@@ -2,8 +2,10 @@
 // button, as tall as the button's repeat counter, and prints the counters of every frame.
 // A fresh press of Home returns from main with status 3, one of Hold calls exit(4): two of the
 // ways out whose clean-up the tests check. With the argument "no-callbacks" it registers no
-// system callbacks; with "deep" and a number N it first goes N KiB down the stack of its main
-// thread, which it declares as 64 KiB.
+// system callbacks; with "fill-heap" it takes, once started, every block the heap still hands
+// out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap); with "deep"
+// and a number N it first goes N KiB down the stack of its main thread, which it declares as
+// 64 KiB.
 #include <pspkernel.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +22,27 @@ PSP_MODULE_INFO("fzdemo", 0, 1, 1);
 PSP_MAIN_THREAD_STACK_SIZE_KB(64);
 
 namespace {
+
+bool hasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], name) == 0) return true;
+    }
+    return false;
+}
+
+// Chained through their first bytes, so that holding them takes nothing more.
+void fillHeap() {
+    void* chain = nullptr;
+    long long taken = 0;
+    for (size_t size = 1 << 20; size >= sizeof(void*); size /= 2) {
+        while (void* block = malloc(size)) {
+            *static_cast<void**>(block) = chain;
+            chain = block;
+            taken += static_cast<long long>(size);
+        }
+    }
+    printf("heap filled after %lld bytes\n", taken);
+}
 
 void bar(float x0, float y0, float x1, float y1, unsigned color) {
     FZScreen::ambientColor(color);
@@ -45,7 +68,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && strcmp(argv[1], "deep") == 0) {
         descend(static_cast<const char*>(__builtin_frame_address(0)), static_cast<size_t>(atoi(argv[2])) * 1024);
     }
-    if (!(argc > 1 && strcmp(argv[1], "no-callbacks") == 0)) FZScreen::setupCallbacks();
+    if (!hasArgument(argc, argv, "no-callbacks")) FZScreen::setupCallbacks();
     FZScreen::open(argc, argv);
     FZScreen::setupCtrl();
     printf("base %s\n", FZScreen::basePath());
@@ -54,12 +77,13 @@ int main(int argc, char** argv) {
     // The memory stick, listed and written through its handheld names.
     std::vector<FZDirent> entries;
     printf("ms0 listing %d:", FZScreen::dirContents(const_cast<char*>("ms0:/"), entries));
-    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & 0x1000 ? "/" : "");
+    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & FZDirent::kFolder ? "/" : "");
     printf("\n");
     if (FILE* f = fopen("ms0:/PSP/GAME/PAGREL/written.txt", "w")) {
         fputs("through ms0:\n", f);
         fclose(f);
     }
+    if (hasArgument(argc, argv, "fill-heap")) fillHeap();
     for (int frame = 0;; ++frame) {
         int* reps = FZScreen::ctrlReps();
         FZScreen::startDirectList();
