@@ -18,8 +18,9 @@
 #include "pgmainmenu.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "pgversion.h"
 
-PSP_MODULE_INFO("Pagrel", 0, 0, 7);
+PSP_MODULE_INFO("Pagrel", 0, PAGREL_VERSION_MAJOR, PAGREL_VERSION_MINOR);
 
 namespace {
 
@@ -30,10 +31,7 @@ bool redraw = true;
 int reloadCountdown = 0;
 
 void startLog() {
-    FILE* f = openLog(true);
-    if (!f) return;
-    fputs("Begin of log:\r\n", f);
-    fclose(f);
+    beginLog("Begin of log:");
 }
 
 // Four bytes decide: a Windows bitmap font starts with "MZ", a TrueType font with 0 1 0 0.
@@ -111,7 +109,7 @@ void openDocument(std::string path) {
     FZScreen::checkEvents();
     loading->release();
 
-    FZScreen::setSpeed(5);
+    FZScreen::setSpeed(FZScreen::kSpeedStandard);
     PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
     if (document) {
