@@ -96,6 +96,9 @@ const host::ScriptStep& nextScriptSample(Script& s) {
             }
             break;
         case host::ScriptStep::Type: {
+            // The presses, and the program's working out of them, are the script's: a scripted
+            // run's heap is the one it would have without them.
+            host::OwnHeapScope own;
             std::string error;
             if (!host::typingSamples(step, s.typing, error)) host::stopRun(error);
             s.typed = 0;

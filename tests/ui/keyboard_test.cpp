@@ -457,6 +457,22 @@ TEST_F(Keyboard, AMaskedTextShowsBulletsAndUnmaskedItsLetters) {
     EXPECT_NE(fieldOf(true, "abc"), fieldOf(true, "abcd"));
 }
 
+TEST_F(Keyboard, ItsGlyphsTakeSixtyFiveKilobytesWhileOpenAndNothingAfter) {
+    open();
+    keyboard->release();
+    keyboard = nullptr;
+    int before = FZScreen::getUsedMemory();
+    open();
+    int shown = FZScreen::getUsedMemory();
+    keyboard->release();
+    keyboard = nullptr;
+    int after = FZScreen::getUsedMemory();
+    // A 256 x 256 atlas of 8-bit coverage with its palette, and the layer.
+    EXPECT_GT(shown - before, 64 * 1024);
+    EXPECT_LT(shown - before, 68 * 1024);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(Keyboard, FramesAllocateNothing) {
     for (int i = 0; i < 8; ++i) history.add((std::string(60, 'h') + std::to_string(i)).c_str());
     for (bool masked : {false, true}) {
