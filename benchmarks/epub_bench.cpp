@@ -10,6 +10,8 @@
 // heap over its run and the allocation calls per step.
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
+
 #include <map>
 #include <string>
 
@@ -98,11 +100,14 @@ public:
     float em = 0;
 };
 
-// The view's engine heap, which its store trim weighs against PGPDF::kEngineHeapTarget: at
-// the end of the run, and its peak over the run.
-void reportEngine(benchmark::State& state) {
-    state.counters["engine_MiB"] = double(alloc_allocs.bytes()) / (1 << 20);
-    state.counters["engine_peak_MiB"] = double(alloc_allocs.peakBytes()) / (1 << 20);
+// The view's engine heap, which its store trim weighs against PGPDF::kEngineHeapTarget, at the
+// end of the run and its peak over the run, and the book's pages, as the label (every case of a
+// run must have the same counters).
+void labelEngine(benchmark::State& state, int pages) {
+    char label[96];
+    snprintf(label, sizeof label, "%d pages; engine heap %.2f MiB at the end and %.2f at most", pages,
+             double(alloc_allocs.bytes()) / (1 << 20), double(alloc_allocs.peakBytes()) / (1 << 20));
+    state.SetLabel(label);
 }
 
 PGPDF* openView(const EpubBook& book) {
@@ -127,8 +132,7 @@ void turnView(benchmark::State& state, EpubBook book) {
         view->updateContent();
     }
     meter.report(state);
-    reportEngine(state);
-    state.counters["pages"] = pages;
+    labelEngine(state, pages);
     view->release();
 }
 
@@ -139,7 +143,6 @@ void turnBare(benchmark::State& state, EpubBook book, size_t store) {
     bare.show(0);
     for (auto _ : state) bare.show((bare.current + 1) % bare.pages);
     meter.report(state);
-    state.counters["pages"] = bare.pages;
 }
 
 void resizeView(benchmark::State& state, EpubBook book) {
@@ -160,7 +163,7 @@ void resizeView(benchmark::State& state, EpubBook book) {
         em = nextEm(em, larger);
         larger = !larger;
     }
-    reportEngine(state);
+    labelEngine(state, view->getTotalPages());
     std::map<std::string, int> place;
     view->getBookmarkPosition(place);
     if (place["textSize"] != int(em)) state.SkipWithError("the view's text size is not the baseline's");
@@ -192,12 +195,10 @@ void openViewFirstPage(benchmark::State& state, EpubBook book) {
             break;
         }
         // Closing writes the last view into the bookmarks file, which is no part of opening.
-        state.counters["pages"] = view->getTotalPages();
         view->release();
         state.ResumeTiming();
     }
     meter.report(state);
-    state.counters["file_MB"] = book.bytes / 1e6;
 }
 
 void openBareFirstPage(benchmark::State& state, EpubBook book, size_t store) {
