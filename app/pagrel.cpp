@@ -11,6 +11,7 @@
 #include "pgcolorchooser.h"
 #include "pgcommands.h"
 #include "pgdocument.h"
+#include "pgdocumentfactory.h"
 #include "pgfilechooser.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
@@ -29,10 +30,7 @@ bool redraw = true;
 int reloadCountdown = 0;
 
 void startLog() {
-    FILE* f = openLog(true);
-    if (!f) return;
-    fputs("Begin of log:\r\n", f);
-    fclose(f);
+    beginLog("Begin of log:");
 }
 
 // Four bytes decide: a Windows bitmap font starts with "MZ", a TrueType font with 0 1 0 0.
@@ -111,14 +109,14 @@ void openDocument(std::string path) {
     loading->release();
 
     FZScreen::setSpeed(5);
-    PGDocument* document = PGDocument::create(path);
+    PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
     if (document) {
         layers.push(document);
     } else {
         PGLogo* error = PGLogo::create();
         error->setError(true);
-        error->setErrorText(PGDocument::openFailure());
+        error->setErrorText(PGDocumentFactory::openFailure());
         layers.push(error);
     }
     redraw = true;

@@ -1,7 +1,7 @@
 // The layer that shows an open document: the base of every document view. It owns what all
 // documents share: the per-frame update order, the key bindings, the toolbar with its four
-// menus, the banner and start hint, the page label and status line, the last view, and the
-// factory that picks the view for a file.
+// menus, the banner and start hint, the page label and status line, and the last view. The
+// factory that picks the view for a file is pgdocumentfactory.h.
 #ifndef PAGREL_DOCUMENTS_PGDOCUMENT_H
 #define PAGREL_DOCUMENTS_PGDOCUMENT_H
 
@@ -42,11 +42,6 @@ public:
         int page;           // 0 when the target is no page of this document
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
-
-    // The factory: a new view holding one reference, or null when no view can open the file.
-    static PGDocument* create(std::string& path);
-    // What the error screen says about the last file the factory could not open.
-    static const char* openFailure();
 
     int update(unsigned int buttons) override;
     void render() override;

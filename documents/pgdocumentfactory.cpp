@@ -1,3 +1,5 @@
+#include "pgdocumentfactory.h"
+
 #include "pgdocument.h"
 
 #include "pgbookmark.h"
@@ -12,13 +14,13 @@ const char* failure = "Error: invalid or corrupted file";
 
 }  // namespace
 
-const char* PGDocument::openFailure() {
+const char* PGDocumentFactory::openFailure() {
     return failure;
 }
 
 // PDF and Palm DOC first; then what MuPDF opens besides PDF (EPUB, comic books, XPS, pictures),
 // told by the bytes; anything else is read as text.
-PGDocument* PGDocument::create(std::string& path) {
+PGDocument* PGDocumentFactory::create(std::string& path) {
     PGDocument* doc = nullptr;
     failure = "Error: invalid or corrupted file";
     if (PGPDF::isPDF(path)) {

@@ -227,6 +227,8 @@ void PGFancyText::resetFonts() {
     layout.border = o.borders;
     std::string codepage = o.txtFontCodepage;
     std::string font = o.txtFont;
+    // What a chosen font lacks comes from the built-in one.
+    layout.setFallbackFont(res_txtfont, size_res_txtfont);
     if (font == kBuiltinFont || layout.setFontFile(&font[0], o.txtSize, &codepage[0]) != 0)
         layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, o.txtSize, &codepage[0]);
     layout.setLinesGap(o.linesGap);

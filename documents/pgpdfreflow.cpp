@@ -186,7 +186,7 @@ int PGPDFReflow::lineHeight() {
 }
 
 int PGPDFReflow::zoomBy(int step) {
-    int position = layout.position();
+    // The layout keeps the reading position through the step and the font set-up after it.
     if (step > 0)
         layout.zoomIn();
     else if (step < 0)
@@ -199,7 +199,6 @@ int PGPDFReflow::zoomBy(int step) {
         // The text views would otherwise lay themselves out again for a size they already have.
         updateContent();
     }
-    layout.setPosition(position);
     dirty = true;
     return PG_CMD_REDRAW;
 }

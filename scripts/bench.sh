@@ -34,8 +34,8 @@ targets="pdf_bench epub_bench pdfopen_bench pdfreflow_bench frame_bench textmem_
 # Benchmarks that print a table of their own.
 own=""
 if [ -z "$BENCH_FILTER" ]; then
-    for f in benchmarks/*_hand.cmake; do
-        [ -f "$f" ] && own="$own $(basename "$f" .cmake)"
+    for f in benchmarks/*_hand.cpp; do
+        [ -f "$f" ] && own="$own $(basename "$f" .cpp)"
     done
 fi
 cmake --build build-bench -j4 --target $targets $own >/dev/null

@@ -16,12 +16,13 @@ apt_dir="$top/build/sysroot-i386.apt"
 # window information).
 DEV_PACKAGES="libmupdf-dev libfreetype-dev libpng-dev zlib1g-dev libtinyxml-dev libsdl2-dev
 libgtest-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg62-turbo-dev libgumbo-dev
-libmujs-dev libbrotli-dev libglib2.0-dev libgraphite2-dev libpcre2-dev libuchardet-dev libx11-dev x11proto-dev"
+libmujs-dev libbrotli-dev libglib2.0-dev libgraphite2-dev libpcre2-dev libuchardet-dev libx11-dev x11proto-dev
+libunistring-dev libunibreak-dev libhyphen-dev"
 # Shared libraries the binaries load, the C library (with its loader and character set
 # converters) and the sanitizers' runtimes included; their dependencies are added.
 RUNTIME_PACKAGES="libc6 libstdc++6 libgcc-s1 libasan8 libubsan1 libfreetype6 libpng16-16 zlib1g
 libtinyxml2.6.2v5 libsdl2-2.0-0 libharfbuzz0b libjbig2dec0 libopenjp2-7 libjpeg62-turbo libgumbo1
-libmujs2 libbrotli1 libuchardet0"
+libmujs2 libbrotli1 libuchardet0 libunistring2 libunibreak1 libhyphen0"
 
 # The cross compiler (g++-i686-linux-gnu).
 ./scripts/install-deps.sh

@@ -20,12 +20,22 @@ const unsigned char* sourceRow(const FT_Bitmap& b, int r) {
     return b.buffer + (b.pitch < 0 ? (int)b.rows - 1 - r : r) * stride;
 }
 
+// Copies `count` pixels, or keeps the darker of each pair when drawing `over`.
+inline void put(unsigned char* dest, const unsigned char* src, int count, bool over) {
+    if (!over) {
+        memcpy(dest, src, count);
+        return;
+    }
+    for (int i = 0; i < count; i++)
+        if (src[i] > dest[i]) dest[i] = src[i];
+}
+
 // Writes `count` pixels of `src` at column `x` of a row of `pitch` pixels, dropping those
 // outside the row.
-void putClipped(unsigned char* row, int pitch, int x, const unsigned char* src, int count) {
+void putClipped(unsigned char* row, int pitch, int x, const unsigned char* src, int count, bool over) {
     int from = x < 0 ? -x : 0;
     int to = x + count > pitch ? pitch - x : count;
-    if (from < to) memcpy(row + (x + from), src + from, to - from);
+    if (from < to) put(row + (x + from), src + from, to - from, over);
 }
 
 }  // namespace
@@ -44,9 +54,9 @@ void drawBitmap(unsigned char* pen, int pitch, LBitmap& glyph, const LClip* clip
         for (int r = 0; r < rows; r++, dest += pitch) {
             const unsigned char* src = sourceRow(b, r);
             if (mono)
-                for (int k = 0; k < rowBytes; k++) memcpy(dest + 8 * k, monoExpandTable[src[k]], 8);
+                for (int k = 0; k < rowBytes; k++) put(dest + 8 * k, monoExpandTable[src[k]], 8, glyph.over);
             else
-                memcpy(dest, src, b.width);
+                put(dest, src, (int)b.width, glyph.over);
         }
         return;
     }
@@ -66,16 +76,16 @@ void drawBitmap(unsigned char* pen, int pitch, LBitmap& glyph, const LClip* clip
         unsigned char* row = clip->page + (size_t)y * pitch;
         const unsigned char* src = sourceRow(b, r);
         if (!mono) {
-            putClipped(row, pitch, x, src, (int)b.width);
+            putClipped(row, pitch, x, src, (int)b.width, glyph.over);
             continue;
         }
         for (int k = 0; k < rowBytes; k++) {
             int column = x + 8 * k;
             if (column >= pitch) break;
             if (column >= 0 && column + 8 <= pitch)
-                memcpy(row + column, monoExpandTable[src[k]], 8);
+                put(row + column, monoExpandTable[src[k]], 8, glyph.over);
             else
-                putClipped(row, pitch, column, monoExpandTable[src[k]], 8);
+                putClipped(row, pitch, column, monoExpandTable[src[k]], 8, glyph.over);
         }
     }
 }

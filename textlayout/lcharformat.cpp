@@ -4,6 +4,7 @@
 
 #include FT_BITMAP_H
 #include FT_FONT_FORMATS_H
+#include FT_WINFONTS_H
 
 #include <algorithm>
 #include <new>
@@ -16,8 +17,6 @@ namespace {
 
 const int kSpace = 32;
 const int kTab = 9;
-const int kMaxSteppedSize = 40;  // increase stops above this
-const int kMinSteppedSize = 5;   // decrease stops below this
 
 // Sizes and lines gaps come from the preferences as they are; metrics built from them stop
 // at the ends of int rather than wrapping into nonsense of the other sign.
@@ -31,18 +30,36 @@ void setPixelSize(FT_Face face, int size) {
     FT_Set_Pixel_Sizes(face, 0, size > 0 ? (FT_UInt)size : 1);
 }
 
-// The base letters of U+00C0 to U+017F (Latin-1 letters and Latin Extended-A), or '.' for
-// none: a face indexed by a codepage without them (the built-in Windows-1251 font) shows a
-// Western letter as its base letter rather than as the missing-glyph box.
-const char kBaseLetters[] =
-    "AAAAAAACEEEEIIII" "DNOOOOOxOUUUUY.s" "aaaaaaaceeeeiiii" "dnooooo.ouuuuy.y"
-    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "IiIiJjKkkLlLlLlL"
-    "lLlNnNnNnnNnOoOo" "OoOoRrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
+// The sizes an outline font steps through, so that a step up and a step down return to the same
+// size: every size the options offer, then larger steps.
+const int kSizeSteps[] = {kMinTextSize, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 27, 30, 34, 38, 43, 48};
+const int kSizeStepCount = sizeof(kSizeSteps) / sizeof(kSizeSteps[0]);
 
-int baseLetter(int code) {
-    if (code < 0xC0 || code > 0x17F) return 0;
-    char base = kBaseLetters[code - 0xC0];
-    return base == '.' ? 0 : base;
+// A size on the ladder: below it, its first step; within it, the nearest step (ties going up);
+// above it, as it is.
+int onLadder(int size) {
+    if (size <= kSizeSteps[0]) return kSizeSteps[0];
+    if (size >= kSizeSteps[kSizeStepCount - 1]) return size;
+    int i = 1;
+    while (kSizeSteps[i] < size) i++;
+    return kSizeSteps[i] - size <= size - kSizeSteps[i - 1] ? kSizeSteps[i] : kSizeSteps[i - 1];
+}
+
+// The codepage of a Windows bitmap font's character set, for a font codepage that cannot index
+// bytes (the Unicode ones): the font's own character set then says what its bytes are.
+const char* codepageOfCharset(int charset) {
+    switch (charset) {
+    case 161: return "CP1253";
+    case 162: return "CP1254";
+    case 177: return "CP1255";
+    case 178: return "CP1256";
+    case 186: return "CP1257";
+    case 204: return "CP1251";
+    case 222: return "CP874";
+    case 238: return "CP1250";
+    case 255: return "CP437";
+    default: return "CP1252";
+    }
 }
 
 // The caches only save work: when memory runs out a value is used without being kept.
@@ -69,13 +86,21 @@ LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataS
 
 LCharFormatImpl::LCharFormatImpl()
     : scalable(false), library(nullptr), face(nullptr), size(0), fontData(nullptr),
-      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1) {
+      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1), fallback(nullptr) {
     fileName[0] = 0;
 }
 
 LCharFormatImpl::~LCharFormatImpl() {
     emptySizeCaches();
     if (face) FT_Done_Face(face);
+    delete fallback;
+}
+
+void LCharFormatImpl::setFallback(LCharFormatImpl* font) {
+    delete fallback;
+    fallback = font;
+    if (fallback) fallback->useSize(size);
+    emptySizeCaches();
 }
 
 bool LCharFormatImpl::openFace(int index) {
@@ -116,9 +141,18 @@ bool LCharFormatImpl::create(FT_Library lib, char* nameOrData, int dataSize, int
         fontData = nameOrData;
     }
     if (!openFace(0)) return false;
+    // A font indexed by bytes cannot be looked up through a Unicode encoding: its own
+    // character set says what its bytes are.
+    FT_WinFNT_HeaderRec fnt;
+    if (!unicodeMap && (!codepage || strncmp(codepage, "UTF", 3) == 0 || strncmp(codepage, "UCS", 3) == 0) &&
+        FT_Get_WinFNT_Header(face, &fnt) == 0) {
+        codepageName = codepageOfCharset(fnt.charset);
+        codepage = &codepageName[0];
+    }
 
     scalable = face->num_fixed_sizes == 0;
     if (scalable) {
+        size = onLadder(size);
         setPixelSize(face, size);
         faceIndex = 0;
         return true;
@@ -155,9 +189,10 @@ int LCharFormatImpl::getGlyph(int code) {
     if (found != glyphIndices.end()) return found->second;
 
     int index;
-    iconv_t converter = codepage && !unicodeMap ? iconv_open(codepage, "UTF-16LE") : (iconv_t)-1;
+    iconv_t converter = codepage && !unicodeMap ? iconv_open(codepage, "UTF-32LE") : (iconv_t)-1;
     if (converter != (iconv_t)-1) {
-        unsigned char in[2] = {(unsigned char)(code & 0xff), (unsigned char)((code >> 8) & 0xff)};
+        unsigned char in[4] = {(unsigned char)(code & 0xff), (unsigned char)((code >> 8) & 0xff),
+                               (unsigned char)((code >> 16) & 0xff), 0};
         unsigned char out[4] = {0, 0, 0, 0};
         char* inPtr = reinterpret_cast<char*>(in);
         char* outPtr = reinterpret_cast<char*>(out);
@@ -166,7 +201,7 @@ int LCharFormatImpl::getGlyph(int code) {
         iconv_close(converter);
         size_t produced = sizeof(out) - outLeft;
         if (produced == 0)
-            index = (int)FT_Get_Char_Index(face, (FT_ULong)baseLetter(code));  // 0: the missing glyph
+            index = 0;  // the codepage lacks it: the fallback or the box shows it
         else if (produced == 1)
             index = (int)FT_Get_Char_Index(face, out[0]);
         else
@@ -178,8 +213,29 @@ int LCharFormatImpl::getGlyph(int code) {
     return index;
 }
 
+int LCharFormatImpl::boxAdvance() const {
+    int width = size * 3 / 5;
+    return (width < 3 ? 3 : width + 2) * 64;
+}
+
+bool LCharFormatImpl::advanceOf(int code, int& advance) {
+    if (isCombiningMark(code)) {
+        advance = 0;
+        return true;
+    }
+    int index = getGlyph(code);
+    if (index == 0) {
+        if (fallback && fallback->getGlyph(code) != 0) return fallback->advanceOf(code, advance);
+        advance = boxAdvance();
+        return true;
+    }
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT)) return false;
+    advance = saturated(face->glyph->advance.x);
+    return true;
+}
+
 void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
-    int code = *text;
+    int code = codePointAt(text);
     height = saturated((long long)linesGap + (long long)size * 6 / 5);
     if (code == kTab) {
         unsigned short space = kSpace;
@@ -188,7 +244,7 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = saturated(4LL * advance);
         return;
     }
-    if (code < kSpace) {
+    if (code < kSpace || isInvisible(code)) {
         advance = 0;
         return;
     }
@@ -197,29 +253,73 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = found->second;
         return;
     }
-    if (FT_Load_Glyph(face, getGlyph(code), FT_LOAD_DEFAULT)) {
+    if (!advanceOf(code, advance)) {
         advance = 0;
         return;
     }
-    advance = saturated(face->glyph->advance.x);
     keep(advances, code, advance);
 }
 
+bool LCharFormatImpl::renderOwn(int code, LBitmap& glyph) {
+    if (FT_Load_Glyph(face, getGlyph(code), FT_LOAD_RENDER)) return false;
+    FT_Bitmap_Init(&glyph.bitmap);
+    if (FT_Bitmap_Copy(library, &face->glyph->bitmap, &glyph.bitmap)) return false;
+    glyph.left = face->glyph->bitmap_left;
+    glyph.top = face->glyph->bitmap_top;
+    glyph.over = false;
+    if (isCombiningMark(code)) {
+        // A mark takes no room: one the font gives an advance of its own is moved back by it, so
+        // that it stands over the end of its base as a mark without one does by design.
+        glyph.left -= (int)((face->glyph->advance.x + 32) >> 6);
+        glyph.over = true;
+    }
+    return true;
+}
+
+// A hollow box the height of the line, for a character neither font has.
+void LCharFormatImpl::renderBox(LBitmap& glyph) {
+    int width = boxAdvance() / 64 - 2, rows = size * 6 / 5;
+    if (rows < 4) rows = 4;
+    int stroke = size >= 24 ? 2 : 1;
+    FT_Bitmap_Init(&glyph.bitmap);
+    glyph.bitmap.rows = (unsigned)rows;
+    glyph.bitmap.width = (unsigned)width;
+    glyph.bitmap.pitch = width;
+    glyph.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    glyph.bitmap.num_grays = 256;
+    // Allocated as FreeType allocates, since the cache frees it through FreeType.
+    glyph.bitmap.buffer = static_cast<unsigned char*>(malloc((size_t)width * rows));
+    if (glyph.bitmap.buffer) {
+        for (int y = 0; y < rows; y++)
+            for (int x = 0; x < width; x++) {
+                bool edge = y < stroke || y >= rows - stroke || x < stroke || x >= width - stroke;
+                glyph.bitmap.buffer[y * width + x] = edge ? 255 : 0;
+            }
+    }
+    glyph.left = 1;
+    glyph.top = size;
+    glyph.over = false;
+}
+
+bool LCharFormatImpl::render(int code, LBitmap& glyph) {
+    if (getGlyph(code) != 0) return renderOwn(code, glyph);
+    if (fallback && fallback->getGlyph(code) != 0) return fallback->renderOwn(code, glyph);
+    if (isCombiningMark(code)) return false;  // a mark no font has is left out, not boxed
+    renderBox(glyph);
+    return glyph.bitmap.buffer != nullptr;
+}
+
 void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) {
-    int code = *text;
-    if (code < kSpace) return;
+    int code = codePointAt(text);
+    if (code < kSpace || isInvisible(code)) return;
     const LClip* bounds = clip.page ? &clip : nullptr;
     std::map<int, LBitmap>::iterator found = bitmaps.find(code);
     if (found != bitmaps.end()) {
         drawBitmap(pen, pitch, found->second, bounds);
         return;
     }
-    if (FT_Load_Glyph(face, getGlyph(code), FT_LOAD_RENDER)) return;
     LBitmap glyph;
-    FT_Bitmap_Init(&glyph.bitmap);
-    if (FT_Bitmap_Copy(library, &face->glyph->bitmap, &glyph.bitmap)) return;
-    glyph.left = face->glyph->bitmap_left;
-    glyph.top = face->glyph->bitmap_top;
+    if (!render(code, glyph)) return;
     try {
         drawBitmap(pen, pitch, bitmaps.insert(std::make_pair(code, glyph)).first->second, bounds);
     } catch (const std::bad_alloc&) {
@@ -242,35 +342,54 @@ void LCharFormatImpl::useStrike(const std::pair<int, int>& strike) {
     faceIndex = strike.second;
 }
 
-void LCharFormatImpl::increase() {
-    if (size > kMaxSteppedSize) return;
+// A scalable face at exactly `pixels`; a face of strikes at its nearest strike.
+void LCharFormatImpl::useSize(int pixels) {
+    emptySizeCaches();
     if (scalable) {
-        size = saturated((long long)size * 6 / 5);  // any size up to 40 passes, however negative
+        size = pixels;
         setPixelSize(face, size);
-        emptySizeCaches();
+    } else if (!strikes.empty()) {
+        size_t best = 0;
+        for (size_t i = 1; i < strikes.size(); i++)
+            if (abs(strikes[i].first - pixels) < abs(strikes[best].first - pixels)) best = i;
+        useStrike(strikes[best]);
+    }
+    if (fallback) fallback->useSize(size);
+}
+
+void LCharFormatImpl::increase() {
+    if (scalable) {
+        for (int i = 0; i < kSizeStepCount; i++)
+            if (kSizeSteps[i] > size) {
+                useSize(kSizeSteps[i]);
+                return;
+            }
         return;
     }
     for (size_t i = 0; i < strikes.size(); i++) {
         if (strikes[i].first > size) {
             useStrike(strikes[i]);
             emptySizeCaches();
+            if (fallback) fallback->useSize(size);
             return;
         }
     }
 }
 
 void LCharFormatImpl::decrease() {
-    if (size < kMinSteppedSize) return;
     if (scalable) {
-        size = (int)((long long)size * 5 / 6);
-        setPixelSize(face, size);
-        emptySizeCaches();
+        for (int i = kSizeStepCount; i-- > 0;)
+            if (kSizeSteps[i] < size) {
+                useSize(kSizeSteps[i]);
+                return;
+            }
         return;
     }
     for (size_t i = strikes.size(); i-- > 0;) {
         if (strikes[i].first < size) {
             useStrike(strikes[i]);
             emptySizeCaches();
+            if (fallback) fallback->useSize(size);
             return;
         }
     }

@@ -31,7 +31,8 @@ unsigned short* allocateUnits(size_t count) {
 
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
-      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8) {
+      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), fallbackData(nullptr),
+      fallbackSize(0), keptUnit(nullptr), keptLine(nullptr) {
     if (!library) FT_Init_FreeType(&library);
 }
 
@@ -49,6 +50,7 @@ void LTextLayout::dropText() {
     paragraphs.clear();
     free(text);
     text = nullptr;
+    keptUnit = keptLine = nullptr;
 }
 
 void LTextLayout::setText(char* data, int len, char* encoding) {
@@ -129,12 +131,27 @@ void LTextLayout::setFile(char* path, char* encoding) {
     takeText(data, count, encoding);
 }
 
+void LTextLayout::setFallbackFont(const unsigned char* data, int dataSize) {
+    fallbackData = dataSize > 0 ? data : nullptr;
+    fallbackSize = dataSize > 0 ? dataSize : 0;
+}
+
+// Takes a new format, with the fallback font behind it unless it is that font itself.
+void LTextLayout::useFormat(LCharFormat* made, const char* data) {
+    if (!made) return;
+    delete format;
+    format = made;
+    LCharFormatImpl* impl = dynamic_cast<LCharFormatImpl*>(made);
+    if (!impl || !fallbackData || data == reinterpret_cast<const char*>(fallbackData)) return;
+    LCharFormat* behind = LCharFormat::create(library, reinterpret_cast<char*>(const_cast<unsigned char*>(fallbackData)),
+                                              fallbackSize, impl->size, nullptr);
+    // Without it (no memory), characters the font lacks show as boxes.
+    if (behind) impl->setFallback(static_cast<LCharFormatImpl*>(behind));
+}
+
 int LTextLayout::setFontFile(char* path, int pixelSize, char* codepage) {
     LCharFormat* made = LCharFormat::create(library, path, 0, pixelSize, codepage);
-    if (made) {
-        delete format;
-        format = made;
-    }
+    useFormat(made, nullptr);
     setSize(size);
     return made ? 0 : 1;
 }
@@ -142,10 +159,7 @@ int LTextLayout::setFontFile(char* path, int pixelSize, char* codepage) {
 int LTextLayout::setFontMemory(char* data, int dataSize, int pixelSize, char* codepage) {
     LCharFormat* made = dataSize > 0 ? LCharFormat::create(library, data, dataSize, pixelSize, codepage)
                                      : nullptr;
-    if (made) {
-        delete format;
-        format = made;
-    }
+    useFormat(made, data);
     setSize(size);
     return made ? 0 : 1;
 }
@@ -194,6 +208,7 @@ void LTextLayout::setSize(LSize& newSize) {
     bool topValid = topIsValid();
     if (topValid && topLine >= 0 && topLine < (int)paragraphs[topParagraph].lines.size())
         anchor = paragraphs[topParagraph].lines[topLine].text;
+    if (keptUnit && anchor == keptLine) anchor = keptUnit;
 
     free(pixels);
     pixels = nullptr;
@@ -203,6 +218,8 @@ void LTextLayout::setSize(LSize& newSize) {
     if (topValid) {
         flowThrough(topParagraph, anchor);
         topLine = paragraphs[topParagraph].getLine(anchor);
+        keptUnit = anchor;
+        keptLine = text + position();
     }
     draw();
 }
@@ -236,6 +253,8 @@ void LTextLayout::setPosition(int position) {
     flowThrough(topParagraph, at);
     logtofile((char*)"getLine");
     topLine = paragraphs[topParagraph].getLine(at);
+    keptUnit = at;
+    keptLine = text + this->position();
     char line[128];
     snprintf(line, sizeof(line), "position=%d paragraph =%d line=%d", position, topParagraph, topLine);
     logtofile(line);

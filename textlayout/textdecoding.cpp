@@ -110,9 +110,11 @@ size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
 }
 
 // Decodes the bytes at the top of `block` (see blockSize) in `encoding`, leaving out `skip` lead
-// bytes: the block, shrunk to the units and a 0.
-unsigned short* convertBlock(char* block, size_t len, size_t skip, const char* encoding, int& count) {
+// bytes: the block, shrunk to the units and a 0; the units in composed form when `compose`.
+unsigned short* convertBlock(char* block, size_t len, size_t skip, const char* encoding, int& count,
+                             bool compose = false) {
     size_t units = convertDown(block, bytesInBlock(block, len) + skip, len - skip, encoding);
+    if (compose) units = (size_t)normalizeInPlace(reinterpret_cast<unsigned short*>(block), (int)units);
     // Should shrinking fail, the units stand where they are.
     char* fitted = reallocAligned(block, 2 * units + 2, 2 * units);
     if (!fitted) fitted = block;
@@ -375,7 +377,7 @@ unsigned short* decodeBlock(char* block, size_t len, const char* encoding, int& 
     char name[64];
     size_t skip = 0;
     const char* settled = settleEncoding(bytesInBlock(block, len), len, chosen, skip, name, sizeof(name));
-    return convertBlock(block, len, skip, settled, count);
+    return convertBlock(block, len, skip, settled, count, true);
 }
 
 }  // namespace

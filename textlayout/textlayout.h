@@ -44,19 +44,24 @@ public:
                                char* codepage);
 };
 
-// One rendered glyph; the buffer of `bitmap` is a private copy owned by the cache entry.
+// One rendered glyph; the buffer of `bitmap` is a private copy owned by the cache entry. A
+// combining mark is drawn over what the page holds (`over`), so that its base keeps its ink.
 struct LBitmap {
     FT_Bitmap bitmap;
     int left;
     int top;
+    bool over = false;
 };
 
 // Eight page pixels per byte of a 1-bit row, most significant bit first.
 extern unsigned char monoExpandTable[256][8];
 
-// Copies a cached glyph into the page with its origin at `pen`, opaque, clipped to `clip`
-// when one is given.
+// Copies a cached glyph into the page with its origin at `pen`, opaque (or, for a glyph drawn
+// `over`, keeping the darker of the two), clipped to `clip` when one is given.
 void drawBitmap(unsigned char* pen, int pitch, LBitmap& glyph, const LClip* clip = nullptr);
+
+// Text sizes stop here: smaller text cannot be read on the handheld's screen.
+const int kMinTextSize = 8;
 
 class LCharFormatImpl : public LCharFormat {
 public:
@@ -67,18 +72,25 @@ public:
     char fileName[512];
     char* fontData;
     // The font codepage, or null when codes are looked up as they are. It points into
-    // `codepageName`: callers pass names that live no longer than their call.
+    // `codepageName`: callers pass names that live no longer than their call. Only a face
+    // without a Unicode map (a Windows bitmap font) is looked up through it.
     char* codepage;
     std::string codepageName;
     // Whether the open face has a Unicode map; such a face is looked up by Unicode whatever
     // the font codepage says, which only serves faces indexed by codepage bytes.
     bool unicodeMap;
     int fontDataSize;
+    // Keyed by code point. `glyphIndices` holds the open face's own index (0: it lacks the
+    // character); `advances` and `bitmaps` what is measured and drawn, from this face, from the
+    // fallback or as the missing-character box.
     std::map<int, int> glyphIndices;
     std::map<int, int> advances;
     std::map<int, LBitmap> bitmaps;
     std::vector<std::pair<int, int> > strikes;  // (height, face index), ascending
     int faceIndex;
+    // Characters this face lacks are drawn from this one (the built-in font), at the same pixel
+    // size; owned. Null for none.
+    LCharFormatImpl* fallback;
 
     LCharFormatImpl();
     ~LCharFormatImpl() override;
@@ -87,6 +99,8 @@ public:
 
     bool create(FT_Library library, char* nameOrData, int dataSize, int pixelSize, char* codepage);
     int getGlyph(int code);
+    // Takes `font` as the fallback, set to this format's size.
+    void setFallback(LCharFormatImpl* font);
 
     void mesure(unsigned short* text, int& advance, int& height) override;
     void draw(unsigned char* pen, int pitch, unsigned short* text) override;
@@ -96,8 +110,35 @@ public:
 private:
     bool openFace(int index);
     void useStrike(const std::pair<int, int>& strike);
+    void useSize(int pixels);
     void emptySizeCaches();
+    // The advance of a character from this face, the fallback or the box; false when a glyph
+    // failed to load (nothing is kept then).
+    bool advanceOf(int code, int& advance);
+    // The glyph of a character from this face or the fallback, or the box; false when a glyph
+    // failed to load or render.
+    bool render(int code, LBitmap& glyph);
+    bool renderOwn(int code, LBitmap& glyph);
+    void renderBox(LBitmap& glyph);
+    int boxAdvance() const;
 };
+
+// What the units of decoded text stand for. A surrogate pair is one character: its first
+// unit carries it, the second draws nothing and takes no room.
+inline bool isHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool isLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// The character at `p`: a code point, 0 for the second unit of a pair, U+FFFD for a first unit
+// without its second. Reads the unit after a first unit.
+int codePointAt(const unsigned short* p);
+// Characters that take no room and draw nothing wherever they stand: format controls, joiners,
+// the zero-width space, the soft hyphen (drawn as "-" only where a line breaks after it),
+// variation selectors and the byte-order mark.
+bool isInvisible(int code);
+// Non-spacing and enclosing marks: no advance of their own, drawn over the character before.
+bool isCombiningMark(int code);
+// Ideographs, kana, Hangul and the full-width forms: justification may spread a line's room
+// between two of them.
+bool isIdeographic(int code);
 
 // Character classes of the hyphenation rule.
 int getType(unsigned short code);
@@ -248,6 +289,13 @@ struct LSize {
     int height;
 };
 
+// Whether a unit stays as it is in every normal form, composes with nothing before it and is
+// no part of a pair (units below U+0300, the Cyrillic letters, CJK and most signs).
+bool isNormalizationStable(unsigned unit);
+// Brings `count` decoded units into composed form (NFC) in place, a surrogate without its
+// other half becoming U+FFFD; returns the new count, never more than `count`.
+int normalizeInPlace(unsigned short* units, int count);
+
 // Whether decoded units look like text: fewer than 15 percent "other" in the first 1024.
 bool isValid(unsigned short* text, int count);
 
@@ -297,6 +345,8 @@ public:
     void setFile(char* path, char* encoding);
     int setFontFile(char* path, int pixelSize, char* codepage);
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);
+    // The font (in memory, kept by the caller) that shows what a font set afterwards lacks.
+    void setFallbackFont(const unsigned char* data, int dataSize);
     void setLinesGap(int gap);
     void setSize(LSize& newSize);
     void zoomIn();
@@ -316,6 +366,15 @@ private:
     LTextLayout(const LTextLayout&) = delete;
     LTextLayout& operator=(const LTextLayout&) = delete;
 
+    const unsigned char* fallbackData;
+    int fallbackSize;
+    // The unit a re-layout kept on the top line, and where that line then began: while the top
+    // line still begins there, the next re-layout keeps the same unit, so that a size step and
+    // its reverse come back to the same line.
+    unsigned short* keptUnit;
+    unsigned short* keptLine;
+
+    void useFormat(LCharFormat* made, const char* data);
     int lineWidth() const;
     bool topIsValid() const;
     void flowIfNeeded(int paragraph);

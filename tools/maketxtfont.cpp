@@ -1,361 +1,373 @@
-// Builds the built-in text font: a Windows bitmap font file (.FON) with one 1-bit strike per
-// pixel height, rendered from an outline serif font, covering Windows-1251 codes 32..255.
+// Builds the built-in text font: a TrueType subset of an outline serif font holding the
+// characters of the scripts the program draws with its own font (Latin with its extensions,
+// Greek, Cyrillic with its supplement, punctuation, currency, letterlike signs, the combining
+// marks and a few signs PDF text extraction gives), indexed by Unicode.
 //
-// usage: pagrel_maketxtfont OUTLINE.ttf OUTPUT.fon
+// usage: pagrel_maketxtfont OUTLINE.ttf OUTPUT.ttf
 //
-// The file is an MZ stub leading to an NE header whose resource table holds a FONTDIR and
-// one FONT resource per strike; each FONT is an FNT of version 2.0.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <iconv.h>
-#include <math.h>
+// The outlines, their hinting instructions and the font's own hinting programs are kept as they
+// are; glyphs are renumbered (the missing glyph first, then in their old order, with the parts
+// of composite glyphs), and the character map, metrics and glyph tables are written afresh.
+// Tables the layout does not read (kerning, OpenType layout, device metrics) are left out.
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int kHeights[] = {13, 16, 19, 21, 27, 35};
-const int kStrikeCount = sizeof(kHeights) / sizeof(kHeights[0]);
-const int kFirstChar = 32;
-const int kLastChar = 255;
-const int kCharSetCyrillic = 204;
-const char kFaceName[] = "Pagrel Serif";
-const char kCopyright[] = "Rendered from DejaVu Serif (Bitstream Vera license)";
-const int kAlignShift = 4;  // resource offsets and lengths in units of 16 bytes
-
 typedef std::vector<unsigned char> Bytes;
 
-void put8(Bytes& b, int v) { b.push_back((unsigned char)v); }
-void put16(Bytes& b, int v) {
-    put8(b, v & 0xff);
-    put8(b, (v >> 8) & 0xff);
+// The characters of the built-in font, as ranges of code points.
+const struct {
+    unsigned first, last;
+} kRanges[] = {
+    {0x0020, 0x007E},  // ASCII
+    {0x00A0, 0x024F},  // Latin-1, Latin Extended-A and -B
+    {0x0259, 0x0259},  // schwa (Azerbaijani)
+    {0x02B0, 0x02FF},  // spacing modifier letters
+    {0x0300, 0x036F},  // combining diacritical marks
+    {0x0370, 0x03FF},  // Greek
+    {0x0400, 0x052F},  // Cyrillic and its supplement
+    {0x1E00, 0x1EFF},  // Latin Extended Additional (Vietnamese, capital sharp s)
+    {0x2000, 0x206F},  // general punctuation
+    {0x2070, 0x209F},  // superscripts and subscripts
+    {0x20A0, 0x20CF},  // currency
+    {0x2100, 0x214F},  // letterlike symbols
+    {0x2150, 0x218F},  // number forms
+    {0x2190, 0x2199},  // arrows
+    {0x2212, 0x2212},  // minus
+    {0x2219, 0x221A},  // bullet operator, square root
+    {0x221E, 0x221E},  // infinity
+    {0x2248, 0x2248},  // almost equal
+    {0x2260, 0x2260},  // not equal
+    {0x2264, 0x2265},  // less, greater or equal
+    {0x25A0, 0x25A1},  // squares
+    {0x25CA, 0x25CB},  // lozenge, circle
+    {0x25CF, 0x25CF},  // black circle
+    {0xFB00, 0xFB06},  // Latin ligatures
+    {0xFFFD, 0xFFFD},  // replacement character
+};
+
+// Tables copied as they are (apart from the few fields set below); every other table of the
+// source is left out. `glyf`, `loca`, `hmtx`, `cmap` and `post` are written afresh.
+const char* const kKeptTables[] = {"head", "hhea", "maxp", "OS/2", "name", "cvt ", "fpgm", "prep", "gasp"};
+
+unsigned get16(const Bytes& b, size_t at) {
+    return at + 2 <= b.size() ? (b[at] << 8) | b[at + 1] : 0;
 }
-void put32(Bytes& b, unsigned v) {
+uint32_t get32(const Bytes& b, size_t at) {
+    return (get16(b, at) << 16) | get16(b, at + 2);
+}
+void put16(Bytes& b, unsigned v) {
+    b.push_back((unsigned char)(v >> 8));
+    b.push_back((unsigned char)v);
+}
+void put32(Bytes& b, uint32_t v) {
+    put16(b, v >> 16);
     put16(b, v & 0xffff);
-    put16(b, (v >> 16) & 0xffff);
 }
-void set16(Bytes& b, size_t at, int v) {
-    b[at] = v & 0xff;
-    b[at + 1] = (v >> 8) & 0xff;
+void set16(Bytes& b, size_t at, unsigned v) {
+    b[at] = (unsigned char)(v >> 8);
+    b[at + 1] = (unsigned char)v;
 }
-void set32(Bytes& b, size_t at, unsigned v) {
-    set16(b, at, v & 0xffff);
-    set16(b, at + 2, (v >> 16) & 0xffff);
-}
-void putBytes(Bytes& b, const void* p, size_t n) {
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    b.insert(b.end(), c, c + n);
-}
-void padTo(Bytes& b, size_t unit) {
-    while (b.size() % unit) b.push_back(0);
+void set32(Bytes& b, size_t at, uint32_t v) {
+    set16(b, at, v >> 16);
+    set16(b, at + 2, v & 0xffff);
 }
 
-// One glyph cell: `width` columns by the strike's height, one byte per pixel (0 or 1).
-struct Cell {
-    int width;
-    std::vector<unsigned char> ink;
+uint32_t checksum(const Bytes& b) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < b.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; k++) word = (word << 8) | (i + k < b.size() ? b[i + k] : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+struct Font {
+    Bytes file;
+    std::map<std::string, std::pair<size_t, size_t> > tables;  // tag -> (offset, length)
+
+    bool has(const char* tag) const { return tables.count(tag) != 0; }
+    Bytes table(const char* tag) const {
+        std::map<std::string, std::pair<size_t, size_t> >::const_iterator t = tables.find(tag);
+        if (t == tables.end()) return Bytes();
+        return Bytes(file.begin() + t->second.first, file.begin() + t->second.first + t->second.second);
+    }
 };
 
-// Unicode character of a Windows-1251 byte, or 0 where the codepage leaves the byte unused.
-unsigned unicodeOf(int byte) {
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
-    if (cd == (iconv_t)-1) return 0;
-    char in[1] = {(char)byte};
-    unsigned char out[4] = {0, 0, 0, 0};
-    char* ip = in;
-    char* op = reinterpret_cast<char*>(out);
-    size_t il = 1, ol = 4;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == (size_t)-1 || ol != 0) return 0;
-    return out[0] | (out[1] << 8) | (out[2] << 16) | ((unsigned)out[3] << 24);
-}
-
-Cell boxCell(int height, int ascent, int emPx) {
-    Cell c;
-    c.width = std::max(4, emPx * 6 / 10);
-    c.ink.assign(c.width * height, 0);
-    int top = ascent - emPx * 7 / 10, bottom = ascent - 1;
-    if (top < 0) top = 0;
-    for (int y = top; y <= bottom; y++)
-        for (int x = 1; x < c.width - 1; x++)
-            if (y == top || y == bottom || x == 1 || x == c.width - 2) c.ink[y * c.width + x] = 1;
-    return c;
-}
-
-// The outline's own hints for 1-bit output keep stems and serifs whole at the small sizes,
-// where a cut of grey coverage drops hairlines or, thickened, runs letters together.
-Cell renderCell(FT_Face face, unsigned code, int height, int ascent) {
-    Cell c;
-    c.width = 0;
-    FT_UInt index = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO)) return c;
-    FT_GlyphSlot slot = face->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return c;
-    c.width = std::max(1, (int)((slot->advance.x + 32) >> 6));
-    c.ink.assign(c.width * height, 0);
-    const FT_Bitmap& b = slot->bitmap;
-    for (unsigned r = 0; r < b.rows; r++) {
-        int y = ascent - slot->bitmap_top + (int)r;
-        if (y < 0 || y >= height) continue;
-        for (unsigned k = 0; k < b.width; k++) {
-            int x = slot->bitmap_left + (int)k;
-            if (x < 0 || x >= c.width) continue;
-            if (b.buffer[r * b.pitch + k / 8] & (0x80 >> (k % 8))) c.ink[y * c.width + x] = 1;
-        }
+bool readFont(const char* path, Font& font) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) font.file.insert(font.file.end(), chunk, chunk + got);
+    fclose(f);
+    const Bytes& b = font.file;
+    if (b.size() < 12 || get32(b, 0) != 0x00010000) return false;
+    unsigned count = get16(b, 4);
+    for (unsigned i = 0; i < count; i++) {
+        size_t entry = 12 + 16 * i;
+        if (entry + 16 > b.size()) return false;
+        std::string tag(b.begin() + entry, b.begin() + entry + 4);
+        size_t offset = get32(b, entry + 8), length = get32(b, entry + 12);
+        if (offset + length > b.size()) return false;
+        font.tables[tag] = std::make_pair(offset, length);
     }
-    return c;
+    return true;
 }
 
-// The FNT header fields up to and including dfReserved, as laid out on disk (118 bytes).
-struct FntHeader {
-    int pixelHeight, ascent, internalLeading, avgWidth, maxWidth, widthBytes;
-    unsigned fileSize, faceOffset, bitsOffset;
-};
-
-void putFntHeader(Bytes& b, const FntHeader& h, bool forDirectory) {
-    put16(b, 0x0200);
-    put32(b, h.fileSize);
-    char copyright[60];
-    memset(copyright, 0, sizeof(copyright));
-    strncpy(copyright, kCopyright, sizeof(copyright) - 1);
-    putBytes(b, copyright, sizeof(copyright));
-    put16(b, 0);               // raster font
-    put16(b, h.pixelHeight);   // points at 72 dpi: one point per pixel
-    put16(b, 72);              // vertical resolution
-    put16(b, 72);              // horizontal resolution
-    put16(b, h.ascent);
-    put16(b, h.internalLeading);
-    put16(b, 0);               // external leading
-    put8(b, 0);                // italic
-    put8(b, 0);                // underline
-    put8(b, 0);                // strike out
-    put16(b, 400);             // weight
-    put8(b, kCharSetCyrillic);
-    put16(b, 0);               // pixel width: proportional
-    put16(b, h.pixelHeight);
-    put8(b, 0x11);             // variable pitch, roman family
-    put16(b, h.avgWidth);
-    put16(b, h.maxWidth);
-    put8(b, kFirstChar);
-    put8(b, kLastChar);
-    put8(b, 0x98 - kFirstChar);  // default: the box drawn in the byte Windows-1251 leaves unused
-    put8(b, ' ' - kFirstChar);   // break character
-    put16(b, h.widthBytes);
-    put32(b, 0);               // device name
-    put32(b, h.faceOffset);
-    put32(b, 0);               // bits pointer
-    if (forDirectory) return;
-    put32(b, h.bitsOffset);
-    put8(b, 0);
-}
-
-bool buildStrike(FT_Face face, int height, Bytes& fnt, FntHeader& header) {
-    // Size the em so that ascender plus descender fill the strike's height.
-    double extent = (double)(face->ascender - face->descender) / face->units_per_EM;
-    double em = height / extent;
-    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)lround(em * 64), 72, 72)) return false;
-    int ascent = (int)lround(em * face->ascender / face->units_per_EM);
-    int emPx = (int)lround(em);
-
-    std::vector<Cell> cells;
-    for (int byte = kFirstChar; byte <= kLastChar; byte++) {
-        unsigned code = unicodeOf(byte);
-        Cell c = code ? renderCell(face, code, height, ascent) : Cell{0, {}};
-        if (c.width == 0) c = boxCell(height, ascent, emPx);
-        cells.push_back(c);
-    }
-
-    int count = kLastChar - kFirstChar + 1;
-    int maxWidth = 0, totalWidth = 0;
-    for (size_t i = 0; i < cells.size(); i++) {
-        maxWidth = std::max(maxWidth, cells[i].width);
-        totalWidth += cells[i].width;
-    }
-    header.pixelHeight = height;
-    header.ascent = ascent;
-    header.internalLeading = std::max(0, height - emPx);
-    header.avgWidth = cells['x' - kFirstChar].width;
-    header.maxWidth = maxWidth;
-    header.widthBytes = ((totalWidth + 15) / 16) * 2;
-
-    const size_t headerSize = 118;
-    const size_t tableSize = (count + 1) * 4;  // one spare entry after the last character
-    header.bitsOffset = headerSize + tableSize;
-
-    Bytes table, bits;
-    for (size_t i = 0; i < cells.size(); i++) {
-        size_t offset = header.bitsOffset + bits.size();
-        if (offset > 0xffff) return false;
-        put16(table, cells[i].width);
-        put16(table, (int)offset);
-        int columns = (cells[i].width + 7) / 8;
-        for (int col = 0; col < columns; col++)
-            for (int y = 0; y < height; y++) {
-                int v = 0;
-                for (int j = 0; j < 8; j++) {
-                    int x = col * 8 + j;
-                    if (x < cells[i].width && cells[i].ink[y * cells[i].width + x]) v |= 0x80 >> j;
+// The glyph of every character of a format 4 subtable of the Unicode map (platform 3, encoding 1).
+bool readCharacterMap(const Bytes& cmap, std::map<unsigned, unsigned>& glyphOf) {
+    unsigned count = get16(cmap, 2);
+    for (unsigned i = 0; i < count; i++) {
+        size_t record = 4 + 8 * i;
+        if (get16(cmap, record) != 3 || get16(cmap, record + 2) != 1) continue;
+        size_t sub = get32(cmap, record + 4);
+        if (get16(cmap, sub) != 4) continue;
+        unsigned segments = get16(cmap, sub + 6) / 2;
+        size_t ends = sub + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+               rangeOffsets = deltas + 2 * segments;
+        for (unsigned s = 0; s < segments; s++) {
+            unsigned end = get16(cmap, ends + 2 * s), start = get16(cmap, starts + 2 * s);
+            unsigned delta = get16(cmap, deltas + 2 * s), rangeOffset = get16(cmap, rangeOffsets + 2 * s);
+            for (unsigned c = start; c <= end && c != 0xFFFF; c++) {
+                unsigned glyph;
+                if (rangeOffset == 0) {
+                    glyph = (c + delta) & 0xFFFF;
+                } else {
+                    size_t at = rangeOffsets + 2 * s + rangeOffset + 2 * (c - start);
+                    glyph = get16(cmap, at);
+                    if (glyph) glyph = (glyph + delta) & 0xFFFF;
                 }
-                put8(bits, v);
+                if (glyph) glyphOf[c] = glyph;
             }
+        }
+        return true;
     }
-    // The spare entry: a blank glyph, as Windows fonts carry after the last character.
-    put16(table, cells[' ' - kFirstChar].width);
-    put16(table, (int)(header.bitsOffset + bits.size()));
-    int blankColumns = (cells[' ' - kFirstChar].width + 7) / 8;
-    for (int i = 0; i < blankColumns * height; i++) put8(bits, 0);
-
-    header.faceOffset = (unsigned)(header.bitsOffset + bits.size());
-    header.fileSize = header.faceOffset + (unsigned)sizeof(kFaceName);
-    fnt.clear();
-    putFntHeader(fnt, header, false);
-    putBytes(fnt, table.data(), table.size());
-    putBytes(fnt, bits.data(), bits.size());
-    putBytes(fnt, kFaceName, sizeof(kFaceName));
-    return fnt.size() == header.fileSize;
+    return false;
 }
 
-void putPascal(Bytes& b, const std::string& s) {
-    put8(b, (int)s.size());
-    putBytes(b, s.data(), s.size());
+// Composite glyph records: each part's flags, then its glyph index, then arguments and scale.
+const unsigned kArgsAreWords = 0x0001, kHasScale = 0x0008, kMoreParts = 0x0020, kHasXYScale = 0x0040,
+               kHasTwoByTwo = 0x0080;
+
+// Calls `visit` with the offset of every part's glyph index inside a composite glyph.
+template <typename Visit>
+void forEachPart(const Bytes& glyph, Visit visit) {
+    if (glyph.size() < 10 || (int16_t)get16(glyph, 0) >= 0) return;
+    size_t at = 10;
+    for (;;) {
+        if (at + 4 > glyph.size()) return;
+        unsigned flags = get16(glyph, at);
+        visit(at + 2);
+        at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+        if (flags & kHasScale) at += 2;
+        else if (flags & kHasXYScale) at += 4;
+        else if (flags & kHasTwoByTwo) at += 8;
+        if (!(flags & kMoreParts)) return;
+    }
 }
 
-Bytes buildFon(const std::vector<Bytes>& fnts, const std::vector<FntHeader>& headers) {
-    Bytes fontDir;
-    put16(fontDir, (int)fnts.size());
-    for (size_t i = 0; i < fnts.size(); i++) {
-        put16(fontDir, (int)i + 1);
-        putFntHeader(fontDir, headers[i], true);
-        put8(fontDir, 0);  // device name
-        putBytes(fontDir, kFaceName, sizeof(kFaceName));
+// A format 4 subtable for the (code, glyph) pairs, in code order: one segment per run of
+// consecutive codes whose glyphs are consecutive too.
+Bytes characterMap(const std::map<unsigned, unsigned>& glyphOf) {
+    std::vector<unsigned> starts, ends, deltas;
+    for (std::map<unsigned, unsigned>::const_iterator it = glyphOf.begin(); it != glyphOf.end(); ++it) {
+        unsigned delta = (it->second - it->first) & 0xFFFF;
+        if (!ends.empty() && ends.back() + 1 == it->first && deltas.back() == delta) {
+            ends.back() = it->first;
+            continue;
+        }
+        starts.push_back(it->first);
+        ends.push_back(it->first);
+        deltas.push_back(delta);
     }
+    starts.push_back(0xFFFF);
+    ends.push_back(0xFFFF);
+    deltas.push_back(1);
+    unsigned segments = (unsigned)starts.size();
+    unsigned searchRange = 2, selector = 0;
+    while (searchRange * 2 <= 2 * segments) {
+        searchRange *= 2;
+        selector++;
+    }
+    Bytes sub;
+    put16(sub, 4);
+    put16(sub, 0);  // length, set below
+    put16(sub, 0);  // language
+    put16(sub, 2 * segments);
+    put16(sub, searchRange);
+    put16(sub, selector);
+    put16(sub, 2 * segments - searchRange);
+    for (unsigned e : ends) put16(sub, e);
+    put16(sub, 0);
+    for (unsigned s : starts) put16(sub, s);
+    for (unsigned d : deltas) put16(sub, d);
+    for (unsigned i = 0; i < segments; i++) put16(sub, 0);
+    set16(sub, 2, (unsigned)sub.size());
 
-    Bytes out;
-    const size_t neOffset = 0x40;
-    // MZ stub: just the header, pointing at the NE header.
-    put16(out, 0x5a4d);
-    while (out.size() < 0x3c) put8(out, 0);
-    put32(out, (unsigned)neOffset);
+    Bytes cmap;
+    put16(cmap, 0);
+    put16(cmap, 1);
+    put16(cmap, 3);  // Windows platform, Unicode BMP
+    put16(cmap, 1);
+    put32(cmap, 12);
+    cmap.insert(cmap.end(), sub.begin(), sub.end());
+    return cmap;
+}
 
-    // NE header; table offsets are filled in once the tables are laid out.
-    Bytes ne(0x40, 0);
-    ne[0] = 'N';
-    ne[1] = 'E';
-    ne[2] = 5;
-    ne[3] = 10;
-    set16(ne, 0x0c, 0x8000);  // a library module
-    set16(ne, 0x32, kAlignShift);
-    ne[0x36] = 2;             // Windows
-    set16(ne, 0x3e, 0x030a);
-
-    Bytes tables;  // everything after the NE header, offsets relative to the NE header
-    size_t resourceTable = 0x40 + tables.size();
-    size_t fontDirEntry, fontEntries;
-    put16(tables, kAlignShift);
-    put16(tables, 0x8007);
-    put16(tables, 1);
-    put32(tables, 0);
-    fontDirEntry = tables.size();
-    for (int i = 0; i < 6; i++) put16(tables, 0);
-    put16(tables, 0x8008);
-    put16(tables, (int)fnts.size());
-    put32(tables, 0);
-    fontEntries = tables.size();
-    for (size_t i = 0; i < fnts.size() * 6; i++) put16(tables, 0);
-    put16(tables, 0);  // end of resource types
-    size_t fontDirName = 0x40 + tables.size() - resourceTable;
-    putPascal(tables, "FONTDIR");
-    put8(tables, 0);   // end of resource names
-
-    size_t residentNames = 0x40 + tables.size();
-    putPascal(tables, "PAGRELTX");
-    put16(tables, 0);
-    put8(tables, 0);
-    size_t moduleRefs = 0x40 + tables.size();
-    size_t importedNames = moduleRefs;
-    put8(tables, 0);
-    size_t entryTable = 0x40 + tables.size();
-    put16(tables, 0);
-    size_t nonResidentNames = 0x40 + tables.size();
-    std::string description = "FONTRES 100,72,72 : Pagrel Serif 13, 16, 19, 21, 27, 35";
-    putPascal(tables, description);
-    put16(tables, 0);
-    put8(tables, 0);
-    size_t nonResidentSize = 0x40 + tables.size() - nonResidentNames;
-
-    set16(ne, 0x04, (int)entryTable);
-    set16(ne, 0x06, 2);
-    set16(ne, 0x20, (int)nonResidentSize);
-    set16(ne, 0x22, 0x40);  // no segments
-    set16(ne, 0x24, (int)resourceTable);
-    set16(ne, 0x26, (int)residentNames);
-    set16(ne, 0x28, (int)moduleRefs);
-    set16(ne, 0x2a, (int)importedNames);
-    set32(ne, 0x2c, (unsigned)(neOffset + nonResidentNames));
-    set16(ne, 0x34, (int)fnts.size() + 1);
-
-    putBytes(out, ne.data(), ne.size());
-    size_t tablesStart = out.size();
-    putBytes(out, tables.data(), tables.size());
-
-    // Resource data, each aligned to the shift unit.
-    auto placeResource = [&](const Bytes& data, size_t entryAt, int flags, int id) {
-        padTo(out, 1 << kAlignShift);
-        size_t at = out.size();
-        putBytes(out, data.data(), data.size());
-        size_t units = (data.size() + (1 << kAlignShift) - 1) >> kAlignShift;
-        size_t e = tablesStart + entryAt;
-        set16(out, e, (int)(at >> kAlignShift));
-        set16(out, e + 2, (int)units);
-        set16(out, e + 4, flags);
-        set16(out, e + 6, id);
-    };
-    placeResource(fontDir, fontDirEntry, 0x0c50, (int)fontDirName);
-    for (size_t i = 0; i < fnts.size(); i++)
-        placeResource(fnts[i], fontEntries + i * 12, 0x1c30, 0x8001 + (int)i);
-    padTo(out, 1 << kAlignShift);
-    return out;
+bool writeFile(const char* path, const Bytes& bytes) {
+    FILE* f = fopen(path, "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s OUTLINE.ttf OUTPUT.fon\n", argv[0]);
+        fprintf(stderr, "usage: %s OUTLINE.ttf OUTPUT.ttf\n", argv[0]);
         return 2;
     }
-    FT_Library library;
-    FT_Face face;
-    if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face)) {
-        fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
+    Font font;
+    if (!readFont(argv[1], font)) {
+        fprintf(stderr, "%s: %s is not a TrueType font\n", argv[0], argv[1]);
         return 1;
     }
-    std::vector<Bytes> fnts;
-    std::vector<FntHeader> headers;
-    for (int i = 0; i < kStrikeCount; i++) {
-        Bytes fnt;
-        FntHeader header;
-        if (!buildStrike(face, kHeights[i], fnt, header)) {
-            fprintf(stderr, "%s: cannot build the %d pixel strike\n", argv[0], kHeights[i]);
+    for (const char* tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap"})
+        if (!font.has(tag)) {
+            fprintf(stderr, "%s: %s has no %s table\n", argv[0], argv[1], tag);
             return 1;
         }
-        fnts.push_back(fnt);
-        headers.push_back(header);
+    Bytes head = font.table("head"), hhea = font.table("hhea"), maxp = font.table("maxp");
+    Bytes hmtx = font.table("hmtx"), loca = font.table("loca"), glyf = font.table("glyf");
+    unsigned glyphCount = get16(maxp, 4), metricCount = get16(hhea, 34);
+    bool longOffsets = get16(head, 50) != 0;
+    if (metricCount == 0 || metricCount > glyphCount) {
+        fprintf(stderr, "%s: %s has broken metrics\n", argv[0], argv[1]);
+        return 1;
     }
-    Bytes fon = buildFon(fnts, headers);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    auto glyphData = [&](unsigned g) {
+        size_t from = longOffsets ? get32(loca, 4 * g) : 2 * get16(loca, 2 * g);
+        size_t to = longOffsets ? get32(loca, 4 * g + 4) : 2 * get16(loca, 2 * g + 2);
+        if (g >= glyphCount || to < from || to > glyf.size()) return Bytes();
+        return Bytes(glyf.begin() + from, glyf.begin() + to);
+    };
 
-    FILE* f = fopen(argv[2], "wb");
-    if (!f || fwrite(fon.data(), 1, fon.size(), f) != fon.size() || fclose(f) != 0) {
+    std::map<unsigned, unsigned> oldGlyphOf;
+    if (!readCharacterMap(font.table("cmap"), oldGlyphOf)) {
+        fprintf(stderr, "%s: %s has no Unicode character map\n", argv[0], argv[1]);
+        return 1;
+    }
+    std::set<unsigned> kept = {0};
+    std::map<unsigned, unsigned> wanted;  // code -> old glyph
+    for (const auto& r : kRanges)
+        for (unsigned c = r.first; c <= r.last; c++) {
+            std::map<unsigned, unsigned>::const_iterator g = oldGlyphOf.find(c);
+            if (g == oldGlyphOf.end()) continue;
+            wanted[c] = g->second;
+            kept.insert(g->second);
+        }
+    // The parts of composite glyphs, and theirs.
+    std::vector<unsigned> pending(kept.begin(), kept.end());
+    while (!pending.empty()) {
+        unsigned g = pending.back();
+        pending.pop_back();
+        Bytes data = glyphData(g);
+        forEachPart(data, [&](size_t at) {
+            unsigned part = get16(data, at);
+            if (part < glyphCount && kept.insert(part).second) pending.push_back(part);
+        });
+    }
+    std::map<unsigned, unsigned> newIndex;
+    std::vector<unsigned> order(kept.begin(), kept.end());
+    for (size_t i = 0; i < order.size(); i++) newIndex[order[i]] = (unsigned)i;
+
+    Bytes newGlyf, newLoca, newHmtx;
+    for (size_t i = 0; i < order.size(); i++) {
+        unsigned g = order[i];
+        put32(newLoca, (uint32_t)newGlyf.size());
+        Bytes data = glyphData(g);
+        forEachPart(data, [&](size_t at) { set16(data, at, newIndex[get16(data, at)]); });
+        newGlyf.insert(newGlyf.end(), data.begin(), data.end());
+        while (newGlyf.size() % 4) newGlyf.push_back(0);
+        unsigned m = g < metricCount ? g : metricCount - 1;
+        put16(newHmtx, get16(hmtx, 4 * m));
+        put16(newHmtx, g < metricCount ? get16(hmtx, 4 * g + 2) : get16(hmtx, 4 * metricCount + 2 * (g - metricCount)));
+    }
+    put32(newLoca, (uint32_t)newGlyf.size());
+
+    std::map<unsigned, unsigned> glyphOf;
+    for (const auto& w : wanted) glyphOf[w.first] = newIndex[w.second];
+
+    set32(head, 8, 0);   // checksum adjustment, set once the file is whole
+    set16(head, 50, 1);  // long glyph offsets
+    set16(hhea, 34, (unsigned)order.size());
+    set16(maxp, 4, (unsigned)order.size());
+    Bytes os2 = font.table("OS/2");
+    if (os2.size() >= 68) {
+        set16(os2, 64, glyphOf.begin()->first);
+        set16(os2, 66, glyphOf.rbegin()->first);
+    }
+    Bytes post;
+    put32(post, 0x00030000);  // no glyph names
+    Bytes oldPost = font.table("post");
+    for (size_t i = 4; i < 32; i++) post.push_back(i < oldPost.size() ? oldPost[i] : 0);
+
+    std::map<std::string, Bytes> out;
+    for (const char* tag : kKeptTables)
+        if (font.has(tag)) out[tag] = font.table(tag);
+    out["head"] = head;
+    out["hhea"] = hhea;
+    out["maxp"] = maxp;
+    if (!os2.empty()) out["OS/2"] = os2;
+    out["glyf"] = newGlyf;
+    out["loca"] = newLoca;
+    out["hmtx"] = newHmtx;
+    out["cmap"] = characterMap(glyphOf);
+    out["post"] = post;
+
+    unsigned tableCount = (unsigned)out.size();
+    unsigned searchRange = 1, selector = 0;
+    while (searchRange * 2 <= tableCount) {
+        searchRange *= 2;
+        selector++;
+    }
+    Bytes file;
+    put32(file, 0x00010000);
+    put16(file, tableCount);
+    put16(file, searchRange * 16);
+    put16(file, selector);
+    put16(file, tableCount * 16 - searchRange * 16);
+    size_t offset = 12 + 16 * tableCount;
+    size_t headAt = 0;
+    Bytes body;
+    for (const auto& t : out) {  // tags in ascending order, as the directory wants them
+        file.insert(file.end(), t.first.begin(), t.first.end());
+        put32(file, checksum(t.second));
+        put32(file, (uint32_t)(offset + body.size()));
+        put32(file, (uint32_t)t.second.size());
+        if (t.first == "head") headAt = offset + body.size();
+        body.insert(body.end(), t.second.begin(), t.second.end());
+        while (body.size() % 4) body.push_back(0);
+    }
+    file.insert(file.end(), body.begin(), body.end());
+    set32(file, headAt + 8, 0xB1B0AFBAu - checksum(file));
+
+    if (!writeFile(argv[2], file)) {
         fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;
     }
+    printf("%s: %u characters, %u glyphs, %u bytes\n", argv[2], (unsigned)glyphOf.size(), (unsigned)order.size(),
+           (unsigned)file.size());
     return 0;
 }

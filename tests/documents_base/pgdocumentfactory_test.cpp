@@ -12,6 +12,7 @@
 #include "pgcommands.h"
 #include "pgbookmark.h"
 #include "pgdocument.h"
+#include "pgdocumentfactory.h"
 #include "pgpalmdoc.h"
 #include "pgpdf.h"
 #include "pgplaintext.h"
@@ -76,18 +77,18 @@ TEST_F(DocumentFactory, PicksTheViewByTheFilesContent) {
     std::string palm = write("novel.pdb", palmDocOf("It was a dark and stormy night."));
     std::string text = write("notes.pdf", "Just some words in a file.\n");
 
-    PGDocument* doc = PGDocument::create(pdf);
+    PGDocument* doc = PGDocumentFactory::create(pdf);
     ASSERT_NE(doc, nullptr);
     EXPECT_NE(dynamic_cast<PGPDF*>(doc), nullptr);
     EXPECT_EQ(doc->getTotalPages(), 2);
     doc->release();
 
-    doc = PGDocument::create(palm);
+    doc = PGDocumentFactory::create(palm);
     ASSERT_NE(doc, nullptr);
     EXPECT_NE(dynamic_cast<PGPalmDoc*>(doc), nullptr);
     doc->release();
 
-    doc = PGDocument::create(text);
+    doc = PGDocumentFactory::create(text);
     ASSERT_NE(doc, nullptr);
     EXPECT_NE(dynamic_cast<PGPlainText*>(doc), nullptr);
     doc->release();
@@ -106,7 +107,7 @@ TEST_F(DocumentFactory, EBooksComicsAndPicturesOpenInThePageViewWhateverTheirNam
     };
     for (const Case& c : cases) {
         std::string path = write(c.name, c.bytes);
-        PGDocument* doc = PGDocument::create(path);
+        PGDocument* doc = PGDocumentFactory::create(path);
         ASSERT_NE(doc, nullptr) << c.name;
         std::string type;
         doc->getType(type);
@@ -120,15 +121,15 @@ TEST_F(DocumentFactory, EBooksComicsAndPicturesOpenInThePageViewWhateverTheirNam
     }
     // An archive that is none of them is not shown as a page of binary.
     std::string archive = write("files.zip", zipOf({{"readme.txt", "words"}}));
-    EXPECT_EQ(PGDocument::create(archive), nullptr);
+    EXPECT_EQ(PGDocumentFactory::create(archive), nullptr);
 }
 
 TEST_F(DocumentFactory, AFileNoViewCanOpenGivesNothing) {
     // Recognised as PDF, so not tried as text.
     std::string broken = write("broken.pdf", "%PDF nothing of a document follows");
-    EXPECT_EQ(PGDocument::create(broken), nullptr);
+    EXPECT_EQ(PGDocumentFactory::create(broken), nullptr);
     std::string missing = baseFolder() + "/no such file.txt";
-    EXPECT_EQ(PGDocument::create(missing), nullptr);
+    EXPECT_EQ(PGDocumentFactory::create(missing), nullptr);
 }
 
 TEST_F(DocumentFactory, BuildsTheToolbarWithTheStoredBookmarks) {
@@ -137,7 +138,7 @@ TEST_F(DocumentFactory, BuildsTheToolbarWithTheStoredBookmarks) {
     mark.page = 2;
     PGBookmarksManager::addBookmark(pdf, mark);
 
-    PGDocument* doc = PGDocument::create(pdf);
+    PGDocument* doc = PGDocumentFactory::create(pdf);
     ASSERT_NE(doc, nullptr);
     const std::vector<PGDocument::ToolbarItem>& marks = MenusOf::menu(doc, 0);
     ASSERT_EQ(marks.size(), 2u);
@@ -160,7 +161,7 @@ TEST_F(DocumentFactory, BuildsTheToolbarWithTheStoredBookmarks) {
 
 TEST_F(DocumentFactory, ReopeningADocumentReturnsToItsLastView) {
     std::string pdf = write("long.pdf", pdfOfPages(5));
-    PGDocument* doc = PGDocument::create(pdf);
+    PGDocument* doc = PGDocumentFactory::create(pdf);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->getCurrentPage(), 1);
     doc->setCurrentPage(4);
@@ -171,7 +172,7 @@ TEST_F(DocumentFactory, ReopeningADocumentReturnsToItsLastView) {
     PGBookmark last;
     ASSERT_TRUE(PGBookmarksManager::getLastView(pdf, last));
 
-    doc = PGDocument::create(pdf);
+    doc = PGDocumentFactory::create(pdf);
     ASSERT_NE(doc, nullptr);
     doc->updateContent();
     EXPECT_EQ(doc->getCurrentPage(), 4);

@@ -12,6 +12,7 @@
 #include "heapcount.h"
 #include "outputcapture.h"
 #include "pdffixtures.h"
+#include "pgdocumentfactory.h"
 #include "pgpdf.h"
 #include "pgpdfprobe.h"
 #include "pdfviewtest.h"
@@ -763,10 +764,10 @@ TEST_F(PDFViewTest, OnlyAFileWhoseEmptyPasswordFailsIsSaidToNeedOne) {
     std::string locked = writeFixture("locked.pdf", encryptedPdf(false, kRedSquare));
     std::string broken = writeFixture("broken.pdf", "%PDF-1.4\n" + std::string(500, 'x'));
     captureStderr();
-    EXPECT_EQ(nullptr, PGDocument::create(locked));
-    EXPECT_STREQ("Error: the PDF needs a password", PGDocument::openFailure());
-    EXPECT_EQ(nullptr, PGDocument::create(broken));
-    EXPECT_STREQ("Error: invalid or corrupted file", PGDocument::openFailure());
+    EXPECT_EQ(nullptr, PGDocumentFactory::create(locked));
+    EXPECT_STREQ("Error: the PDF needs a password", PGDocumentFactory::openFailure());
+    EXPECT_EQ(nullptr, PGDocumentFactory::create(broken));
+    EXPECT_STREQ("Error: invalid or corrupted file", PGDocumentFactory::openFailure());
     capturedStderr();
 #endif
 }

@@ -6,12 +6,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "resources.h"
+#include "textlayout.h"
 #include "transcode.h"
 
 namespace {
@@ -19,8 +21,8 @@ namespace {
 using e2e::press;
 
 const std::string kHome = "/PSP/GAME/PAGREL";
-// The default text size, 11, is drawn with the 13-pixel strike, the font's first face.
-const int kDefaultStrikeFace = 0;
+// The default text size.
+const int kDefaultSize = 11;
 
 struct Stick {
     e2e::TempFolder ms0;
@@ -60,27 +62,38 @@ struct Glyph {
     std::vector<bool> ink;
 };
 
+// The box the layout draws, at the default size, for a character no font has.
 Glyph missingGlyph() {
     Glyph g;
     FT_Library library;
-    FT_Face face;
     if (FT_Init_FreeType(&library)) return g;
-    if (FT_New_Memory_Face(library, res_txtfont, size_res_txtfont, kDefaultStrikeFace, &face) == 0) {
-        FT_Set_Pixel_Sizes(face, 0, face->available_sizes[0].height);
-        if (FT_Load_Glyph(face, 0, FT_LOAD_RENDER) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            g.width = (int)b.width;
-            g.rows = (int)b.rows;
-            for (int r = 0; r < g.rows; ++r)
-                for (int c = 0; c < g.width; ++c) g.ink.push_back(b.buffer[r * b.pitch + c / 8] & (0x80 >> (c % 8)));
+    LCharFormat* f = LCharFormat::create(library, reinterpret_cast<char*>(res_txtfont), size_res_txtfont, kDefaultSize,
+                                         const_cast<char*>("CP1251"));
+    if (f) {
+        const int side = 64, baseline = 40;
+        std::vector<unsigned char> page(side * side, 0);
+        f->setClip(page.data(), side, baseline);
+        unsigned short noFont[3] = {0xDBFF, 0xDFFD, 0};  // U+10FFFD
+        f->draw(page.data() + baseline * side + 8, side, noFont);
+        int left = side, right = -1, top = side, bottom = -1;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (page[y * side + x]) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        if (right >= left) {
+            g.width = right - left + 1;
+            g.rows = bottom - top + 1;
+            for (int r = top; r <= bottom; ++r)
+                for (int c = left; c <= right; ++c) g.ink.push_back(page[r * side + c] > 128);
         }
-        FT_Done_Face(face);
+        delete f;
     }
     FT_Done_FreeType(library);
     return g;
 }
 
-// Places on the page (above the progress bar) where the missing glyph stands, white on black.
 int boxesOn(const e2e::Image& img, const Glyph& g) {
     int found = 0;
     for (int y = 0; y + g.rows <= 269; ++y)
@@ -94,10 +107,11 @@ int boxesOn(const e2e::Image& img, const Glyph& g) {
     return found;
 }
 
+// Pixels more text colour (white) than background (black): glyphs are drawn with grey edges.
 int inked(const e2e::Image& img) {
     int n = 0;
     for (int y = 0; y < 269; ++y)
-        for (int x = 0; x < 480; ++x) n += img.at(x, y) == 0xffffffu;
+        for (int x = 0; x < 480; ++x) n += ((img.at(x, y) >> 8) & 0xff) > 0x80;
     return n;
 }
 
@@ -117,9 +131,11 @@ TEST(TextDocuments, KoiAndLatinFilesShowLettersOnTheirFirstTwoPagesAndUnknownLet
         "\xd0\xb1\xd1\x83\xd0\xbb\xd0\xbe\xd0\xba.";
     const std::string german = "Die W\xc3\xbcrde des Menschen ist unantastbar. Gr\xc3\xbc\xc3\x9f" "e aus "
                                "M\xc3\xbcnchen, sch\xc3\xb6ne Stra\xc3\x9f" "e, \xc3\x84pfel und \xc3\x96l.";
-    // Greek has no place in the built-in font's Windows-1251 set: boxes, which shows the search works.
     const std::string greek = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xce\xba\xce\xb1\xce\xb9 "
                               "\xce\xb1\xce\xbb\xcf\x86\xce\xb1 and the rest of the words.";
+    // Japanese has no place in the built-in font: boxes, which shows the search works.
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7\xab\xa0 "
+                                 "and the rest of the words.";
     struct Case {
         const char* name;
         std::string bytes;
@@ -127,7 +143,8 @@ TEST(TextDocuments, KoiAndLatinFilesShowLettersOnTheirFirstTwoPagesAndUnknownLet
     } cases[] = {
         {"russian-koi8r.txt", transcode(book(russian), "KOI8-R"), false},
         {"german-latin1.txt", transcode(book(german), "ISO-8859-1"), false},
-        {"greek-utf8.txt", book(greek), true},
+        {"greek-utf8.txt", book(greek), false},
+        {"japanese-utf8.txt", book(japanese), true},
     };
     for (const Case& c : cases) {
         Stick s;

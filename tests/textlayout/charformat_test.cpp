@@ -5,10 +5,12 @@
 #include <limits.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fonfixture.h"
 #include "heapcount.h"
 #include "resources.h"
 #include "textlayout.h"
@@ -20,15 +22,29 @@ namespace {
 const char kSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// A Windows bitmap font of six Windows-1251 strikes, made once.
+const std::vector<unsigned char>& windowsFont() {
+    static const std::vector<unsigned char> bytes = windowsFontFixture(kSerif);
+    return bytes;
+}
+
 class CharFormat : public ::testing::Test {
 protected:
     FT_Library library = nullptr;
-    void SetUp() override { ASSERT_EQ(FT_Init_FreeType(&library), 0); }
+    void SetUp() override {
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        ASSERT_FALSE(windowsFont().empty());
+    }
     void TearDown() override { FT_Done_FreeType(library); }
 
     std::unique_ptr<LCharFormatImpl> builtIn(int size, const char* codepage = "CP1251") {
         LCharFormat* f = LCharFormat::create(library, reinterpret_cast<char*>(res_txtfont), size_res_txtfont,
                                              size, const_cast<char*>(codepage));
+        return std::unique_ptr<LCharFormatImpl>(static_cast<LCharFormatImpl*>(f));
+    }
+    std::unique_ptr<LCharFormatImpl> fon(int size, const char* codepage = "CP1251") {
+        LCharFormat* f = LCharFormat::create(library, reinterpret_cast<char*>(const_cast<unsigned char*>(windowsFont().data())),
+                                             (int)windowsFont().size(), size, const_cast<char*>(codepage));
         return std::unique_ptr<LCharFormatImpl>(static_cast<LCharFormatImpl*>(f));
     }
     std::unique_ptr<LCharFormatImpl> file(const char* path, int size, const char* codepage = "UTF-16") {
@@ -37,87 +53,39 @@ protected:
     }
 };
 
-TEST_F(CharFormat, BuiltInFontIsSixOneBitStrikesInTheirOwnFaces) {
-    std::unique_ptr<LCharFormatImpl> f = builtIn(13);
+// The characters the built-in font must have: every letter of Latin-1 and Latin Extended-A,
+// the Greek and Cyrillic alphabets with the Cyrillic supplement's letters, and the punctuation
+// of running text.
+TEST_F(CharFormat, BuiltInFontIsAnOutlineFontLookedUpByUnicodeForLatinGreekAndCyrillic) {
+    std::unique_ptr<LCharFormatImpl> f = builtIn(13, "KOI8-R");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->scalable);
+    EXPECT_TRUE(f->unicodeMap);
+    EXPECT_TRUE(FT_IS_SCALABLE(f->face));
+    struct Range {
+        unsigned first, last;
+    } ranges[] = {{0x0020, 0x007E}, {0x00A0, 0x017F}, {0x0391, 0x03A1}, {0x03A3, 0x03C9}, {0x0400, 0x045F},
+                  // Ukrainian, Kazakh, Tatar, Uzbek, Mongolian and the Caucasian languages' letters
+                  {0x0490, 0x049B}, {0x04A2, 0x04A3}, {0x04AE, 0x04B3}, {0x04BA, 0x04BB}, {0x04C0, 0x04C0},
+                  {0x04D8, 0x04D9}, {0x04E8, 0x04E9}, {0x2013, 0x2014}, {0x2018, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026},
+                  {0x2030, 0x2030}, {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2116, 0x2116}, {0x202F, 0x202F}};
+    for (const Range& r : ranges)
+        for (unsigned code = r.first; code <= r.last; code++) {
+            EXPECT_NE(FT_Get_Char_Index(f->face, code), 0u) << std::hex << "U+" << code;
+            EXPECT_NE(f->getGlyph((int)code), 0) << std::hex << "U+" << code << " through the format";
+        }
+    // Of other scripts it has nothing.
+    for (unsigned code : {0x4E00u, 0x3042u, 0x05D0u, 0x0627u}) EXPECT_EQ(f->getGlyph((int)code), 0) << code;
+}
+
+TEST_F(CharFormat, AWindowsFontsStrikesAreCollectedFromAllItsFaces) {
+    std::unique_ptr<LCharFormatImpl> f = fon(13);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->scalable);
+    EXPECT_FALSE(f->unicodeMap);
     EXPECT_EQ(f->face->num_faces, 6);
     std::vector<std::pair<int, int> > want = {{13, 0}, {16, 1}, {19, 2}, {21, 3}, {27, 4}, {35, 5}};
     EXPECT_EQ(f->strikes, want);
-    for (int i = 0; i < 6; i++) {
-        FT_Face face;
-        ASSERT_EQ(FT_New_Memory_Face(library, res_txtfont, size_res_txtfont, i, &face), 0);
-        EXPECT_FALSE(FT_IS_SCALABLE(face));
-        ASSERT_EQ(face->num_fixed_sizes, 1);
-        EXPECT_EQ(face->available_sizes[0].height, want[i].first);
-        EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, want[i].first), 0);
-        // The font's one map is indexed by Windows-1251 bytes (FreeType leaves it unselected).
-        ASSERT_EQ(face->num_charmaps, 1);
-        ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
-        ASSERT_EQ(FT_Load_Char(face, 0xC6, FT_LOAD_RENDER), 0);
-        EXPECT_EQ(face->glyph->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
-        for (unsigned byte = 0; byte < 256; byte++) {
-            if (byte < 32)
-                EXPECT_EQ(FT_Get_Char_Index(face, byte), 0u) << "byte " << byte;
-            else
-                EXPECT_NE(FT_Get_Char_Index(face, byte), 0u) << "byte " << byte;
-        }
-        FT_Done_Face(face);
-    }
-}
-
-unsigned u16At(const unsigned char* b, size_t at) { return b[at] | (b[at + 1] << 8); }
-unsigned u32At(const unsigned char* b, size_t at) { return u16At(b, at) | (u16At(b, at + 2) << 16); }
-
-// FreeType opens bare FNT files and other containers too; the file itself must be the
-// Windows font library: an MZ stub leading to an NE header whose resource table holds a
-// FONTDIR and one FONT per strike.
-TEST(BuiltInFontFile, IsANewExecutableWithAFontResourcePerStrike) {
-    const unsigned char* b = res_txtfont;
-    const size_t size = (size_t)size_res_txtfont;
-    ASSERT_GT(size, 0x40u);
-    EXPECT_EQ(b[0], 'M');
-    EXPECT_EQ(b[1], 'Z');
-    size_t ne = u32At(b, 0x3c);
-    ASSERT_LT(ne + 0x40, size);
-    EXPECT_EQ(b[ne], 'N');
-    EXPECT_EQ(b[ne + 1], 'E');
-
-    size_t table = ne + u16At(b, ne + 0x24);
-    ASSERT_LT(table + 2, size);
-    unsigned shift = u16At(b, table);
-    int fontDirs = 0;
-    std::vector<size_t> fonts, fontLengths;
-    for (size_t at = table + 2; at + 8 <= size;) {
-        unsigned type = u16At(b, at);
-        if (type == 0) break;
-        unsigned count = u16At(b, at + 2);
-        at += 8;
-        for (unsigned i = 0; i < count && at + 12 <= size; i++, at += 12) {
-            size_t offset = (size_t)u16At(b, at) << shift, length = (size_t)u16At(b, at + 2) << shift;
-            ASSERT_LE(offset + length, size);
-            if (type == 0x8007) fontDirs++;
-            if (type == 0x8008) {
-                fonts.push_back(offset);
-                fontLengths.push_back(length);
-            }
-        }
-    }
-    EXPECT_EQ(fontDirs, 1);
-    ASSERT_EQ(fonts.size(), 6u);
-    const int heights[] = {13, 16, 19, 21, 27, 35};
-    for (size_t i = 0; i < fonts.size(); i++) {
-        const unsigned char* fnt = b + fonts[i];
-        ASSERT_GE(fontLengths[i], 118u);
-        unsigned version = u16At(fnt, 0);
-        EXPECT_TRUE(version == 0x200 || version == 0x300) << "strike " << i;
-        EXPECT_LE(u32At(fnt, 2), fontLengths[i]) << "strike " << i;
-        EXPECT_EQ(u16At(fnt, 66) & 1, 0u) << "a raster font, one bit per pixel";
-        EXPECT_EQ(b[fonts[i] + 85], 204) << "Windows-1251 charset, strike " << i;
-        EXPECT_EQ((int)u16At(fnt, 88), heights[i]);
-        EXPECT_EQ(fnt[95], 32);
-        EXPECT_EQ(fnt[96], 255);
-    }
 }
 
 TEST_F(CharFormat, ChoosesTheNearestStrikeWithTiesGoingUp) {
@@ -125,7 +93,7 @@ TEST_F(CharFormat, ChoosesTheNearestStrikeWithTiesGoingUp) {
         int requested, strike;
     } cases[] = {{11, 13}, {14, 13}, {15, 16}, {20, 21}, {13, 13}, {40, 35}, {1, 13}, {100, 35}};
     for (const Case& c : cases) {
-        std::unique_ptr<LCharFormatImpl> f = builtIn(c.requested);
+        std::unique_ptr<LCharFormatImpl> f = fon(c.requested);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->size, c.strike) << "requested " << c.requested;
         EXPECT_EQ(f->faceIndex, c.strike == 13 ? 0 : c.strike == 16 ? 1 : c.strike == 21 ? 3 : 5);
@@ -146,8 +114,8 @@ std::vector<int> steps(LCharFormatImpl& f, bool up, int count) {
     return sizes;
 }
 
-TEST_F(CharFormat, SizeStepsWalkTheStrikesOrScaleBySixFifths) {
-    std::unique_ptr<LCharFormatImpl> bitmap = builtIn(13);
+TEST_F(CharFormat, SizeStepsWalkTheStrikesOrALadderThatStopsAtAReadableSize) {
+    std::unique_ptr<LCharFormatImpl> bitmap = fon(13);
     EXPECT_EQ(steps(*bitmap, true, 6), (std::vector<int>{16, 19, 21, 27, 35, 35}));
     EXPECT_EQ(bitmap->faceIndex, 5);
     EXPECT_EQ(steps(*bitmap, false, 6), (std::vector<int>{27, 21, 19, 16, 13, 13}));
@@ -156,52 +124,68 @@ TEST_F(CharFormat, SizeStepsWalkTheStrikesOrScaleBySixFifths) {
     std::unique_ptr<LCharFormatImpl> up = file(kSans, 11);
     ASSERT_TRUE(up);
     EXPECT_TRUE(up->scalable);
-    EXPECT_EQ(steps(*up, true, 9), (std::vector<int>{13, 15, 18, 21, 25, 30, 36, 43, 43}));
-    std::unique_ptr<LCharFormatImpl> down = file(kSerif, 11);
-    EXPECT_EQ(steps(*down, false, 5), (std::vector<int>{9, 7, 5, 4, 4}));
-    std::unique_ptr<LCharFormatImpl> five = file(kSerif, 5);
-    EXPECT_EQ(steps(*five, false, 2), (std::vector<int>{4, 4}));
-    EXPECT_EQ(steps(*five, true, 1), (std::vector<int>{4}));
-    std::unique_ptr<LCharFormatImpl> forty = file(kSerif, 40);
-    EXPECT_EQ(steps(*forty, true, 2), (std::vector<int>{48, 48}));
-    // A size from the preferences as it is steps down without wrapping.
+    EXPECT_EQ(steps(*up, true, 14), (std::vector<int>{12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 27, 30, 34}));
+    EXPECT_EQ(steps(*up, true, 5), (std::vector<int>{38, 43, 48, 48, 48}));
+    std::unique_ptr<LCharFormatImpl> down = builtIn(11);
+    EXPECT_EQ(steps(*down, false, 5), (std::vector<int>{10, 9, 8, 8, 8}));
+    EXPECT_EQ(down->face->size->metrics.y_ppem, 8);
+    // Sizes off the ladder are put on it; one above it stays, and steps down without wrapping.
+    for (int size : {25, 26}) {
+        std::unique_ptr<LCharFormatImpl> odd = file(kSerif, size);
+        EXPECT_EQ(odd->size, size == 25 ? 24 : 27);
+    }
+    std::unique_ptr<LCharFormatImpl> above = file(kSerif, 60);
+    EXPECT_EQ(above->size, 60);
     std::unique_ptr<LCharFormatImpl> huge = file(kSerif, INT_MAX);
-    EXPECT_EQ(steps(*huge, false, 1), (std::vector<int>{(int)(INT_MAX * 5LL / 6)}));
+    EXPECT_EQ(steps(*huge, false, 1), (std::vector<int>{48}));
 }
 
-TEST_F(CharFormat, SizesBelowOneGetTheSmallestGlyphsNotTheLargest) {
-    for (int size : {0, -5, INT_MIN}) {
+TEST_F(CharFormat, EveryStepUpIsUndoneByAStepDown) {
+    for (int start = 1; start <= 60; start++) {
+        std::unique_ptr<LCharFormatImpl> f = builtIn(start);
+        ASSERT_TRUE(f);
+        int size = f->size;
+        f->increase();
+        if (f->size == size) continue;  // the top of the ladder
+        f->decrease();
+        EXPECT_EQ(f->size, size) << "from " << start;
+        f->decrease();
+        if (f->size == size) continue;  // the bottom
+        f->increase();
+        EXPECT_EQ(f->size, size) << "down and up from " << start;
+    }
+}
+
+TEST_F(CharFormat, SizesBelowTheReadableMinimumGetIt) {
+    for (int size : {7, 4, 0, -5, INT_MIN}) {
         std::unique_ptr<LCharFormatImpl> f = file(kSerif, size);
         ASSERT_TRUE(f);
-        EXPECT_LE(f->face->size->metrics.y_ppem, 1) << "size " << size;
-        f->increase();
-        EXPECT_LE(f->face->size->metrics.y_ppem, 1) << "size " << size << " after a step up";
-        std::vector<unsigned char> page(32 * 32, 0);
-        f->setClip(page.data(), 32, 16);
-        unsigned short w = 'W';
-        f->draw(page.data() + 16 * 32 + 8, 32, &w);
-        int advance, height;
-        f->mesure(&w, advance, height);
-        EXPECT_LE(advance, 2 * 64) << "size " << size;
+        EXPECT_EQ(f->size, kMinTextSize) << "size " << size;
+        EXPECT_EQ(f->face->size->metrics.y_ppem, kMinTextSize) << "size " << size;
+        f->decrease();
+        EXPECT_EQ(f->face->size->metrics.y_ppem, kMinTextSize) << "size " << size << " after a step down";
     }
 }
 
 TEST_F(CharFormat, SizeStepsDropAdvancesAndBitmapsButKeepGlyphIndices) {
-    std::unique_ptr<LCharFormatImpl> f = builtIn(13);
-    unsigned short m = 'm';
-    int advance13, h;
-    f->mesure(&m, advance13, h);
-    std::vector<unsigned char> page(64 * 64, 0);
-    f->setClip(page.data(), 64, 40);
-    f->draw(page.data() + 40 * 64 + 2, 64, &m);
-    EXPECT_EQ(f->bitmaps.size(), 1u);
-    f->increase();
-    EXPECT_TRUE(f->advances.empty());
-    EXPECT_TRUE(f->bitmaps.empty());
-    EXPECT_EQ(f->glyphIndices.count('m'), 1u);
-    int advance16;
-    f->mesure(&m, advance16, h);
-    EXPECT_GT(advance16, advance13);
+    for (bool bitmapFont : {true, false}) {
+        std::unique_ptr<LCharFormatImpl> f = bitmapFont ? fon(13) : builtIn(13);
+        unsigned short m = 'm';
+        int advance13, h;
+        f->mesure(&m, advance13, h);
+        std::vector<unsigned char> page(64 * 64, 0);
+        f->setClip(page.data(), 64, 40);
+        f->draw(page.data() + 40 * 64 + 2, 64, &m);
+        EXPECT_EQ(f->bitmaps.size(), 1u);
+        f->increase();
+        f->increase();
+        EXPECT_TRUE(f->advances.empty());
+        EXPECT_TRUE(f->bitmaps.empty());
+        EXPECT_EQ(f->glyphIndices.count('m'), 1u);
+        int advanceUp;
+        f->mesure(&m, advanceUp, h);
+        EXPECT_GT(advanceUp, advance13) << (bitmapFont ? "bitmap font" : "built-in font");
+    }
 }
 
 TEST_F(CharFormat, HeightIsSixFifthsOfTheSizePlusTheLinesGap) {
@@ -215,7 +199,7 @@ TEST_F(CharFormat, HeightIsSixFifthsOfTheSizePlusTheLinesGap) {
         {kSans, 11, INT_MAX - 5, INT_MAX}, {nullptr, 16, INT_MAX, INT_MAX}, {kSans, 2000000000, 0, INT_MAX},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<LCharFormatImpl> f = c.font ? file(c.font, c.size) : builtIn(c.size);
+        std::unique_ptr<LCharFormatImpl> f = c.font ? file(c.font, c.size) : fon(c.size);
         ASSERT_TRUE(f);
         f->linesGap = c.gap;
         int advance, height;
@@ -226,8 +210,8 @@ TEST_F(CharFormat, HeightIsSixFifthsOfTheSizePlusTheLinesGap) {
     }
 }
 
-TEST_F(CharFormat, LooksUpCharactersThroughTheFontCodepage) {
-    std::unique_ptr<LCharFormatImpl> cp1251 = builtIn(16, "CP1251");
+TEST_F(CharFormat, AWindowsFontIsLookedUpThroughTheFontCodepageOrItsOwnCharacterSet) {
+    std::unique_ptr<LCharFormatImpl> cp1251 = fon(16, "CP1251");
     int zhe = cp1251->getGlyph(0x0416);
     EXPECT_NE(zhe, 0);
     EXPECT_EQ((unsigned)zhe, FT_Get_Char_Index(cp1251->face, 0xC6));
@@ -235,25 +219,24 @@ TEST_F(CharFormat, LooksUpCharactersThroughTheFontCodepage) {
     EXPECT_EQ((unsigned)cp1251->getGlyph('A'), FT_Get_Char_Index(cp1251->face, 'A'));
     EXPECT_EQ((unsigned)cp1251->getGlyph(0x0451), FT_Get_Char_Index(cp1251->face, 0xB8));  // ё
 
-    // "UTF-16" means no conversion: the code itself is looked up.
-    std::unique_ptr<LCharFormatImpl> direct = builtIn(16, "UTF-16");
-    EXPECT_EQ(direct->codepage, nullptr);
-    EXPECT_EQ((unsigned)direct->getGlyph(0x0416), FT_Get_Char_Index(direct->face, 0x0416));
-    std::unique_ptr<LCharFormatImpl> unicode = file(kSerif, 16, "UTF-16");
-    EXPECT_NE(unicode->getGlyph(0x0416), 0);
-    EXPECT_EQ((unsigned)unicode->getGlyph(0x0416), FT_Get_Char_Index(unicode->face, 0x0416));
-
-    // Two bytes out are read little-endian: U+4100 in UCS-2BE is 41 00, looked up as 'A'.
-    std::unique_ptr<LCharFormatImpl> twoBytes = builtIn(16, "UCS-2BE");
-    EXPECT_NE(twoBytes->getGlyph(0x4100), 0);
-    EXPECT_EQ((unsigned)twoBytes->getGlyph(0x4100), FT_Get_Char_Index(twoBytes->face, 'A'));
+    // KOI8-R is taken at its word: Ж is its byte 0xF6.
+    std::unique_ptr<LCharFormatImpl> koi8 = fon(16, "KOI8-R");
+    EXPECT_EQ((unsigned)koi8->getGlyph(0x0416), FT_Get_Char_Index(koi8->face, 0xF6));
+    // A Unicode encoding cannot index bytes: the font's own character set (Windows-1251) does.
+    for (const char* unicode : {"UTF-16", "UTF-8", "UCS-2BE"}) {
+        std::unique_ptr<LCharFormatImpl> f = fon(16, unicode);
+        ASSERT_TRUE(f) << unicode;
+        EXPECT_STREQ(f->codepage, "CP1251") << unicode;
+        EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0xC6)) << unicode;
+    }
 }
 
 // Pixels of one character drawn by a format, on a page of its own.
 std::vector<unsigned char> drawnAlone(LCharFormat* f, unsigned short code) {
     std::vector<unsigned char> page(64 * 64, 0);
     f->setClip(page.data(), 64, 44);
-    f->draw(page.data() + 44 * 64 + 8, 64, &code);
+    unsigned short text[2] = {code, 0};
+    f->draw(page.data() + 44 * 64 + 8, 64, text);
     f->setClip(nullptr, 0, 0);
     return page;
 }
@@ -261,35 +244,38 @@ std::vector<unsigned char> drawnAlone(LCharFormat* f, unsigned short code) {
 TEST_F(CharFormat, KeepsItsOwnCopyOfTheCodepageName) {
     // The name handed over dies with its caller's call; glyphs first looked up afterwards still
     // go through the codepage.
-    std::string* name = new std::string("CP1251");
-    LCharFormat* made = LCharFormat::create(library, reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16,
-                                            &(*name)[0]);
+    std::string* name = new std::string("KOI8-R");
+    LCharFormat* made = LCharFormat::create(library, reinterpret_cast<char*>(const_cast<unsigned char*>(windowsFont().data())),
+                                            (int)windowsFont().size(), 16, &(*name)[0]);
     ASSERT_NE(made, nullptr);
     std::unique_ptr<LCharFormatImpl> f(static_cast<LCharFormatImpl*>(made));
     name->assign(name->size(), 'x');
     delete name;
-    EXPECT_STREQ(f->codepage, "CP1251");
-    EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0xC6));
+    EXPECT_STREQ(f->codepage, "KOI8-R");
+    EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0xF6));
     EXPECT_NE(f->getGlyph(0x0416), 0);
 }
 
 TEST_F(CharFormat, AFaceWithAUnicodeMapIsLookedUpByUnicodeWhateverTheCodepage) {
-    std::unique_ptr<LCharFormatImpl> unicode = file(kSans, 20, "UTF-16");
-    ASSERT_TRUE(unicode);
-    EXPECT_TRUE(unicode->unicodeMap);
-    std::vector<unsigned char> want = drawnAlone(unicode.get(), 0x0416);
-    int ink = 0;
-    for (unsigned char p : want) ink += p > 128;
-    ASSERT_GT(ink, 20);
-    for (const char* codepage : {"CP1251", "KOI8-R", "UCS-2BE", "NO-SUCH-CODEPAGE"}) {
-        std::unique_ptr<LCharFormatImpl> f = file(kSans, 20, codepage);
-        ASSERT_TRUE(f) << codepage;
-        EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0x0416)) << codepage;
-        EXPECT_EQ((unsigned)f->getGlyph('A'), FT_Get_Char_Index(f->face, 'A')) << codepage;
-        EXPECT_EQ(drawnAlone(f.get(), 0x0416), want) << codepage;
+    for (bool builtInFont : {false, true}) {
+        SCOPED_TRACE(builtInFont ? "built-in font" : "DejaVu Sans");
+        std::unique_ptr<LCharFormatImpl> unicode = builtInFont ? builtIn(20, "UTF-16") : file(kSans, 20, "UTF-16");
+        ASSERT_TRUE(unicode);
+        EXPECT_TRUE(unicode->unicodeMap);
+        std::vector<unsigned char> want = drawnAlone(unicode.get(), 0x0416);
+        int ink = 0;
+        for (unsigned char p : want) ink += p > 128;
+        ASSERT_GT(ink, 20);
+        for (const char* codepage : {"CP1251", "KOI8-R", "UTF-8", "UCS-2BE", "NO-SUCH-CODEPAGE"}) {
+            std::unique_ptr<LCharFormatImpl> f = builtInFont ? builtIn(20, codepage) : file(kSans, 20, codepage);
+            ASSERT_TRUE(f) << codepage;
+            EXPECT_EQ((unsigned)f->getGlyph(0x0416), FT_Get_Char_Index(f->face, 0x0416)) << codepage;
+            EXPECT_EQ((unsigned)f->getGlyph(0x00DF), FT_Get_Char_Index(f->face, 0x00DF)) << codepage;
+            EXPECT_EQ(drawnAlone(f.get(), 0x0416), want) << codepage;
+        }
     }
-    // The built-in font, a Windows bitmap font indexed by Windows-1251 bytes, keeps its codepage.
-    std::unique_ptr<LCharFormatImpl> bytes = builtIn(16, "CP1251");
+    // A Windows bitmap font, indexed by Windows-1251 bytes, keeps its codepage.
+    std::unique_ptr<LCharFormatImpl> bytes = fon(16, "CP1251");
     EXPECT_FALSE(bytes->unicodeMap);
     EXPECT_EQ((unsigned)bytes->getGlyph(0x0416), FT_Get_Char_Index(bytes->face, 0xC6));
 }
@@ -344,32 +330,109 @@ TEST_F(CharFormat, WithoutMemoryForItsCachesAGlyphIsMeasuredAndDrawnAllTheSame) 
     }
 }
 
-TEST_F(CharFormat, CharactersOutsideTheCodepageGetTheirBaseLetterOrTheMissingGlyph) {
-    std::unique_ptr<LCharFormatImpl> f = builtIn(16, "CP1251");
-    // Æ (U+00C6) has no Windows-1251 byte; its code must not be taken as the byte 0xC6 (Ж). It and
-    // the other Western letters the codepage lacks show their base letter.
-    struct Case {
-        int code;
-        unsigned short base;
-    } western[] = {{0x00C6, 'A'}, {0x00FC, 'u'}, {0x00D6, 'O'}, {0x00DF, 's'}, {0x00E9, 'e'},
-                   {0x00F1, 'n'}, {0x0100, 'A'}, {0x0153, 'o'}, {0x017E, 'z'}, {0x017F, 's'}};
-    for (const Case& c : western)
-        EXPECT_EQ((unsigned)f->getGlyph(c.code), FT_Get_Char_Index(f->face, c.base)) << "code " << c.code;
-    EXPECT_NE(f->getGlyph(0x00C6), f->getGlyph(0x0416));
-    for (int code : {0x4E00, 0x03A9, 0x00DE, 0x00F7, 0xD800}) EXPECT_EQ(f->getGlyph(code), 0) << "code " << code;
-    // Glyph 0 of the built-in font is a visible box, not a blank.
-    unsigned short ae = 0x03A9;
-    std::vector<unsigned char> page(64 * 64, 0);
-    f->setClip(page.data(), 64, 40);
-    f->draw(page.data() + 40 * 64 + 4, 64, &ae);
+int inkOf(const std::vector<unsigned char>& page) {
     int ink = 0;
-    for (unsigned char p : page) ink += p == 255;
-    EXPECT_GT(ink, 10);
+    for (unsigned char p : page) ink += p > 128;
+    return ink;
+}
+
+TEST_F(CharFormat, ACharacterTheFontLacksComesFromTheFallbackOrIsABox) {
+    // Æ has no Windows-1251 byte: it is not the byte 0xC6 (Ж), nor its base letter, but the
+    // built-in font's Æ, as wide as there.
+    std::unique_ptr<LCharFormatImpl> alone = fon(16, "CP1251");
+    std::unique_ptr<LCharFormatImpl> backed = fon(16, "CP1251");
+    std::unique_ptr<LCharFormatImpl> reference = builtIn(16);
+    backed->setFallback(builtIn(5).release());
+    EXPECT_EQ(backed->fallback->size, 16);
+    for (unsigned short code : {0x00C6, 0x00DF, 0x0153, 0x0142, 0x03A9}) {
+        EXPECT_EQ(backed->getGlyph(code), 0) << code;
+        unsigned short text[2] = {code, 0};
+        int want, got, boxed, h;
+        reference->mesure(text, want, h);
+        backed->mesure(text, got, h);
+        alone->mesure(text, boxed, h);
+        EXPECT_EQ(got, want) << code;
+        EXPECT_EQ(drawnAlone(backed.get(), code), drawnAlone(reference.get(), code)) << code;
+        EXPECT_NE(drawnAlone(backed.get(), code), drawnAlone(backed.get(), 0x0416)) << code;
+        // Without a fallback: a box with ink, as wide as a letter.
+        EXPECT_GT(boxed, 3 * 64) << code;
+        EXPECT_LT(boxed, 16 * 64) << code;
+        EXPECT_GT(inkOf(drawnAlone(alone.get(), code)), 20) << code;
+    }
+    // What neither has is a box in both.
+    std::unique_ptr<LCharFormatImpl> builtInAlone = builtIn(16);
+    for (LCharFormatImpl* f : {backed.get(), builtInAlone.get()}) {
+        std::vector<unsigned char> box = drawnAlone(f, 0x4E00);
+        EXPECT_GT(inkOf(box), 20);
+        // Hollow: the middle of the box is empty.
+        int rows = 0;
+        for (int y = 0; y < 64; y++) rows += inkOf(std::vector<unsigned char>(box.begin() + 64 * y, box.begin() + 64 * y + 64)) > 0;
+        EXPECT_GE(rows, 16 * 6 / 5 - 1);  // the height of the line
+    }
+}
+
+TEST_F(CharFormat, ASurrogatePairIsOneCharacterAndMarksTakeNoRoom) {
+    std::unique_ptr<LCharFormatImpl> f = builtIn(16);
+    unsigned short pair[3] = {0xD83D, 0xDE00, 0};  // U+1F600, which no font here has
+    int first, second, h;
+    f->mesure(pair, first, h);
+    f->mesure(pair + 1, second, h);
+    EXPECT_GT(first, 3 * 64);
+    EXPECT_EQ(second, 0);
+    std::vector<unsigned char> page(64 * 64, 0);
+    f->setClip(page.data(), 64, 44);
+    f->draw(page.data() + 44 * 64 + 8, 64, pair + 1);
+    EXPECT_EQ(inkOf(page), 0) << "the second unit draws nothing";
+    f->draw(page.data() + 44 * 64 + 8, 64, pair);
+    EXPECT_GT(inkOf(page), 20) << "the pair is one box";
+    EXPECT_EQ(codePointAt(pair), 0x1F600);
+    unsigned short lone[2] = {0xD83D, 'a'};
+    EXPECT_EQ(codePointAt(lone), 0xFFFD);
+
+    // A combining acute has no advance and keeps the ink of the letter it stands over.
+    unsigned short e[2] = {'e', 0}, acute[2] = {0x0301, 0};
+    int markAdvance;
+    f->mesure(acute, markAdvance, h);
+    EXPECT_EQ(markAdvance, 0);
+    int eAdvance;
+    f->mesure(e, eAdvance, h);
+    std::vector<unsigned char> letter(64 * 64, 0), marked(64 * 64, 0);
+    f->setClip(letter.data(), 64, 44);
+    f->draw(letter.data() + 44 * 64 + 8, 64, e);
+    f->setClip(marked.data(), 64, 44);
+    f->draw(marked.data() + 44 * 64 + 8, 64, e);
+    f->draw(marked.data() + 44 * 64 + 8 + eAdvance / 64, 64, acute);
+    int kept = 0, added = 0;
+    for (size_t i = 0; i < letter.size(); i++) {
+        kept += letter[i] > 0 && marked[i] >= letter[i];
+        added += marked[i] > letter[i];
+    }
+    EXPECT_EQ(kept, (int)std::count_if(letter.begin(), letter.end(), [](unsigned char v) { return v > 0; }));
+    EXPECT_GT(added, 3);
+    // The mark's ink lies over the letter, above its x-height, not beside it.
+    int leftmost = 64, rightmost = -1;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+            if (marked[y * 64 + x] > letter[y * 64 + x]) {
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+    EXPECT_GE(leftmost, 8);
+    EXPECT_LE(rightmost, 8 + eAdvance / 64);
+
+    // Invisible characters take no room and draw nothing.
+    for (unsigned short code : {0x00AD, 0x200B, 0x200D, 0x2060, 0xFEFF}) {
+        unsigned short text[2] = {code, 0};
+        int advance;
+        f->mesure(text, advance, h);
+        EXPECT_EQ(advance, 0) << code;
+        EXPECT_EQ(inkOf(drawnAlone(f.get(), code)), 0) << code;
+    }
 }
 
 TEST_F(CharFormat, TabIsFourSpacesAndControlsAreEmpty) {
     for (bool bitmapFont : {true, false}) {
-        std::unique_ptr<LCharFormatImpl> f = bitmapFont ? builtIn(16) : file(kSerif, 16);
+        std::unique_ptr<LCharFormatImpl> f = bitmapFont ? fon(16) : file(kSerif, 16);
         unsigned short space = ' ', tab = 9;
         int spaceAdvance, tabAdvance, h;
         f->mesure(&space, spaceAdvance, h);

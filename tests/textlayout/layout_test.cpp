@@ -851,24 +851,44 @@ TEST(PageSize, TinyPagesAndZeroSizes) {
     }
 }
 
-TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLine) {
-    LTextLayout layout(nullptr);
-    setText(layout, numberedWords(400), "CP1251");
-    ASSERT_TRUE(useBuiltInFont(layout, 13));
-    layout.nextPage();
-    layout.nextPage();
-    int before = layout.position();
-    ASSERT_GT(before, 0);
-    layout.zoomIn();
-    EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, 16);
-    LTextLines& lines = layout.paragraphs[layout.topParagraph].lines;
-    int top = layout.position();
-    int next = layout.topLine + 1 < (int)lines.size() ? (int)(lines[layout.topLine + 1].text - layout.text) : 1 << 30;
-    EXPECT_LE(top, before);
-    EXPECT_GT(next, before);
-    layout.zoomOut();
-    layout.zoomOut();
-    EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, 13);
+TEST(Zoom, KeepsTheTopLinesFirstUnitOnTheTopLineAndStepsBackToTheSameLine) {
+    for (int start : {11, 13, 16, 20}) {
+        SCOPED_TRACE(start);
+        LTextLayout layout(nullptr);
+        setText(layout, numberedWords(400), "CP1251");
+        ASSERT_TRUE(useBuiltInFont(layout, start));
+        for (int i = 0; i < 3; i++) layout.nextLine();
+        layout.nextPage();
+        int before = layout.position();
+        ASSERT_GT(before, 0);
+        for (int steps = 1; steps <= 3; steps++) {
+            for (int i = 0; i < steps; i++) {
+                layout.zoomIn();
+                LTextLines& lines = layout.paragraphs[layout.topParagraph].lines;
+                int top = layout.position();
+                int next = layout.topLine + 1 < (int)lines.size() ? (int)(lines[layout.topLine + 1].text - layout.text)
+                                                                  : 1 << 30;
+                EXPECT_LE(top, before);
+                EXPECT_GT(next, before);
+            }
+            EXPECT_GT(static_cast<LCharFormatImpl*>(layout.format)->size, start);
+            for (int i = 0; i < steps; i++) layout.zoomOut();
+            EXPECT_EQ(static_cast<LCharFormatImpl*>(layout.format)->size, start);
+            EXPECT_EQ(layout.position(), before) << steps << " steps in and out";
+        }
+        // Out and in again.
+        layout.zoomOut();
+        layout.zoomOut();
+        layout.zoomIn();
+        layout.zoomIn();
+        EXPECT_EQ(layout.position(), before);
+        // Once the reading moves on, the new top line is what a step keeps.
+        layout.nextLine();
+        int moved = layout.position();
+        layout.zoomIn();
+        layout.zoomOut();
+        EXPECT_EQ(layout.position(), moved);
+    }
 }
 
 TEST(Fonts, AFontThatCannotBeBuiltKeepsThePreviousOne) {
@@ -921,39 +941,3 @@ TEST_F(Logging, DecodingAndPositioningWriteTheirLines) {
 
 }  // namespace
 
-namespace {
-
-// FNV-1a of a page buffer.
-uint64_t pageHash(const LTextLayout& layout) {
-    uint64_t h = 1469598103934665603ULL;
-    for (int i = 0; i < layout.size.width * layout.size.height; i++) {
-        h ^= layout.pixels[i];
-        h *= 1099511628211ULL;
-    }
-    return h;
-}
-
-}  // namespace
-
-TEST(BuiltInFont, PagesStayByteForByteAsTheyWere) {
-    // Latin and Cyrillic in paragraphs separated by empty lines (no line feed is joined), drawn
-    // in every strike; the hashes are of the pages this engine drew before fonts with a
-    // Unicode map were looked up by Unicode, a change that must leave the built-in font alone.
-    std::string text;
-    for (int i = 0; i < 12; i++)
-        text += "The quick brown fox jumps over the lazy dog, " + std::to_string(i) +
-                " \xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91 "
-                "\xd1\x8d\xd1\x82\xd0\xb8\xd1\x85 \xd0\x96\xd0\x81\xd0\xaf\xd0\xaa \xc2\xab\xe2\x80\x94\xc2\xbb"
-                " \xe2\x84\x96 ideas travel further.\r\n\r\n";
-    const uint64_t want[] = {5412712958657322659ULL, 17223892001583210192ULL, 6998371493012794510ULL,
-                             1469721068595600475ULL,  12110804087409341965ULL, 13833870228194145923ULL};
-    const int sizes[] = {13, 16, 19, 21, 27, 35};
-    for (int i = 0; i < 6; i++) {
-        LTextLayout layout(nullptr);
-        setText(layout, text, "UTF-8");
-        ASSERT_TRUE(useBuiltInFont(layout, sizes[i]));
-        layout.nextPage();
-        layout.draw();
-        EXPECT_EQ(pageHash(layout), want[i]) << "size " << sizes[i];
-    }
-}

@@ -1,6 +1,7 @@
 // Renders a page of English and Russian text in every strike of the built-in text font into
-// PNG files, for looking at the glyphs: render_samples OUTPUT_FOLDER [FONT_FILE]
+// PNG files, for looking at the glyphs: render_samples OUTPUT_FOLDER [FONT_FILE|builtin [SIZE...]]
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -51,17 +52,22 @@ bool writePng(const char* path, const unsigned char* page, int width, int height
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s OUTPUT_FOLDER [FONT_FILE]\n", argv[0]);
+        fprintf(stderr, "usage: %s OUTPUT_FOLDER [FONT_FILE|builtin [SIZE...]]\n", argv[0]);
         return 2;
     }
     // The layout's log lines go beside the pictures.
     std::string logBase = std::string(argv[1]) + "/render_samples";
     FZScreen::setBaseFolder(logBase.c_str());
-    static const int sizes[] = {13, 16, 19, 21, 27, 35};
+    std::vector<int> sizes = {13, 16, 19, 21, 27, 35};
+    if (argc > 3) {
+        sizes.clear();
+        for (int i = 3; i < argc; i++) sizes.push_back(atoi(argv[i]));
+    }
+    bool fontFile = argc > 2 && strcmp(argv[2], "builtin") != 0;
     for (int size : sizes) {
         LTextLayout layout(nullptr);
         layout.setText(const_cast<char*>(kSample), (int)strlen(kSample), (char*)"UTF-8");
-        int failed = argc > 2 ? layout.setFontFile(argv[2], size, (char*)"CP1251")
+        int failed = fontFile ? layout.setFontFile(argv[2], size, (char*)"CP1251")
                               : layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont,
                                                      size, (char*)"CP1251");
         if (failed) {

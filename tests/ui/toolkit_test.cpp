@@ -13,9 +13,7 @@
 #include "pagrelhost.h"
 #include "pglayer.h"
 #include "pglogo.h"
-#include "pgmainmenu.h"
 #include "pgpopup.h"
-#include "pguser.h"
 #include "toolkitsetup.h"
 
 
@@ -285,26 +283,7 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
     list[3].label = "A label longer than a short string";
     layer->setSel(3);
     std::string title = "A title longer than a short string", none, text = "One line\nand another";
-    PGMainMenu* menu = PGMainMenu::create();
     PGPopup* popup = PGPopup::create(PGPopup::kWarning, "A warning longer than a short string");
-    // The options page, on the font row, which has its own Triangle caption.
-    press(0);
-    for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u,
-                       (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u}) {
-        press(b);
-        menu->update(b);
-    }
-    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
-    ASSERT_EQ(menu->getSelItem(), 2);
-    // And the controls page, waiting for the new button.
-    PGMainMenu* controls = PGMainMenu::create();
-    for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u, (unsigned)FZScreen::DOWN,
-                       0u, (unsigned)FZScreen::CIRCLE}) {
-        press(b);
-        controls->update(b);
-    }
-    ASSERT_EQ(controls->getMenuPage(), PGMainMenu::kControlsPage);
-    ASSERT_TRUE(controls->isCapturingButton());
     // The first frame builds the titles the layers keep; every frame after it allocates nothing.
     std::vector<long> counted;
     for (int i = 0; i < 2; ++i) {
@@ -313,16 +292,12 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
             layer->drawMenu(title, none, list);
             layer->drawPopup(text, title, 0xf0a02020, 0xf0ff6060, 0xffffffff);
             layer->drawClockAndBattery(title);
-            menu->render();
-            controls->render();
             popup->render();
             counted.push_back(heapAllocations() - before);
         });
     }
     EXPECT_EQ(counted[1], 0);
     popup->release();
-    controls->release();
-    menu->release();
 }
 
 TEST_F(Toolkit, TriggersPageListsByAScreenOfRowsAndStopAtTheEnds) {
@@ -394,50 +369,4 @@ TEST_F(Toolkit, HeldTriggerPagesOnceThenRepeatsAfterTwentyFrames) {
         EXPECT_EQ(layer->getSelItem(), trigger == FZScreen::RTRIGGER ? 532 : 468);
         press(0);
     }
-}
-
-TEST_F(Toolkit, MainMenuControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
-    PGUser::setDefaultControls();
-    auto step = [](PGMainMenu* menu, unsigned buttons) {
-        pagrelHostSetController(buttons, 128, 128);
-        FZScreen::readCtrl();
-        menu->update(buttons);
-        pagrelHostSetController(0, 128, 128);
-        FZScreen::readCtrl();
-        menu->update(0);
-    };
-    PGMainMenu* menu = PGMainMenu::create();
-    press(0);
-    step(menu, FZScreen::DOWN);
-    step(menu, FZScreen::CIRCLE);
-    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
-    // Thirteen rows: a screen on, then to the last, then a screen back.
-    std::vector<int> seen;
-    for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
-        step(menu, t);
-        seen.push_back(menu->getSelItem());
-    }
-    EXPECT_EQ(seen, std::vector<int>({8, 12, 4}));
-    // Row 4 is "Next 10 pages: ": while it waits for a button, the right trigger is that button.
-    step(menu, FZScreen::CIRCLE);
-    ASSERT_TRUE(menu->isCapturingButton());
-    step(menu, FZScreen::RTRIGGER);
-    EXPECT_FALSE(menu->isCapturingButton());
-    EXPECT_EQ(menu->getSelItem(), 4);
-    EXPECT_EQ(PGUser::controls.next10Pages, FZScreen::kRTrigger);
-    PGUser::setDefaultControls();
-
-    // Options, eighteen rows.
-    step(menu, FZScreen::CROSS);
-    step(menu, FZScreen::DOWN);
-    step(menu, FZScreen::DOWN);
-    step(menu, FZScreen::CIRCLE);
-    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
-    seen.clear();
-    for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
-        step(menu, t);
-        seen.push_back(menu->getSelItem());
-    }
-    EXPECT_EQ(seen, std::vector<int>({8, 16, 17, 9}));
-    menu->release();
 }

@@ -1,7 +1,7 @@
 // Desktop-only controls and readings of the stand-in, for tests and tools. The program itself
 // never includes this header.
-#ifndef PAGREL_HOST_PAGRELHOST_H
-#define PAGREL_HOST_PAGRELHOST_H
+#ifndef PAGREL_HOST_TESTING_PAGRELHOST_H
+#define PAGREL_HOST_TESTING_PAGRELHOST_H
 
 #include <stdint.h>
 
@@ -26,5 +26,15 @@ const uint32_t* pagrelHostDisplayedFrame(int* stride);
 
 // Writes the shown buffer as a 480x272 RGB PNG; false on failure.
 bool pagrelHostSnapshot(const char* path);
+
+// The memory stick as a kill finds it: from this call on, the n-th change of the stick (an open
+// that may create or write a file, a write, the close of a written file, a remove, a rename, a
+// folder's removal, a sync) ends the process at once with status kPagrelHostStoppedStatus
+// instead of being made; a write is cut in half first. 0 stops nothing. Either way the changes
+// are counted from 0 again.
+const int kPagrelHostStoppedStatus = 86;
+void pagrelHostStopAtStickChange(unsigned n);
+// Changes of the stick counted since the last pagrelHostStopAtStickChange.
+unsigned pagrelHostStickChanges();
 
 #endif

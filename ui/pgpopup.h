@@ -1,6 +1,6 @@
 // A short message in a box over whatever lies beneath; the back button closes it.
-#ifndef PAGREL_APP_PGPOPUP_H
-#define PAGREL_APP_PGPOPUP_H
+#ifndef PAGREL_UI_PGPOPUP_H
+#define PAGREL_UI_PGPOPUP_H
 
 #include <string>
 

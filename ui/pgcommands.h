@@ -1,6 +1,6 @@
 // Command codes a layer's update returns to the main loop.
-#ifndef PAGREL_APP_PGCOMMANDS_H
-#define PAGREL_APP_PGCOMMANDS_H
+#ifndef PAGREL_UI_PGCOMMANDS_H
+#define PAGREL_UI_PGCOMMANDS_H
 
 enum {
     PG_CMD_NONE = 0,

@@ -1,7 +1,7 @@
 // The stack of layers: every layer draws each frame, bottom first; only the top one gets input.
 // Each entry owns the reference its layer's create returned.
-#ifndef PAGREL_APP_PGLAYERSTACK_H
-#define PAGREL_APP_PGLAYERSTACK_H
+#ifndef PAGREL_UI_PGLAYERSTACK_H
+#define PAGREL_UI_PGLAYERSTACK_H
 
 #include <vector>
 

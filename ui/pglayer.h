@@ -1,7 +1,7 @@
 // Base of everything on the layer stack, and the drawing toolkit every screen is built from:
 // icons cut from the atlases, rounded pills, text, and the dialog, menu and popup pieces.
-#ifndef PAGREL_APP_PGLAYER_H
-#define PAGREL_APP_PGLAYER_H
+#ifndef PAGREL_UI_PGLAYER_H
+#define PAGREL_UI_PGLAYER_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The start screen, which is also the loading and the error screen. It is always the bottom
 // layer when shown: it clears the frame and sets the drawing state for the layers above.
-#ifndef PAGREL_APP_PGLOGO_H
-#define PAGREL_APP_PGLOGO_H
+#ifndef PAGREL_UI_PGLOGO_H
+#define PAGREL_UI_PGLOGO_H
 
 #include "pglayer.h"
 

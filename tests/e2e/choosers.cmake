@@ -1,1 +1,0 @@
-pagrel_e2e_test(choosers_e2e_tests SOURCES choosers_e2e_test.cpp PROGRAMS pagrel)

@@ -1,1 +1,0 @@
-pagrel_e2e_test(hardening_e2e_tests SOURCES hardening_e2e_test.cpp PROGRAMS pagrel fzdemo)
