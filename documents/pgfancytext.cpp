@@ -14,9 +14,8 @@
 
 namespace {
 
-const char* kBuiltinFont = "pagrel:builtin";
 const int kImageSide = 512;
-const int kDrawSpeed = 5;
+const int kDrawSpeed = FZScreen::kSpeedStandard;
 const int kPanDeadZone = 31;
 
 // The page's 8-bit coverage goes straight into a palette texture; the layout's buffer is read
@@ -229,7 +228,7 @@ void PGFancyText::resetFonts() {
     std::string font = o.txtFont;
     // What a chosen font lacks comes from the built-in one.
     layout.setFallbackFont(res_txtfont, size_res_txtfont);
-    if (font == kBuiltinFont || layout.setFontFile(&font[0], o.txtSize, &codepage[0]) != 0)
+    if (font == PGUser::kBuiltinFont || layout.setFontFile(&font[0], o.txtSize, &codepage[0]) != 0)
         layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, o.txtSize, &codepage[0]);
     layout.setLinesGap(o.linesGap);
 }
