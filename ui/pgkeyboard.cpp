@@ -1,7 +1,6 @@
 #include "pgkeyboard.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include "fzfont.h"
 #include "fzscreen.h"
@@ -250,12 +249,9 @@ void PGKeyboard::drawField() {
         static const char ellipsis[] = "\xe2\x80\xa6";
         x = glyphs->draw(ellipsis, x, textY);
         int remaining = room - glyphs->width(ellipsis);
-        const char* end = t + strlen(t);
         const char* from = t;
-        while (*from && glyphs->width(from) > remaining) {
-            pgUtf8Next(from);
-        }
-        x = glyphs->draw(from, x, textY, static_cast<int>(end - from));
+        while (*from && glyphs->width(from) > remaining) pgUtf8Next(from);
+        x = glyphs->draw(from, x, textY);
     } else {
         x = glyphs->draw(t, x, textY);
     }

@@ -166,6 +166,15 @@ TEST(KeyboardScript, HistoryCancelAndTypingFromAnywhere) {
                                                      "accepted: second", "accepted: first too", "accepted: xey"}));
 }
 
+TEST(KeyboardScript, TypeTakesTheRestOfItsLine) {
+    Stick s;
+    // A '#' is typed, not a comment; one space follows "type", the next is the text's; a
+    // carriage return is no part of it; the step may be indented like any other.
+    s.start("2\ntype a # b\r\n1 start\r\n2\n  type  c\n1 start\n2\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(s.results(), (std::vector<std::string>{"accepted: a # b", "accepted:  c"}));
+}
+
 TEST(KeyboardScript, TheTextStopsAtSixtyFourCharacters) {
     Stick s;
     std::string seventy;
