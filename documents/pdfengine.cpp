@@ -1,6 +1,7 @@
 // Opening, checking and closing the document under MuPDF (see pdfengine.h).
 #include "pdfengine.h"
 
+#include <ctype.h>
 #include <pspdebug.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,9 +19,29 @@ namespace {
 // the width.
 const char kScreenPageCss[] = "@page { margin: 6px 10px !important }";
 
+// The words of MuPDF's allocator, and of the libraries it decodes with, when there was no memory
+// to give: MuPDF passes some of them on as a damaged picture or font and draws without it.
+bool containsNoCase(const char* text, const char* words) {
+    for (; *text; ++text) {
+        size_t i = 0;
+        while (words[i] && text[i] && tolower((unsigned char)text[i]) == words[i]) ++i;
+        if (!words[i]) return true;
+    }
+    return false;
+}
+
+bool saysOutOfMemory(const char* message) {
+    static const char* const kWords[] = {"malloc of ", "calloc (", "realloc (", "out of memory",
+                                         "insufficient memory", "not enough memory", "cannot allocate"};
+    for (const char* words : kWords)
+        if (containsNoCase(message, words)) return true;
+    return false;
+}
+
 void noteError(void* user, const char* message) {
     PDFEngine* engine = static_cast<PDFEngine*>(user);
     snprintf(engine->latestError, sizeof engine->latestError, "%s", message);
+    if (saysOutOfMemory(message)) ++engine->memoryErrors;
 }
 
 void noteWarning(void* user, const char* message) {
@@ -31,10 +52,22 @@ void noteWarning(void* user, const char* message) {
 
 }  // namespace
 
-PDFMemoryWatch::PDFMemoryWatch() : before(pgpool_refusals()) {}
+PDFMemoryWatch::PDFMemoryWatch()
+    : engine(nullptr), before(pgpool_refusals()), finalBefore(pgpool_final_refusals()), errorsBefore(0) {}
+
+PDFMemoryWatch::PDFMemoryWatch(const PDFEngine& engine)
+    : engine(&engine),
+      before(pgpool_refusals()),
+      finalBefore(pgpool_final_refusals()),
+      errorsBefore(engine.memoryErrors) {}
 
 void PDFMemoryWatch::check(fz_context* ctx) const {
     if (fz_caught(ctx) == FZ_ERROR_MEMORY || refused()) throw std::bad_alloc();
+}
+
+void PDFMemoryWatch::checkNothingLeftOut() const {
+    if (engine && (engine->memoryErrors != errorsBefore || pgpool_final_refusals() != finalBefore))
+        throw std::bad_alloc();
 }
 
 bool PDFMemoryWatch::refused() const {
@@ -50,7 +83,8 @@ PDFEngine::PDFEngine(const std::string& path, const char* magic)
       magic(magic),
       pages(0),
       reflowable(false),
-      em(0) {
+      em(0),
+      memoryErrors(0) {
     latestError[0] = 0;
     repairReason[0] = 0;
 }
@@ -111,7 +145,7 @@ void PDFEngine::newContext() {
 }
 
 PDFEngine::Outcome PDFEngine::open() {
-    PDFMemoryWatch memory;
+    PDFMemoryWatch memory(*this);
     pgpool_reset();
     newContext();
     Outcome outcome = magic ? openOther() : openPdf();
@@ -119,6 +153,7 @@ PDFEngine::Outcome PDFEngine::open() {
     // a check after the pool refused memory failed for want of it.
     if (outcome != kOpened && memory.refused()) throw std::bad_alloc();
     if (outcome != kOpened) close();
+    memory.checkNothingLeftOut();
     return outcome;
 }
 

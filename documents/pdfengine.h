@@ -12,20 +12,29 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+struct PDFEngine;
+
 // The documents' memory rule (README): MuPDF running out of memory goes on as a std::bad_alloc
 // once out of its fz_try. A watch made at the start of a call checks in its fz_catch blocks,
 // where MuPDF's own error stack is already unwound, after what the block releases: the error
 // caught is MuPDF's out-of-memory, or the pool refused memory since the watch began (MuPDF
-// reports some refusals as other errors after it tried again).
+// reports some refusals as other errors after it tried again). A watch of an engine also sees
+// a call that went through after MuPDF caught an out-of-memory of its own, or after the pool
+// refused a request for good, and went on with less (a font or a picture left out of the page).
 class PDFMemoryWatch {
 public:
     PDFMemoryWatch();
+    explicit PDFMemoryWatch(const PDFEngine& engine);
     void check(fz_context* ctx) const;
+    void checkNothingLeftOut() const;
     // Whether the pool refused memory since the watch began.
     bool refused() const;
 
 private:
+    const PDFEngine* engine;
     unsigned long before;
+    unsigned long finalBefore;
+    unsigned long errorsBefore;
 };
 
 struct PDFEngine {
@@ -94,6 +103,8 @@ struct PDFEngine {
     // repair.
     char latestError[256];
     char repairReason[256];
+    // Out-of-memory errors MuPDF raised, also those it caught itself.
+    unsigned long memoryErrors;
 
 private:
     PDFEngine(const PDFEngine&) = delete;

@@ -103,7 +103,7 @@ void PDFPageImage::drop() {
 }
 
 bool PDFPageImage::load(int number) {
-    PDFMemoryWatch memory;
+    PDFMemoryWatch memory(engine_);
     fz_context* ctx = engine_.ctx;
     dropWhole();
     setError("No error");
@@ -140,6 +140,7 @@ bool PDFPageImage::load(int number) {
     pageRotate_ = rotate;
     pageCtm_ = pageCtm;
     contentBoxKnown_ = false;
+    memory.checkNothingLeftOut();
     return true;
 }
 
@@ -161,7 +162,7 @@ void PDFPageImage::recalcScreenBox() {
 }
 
 fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool transform) {
-    PDFMemoryWatch memory;
+    PDFMemoryWatch memory(engine_);
     if (!page_) return nullptr;
     fz_context* ctx = engine_.ctx;
     fz_rect area = fz_make_rect(x, y, x + w, y + h);
@@ -190,6 +191,12 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
         memory.check(ctx);
         setError(fz_caught_message(ctx));
         return nullptr;
+    }
+    try {
+        memory.checkNothingLeftOut();
+    } catch (...) {
+        fz_drop_pixmap(ctx, pix);
+        throw;
     }
     if (PGUser::options.pdfInvertColors) {
         unsigned char* p = fz_pixmap_samples(ctx, pix);
@@ -302,7 +309,7 @@ void PDFPageImage::clip(float& x, float& y) const {
 }
 
 bool PDFPageImage::findContentBox() {
-    PDFMemoryWatch memory;
+    PDFMemoryWatch memory(engine_);
     if (!page_) return false;
     if (contentBoxKnown_) return true;
     fz_context* ctx = engine_.ctx;
@@ -325,6 +332,7 @@ bool PDFPageImage::findContentBox() {
     // Nothing drawn, or drawn only outside the page, counts as an empty page.
     contentBox_ = fz_intersect_rect(box, fz_transform_rect(mediaBox_, pageCtm_));
     contentBoxKnown_ = true;
+    memory.checkNothingLeftOut();
     return true;
 }
 

@@ -82,10 +82,23 @@ bool overBudget(size_t more, size_t less) {
 }
 
 unsigned long refusals = 0;
+// MuPDF asks again for a request the pool refused once its store gave back what it could; a
+// refused request it does not ask again for was the last word, and what needed it went without.
+bool lastRefusalOpen = false;
+size_t lastRefusedSize = 0;
+unsigned long finalRefusals = 0;
 
-void* refused() {
+void* refused(size_t size) {
     ++refusals;
+    lastRefusalOpen = true;
+    lastRefusedSize = size;
     return nullptr;
+}
+
+// A new request settles the last refusal: asked again, it was not final.
+void settleRefusal(size_t size) {
+    if (lastRefusalOpen && size != lastRefusedSize) ++finalRefusals;
+    lastRefusalOpen = false;
 }
 
 void* recorded(Header* h, size_t size) {
@@ -110,9 +123,10 @@ int PGPoolTable::operator[](void* block) const {
 }
 
 void* pgmalloc(void*, size_t size) {
-    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return refused();
+    settleRefusal(size);
+    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return refused(size);
     Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
-    return h ? recorded(h, size) : refused();
+    return h ? recorded(h, size) : refused(size);
 }
 
 void* pgrealloc(void*, void* block, size_t size) {
@@ -122,17 +136,18 @@ void* pgrealloc(void*, void* block, size_t size) {
         return nullptr;
     }
     if (!block) return pgmalloc(nullptr, size);
-    if (allocationRefused() || tooLarge(size)) return refused();
+    settleRefusal(size);
+    if (allocationRefused() || tooLarge(size)) return refused(size);
     Header* h = headerOf(block);
     bool live = h->generation == generation;
-    if (overBudget(size, live ? h->size : 0)) return refused();
+    if (overBudget(size, live ? h->size : 0)) return refused(size);
     // The heap may move the block, so its neighbours must not point at it meanwhile.
     if (live) PGPoolAccess::unlink(h);
     Header* moved = static_cast<Header*>(realloc(h, sizeof(Header) + size));
     if (!moved) {
         // A failed realloc leaves the old block alive and still recorded.
         if (live) PGPoolAccess::link(h);
-        return refused();
+        return refused(size);
     }
     return recorded(moved, size);
 }
@@ -158,6 +173,13 @@ void pgfree_all() {
 
 unsigned long pgpool_refusals() {
     return refusals;
+}
+
+unsigned long pgpool_final_refusals() {
+    // Asked between two calls into MuPDF, an open refusal was not asked again for.
+    if (lastRefusalOpen) ++finalRefusals;
+    lastRefusalOpen = false;
+    return finalRefusals;
 }
 
 void pgpool_reset() {

@@ -53,6 +53,10 @@ extern fz_alloc_context pgmem;
 // How many requests the pool has refused since the program started (the budget or the heap
 // spent): MuPDF reports some of them as other errors after trying again.
 unsigned long pgpool_refusals();
+// Of those, the ones MuPDF did not ask again for once its store gave back what it could: what
+// needed the memory went without it (a font or a picture left out of a page, for one). Asked
+// between calls into MuPDF, not from inside one.
+unsigned long pgpool_final_refusals();
 
 // Frees every recorded block and empties the table.
 void pgfree_all();

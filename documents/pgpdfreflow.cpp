@@ -160,7 +160,7 @@ int PGPDF::setReflow(bool on) {
 }
 
 void PGPDF::reflowPage() {
-    PDFMemoryWatch memory;
+    PDFMemoryWatch memory(*engine);
     fz_context* ctx = engine->ctx;
     fz_stext_page* text = nullptr;
     fz_var(text);
@@ -181,6 +181,7 @@ void PGPDF::reflowPage() {
     unsigned short* units = pageText(text, int(kMaxReflowUnits), count, outOfMemory);
     fz_drop_stext_page(ctx, text);
     if (outOfMemory) throw std::bad_alloc();
+    memory.checkNothingLeftOut();
     showPageText(*reflow, units, count);
     if (reflowStart == kReflowEnd)
         reflow->toEnd();

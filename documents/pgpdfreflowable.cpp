@@ -18,7 +18,7 @@ float clampEm(float em) {
 }  // namespace
 
 int PGPDF::relayout(float em) {
-    PDFMemoryWatch memory;
+    PDFMemoryWatch memory(*engine);
     if (!engine->reflowable) return PG_CMD_NONE;
     fz_context* ctx = engine->ctx;
     PDFChapterPlace place = {0, 0};
@@ -48,6 +48,7 @@ int PGPDF::relayout(float em) {
     pageTurned = true;
     // The contents' page numbers belong to the old layout.
     outline->forget();
+    memory.checkNothingLeftOut();
     return PG_CMD_REDRAW;
 }
 
