@@ -214,6 +214,30 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
 
 }  // namespace
 
+std::string palmdoc_name(const char* path) {
+    unsigned char field[32];
+    FILE* f = fopen(path, "rb");
+    if (!f) return std::string();
+    bool read = fread(field, 1, sizeof field, f) == sizeof field;
+    fclose(f);
+    if (!read) return std::string();
+    std::string name;
+    for (unsigned char c : field) {
+        if (c == 0) break;
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            name += ' ';
+        } else if (c < 0x80) {
+            name += char(c);
+        } else {
+            name += char(0xc0 | c >> 6);
+            name += char(0x80 | (c & 0x3f));
+        }
+    }
+    size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return name.substr(first, name.find_last_not_of(' ') + 1 - first);
+}
+
 int palmdoc_is_palmdoc(const char* path) {
     FILE* f = fopen(path, "rb");
     if (!f) return 0;

@@ -62,6 +62,11 @@ void PGFancyText::open(const std::string& path, const std::string& name, char* b
     opened = true;
 }
 
+std::string PGFancyText::nameOfFile(const std::string& path) {
+    size_t cut = path.find_last_of("/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 void PGFancyText::getFileName(std::string& name) {
     name = fileName;
 }

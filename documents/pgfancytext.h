@@ -50,6 +50,10 @@ public:
     void parseHTML(char* buffer, int length);
     void resetFonts();
 
+    // A file's name, the title of a text that names itself nowhere else: the path after its last
+    // slash (or colon, for a path at the top of a drive).
+    static std::string nameOfFile(const std::string& path);
+
     // Decoded markup reduced to text: a new heap buffer holding the byte-order mark U+FEFF,
     // `reducedLength` reduced units and a 0 unit (room for length + 4 units). Null when memory
     // runs out.

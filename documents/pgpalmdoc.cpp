@@ -11,7 +11,9 @@ bool PGPalmDoc::isPalmDoc(std::string& path) {
 PGPalmDoc* PGPalmDoc::create(std::string& path) {
     PGPalmDoc* view = new PGPalmDoc();
     try {
-        std::string title = "FIX PALMDOC TITLES";
+        // The name the book gives itself; its file's name for one that gives none.
+        std::string title = palmdoc_name(path.c_str());
+        if (title.empty()) title = nameOfFile(path);
         int length = 0, isHtml = 0;
         char* text = palmdoc_decode(path.c_str(), &length, &isHtml);
         if (!text) {

@@ -26,7 +26,7 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
 
 PGPlainText* PGPlainText::create(std::string& path) {
     PGPlainText* view = new PGPlainText();
-    std::string title = "FIX PLAIN TEXT TITLES";
+    std::string title = nameOfFile(path);
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         view->release();
