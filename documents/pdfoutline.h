@@ -23,6 +23,8 @@ struct PDFTarget {
 // 0. MuPDF's errors are thrown: call inside fz_try.
 PDFTarget resolveLink(fz_context* ctx, fz_document* doc, const char* uri);
 
+struct PDFOutlineNode;
+
 // The outline is untrusted: entries deeper than kMaxDepth are not read, reading stops after
 // kMaxEntries, and a title keeps at most kMaxTitleBytes (the list cuts it to its row anyway).
 class PDFOutline {
@@ -48,6 +50,9 @@ public:
 
 private:
     void loadPdf(PDFEngine& engine);
+    // The entries from `node` on; `resume` and `read` hold what the walk keeps of the engine's
+    // objects, for loadPdf to let go of also when the walk throws.
+    void walkPdf(PDFEngine& engine, pdf_obj*& node, std::vector<pdf_obj*>& resume, PDFOutlineNode& read);
     void loadOther(PDFEngine& engine);
     void add(const char* title, int depth, PDFTarget target);
 

@@ -25,7 +25,8 @@ public:
 
     // Loads page `number` (from 1) after dropping the last one and trimming the store, so that
     // a page change also gives back what earlier pages left. False, with the message kept for
-    // error(), when it does not load.
+    // error(), when it does not load, and when a PDF's page object or its contents are missing
+    // (a damaged file that MuPDF repaired leaves nothing to draw in their place).
     bool load(int number);
     // Drops the page and the whole-page pixmap, as a new layout must.
     void drop();
@@ -72,9 +73,10 @@ public:
     // "No error", or the message of the last failed load or render.
     const char* error() const { return error_; }
     void setError(const char* message);
-    // The last compose could not render the page (the engine's memory ran out): the banner says
-    // so over the last picture instead of leaving a blank page.
-    bool renderFailed() const { return renderFailed_; }
+    // The last compose could not render the page (the engine's memory ran out), or the page is
+    // damaged: MuPDF raised errors running it and it drew nothing. The banner says so with
+    // error() instead of leaving a blank page without a word.
+    bool renderFailed() const { return renderFailed_ || damaged_; }
 
 private:
     PDFPageImage(const PDFPageImage&) = delete;
@@ -110,6 +112,7 @@ private:
     fz_rect screenBox_;
     char error_[1024];
     bool renderFailed_;
+    bool damaged_;
 };
 
 #endif

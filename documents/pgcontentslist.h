@@ -28,6 +28,9 @@ protected:
     ~PGContentsList() override;
 
 private:
+    // The rows of the entries; memory running out throws std::bad_alloc.
+    void fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+
     std::vector<PGMenuItem> rows;
     std::vector<std::string> pageNumbers;  // empty for entries that go nowhere
     int choice;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzfont.h"
 #include "fzscreen.h"
@@ -247,14 +248,21 @@ int PGDocument::processEventsForModal() {
 }
 
 int PGDocument::openContents() {
-    std::vector<ContentsEntry> entries;
-    getContents(entries);
-    if (entries.empty()) {
-        // The outline turned out empty or unreadable: the item goes.
-        buildToolbarMenus();
+    try {
+        std::vector<ContentsEntry> entries;
+        getContents(entries);
+        if (entries.empty()) {
+            // The outline turned out empty or unreadable: the item goes.
+            buildToolbarMenus();
+            return PG_CMD_REDRAW;
+        }
+        contentsList = PGContentsList::create(entries, getCurrentPage());
+    } catch (const std::bad_alloc&) {
+        // A long outline may not fit beside the page: reading goes on without it.
+        setBanner(kNoMemoryForContents);
+        toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
-    contentsList = PGContentsList::create(entries, getCurrentPage());
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }

@@ -52,6 +52,9 @@ public:
     int update(unsigned int buttons) override;
     void render() override;
 
+    // The banner of a table of contents that memory could not hold, byte for byte.
+    static constexpr const char* kNoMemoryForContents = "Error: not enough memory for the contents";
+
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
 

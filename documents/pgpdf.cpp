@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <new>
 
 #include "fzscreen.h"
 #include "pdfengine.h"
@@ -156,11 +157,14 @@ void PGPDF::renderContent() {
         FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, PDFPageImage::pixels(), 0, 0,
                             FZScreen::kBufferWidth, FZScreen::framebuffer());
     }
-    if (pageError || (image->renderFailed() && !reflow)) {
-        char text[1100];
-        snprintf(text, sizeof text, "Error in page %d: %s", currentPage, image->error());
-        drawErrorBand(text);
-    }
+    char text[1100];
+    if (pageErrorText(text, sizeof text)) drawErrorBand(text);
+}
+
+bool PGPDF::pageErrorText(char* text, size_t size) const {
+    if (!pageError && !(image->renderFailed() && !reflow)) return false;
+    snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
+    return true;
 }
 
 void PGPDF::clipCoords(float& x, float& y) {
@@ -501,8 +505,15 @@ bool PGPDF::hasContents() {
 }
 
 void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
-    outline->load(*engine);
-    entries = outline->entries();
+    try {
+        outline->load(*engine);
+        entries = outline->entries();
+    } catch (const std::bad_alloc&) {
+        // Read again when next asked for; what the walk cached goes with the next trim.
+        outline->forget();
+        entries.clear();
+        throw;
+    }
 }
 
 int PGPDF::goToContentsEntry(int index) {

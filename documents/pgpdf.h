@@ -89,6 +89,8 @@ private:
     void storeChapterPlace(std::map<std::string, int>& position);
     int restoreChapterPlace(std::map<std::string, int>& position);
     bool loadPage();
+    // "Error in page N: why" when the page could not be loaded or drawn; false when it was.
+    bool pageErrorText(char* text, size_t size) const;
     // Rebuilds the page image at the pan; nothing while the page failed or the text is shown.
     void panBuffer();
     void clipCoords(float& x, float& y);

@@ -3,6 +3,7 @@
 #include <pspgu.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzscreen.h"
 #include "pgcommands.h"
@@ -25,6 +26,11 @@ int FakeDocument::record(const std::string& call, int result) {
 
 int FakeDocument::setZoomToFitTextWidth() {
     return record("setZoomToFitTextWidth", PG_CMD_REDRAW);
+}
+
+void FakeDocument::getContents(std::vector<ContentsEntry>& entries) {
+    if (contentsOutOfMemory) throw std::bad_alloc();
+    entries = contents;
 }
 
 int FakeDocument::goToContentsEntry(int index) {

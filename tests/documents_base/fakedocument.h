@@ -36,6 +36,8 @@ public:
     std::map<std::string, int> position;
     // A table of contents when not empty; with `percent`, the view goes to percentages.
     std::vector<ContentsEntry> contents;
+    // The contents do not fit in memory: getContents throws std::bad_alloc.
+    bool contentsOutOfMemory = false;
     bool byPercent = false;
     int percent = 0;
     // With `reflowable`, the zoom menu offers reflow.
@@ -80,7 +82,7 @@ public:
     int setBookmarkPosition(std::map<std::string, int>& p) override;
     int setZoomToFitTextWidth() override;
     bool hasContents() override { return !contents.empty(); }
-    void getContents(std::vector<ContentsEntry>& entries) override { entries = contents; }
+    void getContents(std::vector<ContentsEntry>& entries) override;
     int goToContentsEntry(int index) override;
     bool goesToPercent() override { return byPercent; }
     int getPercent() override { return percent; }
@@ -89,6 +91,7 @@ public:
     bool isReflowing() override { return reflowing; }
     int setReflow(bool on) override;
 
+    using PGDocument::banner;
     using PGDocument::bannerFrames;
     using PGDocument::contentsList;
     using PGDocument::picker;

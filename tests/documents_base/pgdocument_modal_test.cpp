@@ -124,6 +124,24 @@ TEST_F(DocumentModal, ContentsOpensOverTheViewAndConfirmGoesToTheEntry) {
     for (const std::string& call : doc->calls) EXPECT_EQ(call.find("goToContentsEntry"), std::string::npos);
 }
 
+TEST_F(DocumentModal, ContentsThatDoNotFitInMemorySaySoAndReadingGoesOn) {
+    open(book());
+    doc->contentsOutOfMemory = true;
+    EXPECT_EQ(confirmPagesItem(5), PG_CMD_REDRAW);
+    EXPECT_EQ(doc->contentsList, nullptr);
+    EXPECT_FALSE(doc->toolbarVisible);
+    EXPECT_EQ(doc->banner, "Error: not enough memory for the contents");
+    EXPECT_GT(doc->bannerFrames, 0);
+    // The item stays, for a later try; the view's keys act on the view.
+    EXPECT_EQ(pagesMenu().size(), 6u);
+    doc->calls.clear();
+    tap(doc, FZScreen::TRIANGLE);
+    EXPECT_TRUE(doc->called("setCurrentPage 16"));
+    doc->contentsOutOfMemory = false;
+    confirmPagesItem(5);
+    EXPECT_NE(doc->contentsList, nullptr);
+}
+
 TEST_F(DocumentModal, UpAndDownWrapAndRepeatTheTriggersMoveAScreenOfRows) {
     std::vector<Entry> many;
     for (int i = 0; i < 30; ++i) many.push_back(Entry("Entry " + std::to_string(i), 0, i + 1));
