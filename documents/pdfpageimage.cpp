@@ -335,6 +335,13 @@ bool PDFPageImage::findContentBox() {
     return true;
 }
 
+float PDFPageImage::sideZoom(bool width) const {
+    fz_rect unzoomed = fz_transform_rect(mediaBox_, fz_concat(viewCtm(), fz_scale(1 / zoom, 1 / zoom)));
+    float side = width ? unzoomed.x1 - unzoomed.x0 : unzoomed.y1 - unzoomed.y0;
+    const float screen = float(width ? kImageWidth : kImageHeight);
+    return side > 0 ? screen / side : screen;
+}
+
 float PDFPageImage::textWidthZoom(float top) {
     float saved = zoom;
     zoom = 1;

@@ -56,6 +56,9 @@ public:
     // screen still counts as fitting), and at most one pixel short of the right and bottom edges.
     void clip(float& x, float& y) const;
 
+    // Fit width and fit height: the zoom at which the page is as wide (or as high) as the screen
+    // at the view's rotation; a page of no size gets the screen's width (or height) in pixels.
+    float sideZoom(bool width) const;
     // Fit text width: the zoom at which what the page draws is the screen's width, at most
     // `top`; a page that draws nothing is fitted by its width.
     float textWidthZoom(float top);

@@ -116,7 +116,7 @@ TEST_F(PDFViewTest, FitWidthAndHeightScaleThePageToTheScreen) {
     ASSERT_TRUE(open("fit.pdf", singlePage(300, 200, kRedSquare)));
     EXPECT_EQ(2, view->setZoomToFitWidth());
     EXPECT_FLOAT_EQ(1.6f, PGPDFProbe::zoom(view));
-    EXPECT_EQ(4, view->getCurrentZoomLevel()) << "the level stays for the next step";
+    EXPECT_EQ(10, view->getCurrentZoomLevel()) << "a fit that is a level of the table is that level";
     EXPECT_EQ(480, draw(view).pageWidthOnRow(136));
     EXPECT_EQ(2, view->setZoomToFitHeight());
     EXPECT_FLOAT_EQ(1.36f, PGPDFProbe::zoom(view));
@@ -311,10 +311,11 @@ TEST_F(PDFViewTest, ZoomingPastEitherEndOfTheTableChangesNothing) {
     EXPECT_EQ(0, view->setZoomLevel(-1));
     EXPECT_EQ(100, PGPDFProbe::panX(view));
     EXPECT_EQ(200, PGPDFProbe::panY(view));
-    // A fitted zoom is off the table: a step past the end goes back to the table's last level.
+    // A fit below the table's first level has no level beyond it to zoom out to.
     EXPECT_EQ(2, view->setZoomToFitWidth());
-    EXPECT_EQ(2, view->setZoomLevel(-1));
-    EXPECT_FLOAT_EQ(0.25f, PGPDFProbe::zoom(view));
+    EXPECT_FLOAT_EQ(0.12f, PGPDFProbe::zoom(view));
+    EXPECT_EQ(0, view->setZoomLevel(view->getCurrentZoomLevel() - 1));
+    EXPECT_FLOAT_EQ(0.12f, PGPDFProbe::zoom(view));
     view->release();
 
     PGUser::options.pdfFastScroll = true;
@@ -375,7 +376,7 @@ TEST_F(PDFViewTest, AStoredViewComesBackAtTheZoomItWasMadeAt) {
     PGPDFProbe::setPan(view, 0, 50);
     std::map<std::string, int> fitted;
     view->getBookmarkPosition(fitted);
-    EXPECT_EQ(4, fitted["zoom"]);
+    EXPECT_EQ(1, fitted["zoom"]) << "the first level above the fit";
     EXPECT_EQ(480, fitted["fittedZoom"]) << "0.48 in thousandths";
 
     std::map<std::string, int> back = atLevel;

@@ -1,5 +1,6 @@
 // Opening documents from the file chooser, as a user does: the real program run headless.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <sstream>
@@ -230,6 +231,58 @@ TEST(Documents, FitTextWidthIsKeptInTheLastView) {
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image reopened = e2e::readPng(s.snap("reopened"));
     EXPECT_LT(differing(fitted, reopened, 0, 0, 480, 230), 480 * 230 / 100);
+}
+
+namespace {
+
+// A letter page with a black text column of inch margins.
+std::string letterWithAColumn() {
+    return pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                           streamOf("0 0 0 rg 72 72 468 648 re f")},
+                          "/Root 1 0 R");
+}
+
+}  // namespace
+
+// A first start has no user.xml: the chooser shows the program's folder, and a PDF opens with
+// its text column across the screen. A user.xml from before the option keeps 100 %.
+TEST(Documents, ANewUserReadsTheTextColumnAcrossTheScreenAnOlderUserAt100Percent) {
+    Stick fresh;
+    remove(fresh.file("user.xml").c_str());
+    e2e::writeFile(fresh.file("a-letter.pdf"), letterWithAColumn());
+    fresh.start(openFirst() + "2\nSNAP first\n");
+    ASSERT_EQ(fresh.run.status, 0) << fresh.run.err;
+    e2e::Image first = e2e::readPng(fresh.snap("first"));
+    EXPECT_EQ(first.at(1, 100), 0x000000u) << "the column from the screen's left edge";
+    EXPECT_EQ(first.at(478, 100), 0x000000u) << "to its right edge";
+    EXPECT_NE(e2e::readFile(fresh.file("user.xml")).find("<set option=\"pdfOpeningZoom\" value=\"0\" />"),
+              std::string::npos);
+
+    Stick older;
+    e2e::writeFile(older.doc("letter.pdf"), letterWithAColumn());
+    older.start(openFirst() + "2\nSNAP first\n");
+    ASSERT_EQ(older.run.status, 0) << older.run.err;
+    first = e2e::readPng(older.snap("first"));
+    EXPECT_EQ(first.at(1, 100), 0xffffffu) << "the page's margin at 100 %";
+    EXPECT_EQ(first.at(100, 100), 0x000000u);
+}
+
+// "PDF - Invert colors" chosen in the menu over a document shows as soon as the menu closes.
+TEST(Documents, InvertedColoursShowWhenTheMenuCloses) {
+    Stick s;
+    e2e::writeFile(s.doc("letter.pdf"), letterWithAColumn());
+    // Start, "Options", its tenth row, then Start closes the menu.
+    s.start(openFirst() + "2\nSNAP plain\n" + press("start") + press("down", 2) + press("circle") +
+            press("down", 9) + press("circle") + press("start") + "2\nSNAP inverted\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image plain = e2e::readPng(s.snap("plain")), inverted = e2e::readPng(s.snap("inverted"));
+    EXPECT_EQ(plain.at(100, 100), 0x000000u);
+    EXPECT_EQ(plain.at(10, 100), 0xffffffu);
+    EXPECT_EQ(inverted.at(100, 100), 0xffffffu);
+    EXPECT_EQ(inverted.at(10, 100), 0x000000u);
+    EXPECT_NE(e2e::readFile(s.file("user.xml")).find("<set option=\"pdfInvertColors\" value=\"1\" />"),
+              std::string::npos);
 }
 
 TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
