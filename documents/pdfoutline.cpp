@@ -9,13 +9,9 @@
 
 #include <cmath>
 
-namespace {
-
-// UTF-8 from the file as the UI font can show it: Latin-1, a question mark for the rest, blanks
-// for control characters, at most PDFOutline::kMaxTitleBytes; `out` has room for one more.
-void uiTitle(const char* utf8, char* out) {
+void toUiText(const char* utf8, char* out, size_t most) {
     size_t n = 0;
-    while (utf8 && *utf8 && n < PDFOutline::kMaxTitleBytes) {
+    while (utf8 && *utf8 && n < most) {
         int c;
         utf8 += fz_chartorune(&c, utf8);
         if (c < 32 || c == 127)
@@ -26,6 +22,12 @@ void uiTitle(const char* utf8, char* out) {
             out[n++] = '?';
     }
     out[n] = 0;
+}
+
+namespace {
+
+void uiTitle(const char* utf8, char* out) {
+    toUiText(utf8, out, PDFOutline::kMaxTitleBytes);
 }
 
 // The page (from 1) an outline entry of a document of another kind leads to, 0 for none.

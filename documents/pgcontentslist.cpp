@@ -10,6 +10,7 @@ namespace {
 
 const int kLabelX = 65;
 const int kNumbersRight = 420;  // clear of the scroll bar
+const int kMostNumbersWidth = 150;
 const int kIndentBlanks = 3;
 const int kMaxIndentDepth = 8;  // deeper entries line up with this one
 const int kMenuRows = 8;
@@ -54,8 +55,11 @@ void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries,
     FZFont* font = fontBig;
     int numbersWidth = 0;
     for (const PGDocument::ContentsEntry& e : entries) {
-        char number[16] = "";
-        if (e.page > 0) snprintf(number, sizeof number, "%d", e.page);
+        char number[96] = "";
+        if (e.page > 0) snprintf(number, sizeof number, "%d (%s)", e.page, e.pageLabel.c_str());
+        // A long label would leave the titles no room: the number alone then.
+        if (e.page > 0 && (e.pageLabel.empty() || textW(number, font) > kMostNumbersWidth))
+            snprintf(number, sizeof number, "%d", e.page);
         pageNumbers.push_back(number);
         int w = number[0] ? textW(number, font) : 0;
         if (w > numbersWidth) numbersWidth = w;

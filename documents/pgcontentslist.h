@@ -22,6 +22,8 @@ public:
     int rowsPerScreen() const;
 
     const std::vector<PGMenuItem>& getRows() const { return rows; }
+    // Each row's page as the list shows it: "12", "1991 (1960)" with a label, empty for none.
+    const std::vector<std::string>& getPageNumbers() const { return pageNumbers; }
 
 protected:
     PGContentsList();

@@ -17,6 +17,7 @@
 #include "pdfengine.h"
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
+#include "pdfpagelabels.h"
 #include "pgcommands.h"
 #include "pgtextpage.h"
 #include "pguser.h"
@@ -50,6 +51,7 @@ PGPDF::PGPDF()
     : engine(nullptr),
       image(nullptr),
       outline(nullptr),
+      labels(nullptr),
       openedFast(false),
       currentPage(1),
       zoomLevel(kOpeningZoomLevel),
@@ -77,6 +79,8 @@ PGPDF::~PGPDF() {
     image = nullptr;
     delete outline;
     outline = nullptr;
+    delete labels;
+    labels = nullptr;
     // Closing the engine gives back what the pool recorded of it.
     delete engine;
     engine = nullptr;
@@ -124,6 +128,7 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
     passwordRefused = outcome == PDFEngine::kNeedsPassword;
     if (outcome != PDFEngine::kOpened) return false;
     outline = new PDFOutline();
+    labels = new PDFPageLabels();
     image = new PDFPageImage(*engine);
     image->zoom = ::zoomLevels[kOpeningZoomLevel];
     if (!engine->opensAsTallAsTheScreen() && !engine->reflowable) {
@@ -319,8 +324,8 @@ int PGPDF::updateContent() {
     loadPending = false;
     // A zoom or rotation in fast mode loads the page again too; its own banner stays.
     if (pageTurned) {
-        char text[64];
-        snprintf(text, sizeof text, "Page %d of %d", currentPage, engine->pages);
+        char text[128];
+        describePage(currentPage, text, sizeof text);
         setBanner(text);
     }
     pageTurned = false;
@@ -621,6 +626,9 @@ void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
     try {
         outline->load(*engine);
         entries = outline->entries();
+        char label[64];
+        for (ContentsEntry& e : entries)
+            if (e.page > 0 && getPageLabel(e.page, label, sizeof label)) e.pageLabel = label;
     } catch (const std::bad_alloc&) {
         // Read again when next asked for; what the walk cached goes with the next trim.
         outline->forget();
@@ -645,6 +653,15 @@ int PGPDF::goToContentsEntry(int index) {
     panToPlace(target.y);
     panBuffer();
     return PG_CMD_REDRAW;
+}
+
+bool PGPDF::getPageLabel(int page, char* label, size_t size) {
+    // A reflowable document's pages are screens of today's layout, not the book's pages.
+    if (engine->reflowable) {
+        if (size) label[0] = 0;
+        return false;
+    }
+    return labels->label(*engine, page, label, size);
 }
 
 int PGPDF::resume() {

@@ -16,6 +16,7 @@
 struct PDFEngine;
 class PDFOutline;
 class PDFPageImage;
+class PDFPageLabels;
 class PGTextPage;
 
 class PGPDF : public PGDocument {
@@ -64,6 +65,7 @@ public:
     bool hasContents() override;
     void getContents(std::vector<ContentsEntry>& entries) override;
     int goToContentsEntry(int index) override;
+    bool getPageLabel(int page, char* label, size_t size) override;
     bool canReflow() override;
     bool isReflowing() override;
     int setReflow(bool on) override;
@@ -127,11 +129,13 @@ private:
     void reflowPage();
     int stepReflowSize(int step);
 
-    // The rooms: the document under MuPDF, the loaded page and its image, the Contents. The
+    // The rooms: the document under MuPDF, the loaded page and its image, the Contents, the
+    // page labels. The
     // view is open once it has a page image (the engine opened).
     PDFEngine* engine;
     PDFPageImage* image;
     PDFOutline* outline;
+    PDFPageLabels* labels;
     // Whether fast mode was on when the view was made: a change reopens the document.
     bool openedFast;
     int currentPage;  // from 1

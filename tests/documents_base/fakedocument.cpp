@@ -1,6 +1,7 @@
 #include "fakedocument.h"
 
 #include <pspgu.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <new>
@@ -26,6 +27,12 @@ int FakeDocument::record(const std::string& call, int result) {
 
 int FakeDocument::setZoomToFitTextWidth() {
     return record("setZoomToFitTextWidth", PG_CMD_REDRAW);
+}
+
+bool FakeDocument::getPageLabel(int p, char* label, size_t size) {
+    auto found = pageLabels.find(p);
+    snprintf(label, size, "%s", found == pageLabels.end() ? "" : found->second.c_str());
+    return found != pageLabels.end();
 }
 
 void FakeDocument::getContents(std::vector<ContentsEntry>& entries) {

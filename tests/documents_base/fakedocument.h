@@ -40,6 +40,8 @@ public:
     bool contentsOutOfMemory = false;
     bool byPercent = false;
     int percent = 0;
+    // The pages' own labels, by page.
+    std::map<int, std::string> pageLabels;
     // With `reflowable`, the zoom menu offers reflow.
     bool reflowable = false;
     bool reflowing = false;
@@ -84,6 +86,7 @@ public:
     bool hasContents() override { return !contents.empty(); }
     void getContents(std::vector<ContentsEntry>& entries) override;
     int goToContentsEntry(int index) override;
+    bool getPageLabel(int page, char* label, size_t size) override;
     bool goesToPercent() override { return byPercent; }
     int getPercent() override { return percent; }
     int setPercent(int p) override;

@@ -285,6 +285,40 @@ TEST(Documents, InvertedColoursShowWhenTheMenuCloses) {
               std::string::npos);
 }
 
+// Go to page on a labelled PDF: a number past the last page is refused with a word under the
+// digits and the picker stays; a number in range goes there, and its label shows beside it.
+TEST(Documents, GoToPageRefusesANumberPastTheLastPageAndNamesPagesByTheirLabels) {
+    Stick s;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 3 << /S /D "
+                                        "/St 1960 >>] >> >>",
+                                        ""};
+    std::string kids;
+    for (int p = 0; p < 12; ++p) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 12 >>";
+    e2e::writeFile(s.doc("labelled.pdf"), pdfFromObjects(objects, "/Root 1 0 R"));
+    // The pages menu's fifth item; "01" shown, the first digit up nine times: 91.
+    s.start(openFirst() + press("select") + press("right") + press("up", 4) + press("circle") + "2\nSNAP asked\n" +
+            press("left") + press("up", 9) + "2\nSNAP ninetyone\n" + press("circle") + "2\nSNAP refused\n" +
+            press("down", 9) + press("right") + press("up", 3) + "2\nSNAP four\n" + press("circle") + "2\n" +
+            press("select") + "2\nSNAP label\n" + press("select") + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image asked = e2e::readPng(s.snap("asked")), ninetyone = e2e::readPng(s.snap("ninetyone")),
+               refused = e2e::readPng(s.snap("refused")), four = e2e::readPng(s.snap("four")),
+               label = e2e::readPng(s.snap("label"));
+    // The page's label under the digits (i on page 1, 1960 on page 4), none for 91, the refusal
+    // after confirming it; the picker stays open until a number in range is confirmed.
+    EXPECT_GT(differing(asked, ninetyone, 100, 160, 380, 184), 20) << "the label goes with the number";
+    EXPECT_GT(differing(ninetyone, refused, 100, 160, 380, 184), 20) << "the refusal under the digits";
+    EXPECT_LT(refused.at(240, 112) & 0xff, 0x40u) << "the picker stays open";
+    EXPECT_GT(differing(refused, four, 100, 160, 380, 184), 20);
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"4\" />"), std::string::npos) << marks;
+    EXPECT_TRUE(label.ok());
+}
+
 TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
     Stick s;
     std::string key(64, 'A');
