@@ -224,7 +224,9 @@ TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndContinuousReadingToggle
         {FZScreen::LEFT, "Fit height", PGUser::kOpenFitHeight},
     };
     for (const Step& s : steps) {
-        if (s.key) EXPECT_EQ(PG_CMD_REDRAW, tapKey(s.key)) << s.name;
+        if (s.key) {
+            EXPECT_EQ(PG_CMD_REDRAW, tapKey(s.key)) << s.name;
+        }
         EXPECT_EQ(row + s.name, label());
         EXPECT_EQ(s.value, PGUser::options.pdfOpeningZoom) << s.name;
     }

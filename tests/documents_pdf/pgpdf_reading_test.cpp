@@ -90,10 +90,11 @@ TEST_P(PDFReadingTest, FitWidthAndFitHeightAreKeptOnEveryPageAndInTheViewData) {
             nextFrame();
             EXPECT_FLOAT_EQ(c.zooms[page - 1], PGPDFProbe::zoom(view));
             Frame f = draw(view);
-            if (c.width)
+            if (c.width) {
                 EXPECT_EQ(480, f.pageWidthOnRow(136));
-            else
+            } else {
                 EXPECT_EQ(272, f.pageHeightOnColumn(240));
+            }
         }
         // Stored and restored, the mode goes on fitting each page.
         std::map<std::string, int> position;
