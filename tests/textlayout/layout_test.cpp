@@ -519,7 +519,7 @@ TEST_F(Paging, ProgressBarShowsTheReadingPosition) {
 TEST_F(Paging, FirstLinesAreIndentedAndOnlyLastLinesAreLeftAligned) {
     // Two lines: "aaaa bbbb ... " words of 4 units; the second line is short.
     std::string s;
-    for (int i = 0; i < 9; i++) s += "abcd ";
+    for (int i = 0; i < 10; i++) s += "abcd ";
     s += "\n\tend";
     open(s);
     ASSERT_EQ(layout.paragraphs.size(), 2u);
