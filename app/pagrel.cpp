@@ -30,10 +30,7 @@ bool redraw = true;
 int reloadCountdown = 0;
 
 void startLog() {
-    FILE* f = openLog(true);
-    if (!f) return;
-    fputs("Begin of log:\r\n", f);
-    fclose(f);
+    beginLog("Begin of log:");
 }
 
 // Four bytes decide: a Windows bitmap font starts with "MZ", a TrueType font with 0 1 0 0.

@@ -1,34 +1,36 @@
 #include "logtofile.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "fzfile.h"
 #include "fzscreen.h"
 
-FILE* openLog(bool anew) {
+namespace {
+
+void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen::basePath(), "log.txt"); }
+
+void appendLine(const char* path, const char* text) {
+    FZFile f;
+    if (!f.open(path, FZFile::kAppend)) return;
+    f.write(text, strlen(text));
+    f.write("\r\n", 2);
+}
+
+}  // namespace
+
+void beginLog(const char* firstLine) {
     char path[1024];
-    snprintf(path, sizeof(path), "%s/%s", FZScreen::basePath(), "log.txt");
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (anew && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, "a");
-    if (!f) close(fd);
-    return f;
+    formPath(path, sizeof(path));
+    // The old log goes as a name: a file it shares its contents with, or a link leads to, stays.
+    if (FZFile::kindOf(path) == FZFile::kRegular) FZFile::remove(path);
+    appendLine(path, firstLine);
 }
 
 void logtofile(char* text) {
-    FILE* f = openLog(false);
-    if (!f) return;
-    fwrite(text, 1, strlen(text), f);
-    fwrite("\r\n", 1, 2, f);
-    fclose(f);
+    char path[1024];
+    formPath(path, sizeof(path));
+    appendLine(path, text);
 }
 
 void logtofile(const char* text) {

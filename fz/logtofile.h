@@ -7,10 +7,8 @@
 void logtofile(char* text);
 void logtofile(const char* text);
 
-#include <stdio.h>
-
-// log.txt opened for appending, emptied first when `anew`; null unless it is a regular file,
-// since opening a FIFO of that name for writing would wait for a reader for ever.
-FILE* openLog(bool anew);
+// Makes log.txt anew with `firstLine` (and a carriage return and line feed) in it. A folder or
+// FIFO of that name stays, and nothing is logged.
+void beginLog(const char* firstLine);
 
 #endif

@@ -24,67 +24,138 @@ void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen:
 
 }  // namespace
 
-void PGBookmarksManager::loadXML() {
+void PGBookmarksManager::loadXML(bool writeReset) {
     delete doc;
     doc = new TiXmlDocument();
     usable = true;
     char path[1024];
     formPath(path, sizeof(path));
-    std::string content, why;
-    KeptFile state = readKeptFile(path, content, why);
+    std::string why;
+    KeptFile state = readKeptXml(path, kMaxReadBytes, *doc, why);
     if (state == KeptFile::missing) {
-        clearXML();
+        clearXML(writeReset);
         return;
     }
     if (state == KeptFile::unusable) {
-        // Not ours to replace: this run keeps its bookmarks in memory only.
+        // Not ours to replace: nothing is saved this run.
         pspDebugScreenPrintf("WARNING: cannot use %s (%s), bookmarks are not saved\n", path, why.c_str());
         usable = false;
-        clearXML();
+        clearXML(false);
         return;
     }
-    std::string error;
-    if (!parseKeptXml(content, *doc, error)) {
-        replaceUnreadable(path, content);
+    if (state == KeptFile::unreadable) {
+        replaceUnreadable(path, writeReset);
         return;
     }
     TiXmlElement* root = doc->FirstChildElement("bookmarks");
     if (!root) {
         pspDebugScreenPrintf("WARNING: corrupted bookmarks file\n");
-        replaceUnreadable(path, content);
+        replaceUnreadable(path, writeReset);
         return;
     }
     int version = 0;
     root->QueryIntAttribute("version", &version);
     if (version < kFileVersion) {
         pspDebugScreenPrintf("WARNING: bookmarks file version too old\n");
-        replaceUnreadable(path, content);
+        replaceUnreadable(path, writeReset);
+        return;
     }
+    // An older store past the bounds shrinks in memory now; the file follows at the next save.
+    std::string printed;
+    fitToBounds(printed);
 }
 
-void PGBookmarksManager::replaceUnreadable(const char* path, const std::string& content) {
-    // The old content is kept beside the new store; a copy that cannot be written leaves the
-    // file as it is and this run without saved bookmarks.
-    if (!keepBadCopy(path, content)) usable = false;
-    clearXML();
+void PGBookmarksManager::replaceUnreadable(const char* path, bool writeReset) {
+    // The old file is kept beside the new store; one that cannot be kept stays as it is, and
+    // this run saves no bookmarks.
+    if (!keepAsBad(path)) usable = false;
+    clearXML(writeReset && usable);
 }
 
-void PGBookmarksManager::clearXML() {
+void PGBookmarksManager::clearXML(bool write) {
     delete doc;
     doc = new TiXmlDocument();
     TiXmlElement* root = new TiXmlElement("bookmarks");
     root->SetAttribute("version", kFileVersion);
     doc->LinkEndChild(root);
-    saveXML();
+    if (write) saveXML();
 }
 
-void PGBookmarksManager::saveXML() {
-    if (!usable) return;
+namespace {
+
+size_t printedSize(const TiXmlNode* node) {
+    TiXmlPrinter printer;
+    node->Accept(&printer);
+    return printer.Size();
+}
+
+bool hasElements(const TiXmlElement* e) { return e->FirstChildElement() != nullptr; }
+
+int countLastViews(TiXmlElement* root) {
+    int n = 0;
+    for (TiXmlElement* f = root->FirstChildElement("file"); f; f = f->NextSiblingElement("file"))
+        for (TiXmlElement* v = f->FirstChildElement("lastview"); v; v = v->NextSiblingElement("lastview")) ++n;
+    return n;
+}
+
+// Drops the last view of the document first in the store that has one, and that document if it
+// is left without records. `freed` grows by at least what the printed store loses. False when
+// no document has a last view.
+bool dropOldestLastView(TiXmlElement* root, size_t& freed) {
+    for (TiXmlElement* f = root->FirstChildElement("file"); f; f = f->NextSiblingElement("file")) {
+        TiXmlElement* v = f->FirstChildElement("lastview");
+        if (!v) continue;
+        // Printed alone it lacks the indentation it has in the store.
+        freed += printedSize(v);
+        f->RemoveChild(v);
+        if (!hasElements(f)) {
+            freed += printedSize(f);
+            root->RemoveChild(f);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PGBookmarksManager::fitToBounds(std::string& printed) {
+    TiXmlElement* root = doc->FirstChildElement();
+    size_t freed = 0;
+    if (root) {
+        for (int excess = countLastViews(root) - kMaxLastViews; excess > 0 && dropOldestLastView(root, freed); --excess) {
+        }
+    }
+    for (;;) {
+        TiXmlPrinter printer;
+        doc->Accept(&printer);
+        printed = printer.Str();
+        if (printed.size() <= kMaxStoreBytes) return true;
+        size_t over = printed.size() - kMaxStoreBytes;
+        freed = 0;
+        bool dropped = false;
+        while (freed < over && root && dropOldestLastView(root, freed)) dropped = true;
+        // The user's own bookmarks alone take more: they are not dropped.
+        if (!dropped) return false;
+    }
+}
+
+bool PGBookmarksManager::saveXML() {
+    if (!usable) return false;
+    std::string printed;
+    if (!fitToBounds(printed)) return false;
     char path[1024];
     formPath(path, sizeof(path));
-    // A failed write leaves the old file whole; memory keeps the change and the next
-    // successful write brings the file up to date.
-    replaceFileWhole(path, [](FILE* f) { return doc->SaveFile(f); });
+    return replaceFileWhole(path, printed);
+}
+
+bool PGBookmarksManager::commit() {
+    if (saveXML()) return true;
+    // The change is undone by reading back what the file holds (the last store that was saved),
+    // without writing anything.
+    pspDebugScreenPrintf("WARNING: cannot save the bookmarks\n");
+    loadXML(false);
+    return false;
 }
 
 TiXmlElement* PGBookmarksManager::fileNode(std::string& filename) {
@@ -115,7 +186,7 @@ TiXmlElement* PGBookmarksManager::loadOrAddFileNode(std::string& filename) {
 
 void PGBookmarksManager::addBookmarkProto(TiXmlElement* file, PGBookmark& b) {
     TiXmlElement* record = new TiXmlElement(b.lastView ? "lastview" : "bookmark");
-    record->SetAttribute("title", b.title);
+    record->SetAttribute("title", b.title.size() > kMaxTitleBytes ? b.title.substr(0, kMaxTitleBytes) : b.title);
     record->SetAttribute("page", b.page);
     record->SetAttribute("createdon", b.createdOn);
     for (const auto& entry : b.viewData) {
@@ -144,17 +215,29 @@ void PGBookmarksManager::loadBookmark(TiXmlElement* record, PGBookmark& b) {
     }
 }
 
-void PGBookmarksManager::clear() { clearXML(); }
+bool PGBookmarksManager::clear() {
+    if (!doc) loadXML();
+    clearXML(false);
+    return commit();
+}
 
-void PGBookmarksManager::addBookmark(std::string& filename, PGBookmark& b) {
+bool PGBookmarksManager::addBookmark(std::string& filename, PGBookmark& b) {
     if (!doc) loadXML();
     TiXmlElement* file = loadOrAddFileNode(filename);
     if (b.lastView) {
         TiXmlElement* old;
         while ((old = file->FirstChildElement("lastview")) != nullptr) file->RemoveChild(old);
+        // The documents stand in the order they were last left, so the oldest last views are
+        // the first ones.
+        TiXmlNode* root = file->Parent();
+        if (file != root->LastChild()) {
+            TiXmlNode* moved = root->InsertEndChild(*file);
+            root->RemoveChild(file);
+            file = moved->ToElement();
+        }
     }
     addBookmarkProto(file, b);
-    saveXML();
+    return commit();
 }
 
 bool PGBookmarksManager::getLastView(std::string& filename, PGBookmark& b) {
@@ -178,7 +261,7 @@ void PGBookmarksManager::getBookmarks(std::string& filename, std::vector<PGBookm
     }
 }
 
-void PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookmark>& v) {
+bool PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookmark>& v) {
     if (!doc) loadXML();
     TiXmlElement* file = loadOrAddFileNode(filename);
     PGBookmark lastView;
@@ -188,7 +271,7 @@ void PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookm
     file->Clear();
     if (hadLastView) addBookmarkProto(file, lastView);
     for (PGBookmark& b : v) addBookmarkProto(file, b);
-    saveXML();
+    return commit();
 }
 
 void PGBookmarksManager::unload() {

@@ -2,6 +2,8 @@
 #ifndef PAGREL_PERSISTENCE_PGBOOKMARK_H
 #define PAGREL_PERSISTENCE_PGBOOKMARK_H
 
+#include <stddef.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -21,13 +23,29 @@ struct PGBookmark {
 
 // The whole store is one XML tree, read from the file on first use and written back whole
 // after every change. Documents are told apart by their path, byte for byte.
+//
+// The store stays within bounds it can always load beside a document: past kMaxLastViews last
+// views, or past kMaxStoreBytes written, the oldest last views go first (those of the
+// documents least recently left); the bookmarks the user made are never dropped. A file larger
+// than kMaxReadBytes (no store the program writes, but an older one or another tool's) is
+// kept aside as bookmark.xml.bad unread, as an unreadable one is, and the store starts empty.
+//
+// The operations that change the store return false when it could not be saved (a full or
+// read-only stick): memory then holds again what the file holds, so what a list shows is what
+// was stored.
 class PGBookmarksManager {
 public:
-    static void clear();
-    static void addBookmark(std::string& filename, PGBookmark& b);
+    static constexpr int kMaxLastViews = 500;
+    static constexpr size_t kMaxStoreBytes = 512 * 1024;
+    static constexpr size_t kMaxReadBytes = 1024 * 1024;
+    // Titles are kept for a record, never shown from it: a longer one is cut.
+    static constexpr size_t kMaxTitleBytes = 256;
+
+    static bool clear();
+    static bool addBookmark(std::string& filename, PGBookmark& b);
     static bool getLastView(std::string& filename, PGBookmark& b);
     static void getBookmarks(std::string& filename, std::vector<PGBookmark>& v);
-    static void setBookmarks(std::string& filename, std::vector<PGBookmark>& v);
+    static bool setBookmarks(std::string& filename, std::vector<PGBookmark>& v);
     // Forgets the store in memory, so that the next operation reads the file again as at a
     // fresh start.
     static void unload();
@@ -35,10 +53,15 @@ public:
 private:
     PGBookmarksManager();
 
-    static void loadXML();
-    static void replaceUnreadable(const char* path, const std::string& content);
-    static void clearXML();
-    static void saveXML();
+    // Reads the file; `writeReset` writes the empty store that replaces a missing or unreadable
+    // one at once.
+    static void loadXML(bool writeReset = true);
+    static void replaceUnreadable(const char* path, bool writeReset);
+    static void clearXML(bool write = true);
+    static bool saveXML();
+    // Saves, or else reads the file back, so that memory holds what was stored.
+    static bool commit();
+    static bool fitToBounds(std::string& printed);
     static TiXmlElement* fileNode(std::string& filename);
     static TiXmlElement* loadOrAddFileNode(std::string& filename);
     static void addBookmarkProto(TiXmlElement* file, PGBookmark& b);

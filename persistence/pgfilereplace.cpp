@@ -1,37 +1,52 @@
 #include "pgfilereplace.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "fzfile.h"
 
-#include <string>
+namespace {
 
-bool replaceFileWhole(const char* path, const std::function<bool(FILE*)>& write) {
-    // Only a regular file (or none) is replaced: a folder, FIFO or device of that name is not
-    // the program's to remove, and the rename would put a file in place of a FIFO.
-    struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
-    std::string temp = std::string(path) + ".tmp";
-    // Non-blocking, so that a FIFO of the temporary file's name fails the open instead of
-    // waiting for a reader for ever.
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+// A stale temporary file of an earlier save, a link or a FIFO of its name goes; so does an
+// empty folder. A folder with something in it stays, and the next name is tried.
+void clearTemporaryName(const std::string& name) {
+    if (FZFile::remove(name.c_str())) return;
+    if (FZFile::kindOf(name.c_str()) == FZFile::kFolder) FZFile::removeEmptyFolder(name.c_str());
+}
+
+}  // namespace
+
+std::string temporaryName(const char* path, int which) {
+    return std::string(path) + (which == 0 ? ".tmp" : ".tmp2");
+}
+
+bool replaceFileWhole(const char* path, const std::string& content) {
+    FZFile::Kind kind = FZFile::kindOf(path);
+    // A folder, FIFO or device of that name is not the program's to remove.
+    if (kind != FZFile::kMissing && kind != FZFile::kRegular) return false;
+
+    // Made anew, exclusively: a save writes only into a file it made, never through a link or
+    // into a file that shares its contents with another name.
+    FZFile temp;
+    std::string tempName;
+    for (int i = 0; i < kTemporaryNames && !temp.isOpen(); ++i) {
+        tempName = temporaryName(path, i);
+        clearTemporaryName(tempName);
+        temp.open(tempName.c_str(), FZFile::kCreateNew);
+    }
+    if (!temp.isOpen()) return false;
+    bool written = temp.write(content.data(), content.size());
+    written = temp.close() && written;
+    if (!written) {
+        FZFile::remove(tempName.c_str());
         return false;
     }
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        remove(temp.c_str());
+    // The new content is on the medium before the old one goes.
+    FZFile::sync();
+    // A missing name may still be a link that leads nowhere: it goes as well.
+    if (!FZFile::remove(path) && kind == FZFile::kRegular) {
+        FZFile::remove(tempName.c_str());
         return false;
     }
-    bool ok = write(f);
-    ok = fflush(f) == 0 && ok;
-    ok = ok && fsync(fileno(f)) == 0;
-    ok = fclose(f) == 0 && ok;
-    if (ok && rename(temp.c_str(), path) == 0) return true;
-    remove(temp.c_str());
-    return false;
+    if (!FZFile::rename(tempName.c_str(), path)) return false;
+    // The new name is on the medium too.
+    FZFile::sync();
+    return true;
 }

@@ -1,21 +1,15 @@
 #include "pgkeptfile.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <pspdebug.h>
-#include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
+#include <new>
+
+#include "fzfile.h"
 #include "pgfilereplace.h"
 
 namespace {
-
-// Far beyond any store the program writes (a bookmark takes about 200 bytes); a larger file is
-// not one of ours and is left alone rather than read into memory.
-const off_t kMaxKeptFileBytes = 32 * 1024 * 1024;
 
 // TinyXML parses, prints and frees a tree by recursion, one level of the stack per level of
 // elements: a small file of nothing but nested tags would overflow the stack and stop the
@@ -95,76 +89,105 @@ void makeDeclarationsPrintable(TiXmlNode* node) {
     }
 }
 
-}  // namespace
-
-KeptFile readKeptFile(const char* path, std::string& content, std::string& why) {
+// Reads a regular file of at most `maxBytes` whole into `content`, straight into its buffer.
+KeptFile readWhole(const char* path, size_t maxBytes, std::string& content, std::string& why) {
     content.clear();
-    why.clear();
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return KeptFile::missing;
-        why = strerror(errno);
+    FZFile f;
+    if (!f.open(path, FZFile::kRead)) {
+        if (FZFile::isMissing(f.error())) return KeptFile::missing;
+        why = FZFile::describe(f.error());
         return KeptFile::unusable;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        close(fd);
+    long long size = f.size();
+    if (size < 0) {
+        why = FZFile::describe(f.error());
         return KeptFile::unusable;
     }
-    if (st.st_size > kMaxKeptFileBytes) {
+    if (static_cast<unsigned long long>(size) > maxBytes) {
         why = "file too large";
-        close(fd);
-        return KeptFile::unusable;
+        return KeptFile::unreadable;
     }
-    content.reserve(static_cast<size_t>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n == 0) break;
+    // One byte more than the size, to see a file that grew since.
+    content.resize(static_cast<size_t>(size) + 1);
+    size_t got = 0;
+    while (got < content.size()) {
+        int n = f.read(&content[got], content.size() - got);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            why = strerror(errno);
-            close(fd);
+            why = FZFile::describe(f.error());
             content.clear();
             return KeptFile::unusable;
         }
-        content.append(buffer, static_cast<size_t>(n));
-        if (static_cast<off_t>(content.size()) > kMaxKeptFileBytes) {
-            why = "file too large";
-            close(fd);
-            content.clear();
-            return KeptFile::unusable;
-        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
-    close(fd);
-    return KeptFile::read;
+    if (got > static_cast<size_t>(size)) {
+        why = "file too large";
+        content.clear();
+        return KeptFile::unreadable;
+    }
+    content.resize(got);
+    return KeptFile::parsed;
 }
 
-bool parseKeptXml(const std::string& content, TiXmlDocument& doc, std::string& error) {
-    size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+KeptFile readAndParse(const char* path, size_t maxBytes, TiXmlDocument& doc, std::string& why) {
+    std::string content;
+    // A file that fits its bound may still not fit the heap beside a document.
+    try {
+        KeptFile state = readWhole(path, maxBytes, content, why);
+        if (state != KeptFile::parsed) return state;
+        return parseKeptXml(content, doc, why) ? KeptFile::parsed : KeptFile::unreadable;
+    } catch (const std::bad_alloc&) {
+        content.clear();
+        content.shrink_to_fit();
+        doc.Clear();
+        why = "not enough memory";
+        return KeptFile::unreadable;
+    }
+}
+
+}  // namespace
+
+KeptFile readKeptXml(const char* path, size_t maxBytes, TiXmlDocument& doc, std::string& why) {
+    why.clear();
+    KeptFile state = readAndParse(path, maxBytes, doc, why);
+    if (state != KeptFile::missing) return state;
+    // Only a whole content parses: the one that cannot be told from a cut one ends where the
+    // whole content does.
+    for (int i = 0; i < kTemporaryNames; ++i) {
+        std::string temp = temporaryName(path, i), ignored;
+        doc.Clear();
+        if (readAndParse(temp.c_str(), maxBytes, doc, ignored) != KeptFile::parsed) continue;
+        if (FZFile::rename(temp.c_str(), path)) FZFile::sync();
+        pspDebugScreenPrintf("took %s from the save that was stopped (%s)\n", path, temp.c_str());
+        return KeptFile::parsed;
+    }
+    doc.Clear();
+    return KeptFile::missing;
+}
+
+bool parseKeptXml(std::string& content, TiXmlDocument& doc, std::string& error) {
     // Line ends become single line feeds, as TinyXML's own file loading makes them, so that
-    // line numbers in messages count the lines an editor shows.
-    std::string text;
-    text.reserve(content.size() - start);
+    // line numbers in messages count the lines an editor shows. Done in place: the file is not
+    // held twice.
+    size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    size_t out = 0;
     for (size_t i = start; i < content.size(); ++i) {
         char c = content[i];
         if (c == '\r') {
-            text += '\n';
+            c = '\n';
             if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
         } else if (c == 0) {
             // TinyXML reads a C string: a zero byte would end the document early, silently.
-            text += ' ';
-        } else {
-            text += c;
+            c = ' ';
         }
+        content[out++] = c;
     }
-    if (nestsTooDeep(text)) {
+    content.resize(out);
+    if (nestsTooDeep(content)) {
         error = "elements nested too deeply";
         return false;
     }
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    doc.Parse(content.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (!doc.Error()) {
         makeDeclarationsPrintable(&doc);
         return true;
@@ -173,16 +196,19 @@ bool parseKeptXml(const std::string& content, TiXmlDocument& doc, std::string& e
     return false;
 }
 
-bool keepBadCopy(const char* path, const std::string& content) {
-    // An empty file holds nothing to keep, and must not replace an older copy that does.
-    if (content.empty()) return true;
+bool keepAsBad(const char* path) {
+    if (FZFile::sizeOf(path) == 0) return true;
     std::string copy = std::string(path) + ".bad";
-    bool kept = replaceFileWhole(copy.c_str(), [&content](FILE* f) {
-        return fwrite(content.data(), 1, content.size(), f) == content.size();
-    });
-    if (kept)
+    // An older copy goes (a link of that name as well, never what it leads to); a folder of
+    // that name stays, and then nothing is kept.
+    FZFile::Kind old = FZFile::kindOf(copy.c_str());
+    if (old == FZFile::kRegular || old == FZFile::kMissing) FZFile::remove(copy.c_str());
+    bool kept = FZFile::rename(path, copy.c_str());
+    if (kept) {
+        FZFile::sync();
         pspDebugScreenPrintf("kept the unreadable %s as %s\n", path, copy.c_str());
-    else
+    } else {
         pspDebugScreenPrintf("cannot keep the unreadable %s as %s\n", path, copy.c_str());
+    }
     return kept;
 }

@@ -15,6 +15,11 @@ PGUser::Controls PGUser::controls;
 
 namespace {
 
+// Far beyond the largest file the program writes: four strings of at most 1,024 bytes, each
+// byte escaped to at most six, and 2 KB of lines (about 27 KB). A larger file is another
+// tool's, refused unread.
+const size_t kMaxFileBytes = 64 * 1024;
+
 // Keys are compared over at most this many characters.
 const size_t kKeyCompareLength = 128;
 
@@ -176,6 +181,34 @@ void readOptions(TiXmlElement* options) {
     }
 }
 
+// Whether `value` was outside min..max; it is then the nearest end.
+bool keepWithin(int& value, int min, int max) {
+    if (value < min) {
+        value = min;
+        return true;
+    }
+    if (value > max) {
+        value = max;
+        return true;
+    }
+    return false;
+}
+
+// A folder of the memory stick: a host folder such as /etc is not, nor one that climbs out with
+// "..". A program placed in a host folder (as tests place it) may also keep host folders.
+bool isOnTheStick(const std::string& folder) {
+    const char* base = FZScreen::basePath();
+    bool inside = folder == "ms0:" || folder.compare(0, 5, "ms0:/") == 0 ||
+                  (base[0] == '/' && !folder.empty() && folder[0] == '/');
+    if (!inside) return false;
+    for (size_t at = folder.find(".."); at != std::string::npos; at = folder.find("..", at + 1)) {
+        bool starts = at == 0 || folder[at - 1] == '/';
+        bool ends = at + 2 == folder.size() || folder[at + 2] == '/';
+        if (starts && ends) return false;
+    }
+    return true;
+}
+
 // Colours are 24-bit in the file; the colour chooser hands them over with an alpha byte.
 bool reduceToColour(int& colour) {
     if ((colour & 0xff000000) == 0) return false;
@@ -232,24 +265,21 @@ void PGUser::load() {
     formPath(path, sizeof(path));
     saveAllowed = true;
     {
-        std::string content, why;
-        KeptFile state = readKeptFile(path, content, why);
-        if (state != KeptFile::read) {
-            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path,
-                                 state == KeptFile::missing ? "Failed to open file" : why.c_str());
-            if (state == KeptFile::unusable) saveAllowed = false;
+        TiXmlDocument doc;
+        std::string why;
+        KeptFile state = readKeptXml(path, kMaxFileBytes, doc, why);
+        if (state == KeptFile::missing) {
+            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, "Failed to open file");
             return;
         }
-        TiXmlDocument doc;
-        std::string error;
-        bool parsed = parseKeptXml(content, doc, error);
         // A declaration or comments alone parse without error but give nothing to read.
-        TiXmlElement* root = parsed ? doc.RootElement() : nullptr;
+        TiXmlElement* root = state == KeptFile::parsed ? doc.RootElement() : nullptr;
         if (!root) {
             pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path,
-                                 parsed ? "no element" : error.c_str());
-            // The next save replaces the file: keep what it held for whoever can mend it.
-            if (!keepBadCopy(path, content)) saveAllowed = false;
+                                 state == KeptFile::parsed ? "no element" : why.c_str());
+            // Not ours to replace, or kept aside first for whoever can mend it: the next save
+            // makes a new one.
+            if (state == KeptFile::unusable || !keepAsBad(path)) saveAllowed = false;
             return;
         }
         TiXmlElement* controlsNode = root->FirstChildElement("controls");
@@ -277,17 +307,22 @@ void PGUser::load() {
         options.pspSpeed = 0;
         repaired = true;
     }
+    repaired |= keepWithin(options.txtSize, kMinTxtSize, kMaxTxtSize);
+    repaired |= keepWithin(options.linesGap, kMinLinesGap, kMaxLinesGap);
+    repaired |= keepWithin(options.borders, kMinBorders, kMaxBorders);
+    if (!isOnTheStick(options.lastFolder)) {
+        options.lastFolder = FZScreen::basePath();
+        repaired = true;
+    }
     if (repaired) save();
 }
 
-void PGUser::save() {
+bool PGUser::save() {
     char path[1024];
     formPath(path, sizeof(path));
-    std::string content = fileContent();
-    bool written = saveAllowed && replaceFileWhole(path, [&content](FILE* f) {
-        return fwrite(content.data(), 1, content.size(), f) == content.size();
-    });
+    bool written = saveAllowed && replaceFileWhole(path, fileContent());
     if (!written) pspDebugScreenPrintf("cannot save prefs to %s\n", path);
+    return written;
 }
 
 bool PGUser::isBound(int binding) { return binding >= 1 && binding < FZScreen::kButtonCount; }

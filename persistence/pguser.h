@@ -46,6 +46,14 @@ public:
         int lastPage;
     };
 
+    // The values a page stays readable with; a file's value outside loads as the nearest end.
+    // Font sizes are those the program itself sets: the main menu gives 6..20, zooming a
+    // reflowed page steps on up to 48. Borders leave at least 152 pixels of text across the 272
+    // of a turned screen; the largest gap still shows four lines of the default size.
+    static constexpr int kMinTxtSize = 6, kMaxTxtSize = 48;
+    static constexpr int kMinLinesGap = 0, kMaxLinesGap = 50;
+    static constexpr int kMinBorders = 0, kMaxBorders = 60;
+
     static Options options;
     static Controls controls;
 
@@ -53,7 +61,9 @@ public:
     static void setDefaultControls();
     static void setDefaultOptions();
     static void load();
-    static void save();
+    // False when the file could not be written (the stick full or read-only, or the name taken
+    // by a folder); memory keeps the values.
+    static bool save();
 
     // True when `binding` names a button (1..15), so it may index the repeat counters.
     static bool isBound(int binding);

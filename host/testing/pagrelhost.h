@@ -27,4 +27,14 @@ const uint32_t* pagrelHostDisplayedFrame(int* stride);
 // Writes the shown buffer as a 480x272 RGB PNG; false on failure.
 bool pagrelHostSnapshot(const char* path);
 
+// The memory stick as a kill finds it: from this call on, the n-th change of the stick (an open
+// that may create or write a file, a write, the close of a written file, a remove, a rename, a
+// folder's removal, a sync) ends the process at once with status kPagrelHostStoppedStatus
+// instead of being made; a write is cut in half first. 0 stops nothing. Either way the changes
+// are counted from 0 again.
+const int kPagrelHostStoppedStatus = 86;
+void pagrelHostStopAtStickChange(unsigned n);
+// Changes of the stick counted since the last pagrelHostStopAtStickChange.
+unsigned pagrelHostStickChanges();
+
 #endif

@@ -327,7 +327,7 @@ TEST(Options, ASizeFromTheFileIsPulledInOnlyWhenStepped) {
         int fromFile;
         const char* button;
         int result;
-    } cases[] = {{25, "right", 20}, {25, "left", 24}, {3, "left", 6}, {3, "right", 4}};
+    } cases[] = {{25, "right", 20}, {25, "left", 24}, {3, "left", 6}, {3, "right", 7}};
     for (const Case& c : cases) {
         // The row after the step must read as it does for a file that holds the result.
         Session stepped, reference;

@@ -1,5 +1,6 @@
 #include "persistencetestfolder.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "tempfolder.h"
 
@@ -24,11 +27,10 @@ const std::string& baseFolder() {
 std::string basePathOf(const char* name) { return baseFolder() + "/" + name; }
 
 void clearBaseFolder() {
-    for (const char* name : {"user.xml", "bookmark.xml", "user.xml.tmp", "bookmark.xml.tmp", "user.xml.bad",
-                             "bookmark.xml.bad", "user.xml.bad.tmp", "bookmark.xml.bad.tmp", "messages.txt"}) {
-        std::string path = basePathOf(name);
-        if (remove(path.c_str()) != 0) rmdir(path.c_str());
-    }
+    // Whatever a test left there: files, links, FIFOs and folders.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(baseFolder(), ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
 }
 
 bool fileExists(const std::string& path) {
@@ -54,16 +56,15 @@ void writeFile(const std::string& path, const std::string& content) {
     fclose(f);
 }
 
-void inFreshProcess(const std::function<void()>& scenario) {
+int statusOfFreshProcess(const std::function<void()>& scenario) {
     fflush(stdout);
     fflush(stderr);
     pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
         scenario();
         bool failed = ::testing::Test::HasFailure();
 #if defined(__SANITIZE_ADDRESS__)
-        // _exit skips the leak check that would run at a normal exit.
         if (__lsan_do_recoverable_leak_check() != 0) failed = true;
 #endif
         fflush(stdout);
@@ -71,8 +72,16 @@ void inFreshProcess(const std::function<void()>& scenario) {
         _exit(failed ? 1 : 0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the scenario in the child failed (see above)";
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool becomeAnotherUser() {
+    return getuid() == 0 && setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+void inFreshProcess(const std::function<void()>& scenario) {
+    EXPECT_EQ(statusOfFreshProcess(scenario), 0) << "the scenario in the child failed (see above)";
 }
 
 long limitFileSize(long bytes) {

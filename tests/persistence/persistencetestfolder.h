@@ -20,6 +20,14 @@ void writeFile(const std::string& path, const std::string& content);
 // Failures inside the child are printed by the child and fail the calling test.
 void inFreshProcess(const std::function<void()>& scenario);
 
+// Like inFreshProcess, but returns the child's exit status (128 + the signal if one ended it)
+// instead of expecting 0; a scenario that finishes exits with 1 if it saw a failure, else 0.
+int statusOfFreshProcess(const std::function<void()>& scenario);
+
+// In a forked child: goes on as the user "nobody" (uid and gid 65534), for whom the base folder
+// is read-only. False when that cannot be done (the tests do not run as root).
+bool becomeAnotherUser();
+
 // Makes every later write that would grow a file past `bytes` fail (as a full medium or a
 // write cut short would), until the returned limit is put back with restoreFileSizeLimit.
 long limitFileSize(long bytes);

@@ -7,11 +7,13 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "outputcapture.h"
 #include "persistencetestfolder.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(PGBookmarkTest, FirstUseWithoutFileCreatesTheEmptyStore) {
 TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
     // TinyXML's recursion overflowed the stack on this one at the first document opened.
     std::string deep = "<bookmarks version=\"2\">";
-    for (int i = 0; i < 300000; ++i) deep += "<file><!-- > --><x a='>'/>";
+    for (int i = 0; i < 30000; ++i) deep += "<file><!-- > --><x a='>'/>";
     const struct {
         const char* name;
         const char* file;
@@ -65,7 +67,7 @@ TEST_F(PGBookmarkTest, UnusableFilesAreReplacedByTheEmptyStore) {
         {"version not a number", "<bookmarks version=\"two\" />\n", "WARNING: bookmarks file version too old\n"},
         {"empty file", "", ""},
         {"cut short", "<bookmarks version=\"2\">\n    <file filename=\"a\">\n        <lastview title=\"t\" pa", ""},
-        {"elements nested 300000 deep", deep.c_str(), ""},
+        {"elements nested 30000 deep", deep.c_str(), ""},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -305,23 +307,28 @@ TEST_F(PGBookmarkTest, ClearEmptiesTheStoreAndTheNextLastViewStartsAFreshDocumen
     });
 }
 
-TEST_F(PGBookmarkTest, WriteCutShortLeavesTheOldFileWholeAndMemoryChanged) {
+// A full stick: the write is cut short. The old file stays whole, and memory holds what it holds,
+// so the list shows no bookmark that a restart would not show.
+TEST_F(PGBookmarkTest, AWriteCutShortKeepsTheOldFileAndMemoryHoldsWhatWasStored) {
     inFreshProcess([] {
         std::string name = "ms0:/doc.pdf";
         PGBookmark kept = record(false, 3, "c");
-        PGBookmarksManager::addBookmark(name, kept);
+        EXPECT_TRUE(PGBookmarksManager::addBookmark(name, kept));
         const std::string old = readFile(bookmarkXml());
 
         PGBookmark lost = record(false, 4, "c", {{"page", 4}, {"zoom", 100}});
         long previous = limitFileSize(old.size() + 20);
-        PGBookmarksManager::addBookmark(name, lost);
+        captureStderr();
+        EXPECT_FALSE(PGBookmarksManager::addBookmark(name, lost));
+        EXPECT_EQ(capturedStderr(), "WARNING: cannot save the bookmarks\n");
         restoreFileSizeLimit(previous);
 
         EXPECT_EQ(readFile(bookmarkXml()), old);
         EXPECT_FALSE(fileExists(bookmarkXml() + ".tmp"));
         std::vector<PGBookmark> v;
         PGBookmarksManager::getBookmarks(name, v);
-        EXPECT_EQ(v.size(), 2u);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0].page, 3);
     });
     inFreshProcess([] {
         std::string name = "ms0:/doc.pdf";
@@ -330,6 +337,43 @@ TEST_F(PGBookmarkTest, WriteCutShortLeavesTheOldFileWholeAndMemoryChanged) {
         ASSERT_EQ(v.size(), 1u);
         EXPECT_EQ(v[0].page, 3);
     });
+}
+
+// A read-only stick (its write-protect switch on): every change fails and is undone, the
+// clearing of the whole store included.
+TEST_F(PGBookmarkTest, OnAReadOnlyStickEveryChangeFailsAndTheStoreStaysAsStored) {
+    const std::string stored =
+        "<bookmarks version=\"2\">\n"
+        "    <file filename=\"ms0:/doc.pdf\">\n"
+        "        <lastview title=\"Doc\" page=\"9\" createdon=\"\" />\n"
+        "        <bookmark title=\"Doc\" page=\"3\" createdon=\"\" />\n"
+        "    </file>\n"
+        "</bookmarks>\n";
+    writeFile(bookmarkXml(), stored);
+    chmod(baseFolder().c_str(), 0755);
+    chmod(bookmarkXml().c_str(), 0644);
+    int status = statusOfFreshProcess([] {
+        if (!becomeAnotherUser()) _exit(77);
+        std::string name = "ms0:/doc.pdf";
+        PGBookmark mark = record(false, 5, "");
+        PGBookmark last = record(true, 12, "");
+        EXPECT_FALSE(PGBookmarksManager::addBookmark(name, mark));
+        EXPECT_FALSE(PGBookmarksManager::addBookmark(name, last));
+        std::vector<PGBookmark> none;
+        EXPECT_FALSE(PGBookmarksManager::setBookmarks(name, none));
+        EXPECT_FALSE(PGBookmarksManager::clear());
+        std::vector<PGBookmark> v;
+        PGBookmarksManager::getBookmarks(name, v);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0].page, 3);
+        PGBookmark b;
+        ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
+        EXPECT_EQ(b.page, 9);
+    });
+    chmod(baseFolder().c_str(), 0700);
+    if (status == 77) GTEST_SKIP() << "needs root, to run the scenario as another user";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(bookmarkXml()), stored);
 }
 
 // Titles come from the documents' own metadata and paths from the memory stick: any bytes.
@@ -466,13 +510,13 @@ TEST_F(PGBookmarkTest, AStoreWhoseCopyCannotBeKeptIsNeverReplaced) {
         std::string name = "ms0:/a.pdf";
         captureStderr();
         PGBookmark mark = record(false, 2, "");
-        PGBookmarksManager::addBookmark(name, mark);
+        EXPECT_FALSE(PGBookmarksManager::addBookmark(name, mark));
         EXPECT_NE(capturedStderr().find("cannot keep the unreadable"), std::string::npos);
-        // The run goes on with its bookmarks in memory.
+        // The run goes on; nothing is stored, and the list says so.
         std::vector<PGBookmark> v;
         PGBookmarksManager::getBookmarks(name, v);
-        EXPECT_EQ(v.size(), 1u);
-        PGBookmarksManager::clear();
+        EXPECT_EQ(v.size(), 0u);
+        EXPECT_FALSE(PGBookmarksManager::clear());
     });
     EXPECT_EQ(readFile(bookmarkXml()), bad);
     rmdir((bookmarkXml() + ".bad").c_str());
@@ -493,9 +537,8 @@ TEST_F(PGBookmarkTest, AFolderOrAFifoNamedBookmarkXmlGivesAnEmptyStoreAndStaysAs
             EXPECT_FALSE(PGBookmarksManager::getLastView(name, b));
             EXPECT_EQ(capturedStderr(), "WARNING: cannot use " + bookmarkXml() + " (not a regular file), bookmarks are not saved\n");
             PGBookmark last = record(true, 5, "");
-            PGBookmarksManager::addBookmark(name, last);
-            EXPECT_TRUE(PGBookmarksManager::getLastView(name, b));
-            EXPECT_EQ(b.page, 5);
+            EXPECT_FALSE(PGBookmarksManager::addBookmark(name, last));
+            EXPECT_FALSE(PGBookmarksManager::getLastView(name, b)) << "nothing was stored";
         });
         struct stat st;
         ASSERT_EQ(lstat(bookmarkXml().c_str(), &st), 0);
@@ -508,22 +551,261 @@ TEST_F(PGBookmarkTest, AFolderOrAFifoNamedBookmarkXmlGivesAnEmptyStoreAndStaysAs
     }
 }
 
-TEST_F(PGBookmarkTest, AFifoWhereTheTemporaryFileGoesFailsTheSaveWithoutBlocking) {
+// Left by an earlier save, or put there by someone else: whatever has the temporary file's
+// name, the save goes through, writes only into a file it made, and leaves what lies outside
+// the stick byte for byte as it was.
+TEST_F(PGBookmarkTest, AStaleTemporaryFileNeverBlocksASaveNorLetsItWriteAnywhereElse) {
+    TempFolder outside;
+    const std::string secret = "outside the stick\n";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* usedName;  // where the new store is written first
+    };
+    const std::string tmp = bookmarkXml() + ".tmp", tmp2 = bookmarkXml() + ".tmp2";
+    const Case cases[] = {
+        {"a hard link to a file outside", [&] { ASSERT_EQ(link(outside.at("secret").c_str(), tmp.c_str()), 0); }, ".tmp"},
+        {"a symbolic link to a file outside", [&] { ASSERT_EQ(symlink(outside.at("secret").c_str(), tmp.c_str()), 0); },
+         ".tmp"},
+        {"a symbolic link that leads nowhere", [&] { ASSERT_EQ(symlink(outside.at("none").c_str(), tmp.c_str()), 0); },
+         ".tmp"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(tmp.c_str(), 0600), 0); }, ".tmp"},
+        {"an empty folder", [&] { ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0); }, ".tmp"},
+        {"a folder with a file in it",
+         [&] {
+             ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+             writeFile(tmp + "/x", "x");
+         },
+         ".tmp2"},
+        {"a stale store cut short", [&] { writeFile(tmp, "<bookmarks version=\"2\"><fi"); }, ".tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBaseFolder();
+        writeFile(outside.at("secret"), secret);
+        inFreshProcess([] {
+            std::string name = "ms0:/a.pdf";
+            PGBookmark first = record(false, 1, "");
+            PGBookmarksManager::addBookmark(name, first);
+        });
+        c.plant();
+        inFreshProcess([] {
+            alarm(20);
+            std::string name = "ms0:/a.pdf";
+            PGBookmark second = record(false, 2, "");
+            EXPECT_TRUE(PGBookmarksManager::addBookmark(name, second));
+        });
+        EXPECT_EQ(readFile(outside.at("secret")), secret);
+        std::string store = readFile(bookmarkXml());
+        EXPECT_NE(store.find("page=\"1\""), std::string::npos) << store;
+        EXPECT_NE(store.find("page=\"2\""), std::string::npos) << store;
+        struct stat st;
+        EXPECT_EQ(lstat(bookmarkXml().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1, true);
+        // The name it was written under is gone with the rename; a folder it stepped around stays.
+        EXPECT_FALSE(lstat((bookmarkXml() + c.usedName).c_str(), &st) == 0);
+    }
+    // Both names taken by folders that are not empty: the save fails, and says so.
+    clearBaseFolder();
+    for (const std::string& t : {tmp, tmp2}) {
+        ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
+        writeFile(t + "/x", "x");
+    }
     inFreshProcess([] {
         std::string name = "ms0:/a.pdf";
-        PGBookmark first = record(false, 1, "");
-        PGBookmarksManager::addBookmark(name, first);
+        PGBookmark b = record(false, 1, "");
+        EXPECT_FALSE(PGBookmarksManager::addBookmark(name, b));
+        std::vector<PGBookmark> v;
+        PGBookmarksManager::getBookmarks(name, v);
+        EXPECT_TRUE(v.empty());
     });
-    const std::string saved = readFile(bookmarkXml());
-    ASSERT_EQ(mkfifo((bookmarkXml() + ".tmp").c_str(), 0600), 0);
-    inFreshProcess([] {
-        alarm(20);
-        std::string name = "ms0:/a.pdf";
-        PGBookmark second = record(false, 2, "");
-        PGBookmarksManager::addBookmark(name, second);
-    });
-    EXPECT_EQ(readFile(bookmarkXml()), saved);
-    unlink((bookmarkXml() + ".tmp").c_str());
+    EXPECT_EQ(readFile(tmp + "/x"), "x");
+}
+
+// A save stopped after the old store went and before the new one took its name leaves the new
+// store whole under the temporary name: the next start takes it. One cut short (a first save
+// stopped while writing) is no store at all.
+TEST_F(PGBookmarkTest, ANewStoreLeftUnderTheTemporaryNameIsTakenIfWhole) {
+    const std::string whole =
+        "<bookmarks version=\"2\">\n"
+        "    <file filename=\"a\">\n"
+        "        <lastview title=\"t\" page=\"7\" createdon=\"\" />\n"
+        "    </file>\n"
+        "</bookmarks>\n";
+    const struct {
+        const char* name;
+        const char* tempName;
+        std::string temp;
+        bool taken;
+    } cases[] = {
+        {"whole", ".tmp", whole, true},
+        {"whole, under the second name", ".tmp2", whole, true},
+        {"cut before its end", ".tmp", whole.substr(0, whole.size() - 4), false},
+        {"cut in its root's end tag", ".tmp", whole.substr(0, whole.size() - 3), false},
+        {"without its last line feed", ".tmp", whole.substr(0, whole.size() - 1), true},
+        {"empty", ".tmp", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBaseFolder();
+        writeFile(bookmarkXml() + c.tempName, c.temp);
+        inFreshProcess([&c] {
+            std::string name = "a";
+            PGBookmark b;
+            captureStderr();
+            bool found = PGBookmarksManager::getLastView(name, b);
+            std::string messages = capturedStderr();
+            EXPECT_EQ(found, c.taken);
+            if (found) {
+                EXPECT_EQ(b.page, 7);
+            }
+            EXPECT_EQ(messages, c.taken ? "took " + bookmarkXml() + " from the save that was stopped (" + bookmarkXml() +
+                                              c.tempName + ")\n"
+                                        : "");
+        });
+        if (c.taken) {
+            EXPECT_EQ(readFile(bookmarkXml()), c.temp);
+            EXPECT_FALSE(fileExists(bookmarkXml() + c.tempName));
+        } else {
+            EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+        }
+        EXPECT_FALSE(fileExists(bookmarkXml() + ".bad")) << "a cut temporary file is not the user's store";
+    }
+}
+
+namespace {
+
+std::string lastViewOf(int i, const std::string& title = "t") {
+    return "    <file filename=\"ms0:/doc" + std::to_string(i) + ".pdf\">\n        <lastview title=\"" + title +
+           "\" page=\"" + std::to_string(i) + "\" createdon=\"\" />\n    </file>\n";
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Past its bounds the store drops the last views of the documents least recently left; the
+// user's bookmarks stay, and a bookmark that no room is left for is refused, not stored.
+TEST_F(PGBookmarkTest, TheStoreStaysWithinItsBoundsDroppingTheOldestLastViewsFirst) {
+    const int max = PGBookmarksManager::kMaxLastViews;
+    {
+        SCOPED_TRACE("more last views than the bound");
+        std::string file = "<bookmarks version=\"2\">\n"
+                           "    <file filename=\"ms0:/marked.pdf\">\n"
+                           "        <bookmark title=\"t\" page=\"1\" createdon=\"\" />\n"
+                           "        <lastview title=\"t\" page=\"2\" createdon=\"\" />\n"
+                           "    </file>\n";
+        for (int i = 0; i < max + 100; ++i) file += lastViewOf(i);
+        writeFile(bookmarkXml(), file + "</bookmarks>\n");
+        inFreshProcess([max] {
+            // Left again, so it is the most recent.
+            std::string old = "ms0:/doc3.pdf";
+            PGBookmark b = record(true, 3, "");
+            EXPECT_TRUE(PGBookmarksManager::addBookmark(old, b));
+            std::string store = readFile(bookmarkXml());
+            EXPECT_EQ(countOf(store, "<lastview"), max);
+            EXPECT_EQ(countOf(store, "<bookmark "), 1) << "the user's bookmark stays";
+            EXPECT_EQ(store.find("page=\"2\""), std::string::npos) << "the oldest last view went first";
+            EXPECT_NE(store.find("ms0:/marked.pdf"), std::string::npos);
+            EXPECT_EQ(store.find("ms0:/doc100.pdf"), std::string::npos);
+            EXPECT_NE(store.find("ms0:/doc101.pdf"), std::string::npos);
+            // The document just left went to the end, behind the newest one.
+            EXPECT_GT(store.find("ms0:/doc3.pdf"), store.find("ms0:/doc" + std::to_string(max + 99) + ".pdf"));
+        });
+    }
+    {
+        SCOPED_TRACE("last views that take more bytes than the bound");
+        clearBaseFolder();
+        std::string title(PGBookmarksManager::kMaxTitleBytes, 'x');
+        std::string file = "<bookmarks version=\"2\">\n";
+        for (int i = 0; i < max; ++i) file += lastViewOf(i, title + std::string(1000, 'y'));
+        writeFile(bookmarkXml(), file + "</bookmarks>\n");
+        ASSERT_GT(file.size(), PGBookmarksManager::kMaxStoreBytes);
+        inFreshProcess([&title, max] {
+            std::string name = "ms0:/new.pdf";
+            PGBookmark b = record(true, 1, "");
+            b.title = title + "cut";
+            EXPECT_TRUE(PGBookmarksManager::addBookmark(name, b));
+            std::string store = readFile(bookmarkXml());
+            EXPECT_LE(store.size(), PGBookmarksManager::kMaxStoreBytes);
+            EXPECT_GT(store.size(), PGBookmarksManager::kMaxStoreBytes - 4000) << "no more went than needed";
+            EXPECT_LT(countOf(store, "<lastview"), max);
+            EXPECT_NE(store.find("<lastview title=\"" + title + "\" page=\"1\""), std::string::npos)
+                << "the title is cut to its bound";
+            EXPECT_NE(store.find("ms0:/doc" + std::to_string(max - 1) + ".pdf"), std::string::npos);
+            EXPECT_EQ(store.find("ms0:/doc0.pdf"), std::string::npos);
+        });
+    }
+    {
+        SCOPED_TRACE("bookmarks that take all the room");
+        clearBaseFolder();
+        std::string file = "<bookmarks version=\"2\">\n    <file filename=\"ms0:/a.pdf\">\n";
+        while (file.size() < PGBookmarksManager::kMaxStoreBytes - 1000)
+            file += "        <bookmark title=\"" + std::string(200, 'b') + "\" page=\"4\" createdon=\"\" />\n";
+        std::string tail = "    </file>\n" + lastViewOf(1) + "</bookmarks>\n";
+        // 200 bytes short of the bound: room for a new bookmark once the last view is gone.
+        file += "    <!--" + std::string(PGBookmarksManager::kMaxStoreBytes - 200 - file.size() - tail.size() - 12, ' ') +
+                "-->\n" + tail;
+        ASSERT_EQ(file.size(), PGBookmarksManager::kMaxStoreBytes - 200);
+        writeFile(bookmarkXml(), file);
+        inFreshProcess([] {
+            std::string name = "ms0:/a.pdf";
+            std::vector<PGBookmark> before;
+            PGBookmarksManager::getBookmarks(name, before);
+            // The one last view goes to make room for the first bookmark, then there is none.
+            PGBookmark b = record(false, 5, "");
+            b.title = std::string(200, 'c');
+            EXPECT_TRUE(PGBookmarksManager::addBookmark(name, b));
+            PGBookmark again = b;
+            again.page = 6;
+            EXPECT_FALSE(PGBookmarksManager::addBookmark(name, again));
+            std::vector<PGBookmark> after;
+            PGBookmarksManager::getBookmarks(name, after);
+            EXPECT_EQ(after.size(), before.size() + 1);
+            EXPECT_EQ(after.back().page, 5);
+        });
+        std::string store = readFile(bookmarkXml());
+        EXPECT_LE(store.size(), PGBookmarksManager::kMaxStoreBytes);
+        EXPECT_EQ(countOf(store, "<lastview"), 0);
+        EXPECT_EQ(store.find("page=\"6\""), std::string::npos);
+    }
+}
+
+// No store the program writes is that large, but an older one or another tool's may be: past
+// the bound it is kept aside unread and the store starts empty; at the bound it loads.
+TEST_F(PGBookmarkTest, AFilePastTheReadBoundIsKeptAsideUnreadAndOneAtItLoads) {
+    std::string file = "<bookmarks version=\"2\">\n";
+    std::string tail = "</bookmarks>\n";
+    int documents = 0;
+    while (file.size() + lastViewOf(documents).size() + tail.size() <= PGBookmarksManager::kMaxReadBytes)
+        file += lastViewOf(documents++);
+    file += std::string(PGBookmarksManager::kMaxReadBytes - file.size() - tail.size(), ' ') + tail;
+    ASSERT_EQ(file.size(), PGBookmarksManager::kMaxReadBytes);
+    const std::string newest = "ms0:/doc" + std::to_string(documents - 1) + ".pdf";
+    for (bool past : {false, true}) {
+        SCOPED_TRACE(past ? "one byte past" : "at the bound");
+        clearBaseFolder();
+        const std::string content = past ? file + "\n" : file;
+        writeFile(bookmarkXml(), content);
+        inFreshProcess([past, &newest] {
+            std::string name = newest;
+            PGBookmark b;
+            captureStderr();
+            EXPECT_EQ(PGBookmarksManager::getLastView(name, b), !past);
+            std::string messages = capturedStderr();
+            EXPECT_EQ(messages, past ? "kept the unreadable " + bookmarkXml() + " as " + bookmarkXml() + ".bad\n" : "");
+        });
+        EXPECT_EQ(fileExists(bookmarkXml() + ".bad"), past);
+        if (past) {
+            EXPECT_TRUE(readFile(bookmarkXml() + ".bad") == content) << "kept byte for byte";
+            EXPECT_EQ(readFile(bookmarkXml()), kEmptyStore);
+        } else {
+            EXPECT_TRUE(readFile(bookmarkXml()) == content) << "read, not written";
+        }
+    }
 }
 
 // Paths formed from the root doubled a slash ("ms0://PSP/a.pdf"); records stored under such a

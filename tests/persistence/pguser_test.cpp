@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "outputcapture.h"
+#include "fzscreen.h"
 #include "persistencetestfolder.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -107,10 +109,11 @@ struct LoadCase {
 
 TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
     const std::string invalid = "invalid " + userXml() + ", cannot load preferences: ";
-    // A file the next save would replace is kept beside it first.
+    // A file the next save would replace is kept aside first.
     const std::string kept = "kept the unreadable " + userXml() + " as " + userXml() + ".bad\n";
+    // Deep enough for TinyXML's recursion to overflow a small stack, within the size bound.
     std::string deep = "<user><controls>";
-    for (int i = 0; i < 300000; ++i) deep += "<bind>";
+    for (int i = 0; i < 10000; ++i) deep += "<bind>";
     const PGUser::Options& o = PGUser::options;
     const PGUser::Controls& c = PGUser::controls;
     const std::vector<LoadCase> cases = {
@@ -238,7 +241,7 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
          "<user><controls><bind action=\"controls.nextPage\" button=\"1\" /></controls><options",
          [&] { EXPECT_EQ(c.nextPage, 9); }, invalid + "Failed to read Element name\n" + kept, nullptr},
         // TinyXML's recursion overflowed the stack on it, and the program never started.
-        {"elements nested 300000 deep", deep.c_str(), [&] { EXPECT_EQ(c.nextPage, 9); },
+        {"elements nested 10000 deep", deep.c_str(), [&] { EXPECT_EQ(c.nextPage, 9); },
          invalid + "elements nested too deeply\n" + kept, nullptr},
         {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
          invalid + "Failed to open file\n", nullptr},
@@ -253,7 +256,8 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         PGUser::load();
         EXPECT_EQ(capturedStderr(), t.messages);
         t.check();
-        if (!t.file) {
+        bool keptAside = t.messages.find(kept) != std::string::npos;
+        if (!t.file || keptAside) {
             EXPECT_FALSE(fileExists(userXml()));
         } else if (t.rewrittenLine) {
             std::string rewritten = readFile(userXml());
@@ -263,7 +267,7 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         } else {
             EXPECT_EQ(readFile(userXml()), t.file);
         }
-        if (t.messages.find(kept) != std::string::npos) {
+        if (keptAside) {
             EXPECT_EQ(readFile(userXml() + ".bad"), t.file);
         } else {
             EXPECT_FALSE(fileExists(userXml() + ".bad"));
@@ -407,16 +411,138 @@ TEST_F(PGUserTest, WriteCutShortLeavesTheOldFileWhole) {
     EXPECT_EQ(PGUser::options.txtSize, 17);
 }
 
-TEST_F(PGUserTest, UnwritableFileIsReportedAndKeepsTheOldFile) {
+// A read-only stick (its write-protect switch on): the save fails and says so, the file stays,
+// memory keeps the new value for this run.
+TEST_F(PGUserTest, OnAReadOnlyStickTheSaveFailsAndTheFileStays) {
     PGUser::save();
     const std::string old = readFile(userXml());
-    ASSERT_EQ(mkdir((userXml() + ".tmp").c_str(), 0700), 0);
-    PGUser::options.borders = 2;
-    captureStderr();
-    PGUser::save();
-    EXPECT_EQ(capturedStderr(), "cannot save prefs to " + userXml() + "\n");
+    chmod(baseFolder().c_str(), 0755);
+    chmod(userXml().c_str(), 0644);
+    int status = statusOfFreshProcess([] {
+        if (!becomeAnotherUser()) _exit(77);
+        captureStderr();
+        PGUser::load();
+        PGUser::options.borders = 2;
+        EXPECT_FALSE(PGUser::save());
+        EXPECT_EQ(capturedStderr(), "cannot save prefs to " + userXml() + "\n");
+        EXPECT_EQ(PGUser::options.borders, 2);
+    });
+    chmod(baseFolder().c_str(), 0700);
+    if (status == 77) GTEST_SKIP() << "needs root, to run the scenario as another user";
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(userXml()), old);
-    EXPECT_EQ(PGUser::options.borders, 2);
+    EXPECT_TRUE(PGUser::save()) << "writable again";
+}
+
+// Past the bound a file is no preferences the program wrote: kept aside unread, and the run
+// goes on with the defaults. At the bound it loads.
+TEST_F(PGUserTest, AFilePastTheSizeBoundIsKeptAsideUnread) {
+    const size_t bound = 64 * 1024;
+    const std::string head = "<user><options><set option=\"txtSize\" value=\"15\" /></options><!-- ";
+    const std::string tail = " --></user>\n";
+    std::string file = head + std::string(bound - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(file.size(), bound);
+    for (bool past : {false, true}) {
+        SCOPED_TRACE(past ? "one byte past" : "at the bound");
+        clearBaseFolder();
+        resetRecords();
+        const std::string content = past ? file + "\n" : file;
+        writeFile(userXml(), content);
+        captureStderr();
+        PGUser::load();
+        std::string messages = capturedStderr();
+        EXPECT_EQ(PGUser::options.txtSize, past ? 11 : 15);
+        if (past) {
+            EXPECT_EQ(messages, "invalid " + userXml() + ", cannot load preferences: file too large\nkept the unreadable " +
+                                    userXml() + " as " + userXml() + ".bad\n");
+            EXPECT_TRUE(readFile(userXml() + ".bad") == content) << "kept byte for byte";
+            EXPECT_FALSE(fileExists(userXml()));
+            EXPECT_TRUE(PGUser::save());
+            EXPECT_EQ(readFile(userXml()), defaultFile());
+        } else {
+            EXPECT_EQ(messages, "no controls found in user.xml\n");
+            EXPECT_FALSE(fileExists(userXml() + ".bad"));
+        }
+    }
+}
+
+namespace {
+
+// In a fresh process, the program placed on a memory stick as on the handheld: the stick is a
+// folder "ms0:" in the working folder, the base folder ms0:/PSP/GAME/PAGREL. `scenario` gets
+// the base folder's host path.
+void onTheStick(const std::function<void(const std::string& home)>& scenario) {
+    TempFolder run;
+    run.folder("ms0:/PSP/GAME/PAGREL");
+    inFreshProcess([&] {
+        ASSERT_EQ(chdir(run.root().c_str()), 0);
+        FZScreen::setBaseFolder("ms0:/PSP/GAME/PAGREL/EBOOT.PBP");
+        scenario(run.at("ms0:/PSP/GAME/PAGREL"));
+    });
+}
+
+std::string optionLine(const std::string& key, const std::string& value) {
+    return "\t\t<set option=\"" + key + "\" value=\"" + value + "\" />\n";
+}
+
+}  // namespace
+
+// Values that would leave a page unreadable, or the chooser in a host folder, load as the
+// nearest sound value, and the file is written again with it; sound values load as they are.
+TEST_F(PGUserTest, WildValuesLoadAsTheNearestSoundValue) {
+    const struct {
+        const char* option;
+        const char* value;
+        const char* loaded;
+    } cases[] = {
+        {"borders", "1000", "60"},
+        {"borders", "-1000", "0"},
+        {"borders", "60", "60"},
+        {"borders", "0", "0"},
+        {"linesGap", "100000", "50"},
+        {"linesGap", "-50", "0"},
+        {"linesGap", "50", "50"},
+        {"linesGap", "3", "3"},
+        {"txtSize", "0", "6"},
+        {"txtSize", "-20", "6"},
+        {"txtSize", "5", "6"},
+        {"txtSize", "100", "48"},
+        {"txtSize", "48", "48"},
+        {"txtSize", "6", "6"},
+        {"txtSize", "20", "20"},
+        {"lastFolder", "/etc", "ms0:/PSP/GAME/PAGREL"},
+        {"lastFolder", "", "ms0:/PSP/GAME/PAGREL"},
+        {"lastFolder", "host0:/docs", "ms0:/PSP/GAME/PAGREL"},
+        {"lastFolder", "ms0:docs", "ms0:/PSP/GAME/PAGREL"},
+        {"lastFolder", "ms0:/PSP/../../etc", "ms0:/PSP/GAME/PAGREL"},
+        {"lastFolder", "ms0:/..", "ms0:/PSP/GAME/PAGREL"},
+        {"lastFolder", "ms0:/docs", "ms0:/docs"},
+        {"lastFolder", "ms0:", "ms0:"},
+        {"lastFolder", "ms0:/", "ms0:/"},
+        {"lastFolder", "ms0:/a..b/c..", "ms0:/a..b/c.."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        onTheStick([&c](const std::string& home) {
+            const std::string file = "<user><controls /><options>" + optionLine(c.option, c.value) + "</options></user>";
+            writeFile(home + "/user.xml", file);
+            PGUser::setDefaultOptions();
+            PGUser::load();
+            const PGUser::Options& o = PGUser::options;
+            std::string key = c.option;
+            std::string value = key == "borders"    ? std::to_string(o.borders)
+                                : key == "linesGap" ? std::to_string(o.linesGap)
+                                : key == "txtSize"  ? std::to_string(o.txtSize)
+                                                    : o.lastFolder;
+            EXPECT_EQ(value, c.loaded);
+            std::string written = readFile(home + "/user.xml");
+            if (std::string(c.value) == c.loaded) {
+                EXPECT_EQ(written, file) << "a sound value is not written again";
+            } else {
+                EXPECT_NE(written.find(optionLine(c.option, c.loaded)), std::string::npos) << written;
+            }
+        });
+    }
 }
 
 TEST(PGUserBindingTest, OnlyButtonIndicesOneToFifteenAreBound) {
