@@ -77,6 +77,7 @@ std::string lastPage;
 int lastSize = 0;
 int linesGap = 0;
 int borders = 0;
+bool justified = true;
 
 bool startsWithNoCase(const unsigned short* p, const unsigned short* end, const char* pattern) {
     for (; *pattern; ++p, ++pattern) {
@@ -205,6 +206,8 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     std::string encoding = PGUser::options.txtTextCodepage;
     int count = 0;
     unsigned short* units = decodeTextInPlace(buffer, length, encoding.c_str(), count);
+    // The language the markup declares chooses the hyphenation.
+    if (units) layout.setLanguage(markupLanguage(units, count).c_str());
     int reduced = 0;
     unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
     free(units);
@@ -225,6 +228,7 @@ void PGFancyText::resetFonts() {
     // paragraph for the new width. The lines gap belongs to the format, which the font call
     // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
     layout.border = o.borders;
+    layout.justify = o.txtJustify;
     std::string codepage = o.txtFontCodepage;
     std::string font = o.txtFont;
     // What a chosen font lacks comes from the built-in one.
@@ -248,15 +252,17 @@ int PGFancyText::updateContent() {
         lastSize = o.txtSize;
         linesGap = o.linesGap;
         borders = o.borders;
+        justified = o.txtJustify;
     }
     if (o.linesGap == linesGap && o.txtSize == lastSize && o.txtFont == lastFont && o.borders == borders &&
-        o.txtFontCodepage == lastPage)
+        o.txtFontCodepage == lastPage && o.txtJustify == justified)
         return PG_CMD_NONE;
     lastFont = o.txtFont;
     lastPage = o.txtFontCodepage;
     lastSize = o.txtSize;
     linesGap = o.linesGap;
     borders = o.borders;
+    justified = o.txtJustify;
     resetFonts();
     dirty = true;
     return PG_CMD_REDRAW;

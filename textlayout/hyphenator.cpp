@@ -63,13 +63,11 @@ bool LHyphenator::hyphenate(const unsigned short* word, int count, unsigned char
     memset(allowed, 0, (size_t)(count > 0 ? count : 0));
     if (count < kLettersBefore + kLettersAfter || count > kLongestWord) return false;
     char bytes[kLongestWord * 6 + 1];
-    int lastByte[kLongestWord];
     int length = 0;
     for (int i = 0; i < count; i++) {
         int n = encode(uc_tolower(word[i]), bytes + length);
         if (n <= 0) return false;  // a letter the dictionary's codepage lacks
         length += n;
-        lastByte[i] = length - 1;
     }
     bytes[length] = 0;
     char hyphens[kLongestWord * 6 + 5];
@@ -80,8 +78,10 @@ bool LHyphenator::hyphenate(const unsigned short* word, int count, unsigned char
                                        kLettersAfter, kLettersBefore, kLettersAfter);
     bool any = false;
     if (!failed) {
+        // One mark per letter (libhyphen counts a UTF-8 dictionary's letters, not its bytes): an
+        // odd one allows a break after the letter.
         for (int i = kLettersBefore; i <= count - kLettersAfter; i++) {
-            int b = lastByte[i - 1];
+            int b = i - 1;
             // Breaks that change the letters (old German "ck" to "k-k") are not taken.
             if ((hyphens[b] & 1) && !(rep && rep[b])) {
                 allowed[i] = 1;

@@ -96,7 +96,7 @@ std::string guessLanguage(const unsigned short* text, int count) {
     if (polish > most) most = polish, language = "pl";
     if (czech > most) most = czech, language = "cs";
     if (french > most) most = french, language = "fr";
-    return most * 2 > accented ? language : std::string();
+    return most * 4 > accented ? language : std::string();
 }
 
 std::string dictionaryFor(const std::string& folder, const std::string& language) {

@@ -536,6 +536,21 @@ TEST_F(Paging, FirstLinesAreIndentedAndOnlyLastLinesAreLeftAligned) {
     EXPECT_EQ(rowInk(44), 3 * 9);
 }
 
+TEST_F(Paging, JustifyOffLaysEveryLineFlushLeft) {
+    std::string s;
+    for (int i = 0; i < 10; i++) s += "abcd ";
+    open(s);
+    ASSERT_EQ(layout.paragraphs[0].lines.size(), 2u);
+    EXPECT_NEAR(lastInkColumn(14), 480 - 8 - 2, 1) << "justified out to the right border";
+    layout.justify = false;
+    layout.draw();
+    // Nine words of five units (the last without its space), packed from the indent.
+    EXPECT_EQ(firstInkColumn(14), 8 + 16);
+    EXPECT_EQ(lastInkColumn(14), 8 + 16 + 44 * 10 - 2);
+    EXPECT_EQ(firstInkColumn(29), 8);
+    EXPECT_EQ(lastInkColumn(29), 8 + 4 * 10 - 2);
+}
+
 TEST_F(Paging, LinesGapsThatCancelTheHeightStillEndDrawingAndPaging) {
     for (int gap : {-15, -16, -1000}) {
         openParagraph(600);
