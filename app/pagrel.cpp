@@ -18,8 +18,9 @@
 #include "pgmainmenu.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "pgversion.h"
 
-PSP_MODULE_INFO("Pagrel", 0, 0, 7);
+PSP_MODULE_INFO("Pagrel", 0, PAGREL_VERSION_MAJOR, PAGREL_VERSION_MINOR);
 
 namespace {
 
@@ -108,7 +109,7 @@ void openDocument(std::string path) {
     FZScreen::checkEvents();
     loading->release();
 
-    FZScreen::setSpeed(5);
+    FZScreen::setSpeed(FZScreen::kSpeedStandard);
     PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
     if (document) {

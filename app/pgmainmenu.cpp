@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <iterator>
+
 #include "fzfont.h"
 #include "fzscreen.h"
 #include "fztexture.h"
@@ -25,18 +27,35 @@ const unsigned int kBindableButtons = FZScreen::UP | FZScreen::RIGHT | FZScreen:
 
 const char* kCodepages[] = {"UTF-16", "UTF-8", "CP1251", "KOI8-R"};
 
-// The twelve bindings in the order of the controls page, items 1 to 12.
-int* bindingForItem(int item) {
-    PGUser::Controls& c = PGUser::controls;
-    int* bindings[] = {&c.previousPage, &c.nextPage,   &c.previous10Pages, &c.next10Pages,
-                       &c.screenUp,     &c.screenDown, &c.screenLeft,      &c.screenRight,
-                       &c.zoomIn,       &c.zoomOut,    &c.firstPage,       &c.lastPage};
-    return item >= 1 && item <= 12 ? bindings[item - 1] : nullptr;
+// The controls page: "Restore defaults", then a row per binding in the order of its table.
+const int kBindingCount = static_cast<int>(std::size(PGUser::kBindings));
+
+// The binding of a row of the controls page, or null for "Restore defaults".
+int* bindingForRow(int row) {
+    return row >= 1 && row <= kBindingCount ? &(PGUser::controls.*PGUser::kBindings[row - 1].field) : nullptr;
 }
 
-const char* kBindingLabels[] = {"Previous page: ", "Next page: ",    "Previous 10 pages: ", "Next 10 pages: ",
-                                "Screen up: ",     "Screen down: ",  "Screen left: ",       "Screen right: ",
-                                "Zoom in: ",       "Zoom out: ",     "First page: ",        "Last page: "};
+// What a row of the main page does on the confirm button.
+enum MainAction {
+    kCommand,  // asks the main loop for `value`, a command
+    kPage,     // shows the page `value`
+    kAbout,    // the about popup
+};
+
+struct MainRow {
+    const char* label;
+    MainAction action;
+    int value;
+};
+
+// The main page, row by row.
+const MainRow kMainRows[] = {
+    {"Open file", kCommand, PG_CMD_INVOKE_OPEN_FILE},
+    {"Controls", kPage, PGMainMenu::kControlsPage},
+    {"Options", kPage, PGMainMenu::kOptionsPage},
+    {"About", kAbout, 0},
+    {"Exit", kCommand, PG_CMD_EXIT},
+};
 
 const char* enabled(bool value) {
     return value ? "Enabled" : "Disabled";
@@ -118,7 +137,7 @@ const OptionRow kOptionRows[] = {
 };
 
 std::string fontFileName(const std::string& font) {
-    if (font == "pagrel:builtin") return "built-in";
+    if (font == PGUser::kBuiltinFont) return "built-in";
     if (font.size() < 26) return font;
     return "..." + font.substr(font.size() - 25);
 }
@@ -140,7 +159,7 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
         snprintf(t, sizeof(t), row.label, o.*row.number);
         return Item(t, "Change", Item::kSteppedValue);
     case kSpeed: {
-        int speed = o.pspSpeed >= 0 && o.pspSpeed <= 6 ? o.pspSpeed : 0;
+        int speed = o.pspSpeed >= 0 && o.pspSpeed < FZScreen::kSpeedLevels ? o.pspSpeed : FZScreen::kSpeedDefault;
         snprintf(t, sizeof(t), row.label, FZScreen::speedLabels[speed]);
         return Item(t, "Change", Item::kSteppedValue);
     }
@@ -177,8 +196,7 @@ const char* PGMainMenu::fastImagesNotice() {
 
 PGMainMenu::PGMainMenu()
     : menuPage(kMainPage), captureButton(false), popupMode(PGPopup::kNone), frames(0) {
-    const char* labels[] = {"Open file", "Controls", "Options", "About", "Exit"};
-    for (const char* l : labels) mainItems.push_back(PGMenuItem(l, "Select", 0));
+    for (const MainRow& row : kMainRows) mainItems.push_back(PGMenuItem(row.label, "Select", 0));
     buildControlMenu();
     buildOptionMenu();
 }
@@ -199,8 +217,8 @@ void PGMainMenu::rebuildMenu() {
 void PGMainMenu::buildControlMenu() {
     controlItems.clear();
     controlItems.push_back(PGMenuItem("Restore defaults", "Select", 0));
-    for (int i = 1; i <= 12; ++i) {
-        std::string label = std::string(kBindingLabels[i - 1]) + FZScreen::nameForButtonReps(*bindingForItem(i));
+    for (const PGUser::Binding& b : PGUser::kBindings) {
+        std::string label = std::string(b.label) + FZScreen::nameForButtonReps(PGUser::controls.*b.field);
         controlItems.push_back(PGMenuItem(label, "Change button", 0));
     }
 }
@@ -231,21 +249,17 @@ int PGMainMenu::updateMain() {
     const int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(0, static_cast<int>(mainItems.size()));
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
-        switch (selItem) {
-        case 0:
-            return PG_CMD_INVOKE_OPEN_FILE;
-        case 1:
-            showPage(kControlsPage);
+        const MainRow& row = kMainRows[selItem];
+        switch (row.action) {
+        case kCommand:
+            return row.value;
+        case kPage:
+            showPage(row.value);
             return PG_CMD_REDRAW;
-        case 2:
-            showPage(kOptionsPage);
-            return PG_CMD_REDRAW;
-        case 3:
+        case kAbout:
             popupText = aboutText();
             popupMode = PGPopup::kInfo;
             return PG_CMD_MAIN_MENU_POPUP;
-        case 4:
-            return PG_CMD_EXIT;
         }
     }
     if (FZScreen::isFreshPress(reps[backButton()]) || FZScreen::isFreshPress(reps[FZScreen::kStart]))
@@ -260,7 +274,7 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
     if ((buttons & kBindableButtons) == 0) return PG_CMD_NONE;
     // Only the accepted buttons take part in choosing the index, so that Start or Select held
     // together with an accepted button binds that button rather than an ignored one.
-    int* binding = bindingForItem(selItem);
+    int* binding = bindingForRow(selItem);
     if (binding) *binding = FZScreen::repsForButtonMask(buttons & kBindableButtons);
     PGUser::save();
     buildControlMenu();
@@ -303,7 +317,7 @@ int PGMainMenu::updateOptions() {
         if (r != PG_CMD_NONE) return r;
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kTriangle]) && kOptionRows[selItem].kind == kFontFile) {
-        o.txtFont = "pagrel:builtin";
+        o.txtFont = PGUser::kBuiltinFont;
         buildOptionMenu();
         return PG_CMD_REDRAW;
     }
@@ -375,13 +389,13 @@ bool PGMainMenu::stepOption(int step) {
     }
     case kSpeed:
         o.pspSpeed += step;
-        if (o.pspSpeed < 0 || o.pspSpeed > 6) {
-            o.pspSpeed = o.pspSpeed < 0 ? 0 : 6;
+        if (o.pspSpeed < FZScreen::kSpeedDefault || o.pspSpeed >= FZScreen::kSpeedLevels) {
+            o.pspSpeed = o.pspSpeed < FZScreen::kSpeedDefault ? FZScreen::kSpeedDefault : FZScreen::kSpeedLevels - 1;
             return true;
         }
-        // Level 0 ("Default") is never applied itself; stepping down to it sets level 5, the
-        // handheld's own default clocks.
-        FZScreen::setSpeed(o.pspSpeed == 0 ? 5 : o.pspSpeed);
+        // Level 0 ("Default") is never applied itself; stepping down to it sets the handheld's
+        // usual clocks.
+        FZScreen::setSpeed(o.pspSpeed == FZScreen::kSpeedDefault ? FZScreen::kSpeedStandard : o.pspSpeed);
         break;
     default:
         return false;

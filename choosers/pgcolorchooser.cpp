@@ -214,10 +214,10 @@ void PGColorChooser::render() {
     // The cursor the arrows move is bright, the other one dimmed.
     texUI->bindForDisplay();
     FZScreen::ambientColor(hueMode ? 0xff707070 : 0xffffffff);
-    drawImage(valuePos + 71, saturationPos + 71, 9, 9, 32, 92);
+    drawCell(valuePos + 71, saturationPos + 71, PGCells::kMark);
     FZScreen::ambientColor(hueMode ? 0xffffffff : 0xff707070);
-    drawImage(249, huePos + 71, 4, 9, 32, 92);
-    drawImage(269, huePos + 71, 4, 9, 37, 92);
+    drawCell(249, huePos + 71, PGCells::kMarkLeft);
+    drawCell(269, huePos + 71, PGCells::kMarkRight);
 
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);

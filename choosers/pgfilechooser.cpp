@@ -7,8 +7,8 @@
 
 namespace {
 
-const int kFolderBit = 0x1000;
-const int kRegularFileBit = 0x2000;
+const int kFolderBit = FZDirent::kFolder;
+const int kRegularFileBit = FZDirent::kRegularFile;
 
 }  // namespace
 

@@ -42,8 +42,9 @@ void pageLongToolbarMenu(int& item, int count) {
     item = std::max(0, std::min(item, count - 1));
 }
 
+// The one item of a menu whose capability the view lacks.
 PGDocument::ToolbarItem missingCapability(const char* label) {
-    return PGDocument::ToolbarItem(label, "", "", 57, 0, 18, 26);
+    return PGDocument::ToolbarItem(label, PGCells::kMissing, nullptr);
 }
 
 }  // namespace
@@ -204,21 +205,13 @@ int PGDocument::processEventsForToolbar() {
     wrapToolbarSelection();
     pageLongToolbarMenu(toolbarItem, static_cast<int>(toolbarMenus[toolbarMenu].size()));
 
-    if (FZScreen::isFreshPress(heldFrames(FZScreen::kTriangle)) && toolbarMenu == kBookmarksMenu && toolbarItem > 0 &&
-        isBookmarkable()) {
-        size_t index = static_cast<size_t>(toolbarItem - 1);
-        if (index < bookmarks.size()) {
-            bookmarks.erase(bookmarks.begin() + (toolbarItem - 1));
-            std::string name;
-            getFileName(name);
-            PGBookmarksManager::setBookmarks(name, bookmarks);
-            buildToolbarMenus();
-        }
-        return PG_CMD_REDRAW;
-    }
+    const std::vector<ToolbarItem>& menu = toolbarMenus[toolbarMenu];
+    const ToolbarItem* selected = toolbarItem < static_cast<int>(menu.size()) ? &menu[toolbarItem] : nullptr;
+    if (selected && selected->triangleAction && FZScreen::isFreshPress(heldFrames(FZScreen::kTriangle)))
+        return runToolbarItem(true);
 
     if (FZScreen::isFreshPress(heldFrames(confirmButton()))) {
-        int r = runToolbarItem();
+        int r = runToolbarItem(false);
         if (r) return r;
     }
 
@@ -275,54 +268,24 @@ int PGDocument::openPicker() {
     return PG_CMD_REDRAW;
 }
 
-int PGDocument::runToolbarItem() {
-    int item = toolbarItem;
-    switch (toolbarMenu) {
-    case kBookmarksMenu:
-        if (!isBookmarkable()) return PG_CMD_NONE;
-        if (item == 0) {
-            storeBookmark(false);
-            buildToolbarMenus();
-            return PG_CMD_REDRAW;
-        }
-        if (static_cast<size_t>(item - 1) < bookmarks.size()) return setBookmarkPosition(bookmarks[item - 1].viewData);
-        return PG_CMD_NONE;
-    case kPagesMenu:
-        if (!isPaginated()) return PG_CMD_NONE;
-        switch (item) {
-        case 0: return setCurrentPage(0);
-        case 1: return setCurrentPage(getTotalPages());
-        case 2: return setCurrentPage(getCurrentPage() - 10);
-        case 3: return setCurrentPage(getCurrentPage() + 10);
-        case 4: return openPicker();
-        case 5: return hasContents() ? openContents() : PG_CMD_NONE;
-        }
-        return PG_CMD_NONE;
-    case kZoomMenu: {
-        if (!isZoomable()) return PG_CMD_NONE;
-        // Without the two fit items, zoom out and in move down to items 0 and 1.
-        int step = hasZoomToFit() ? item - 2 : item;
-        if (step == -2) return setZoomToFitHeight();
-        if (step == -1) return setZoomToFitWidth();
-        if (step == 2 && hasZoomToFit()) return setZoomToFitTextWidth();
-        if (step == 3 && hasZoomToFit() && canReflow()) {
-            int r = setReflow(!isReflowing());
-            // The item reads the other way now.
-            buildToolbarMenus();
-            return r ? r : PG_CMD_REDRAW;
-        }
-        if (step != 0 && step != 1) return PG_CMD_NONE;
-        zoomLevels.clear();
-        getZoomLevels(zoomLevels);
-        return setZoomLevel(getCurrentZoomLevel() + (step == 0 ? -1 : 1));
+int PGDocument::runToolbarItem(bool triangle) {
+    const std::vector<ToolbarItem>& menu = toolbarMenus[toolbarMenu];
+    if (toolbarItem < 0 || toolbarItem >= static_cast<int>(menu.size())) return PG_CMD_NONE;
+    // Taken out of the item first: an action may build the menus anew.
+    ToolbarAction action = triangle ? menu[toolbarItem].triangleAction : menu[toolbarItem].action;
+    int argument = menu[toolbarItem].argument;
+    return action ? action(*this, argument) : PG_CMD_NONE;
+}
+
+int PGDocument::deleteBookmark(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < bookmarks.size()) {
+        bookmarks.erase(bookmarks.begin() + index);
+        std::string name;
+        getFileName(name);
+        PGBookmarksManager::setBookmarks(name, bookmarks);
+        buildToolbarMenus();
     }
-    case kRotationMenu:
-        if (!isRotable()) return PG_CMD_NONE;
-        if (item == 0) return setRotation(getRotation() + 1);
-        if (item == 1) return setRotation(getRotation() - 1);
-        return PG_CMD_NONE;
-    }
-    return PG_CMD_NONE;
+    return PG_CMD_REDRAW;
 }
 
 void PGDocument::saveLastView() {
@@ -342,20 +305,32 @@ void PGDocument::storeBookmark(bool lastView) {
     PGBookmarksManager::addBookmark(name, b);
 }
 
+// Each item carries what it does: a new item is one push_back here, with its action beside it.
 void PGDocument::buildToolbarMenus() {
     for (std::vector<ToolbarItem>& menu : toolbarMenus) menu.clear();
 
     std::vector<ToolbarItem>& marks = toolbarMenus[kBookmarksMenu];
     if (isBookmarkable()) {
-        marks.push_back(ToolbarItem("Add bookmark", "Select", "", 19, 0, 22, 26));
+        marks.push_back(ToolbarItem("Add bookmark", PGCells::kAddBookmark, [](PGDocument& view, int) {
+            view.storeBookmark(false);
+            view.buildToolbarMenus();
+            return int(PG_CMD_REDRAW);
+        }));
         std::string name;
         getFileName(name);
         bookmarks.clear();
         PGBookmarksManager::getBookmarks(name, bookmarks);
         char label[32];
-        for (const PGBookmark& b : bookmarks) {
-            snprintf(label, sizeof(label), "Page %d", b.page);
-            marks.push_back(ToolbarItem(label, "Jump to", "Delete", 0, 0, 18, 26));
+        for (size_t i = 0; i < bookmarks.size(); ++i) {
+            snprintf(label, sizeof(label), "Page %d", bookmarks[i].page);
+            ToolbarItem mark(label, PGCells::kBookmark, [](PGDocument& view, int index) {
+                if (static_cast<size_t>(index) >= view.bookmarks.size()) return int(PG_CMD_NONE);
+                return view.setBookmarkPosition(view.bookmarks[index].viewData);
+            }, static_cast<int>(i));
+            mark.circleLabel = "Jump to";
+            mark.triangleLabel = "Delete";
+            mark.triangleAction = [](PGDocument& view, int index) { return view.deleteBookmark(index); };
+            marks.push_back(mark);
         }
     } else {
         marks.push_back(missingCapability("No bookmark support"));
@@ -363,12 +338,21 @@ void PGDocument::buildToolbarMenus() {
 
     std::vector<ToolbarItem>& pages = toolbarMenus[kPagesMenu];
     if (isPaginated()) {
-        pages.push_back(ToolbarItem("First page", "Select", "", 0, 26, 18, 26));
-        pages.push_back(ToolbarItem("Last page", "Select", "", 19, 26, 18, 26));
-        pages.push_back(ToolbarItem("Previous 10 pages", "Select", "", 95, 26, 18, 26));
-        pages.push_back(ToolbarItem("Next 10 pages", "Select", "", 76, 26, 18, 26));
-        pages.push_back(ToolbarItem(goesToPercent() ? "Go to position" : "Go to page", "Select", "", 76, 0, 18, 26));
-        if (hasContents()) pages.push_back(ToolbarItem("Contents", "Select", "", 95, 0, 18, 26));
+        // The view clamps page 0 to the first page.
+        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage,
+                                    [](PGDocument& view, int) { return view.setCurrentPage(0); }));
+        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage,
+                                    [](PGDocument& view, int) { return view.setCurrentPage(view.getTotalPages()); }));
+        auto movePages = [](PGDocument& view, int by) { return view.setCurrentPage(view.getCurrentPage() + by); };
+        pages.push_back(ToolbarItem("Previous 10 pages", PGCells::kPrevious10Pages, movePages, -10));
+        pages.push_back(ToolbarItem("Next 10 pages", PGCells::kNext10Pages, movePages, 10));
+        pages.push_back(ToolbarItem(goesToPercent() ? "Go to position" : "Go to page", PGCells::kGoToPage,
+                                    [](PGDocument& view, int) { return view.openPicker(); }));
+        if (hasContents()) {
+            pages.push_back(ToolbarItem("Contents", PGCells::kContents, [](PGDocument& view, int) {
+                return view.hasContents() ? view.openContents() : int(PG_CMD_NONE);
+            }));
+        }
     } else {
         pages.push_back(missingCapability("No pagination support"));
     }
@@ -376,23 +360,41 @@ void PGDocument::buildToolbarMenus() {
     std::vector<ToolbarItem>& zoom = toolbarMenus[kZoomMenu];
     if (isZoomable()) {
         if (hasZoomToFit()) {
-            zoom.push_back(ToolbarItem("Fit height", "Select", "", 0, 78, 18, 26));
-            zoom.push_back(ToolbarItem("Fit width", "Select", "", 95, 53, 18, 26));
+            zoom.push_back(ToolbarItem("Fit height", PGCells::kFitHeight,
+                                       [](PGDocument& view, int) { return view.setZoomToFitHeight(); }));
+            zoom.push_back(ToolbarItem("Fit width", PGCells::kFitWidth,
+                                       [](PGDocument& view, int) { return view.setZoomToFitWidth(); }));
         }
-        zoom.push_back(ToolbarItem("Zoom out", "Select", "", 76, 53, 18, 26));
-        zoom.push_back(ToolbarItem("Zoom in", "Select", "", 57, 53, 18, 26));
-        if (hasZoomToFit()) zoom.push_back(ToolbarItem("Fit text width", "Select", "", 76, 79, 18, 26));
-        if (hasZoomToFit() && canReflow())
-            zoom.push_back(ToolbarItem(isReflowing() ? "Page view" : "Reflow text", "Select", "", 95, 79, 18, 26));
+        auto stepZoom = [](PGDocument& view, int by) {
+            view.zoomLevels.clear();
+            view.getZoomLevels(view.zoomLevels);
+            return view.setZoomLevel(view.getCurrentZoomLevel() + by);
+        };
+        zoom.push_back(ToolbarItem("Zoom out", PGCells::kZoomOut, stepZoom, -1));
+        zoom.push_back(ToolbarItem("Zoom in", PGCells::kZoomIn, stepZoom, 1));
+        if (hasZoomToFit()) {
+            zoom.push_back(ToolbarItem("Fit text width", PGCells::kFitTextWidth,
+                                       [](PGDocument& view, int) { return view.setZoomToFitTextWidth(); }));
+        }
+        if (hasZoomToFit() && canReflow()) {
+            zoom.push_back(ToolbarItem(isReflowing() ? "Page view" : "Reflow text", PGCells::kReflow,
+                                       [](PGDocument& view, int) {
+                                           int r = view.setReflow(!view.isReflowing());
+                                           // The item reads the other way now.
+                                           view.buildToolbarMenus();
+                                           return r ? r : int(PG_CMD_REDRAW);
+                                       }));
+        }
     } else {
         zoom.push_back(missingCapability("No zoom support"));
     }
 
     std::vector<ToolbarItem>& rotation = toolbarMenus[kRotationMenu];
     if (isRotable()) {
+        auto turn = [](PGDocument& view, int by) { return view.setRotation(view.getRotation() + by); };
         // The degree sign is the UI font's Latin-1 glyph.
-        rotation.push_back(ToolbarItem("Rotate 90\xb0 clockwise", "Select", "", 39, 79, 17, 26));
-        rotation.push_back(ToolbarItem("Rotate 90\xb0 counterclockwise", "Select", "", 57, 79, 17, 26));
+        rotation.push_back(ToolbarItem("Rotate 90\xb0 clockwise", PGCells::kRotateClockwise, turn, 1));
+        rotation.push_back(ToolbarItem("Rotate 90\xb0 counterclockwise", PGCells::kRotateCounterclockwise, turn, -1));
     } else {
         rotation.push_back(missingCapability("No rotation support"));
     }
@@ -417,8 +419,8 @@ void PGDocument::render() {
             FZScreen::ambientColor(withAlpha(0x222222, alpha));
             drawPill(398, 250, 76, 50, PG_CELL_PLAIN);
             FZScreen::ambientColor(withAlpha(0xffffff, alpha));
-            drawImage(402, 254, 37, 18, 75, 39);
-            drawImage(441, 254, 37, 18, 75, 60);
+            drawCell(402, 254, PGCells::kSelectKey);
+            drawCell(441, 254, PGCells::kStartKey);
         }
     }
 
@@ -490,18 +492,18 @@ void PGDocument::renderToolbarPanels(const ToolbarLayout& layout) {
     FZScreen::ambientColor(0xffcccccc);
     if (!selected->circleLabel.empty()) {
         int w = textW(selected->circleLabel.c_str(), fontBig);
-        drawImage(415 - w, 248, 20, 20, 31, PGUser::options.bInvertXO ? 70 : 50);
+        drawCell(415 - w, 248, confirmCell());
     }
-    if (!selected->triangleLabel.empty()) drawImage(37, 248, 20, 18, 9, 53);
+    if (!selected->triangleLabel.empty()) drawCell(37, 248, PGCells::kTriangle);
 }
 
 void PGDocument::renderToolbarTabs() {
     texUI2->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
-    drawImage(38, 205, 18, 26, 0, 0);
-    drawImage(93, 205, 18, 26, 19, 53);
-    drawImage(148, 205, 18, 26, 38, 53);
-    drawImage(203, 205, 19, 26, 19, 79);
+    drawCell(38, 205, PGCells::kBookmarksTab);
+    drawCell(93, 205, PGCells::kPagesTab);
+    drawCell(148, 205, PGCells::kZoomTab);
+    drawCell(203, 205, PGCells::kRotationTab);
 }
 
 void PGDocument::renderToolbarColumn(const ToolbarLayout& layout) {
@@ -511,9 +513,8 @@ void PGDocument::renderToolbarColumn(const ToolbarLayout& layout) {
     // The item icons come from texUI2, still bound from the tabs.
     for (int i = layout.first; i <= layout.last; ++i) {
         const ToolbarItem& item = menu[i];
-        if (item.iconWidth <= 0) continue;
         FZScreen::ambientColor(i == toolbarItem ? 0xff000000 : 0xffffffff);
-        drawImage(X + 15, 161 - 35 * (i - layout.first), item.iconWidth, item.iconHeight, item.iconX, item.iconY);
+        drawCell(X + 15, 161 - 35 * (i - layout.first), item.icon);
     }
 
     fontBig->bindForDisplay();

@@ -23,16 +23,22 @@ public:
         ZoomLevel(int v, const std::string& l) : value(v), label(l) {}
     };
 
+    // What a toolbar item does with its argument when its button is pressed: a command for the
+    // main loop. Written beside the item it belongs to, as a lambda that captures nothing.
+    typedef int (*ToolbarAction)(PGDocument& view, int argument);
+
     struct ToolbarItem {
         int minWidth;
         std::string label;
-        std::string circleLabel;
-        std::string triangleLabel;
-        int iconX, iconY, iconWidth, iconHeight;
-        ToolbarItem(const std::string& l, const std::string& circle, const std::string& triangle, int x, int y,
-                    int w, int h)
-            : minWidth(100), label(l), circleLabel(circle), triangleLabel(triangle), iconX(x), iconY(y),
-              iconWidth(w), iconHeight(h) {}
+        std::string circleLabel;    // the confirm button's caption: "Select" for an item that acts
+        std::string triangleLabel;  // Triangle's, for an item with a triangleAction
+        PGCell icon;                // in the toolbar atlas
+        ToolbarAction action;       // the confirm button's; null for an item that only informs
+        ToolbarAction triangleAction;
+        int argument;
+        ToolbarItem(const std::string& l, const PGCell& cell, ToolbarAction run, int arg = 0)
+            : minWidth(100), label(l), circleLabel(run ? "Select" : ""), icon(cell), action(run),
+              triangleAction(nullptr), argument(arg) {}
     };
 
     // One entry of a document's table of contents.
@@ -137,8 +143,9 @@ protected:
 private:
     // Brings the menu and then the item back into range, wrapping at both ends.
     void wrapToolbarSelection();
-    // Carries out the selected toolbar item on the confirm button.
-    int runToolbarItem();
+    // Carries out the selected toolbar item's action, or its Triangle action.
+    int runToolbarItem(bool triangle);
+    int deleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
     // Where the open menu's column sits and which of its items show.

@@ -24,8 +24,9 @@ PGDocument* PGDocumentFactory::create(std::string& path) {
     PGDocument* doc = nullptr;
     failure = "Error: invalid or corrupted file";
     if (PGPDF::isPDF(path)) {
-        doc = PGPDF::create(path);
-        if (!doc && PGPDF::passwordRefused()) failure = "Error: the PDF needs a password";
+        bool passwordRefused = false;
+        doc = PGPDF::create(path, nullptr, &passwordRefused);
+        if (!doc && passwordRefused) failure = "Error: the PDF needs a password";
     } else if (PGPalmDoc::isPalmDoc(path)) {
         doc = PGPalmDoc::create(path);
     } else if (PGFormatGuess guess = guessFormat(path); guess.format != PGFormat::None) {

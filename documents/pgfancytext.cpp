@@ -1,83 +1,14 @@
 #include "pgfancytext.h"
 
-#include <pspgu.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "fzimage.h"
 #include "fzscreen.h"
-#include "fztexture.h"
 #include "markupentities.h"
 #include "pgcommands.h"
 #include "pguser.h"
-#include "resources.h"
 
 namespace {
-
-const char* kBuiltinFont = "pagrel:builtin";
-const int kImageSide = 512;
-const int kDrawSpeed = 5;
-const int kPanDeadZone = 31;
-
-// The page's 8-bit coverage goes straight into a palette texture; the layout's buffer is read
-// while it is written into the image, rotated and already in the processor's swizzled order
-// (16-byte by 8-row blocks, blocks in row order), so no frame swizzles or allocates.
-FZImage* pImage = nullptr;
-FZTexture* pTexture = nullptr;
-// The view whose page the image holds.
-const PGFancyText* imageHolder = nullptr;
-
-inline size_t swizzledOffset(int u, int v) {
-    const int blocksPerRow = kImageSide / 16;
-    return ((size_t)(v >> 3) * blocksPerRow + (u >> 4)) * 128 + (size_t)(v & 7) * 16 + (u & 15);
-}
-
-// Writes the page's coverage (null: none, the background alone) into the image, turned by the
-// rotation. Upright, a block's row is 16 bytes in a row of the page and is copied whole.
-void copyPageToImage(const unsigned char* page, int rotation, int pageW, int pageH) {
-    unsigned int* clut = pImage->getCLUT();
-    for (unsigned i = 0; i < 256; i++) clut[i] = (i << 24) | 0x00ffffff;
-    unsigned char* image = pImage->getData();
-    if (rotation == 0 && pageW % 16 == 0) {
-        for (int y = 0; y < pageH; y++) {
-            const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
-            for (int x = 0; x < pageW; x += 16) {
-                if (row)
-                    memcpy(image + swizzledOffset(x, y), row + x, 16);
-                else
-                    memset(image + swizzledOffset(x, y), 0, 16);
-            }
-        }
-        return;
-    }
-    // Screen column u and row v of page pixel (x, y): u = u0 + x * ux + y * uy, likewise v.
-    int u0 = 0, ux = 1, uy = 0, v0 = 0, vx = 0, vy = 1;
-    switch (rotation) {
-        case 1:  // the page's top edge along the right edge of the screen
-            u0 = FZScreen::kWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
-            break;
-        case 2:  // upside down
-            u0 = FZScreen::kWidth - 1, ux = -1, uy = 0, v0 = FZScreen::kHeight - 1, vx = 0, vy = -1;
-            break;
-        case 3:  // the page's top edge along the left edge of the screen
-            u0 = 0, ux = 0, uy = 1, v0 = FZScreen::kHeight - 1, vx = -1, vy = 0;
-            break;
-    }
-    for (int y = 0; y < pageH; y++) {
-        const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
-        int u = u0 + y * uy, v = v0 + y * vy;
-        for (int x = 0; x < pageW; x++, u += ux, v += vx) image[swizzledOffset(u, v)] = row ? row[x] : 0;
-    }
-}
-
-// The preferences the text views applied last, shared by every text view.
-bool applied = false;
-std::string lastFont;
-std::string lastPage;
-int lastSize = 0;
-int linesGap = 0;
-int borders = 0;
-bool justified = true;
 
 bool startsWithNoCase(const unsigned short* p, const unsigned short* end, const char* pattern) {
     for (; *pattern; ++p, ++pattern) {
@@ -110,10 +41,30 @@ void put(unsigned short*& o, const char* ascii) {
 
 }  // namespace
 
-PGFancyText::PGFancyText() : layout(nullptr), rotation(0), dirty(false), pageInImage(false) {}
+PGFancyText::PGFancyText() : opened(false) {}
 
 PGFancyText::~PGFancyText() {
-    if (imageHolder == this) imageHolder = nullptr;
+    if (opened) saveLastView();
+}
+
+void PGFancyText::open(const std::string& path, const std::string& name, char* bytes, int length, bool markup) {
+    fileName = path;
+    title = name;
+    opened = true;
+    if (markup)
+        parseHTML(bytes, length);
+    else
+        parseText(bytes, length);
+    resetFonts();
+    resizeView(FZScreen::kWidth, FZScreen::kHeight);
+}
+
+void PGFancyText::getFileName(std::string& name) {
+    name = fileName;
+}
+
+void PGFancyText::getTitle(std::string& t) {
+    t = title;
 }
 
 unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int length, int& reducedLength) {
@@ -196,7 +147,7 @@ unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int lengt
 
 void PGFancyText::parseText(char* buffer, int length) {
     std::string encoding = PGUser::options.txtTextCodepage;
-    layout.takeText(buffer, length, &encoding[0]);
+    page.layout().takeText(buffer, length, &encoding[0]);
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
@@ -207,7 +158,7 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     int count = 0;
     unsigned short* units = decodeTextInPlace(buffer, length, encoding.c_str(), count);
     // The language the markup declares chooses the hyphenation.
-    if (units) layout.setLanguage(markupLanguage(units, count).c_str());
+    if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
     int reduced = 0;
     unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
     free(units);
@@ -218,54 +169,20 @@ void PGFancyText::parseHTML(char* buffer, int length) {
         reduced = 0;
     }
     // The mark, the reduced units and the terminating 0 unit.
-    layout.setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
+    page.layout().setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
     free(text);
 }
 
 void PGFancyText::resetFonts() {
-    PGUser::Options& o = PGUser::options;
-    // The border goes first so that the re-layout of the font call already breaks the top
-    // paragraph for the new width. The lines gap belongs to the format, which the font call
-    // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
-    layout.border = o.borders;
-    layout.justify = o.txtJustify;
-    std::string codepage = o.txtFontCodepage;
-    std::string font = o.txtFont;
-    // What a chosen font lacks comes from the built-in one.
-    layout.setFallbackFont(res_txtfont, size_res_txtfont);
-    if (font == kBuiltinFont || layout.setFontFile(&font[0], o.txtSize, &codepage[0]) != 0)
-        layout.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, o.txtSize, &codepage[0]);
-    layout.setLinesGap(o.linesGap);
+    page.apply(PGTextSettings::fromPreferences());
 }
 
 void PGFancyText::resizeView(int width, int height) {
-    LSize size{width, height};
-    layout.setSize(size);
+    page.resize(width, height);
 }
 
 int PGFancyText::updateContent() {
-    PGUser::Options& o = PGUser::options;
-    if (!applied) {
-        applied = true;
-        lastFont = o.txtFont;
-        lastPage = o.txtFontCodepage;
-        lastSize = o.txtSize;
-        linesGap = o.linesGap;
-        borders = o.borders;
-        justified = o.txtJustify;
-    }
-    if (o.linesGap == linesGap && o.txtSize == lastSize && o.txtFont == lastFont && o.borders == borders &&
-        o.txtFontCodepage == lastPage && o.txtJustify == justified)
-        return PG_CMD_NONE;
-    lastFont = o.txtFont;
-    lastPage = o.txtFontCodepage;
-    lastSize = o.txtSize;
-    linesGap = o.linesGap;
-    borders = o.borders;
-    justified = o.txtJustify;
-    resetFonts();
-    dirty = true;
-    return PG_CMD_REDRAW;
+    return page.followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
 }
 
 int PGFancyText::resume() {
@@ -273,53 +190,8 @@ int PGFancyText::resume() {
 }
 
 void PGFancyText::renderContent() {
-    FZScreen::setSpeed(kDrawSpeed);
-    if (dirty) {
-        layout.draw();
-        dirty = false;
-        pageInImage = false;
-        if (PGUser::options.bAutoSave) saveLastView();
-    }
-    bool upright = rotation == 0 || rotation == 2;
-    int pageW = upright ? FZScreen::kWidth : FZScreen::kHeight;
-    int pageH = upright ? FZScreen::kHeight : FZScreen::kWidth;
-
-    if (!pImage) pImage = FZImage::createEmpty(kImageSide, kImageSide, 256, FZImage::indexed8);
-    // Made once, while the image is still blank: creating it swizzles the image, which from
-    // then on is written in swizzled order already and never swizzled again.
-    if (pImage && !pTexture) {
-        pTexture = FZTexture::createFromImage(pImage, false);
-        if (pTexture) {
-            pTexture->texEnv(GU_TFX_MODULATE);
-            pTexture->filter(GU_NEAREST, GU_NEAREST);
-        }
-    }
-    if (!pTexture) {
-        // Without memory for the page image the background is all that can be shown.
-        FZScreen::clear((unsigned)PGUser::options.txtBGColor & 0xffffff, 1);
-        FZScreen::setSpeed(PGUser::options.pspSpeed);
-        return;
-    }
-    if (!pageInImage || imageHolder != this) {
-        const unsigned char* page = layout.pixels;
-        // A page the layout could not allocate, or of another size, shows as background.
-        if (!page || layout.size.width != pageW || layout.size.height != pageH) page = nullptr;
-        copyPageToImage(page, rotation, pageW, pageH);
-        imageHolder = this;
-        pageInImage = true;
-    }
-
-    PGUser::Options& o = PGUser::options;
-    FZScreen::clear((unsigned)o.txtBGColor & 0xffffff, 1);
-    FZScreen::color(0xffffffff);
-    FZScreen::enable(GU_TEXTURE_2D);
-    FZScreen::enable(GU_BLEND);
-    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
-    pTexture->bindForDisplay();
-    FZScreen::ambientColor(0xff000000 | ((unsigned)o.txtFGColor & 0xffffff));
-    drawImage(0, 0, kImageSide, kImageSide, 0, 0);
-    FZScreen::matricesFor2D(0);
-    FZScreen::setSpeed(o.pspSpeed);
+    if (page.drawIfDirty() && PGUser::options.bAutoSave) saveLastView();
+    page.show(*this);
 }
 
 bool PGFancyText::isPaginated() {
@@ -327,25 +199,27 @@ bool PGFancyText::isPaginated() {
 }
 
 int PGFancyText::getTotalPages() {
-    return (int)layout.paragraphs.size();
+    return (int)page.layout().paragraphs.size();
 }
 
 int PGFancyText::getCurrentPage() {
     // An empty text has no paragraph to be on: page 0 of 0.
+    const LTextLayout& layout = page.layout();
     int count = (int)layout.paragraphs.size();
-    int page = layout.topParagraph + 1;
-    return page > count ? count : page;
+    int current = layout.topParagraph + 1;
+    return current > count ? count : current;
 }
 
-int PGFancyText::setCurrentPage(int page) {
+int PGFancyText::setCurrentPage(int number) {
+    LTextLayout& layout = page.layout();
     int last = (int)layout.paragraphs.size() - 1;
     // Page 0 and below are the first paragraph; counting down from them must not wrap around.
-    int top = page < 1 ? -1 : page - 1;
+    int top = number < 1 ? -1 : number - 1;
     if (top > last) top = last;
     if (top < 0) top = 0;
     layout.topParagraph = top;
     layout.topLine = 0;
-    dirty = true;
+    page.markDirty();
     return PG_CMD_REDRAW;
 }
 
@@ -365,13 +239,10 @@ int PGFancyText::getCurrentZoomLevel() {
 
 int PGFancyText::setZoomLevel(int level) {
     if (level == 1) return PG_CMD_NONE;
-    if (level == 0) {
-        layout.zoomOut();
-        dirty = true;
-    } else if (level == 2) {
-        layout.zoomIn();
-        dirty = true;
-    }
+    if (level == 0)
+        page.zoomOut();
+    else if (level == 2)
+        page.zoomIn();
     return PG_CMD_REDRAW;
 }
 
@@ -388,36 +259,26 @@ int PGFancyText::setZoomToFitHeight() {
 }
 
 int PGFancyText::pan(int, int y) {
-    if (y >= -kPanDeadZone && y <= kPanDeadZone) return PG_CMD_NONE;
-    if (y < 0)
-        layout.prevLine();
-    else
-        layout.nextLine();
-    dirty = true;
-    return PG_CMD_REDRAW;
+    return page.pan(y) ? PG_CMD_REDRAW : PG_CMD_NONE;
 }
 
 int PGFancyText::screenUp() {
-    layout.prevPage();
-    dirty = true;
+    page.screenUp();
     return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenDown() {
-    layout.nextPage();
-    dirty = true;
+    page.screenDown();
     return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenLeft() {
-    for (int i = 0; i < 10; i++) screenUp();
-    dirty = true;
+    page.tenScreensUp();
     return PG_CMD_REDRAW;
 }
 
 int PGFancyText::screenRight() {
-    for (int i = 0; i < 10; i++) screenDown();
-    dirty = true;
+    page.tenScreensDown();
     return PG_CMD_REDRAW;
 }
 
@@ -426,18 +287,11 @@ bool PGFancyText::isRotable() {
 }
 
 int PGFancyText::getRotation() {
-    return rotation;
+    return page.rotation();
 }
 
 int PGFancyText::setRotation(int r) {
-    if (r == rotation) return PG_CMD_NONE;
-    dirty = true;
-    rotation = r < 0 ? 3 : r > 3 ? 0 : r;
-    if (rotation == 1 || rotation == 3)
-        resizeView(FZScreen::kHeight, FZScreen::kWidth);
-    else
-        resizeView(FZScreen::kWidth, FZScreen::kHeight);
-    return PG_CMD_REDRAW;
+    return page.setRotation(r) ? PG_CMD_REDRAW : PG_CMD_NONE;
 }
 
 bool PGFancyText::isBookmarkable() {
@@ -445,16 +299,15 @@ bool PGFancyText::isBookmarkable() {
 }
 
 void PGFancyText::getBookmarkPosition(std::map<std::string, int>& position) {
-    position["topLineFirstRun"] = layout.position();
+    position["topLineFirstRun"] = page.position();
     position["zoom"] = 0;
-    position["rotation"] = rotation;
+    position["rotation"] = page.rotation();
 }
 
 int PGFancyText::setBookmarkPosition(std::map<std::string, int>& position) {
     // Rotation first: the position is resolved against the lines of the restored width.
     setRotation(position["rotation"]);
-    layout.setPosition(position["topLineFirstRun"]);
-    dirty = true;
+    page.setPosition(position["topLineFirstRun"]);
     return PG_CMD_REDRAW;
 }
 
@@ -463,16 +316,18 @@ bool PGFancyText::goesToPercent() {
 }
 
 int PGFancyText::getPercent() {
+    const LTextLayout& layout = page.layout();
     if (layout.length <= 0) return 0;
-    return (int)((long long)layout.position() * 100 / layout.length);
+    return (int)((long long)page.position() * 100 / layout.length);
 }
 
 int PGFancyText::setPercent(int percent) {
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
+    LTextLayout& layout = page.layout();
     layout.setPosition((int)((long long)layout.length * percent / 100));
     // The paragraph, from its first line.
     layout.topLine = 0;
-    dirty = true;
+    page.markDirty();
     return PG_CMD_REDRAW;
 }

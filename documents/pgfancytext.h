@@ -1,15 +1,19 @@
-// The document view for everything read as text: markup reduced to paragraphs, the text
-// preferences applied to a layout, paging by lines and screens, and the layout's 8-bit page
-// tinted with the text colours and rotated in software onto the screen. It reads no files:
-// the plain-text and Palm DOC views hand it their bytes.
+// The document view for everything read as text: markup reduced to paragraphs, the text shown on
+// a text page (pgtextpage.h) and gone through by paragraphs, lines, screens and percentages, and
+// the view data of its place. It reads no files: the plain-text and Palm DOC views hand it their
+// bytes, and it keeps their file's name and title and stores the last view of a file it opened.
 #ifndef PAGREL_DOCUMENTS_PGFANCYTEXT_H
 #define PAGREL_DOCUMENTS_PGFANCYTEXT_H
 
+#include <string>
+
 #include "pgdocument.h"
-#include "textlayout.h"
+#include "pgtextpage.h"
 
 class PGFancyText : public PGDocument {
 public:
+    void getFileName(std::string& name) override;
+    void getTitle(std::string& title) override;
     int updateContent() override;
     int resume() override;
     void renderContent() override;
@@ -53,15 +57,21 @@ public:
 
 protected:
     PGFancyText();
+    // A view that opened its file stores its last view; one that did not would overwrite the
+    // document's real last view with the start of an empty text.
     ~PGFancyText() override;
 
-    LTextLayout layout;
-    int rotation;
-    // The layout draws the page again at the next frame.
-    bool dirty;
-    // The page image (shared by the text views) holds this view's page as the layout drew it
-    // last; a frame that finds it so leaves the image alone.
-    bool pageInImage;
+    // The end of every file view's creation: `bytes` (`length` of them, from malloc, taken)
+    // read as text or reduced as markup, then laid out for the upright screen with the text
+    // preferences. The view is then open on the file at `path`, under `title`.
+    void open(const std::string& path, const std::string& title, char* bytes, int length, bool markup);
+
+    PGTextPage page;
+
+private:
+    std::string fileName;
+    std::string title;
+    bool opened;
 };
 
 #endif

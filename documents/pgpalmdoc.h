@@ -12,18 +12,10 @@ public:
     // A filled view holding one reference, or null when the file does not decode.
     static PGPalmDoc* create(std::string& path);
 
-    void getFileName(std::string& name) override;
-    void getTitle(std::string& title) override;
     void getType(std::string& type) override;
 
 protected:
-    PGPalmDoc();
-    ~PGPalmDoc() override;
-
-private:
-    std::string fileName;
-    // As in the plain-text view: a file that did not decode stores no last view.
-    bool opened;
+    PGPalmDoc() {}
 };
 
 #endif

@@ -1,21 +1,25 @@
-#include "pgpdfreflow.h"
-
+// The PDF view's reflow mode: the text of the loaded page taken from the engine in its reading
+// order, laid out on a text page with the text preferences and gone through by lines and
+// screens, paging on to the next or previous page's text at either end (pgpdf.cpp), and the
+// mode's text size steps, which are written to the preferences.
+#include <pspdebug.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "fzscreen.h"
+#include "pdfengine.h"
+#include "pdfpageimage.h"
 #include "pgcommands.h"
+#include "pgpdf.h"
+#include "pgtextpage.h"
 #include "pguser.h"
 
 namespace {
 
 const char kNoText[] = "No text on this page";
 
-// The layout's paging: the rows under the text that the progress bar takes, and a line's rows.
-const int kProgressRows = 3;
-int rowsOf(int height) {
-    return height > 0 ? height : 1;
-}
+// Reflow keeps at most this many UTF-16 units of a page's text (half a megabyte).
+const size_t kMaxReflowUnits = size_t(1) << 18;
 
 bool isHyphen(int c) {
     return c == '-' || c == 0xad || c == 0x2010;
@@ -45,12 +49,10 @@ inline unsigned short* putUnit(unsigned short* out, const unsigned short* end, i
     return out;
 }
 
-}  // namespace
-
 // Each text block a paragraph (a line feed and a tab before it), its lines joined by a blank,
 // or without the hyphen where a line ends in one and the next begins in lower case. Images
 // are left out. A first walk counts, so that the units are allocated once.
-unsigned short* PGPDFReflow::pageText(fz_stext_page* text, int cap, int& count) {
+unsigned short* pageText(fz_stext_page* text, int cap, int& count) {
     count = 0;
     size_t most = 0;
     for (fz_stext_block* block = text ? text->first_block : nullptr; block; block = block->next) {
@@ -95,20 +97,9 @@ unsigned short* PGPDFReflow::pageText(fz_stext_page* text, int cap, int& count) 
     return units;
 }
 
-PGPDFReflow::PGPDFReflow() {}
-
-PGPDFReflow::~PGPDFReflow() {}
-
-PGPDFReflow* PGPDFReflow::create() {
-    PGPDFReflow* r = new PGPDFReflow();
-    r->resetFonts();
-    r->resizeView(FZScreen::kWidth, FZScreen::kHeight);
-    // The preferences as applied now, so that only later changes lay the text out again.
-    r->updateContent();
-    return r;
-}
-
-void PGPDFReflow::setPageText(unsigned short* units, int count) {
+// Takes over `units`, from malloc: `count` UTF-16 units of the page's text, paragraphs
+// separated by a line feed and a tab. No text at all shows a line that says so.
+void showPageText(PGTextPage& page, unsigned short* units, int count) {
     if (!units || count <= 0) {
         free(units);
         count = int(sizeof kNoText) - 1;
@@ -120,6 +111,7 @@ void PGPDFReflow::setPageText(unsigned short* units, int count) {
     // The units are in the machine's order, which on the handheld is little-endian. Without a
     // format the layout takes the text without drawing it, and keeps its page image: the frame
     // draws it once, from the first line flowed here.
+    LTextLayout& layout = page.layout();
     LCharFormat* format = layout.format;
     layout.format = nullptr;
     layout.setText(reinterpret_cast<char*>(units), count * 2, encoding);
@@ -128,93 +120,81 @@ void PGPDFReflow::setPageText(unsigned short* units, int count) {
     layout.setPosition(0);
     layout.topParagraph = 0;
     layout.topLine = 0;
-    dirty = true;
+    page.markDirty();
 }
 
-int PGPDFReflow::getPosition() {
-    return layout.position();
+}  // namespace
+
+bool PGPDF::canReflow() {
+    // A reflowable document is laid out to the screen already.
+    return !engine->reflowable;
 }
 
-void PGPDFReflow::setPosition(int position) {
-    layout.setPosition(position);
-    dirty = true;
+bool PGPDF::isReflowing() {
+    return reflow != nullptr;
 }
 
-void PGPDFReflow::toEnd() {
-    // From the last line up, line by line, while the screen still ends with it.
-    layout.setPosition(layout.length);
-    for (int i = 0; i < layout.size.height; ++i) {
-        int paragraph = layout.topParagraph, line = layout.topLine;
-        layout.prevLine();
-        if (layout.topParagraph == paragraph && layout.topLine == line) break;
-        if (!showsEnd()) {
-            layout.topParagraph = paragraph;
-            layout.topLine = line;
-            break;
-        }
+int PGPDF::setReflow(bool on) {
+    if (on == (reflow != nullptr)) return PG_CMD_NONE;
+    if (!on) {
+        delete reflow;
+        reflow = nullptr;
+        // Back to the page: fast mode renders it whole again, which reflow had no need of.
+        if (PGUser::options.pdfFastScroll)
+            loadPending = true;
+        else
+            panBuffer();
+        return PG_CMD_REDRAW;
     }
-    dirty = true;
-}
-
-// Walks the lines from the top as the drawing does, which draws a line whose baseline is above
-// the progress bar.
-bool PGPDFReflow::showsEnd() {
-    if (layout.topParagraph < 0 || layout.topParagraph >= (int)layout.paragraphs.size()) return true;
-    int topParagraph = layout.topParagraph, topLine = layout.topLine;
-    const long long limit = layout.size.height - kProgressRows;
-    long long y = rowsOf(lineHeight());
-    bool end = false;
-    for (;;) {
-        int paragraph = layout.topParagraph, line = layout.topLine;
-        layout.nextLine();
-        if (layout.topParagraph == paragraph && layout.topLine == line) {
-            end = true;
-            break;
-        }
-        y += rowsOf(lineHeight());
-        if (y >= limit) break;
-    }
-    layout.topParagraph = topParagraph;
-    layout.topLine = topLine;
-    return end;
-}
-
-int PGPDFReflow::lineHeight() {
-    LTextLines& lines = layout.paragraphs[layout.topParagraph].lines;
-    if (layout.topLine < 0 || layout.topLine >= (int)lines.size()) return 1;
-    return lines[layout.topLine].height;
-}
-
-int PGPDFReflow::zoomBy(int step) {
-    // The layout keeps the reading position through the step and the font set-up after it.
-    if (step > 0)
-        layout.zoomIn();
-    else if (step < 0)
-        layout.zoomOut();
-    else
-        return PG_CMD_NONE;
-    LCharFormatImpl* format = dynamic_cast<LCharFormatImpl*>(layout.format);
-    if (format) {
-        PGUser::options.txtSize = format->size;
-        // The text views would otherwise lay themselves out again for a size they already have.
-        updateContent();
-    }
-    dirty = true;
+    // Laid out with the text preferences for the upright screen.
+    reflow = new PGTextPage();
+    reflow->apply(PGTextSettings::fromPreferences());
+    reflow->resize(FZScreen::kWidth, FZScreen::kHeight);
+    image->dropWhole();
+    if (!loadPending) reflowPage();
     return PG_CMD_REDRAW;
 }
 
-void PGPDFReflow::getFileName(std::string& name) {
-    name.clear();
+void PGPDF::reflowPage() {
+    fz_context* ctx = engine->ctx;
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    if (image->loaded()) {
+        fz_try(ctx) {
+            text = fz_new_stext_page_from_page(ctx, image->page(), nullptr);
+        }
+        fz_catch(ctx) {
+            text = nullptr;
+            pspDebugScreenPrintf("errRF: %s\n", fz_caught_message(ctx));
+            image->setError(fz_caught_message(ctx));
+            pageError = true;
+        }
+    }
+    int count = 0;
+    unsigned short* units = pageText(text, int(kMaxReflowUnits), count);
+    fz_drop_stext_page(ctx, text);
+    showPageText(*reflow, units, count);
+    if (reflowStart == kReflowEnd)
+        reflow->toEnd();
+    else if (reflowStart > 0)
+        reflow->setPosition(reflowStart);
+    reflowStart = 0;
 }
 
-void PGPDFReflow::getTitle(std::string& title) {
-    title.clear();
-}
-
-void PGPDFReflow::getType(std::string& type) {
-    type = "PDF reflow";
-}
-
-bool PGPDFReflow::isBookmarkable() {
-    return false;
+int PGPDF::stepReflowSize(int step) {
+    // The layout keeps the reading position through the step and the font set-up after it.
+    if (step > 0)
+        reflow->zoomIn();
+    else if (step < 0)
+        reflow->zoomOut();
+    else
+        return PG_CMD_NONE;
+    LCharFormatImpl* format = dynamic_cast<LCharFormatImpl*>(reflow->layout().format);
+    if (format) {
+        // The size reached becomes the preference, which the page then follows as it would a
+        // change in the menu.
+        PGUser::options.txtSize = format->size;
+        reflow->followPreferences();
+    }
+    return PG_CMD_REDRAW;
 }

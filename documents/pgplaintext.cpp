@@ -6,13 +6,6 @@
 
 #include <new>
 
-#include "fzscreen.h"
-
-PGPlainText::PGPlainText() : opened(false) {}
-
-PGPlainText::~PGPlainText() {
-    if (opened) saveLastView();
-}
 
 bool PGPlainText::isMarkup(const std::string& path, const char* data, int count) {
     auto endsWithNoCase = [&path](const char* suffix) {
@@ -34,7 +27,6 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
 PGPlainText* PGPlainText::create(std::string& path) {
     PGPlainText* view = new (std::nothrow) PGPlainText();
     if (!view) return nullptr;
-    view->fileName = path;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         view->release();
@@ -47,23 +39,8 @@ PGPlainText* PGPlainText::create(std::string& path) {
         view->release();
         return nullptr;
     }
-    view->opened = true;
-
-    if (isMarkup(path, buffer, count))
-        view->parseHTML(buffer, count);
-    else
-        view->parseText(buffer, count);
-    view->resetFonts();
-    view->resizeView(FZScreen::kWidth, FZScreen::kHeight);
+    view->open(path, "FIX PLAIN TEXT TITLES", buffer, count, isMarkup(path, buffer, count));
     return view;
-}
-
-void PGPlainText::getFileName(std::string& name) {
-    name = fileName;
-}
-
-void PGPlainText::getTitle(std::string& title) {
-    title = "FIX PLAIN TEXT TITLES";
 }
 
 void PGPlainText::getType(std::string& type) {

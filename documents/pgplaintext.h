@@ -19,19 +19,10 @@ public:
     // first bytes (with room for a byte-order mark).
     static bool isMarkup(const std::string& path, const char* data, int count);
 
-    void getFileName(std::string& name) override;
-    void getTitle(std::string& title) override;
     void getType(std::string& type) override;
 
 protected:
-    PGPlainText();
-    ~PGPlainText() override;
-
-private:
-    std::string fileName;
-    // Only a view that read its file stores a last view: one that failed would overwrite the
-    // document's real last view with the start of an empty text.
-    bool opened;
+    PGPlainText() {}
 };
 
 #endif

@@ -20,10 +20,10 @@ bool sameOptions(const PGUser::Options& a, const PGUser::Options& b) {
 }
 
 bool sameControls(const PGUser::Controls& a, const PGUser::Controls& b) {
-    return a.previousPage == b.previousPage && a.nextPage == b.nextPage && a.previous10Pages == b.previous10Pages &&
-           a.next10Pages == b.next10Pages && a.screenUp == b.screenUp && a.screenDown == b.screenDown &&
-           a.screenLeft == b.screenLeft && a.screenRight == b.screenRight && a.zoomIn == b.zoomIn &&
-           a.zoomOut == b.zoomOut && a.firstPage == b.firstPage && a.lastPage == b.lastPage;
+    for (const PGUser::Binding& binding : PGUser::kBindings) {
+        if (a.*binding.field != b.*binding.field) return false;
+    }
+    return true;
 }
 
 }  // namespace

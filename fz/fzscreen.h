@@ -10,8 +10,11 @@ class FZTexture;
 
 // One entry of a folder listing.
 struct FZDirent {
+    // The bits of `stat` that tell its kind, as the system's folder listing sets them.
+    enum { kFolder = 0x1000, kRegularFile = 0x2000 };
+
     std::string name;
-    int stat;  // mode bits: 0x1000 folder, 0x2000 regular file
+    int stat;  // mode bits: kFolder, kRegularFile
     int size;  // low 32 bits of the size in bytes
 
     FZDirent() : stat(0), size(0) {}
@@ -55,9 +58,13 @@ public:
         kButtonCount = 16,
     };
 
-    // Indexed by speed level 0..6, in parallel: CPU and bus clocks in MHz, and their label.
-    static const int speedValues[7][2];
-    static const char* speedLabels[7];
+    // CPU speed levels, 0..kSpeedLevels - 1. Level 0 ("Default") leaves the clocks where they
+    // are; kSpeedStandard, 222 MHz with a 111 MHz bus, is the handheld's usual pair: loading and
+    // drawing run at it, and the menu applies it for level 0.
+    enum { kSpeedDefault = 0, kSpeedStandard = 5, kSpeedLevels = 7 };
+    // Indexed by speed level, in parallel: CPU and bus clocks in MHz, and their label.
+    static const int speedValues[kSpeedLevels][2];
+    static const char* speedLabels[kSpeedLevels];
 
     // Start-up and shutdown
     static int setupCallbacks();

@@ -27,14 +27,14 @@ const char* kUnknownButton = "Unknow button";
 
 }  // namespace
 
-const int FZScreen::speedValues[7][2] = {{0, 0}, {10, 5}, {25, 12}, {50, 25}, {111, 55}, {222, 111}, {333, 166}};
+const int FZScreen::speedValues[kSpeedLevels][2] = {{0, 0}, {10, 5}, {25, 12}, {50, 25}, {111, 55}, {222, 111}, {333, 166}};
 
-const char* FZScreen::speedLabels[7] = {"Default",      "10Mhz/5Mhz",     "25Mhz/12Mhz",  "50Mhz/25Mhz",
+const char* FZScreen::speedLabels[kSpeedLevels] = {"Default",      "10Mhz/5Mhz",     "25Mhz/12Mhz",  "50Mhz/25Mhz",
                                         "111Mhz/55Mhz", "222Mhz/111Mhz", "333Mhz/166Mhz"};
 
 bool CompareDirent(const FZDirent& a, const FZDirent& b) {
-    bool aFolder = (a.stat & 0x1000) != 0;
-    bool bFolder = (b.stat & 0x1000) != 0;
+    bool aFolder = (a.stat & FZDirent::kFolder) != 0;
+    bool bFolder = (b.stat & FZDirent::kFolder) != 0;
     if (aFolder != bFolder) return aFolder;
     // std::string compares as unsigned bytes, a prefix first.
     return a.name < b.name;

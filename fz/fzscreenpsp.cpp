@@ -1,6 +1,5 @@
 // The screen service's calls into the handheld's system software and graphics library.
 #include <limits.h>
-#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,11 +7,7 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime answers this; not every compiler ships its header.
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#endif
-
+#include <heapstats.h>
 #include <pspctrl.h>
 #include <pspdebug.h>
 #include <pspdisplay.h>
@@ -297,7 +292,7 @@ void FZScreen::getAnalogPad(int& x, int& y) {
 }
 
 void FZScreen::setSpeed(int level) {
-    if (level < 1 || level > 6) return;
+    if (level <= kSpeedDefault || level >= kSpeedLevels) return;
     scePowerSetCpuClockFrequency(speedValues[level][0]);
     scePowerSetBusClockFrequency(speedValues[level][1]);
 }
@@ -316,19 +311,16 @@ int FZScreen::getBattery() {
 }
 
 int FZScreen::getUsedMemory() {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's allocator replaces the C library's, which then counts nothing.
-    return static_cast<int>(__sanitizer_get_current_allocated_bytes());
-#else
-    // Small blocks come from the arena, large ones are mapped separately: both are in use.
-    struct mallinfo2 info = mallinfo2();
-    return static_cast<int>(info.uordblks + info.hblkhd);
-#endif
+    size_t used = heapBytesInUse();
+    return used < INT_MAX ? static_cast<int>(used) : INT_MAX;
 }
 
 int FZScreen::getSuspendSerial() {
     return powerResumed;
 }
+
+static_assert(FZDirent::kFolder == FIO_S_IFDIR && FZDirent::kRegularFile == FIO_S_IFREG,
+              "FZDirent's kinds are the system's mode bits");
 
 int FZScreen::dirContents(char* path, std::vector<FZDirent>& out) {
     SceUID fd = sceIoDopen(path);

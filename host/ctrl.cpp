@@ -11,6 +11,7 @@
 
 #include "hostinternal.h"
 #include "inputscript.h"
+#include "ownheap.h"
 #include "pagrelhost.h"
 #include "pspctrl.h"
 
@@ -103,6 +104,8 @@ const host::ScriptStep& nextScriptSample(Script& s) {
 namespace host {
 
 void loadInputScript() {
+    // However long, the script is the stand-in's, held outside the handheld's heap.
+    OwnHeapScope own;
     Script& s = script();
     if (!s.loaded) loadScript(s);
 }

@@ -1,10 +1,13 @@
 // The C library's allocation functions, replaced by ones that count the bytes in use and refuse
 // a request that would take them past PAGREL_HEAP_LIMIT, as the handheld's allocator refuses one
 // when its heap is spent. The C library's own allocator still does the work. Everything of the
-// process allocates through these: operator new, the libraries, MuPDF through its pool.
+// process allocates through these: operator new, the libraries, MuPDF through its pool. The
+// stand-in's own bookkeeping (ownheap.h) passes straight through to the C library.
 //
 // Not built with AddressSanitizer, whose allocator replaces the C library's itself.
 #include "heaplimit.h"
+
+#include "ownheap.h"
 
 #include <errno.h>
 #include <malloc.h>
@@ -91,17 +94,20 @@ void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* block);
 
 void* malloc(size_t size) {
+    if (host::inOwnHeap()) return __libc_malloc(size);
     if (!fits(size)) return refuse();
     return counted(__libc_malloc(size));
 }
 
 void* calloc(size_t count, size_t size) {
+    if (host::inOwnHeap()) return __libc_calloc(count, size);
     size_t bytes;
     if (__builtin_mul_overflow(count, size, &bytes) || !fits(bytes)) return refuse();
     return counted(__libc_calloc(count, size));
 }
 
 void* realloc(void* block, size_t size) {
+    if (host::inOwnHeap()) return __libc_realloc(block, size);
     if (!block) return malloc(size);
     if (size == 0) {
         // As the C library does: the block is freed.
@@ -123,11 +129,12 @@ void* reallocarray(void* block, size_t count, size_t size) {
 }
 
 void free(void* block) {
-    uncount(block);
+    if (!host::inOwnHeap()) uncount(block);
     __libc_free(block);
 }
 
 void* memalign(size_t alignment, size_t size) {
+    if (host::inOwnHeap()) return __libc_memalign(alignment, size);
     if (!fits(size)) return refuse();
     return counted(__libc_memalign(alignment, size));
 }

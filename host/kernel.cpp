@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,8 +72,9 @@ void settle(Kernel& k, SceUID thid) {
 }
 
 // Queues notifications for the sleeping callback thread; waits until they have run so that the
-// caller sees their effect, unless the callback ends the program.
-bool notify(int callback, const std::vector<int>& flags) {
+// caller sees their effect, unless the callback ends the program. The flags are a list on the
+// stack: the system's requests take nothing of the program's heap, which may be spent.
+bool notify(int callback, std::initializer_list<int> flags) {
     Kernel& k = kernel();
     std::unique_lock<std::mutex> guard(k.lock);
     if (callback < 0 || !k.sleeperRunning) return false;
@@ -196,7 +198,7 @@ void raiseExitRequest() {
 
 namespace {
 
-bool powerEvents(const std::vector<int>& flags) {
+bool powerEvents(std::initializer_list<int> flags) {
     int callback;
     {
         Kernel& k = kernel();

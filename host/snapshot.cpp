@@ -1,11 +1,17 @@
-// Snapshots of the display as RGB PNG files.
+// Snapshots of the display as RGB PNG files. They are the stand-in's own work, outside the
+// handheld's heap; a snapshot that cannot be made, for want of memory as for a missing folder,
+// fails and the run goes on.
+#include <new>
 #include <vector>
 
 #include "hostinternal.h"
+#include "ownheap.h"
 #include "pagrelhost.h"
 #include "pngwriter.h"
 
-bool pagrelHostSnapshot(const char* path) {
+namespace {
+
+bool writeSnapshot(const char* path) {
     const int w = host::kScreenWidth, h = host::kScreenHeight;
     int stride = 0;
     const uint32_t* frame = host::displayedFrame(&stride);
@@ -28,4 +34,15 @@ bool pagrelHostSnapshot(const char* path) {
     picture.rows = rgb.data();
     picture.stride = w * 3;
     return writePngFile(path, picture);
+}
+
+}  // namespace
+
+bool pagrelHostSnapshot(const char* path) {
+    host::OwnHeapScope own;
+    try {
+        return writeSnapshot(path);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

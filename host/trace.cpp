@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "hostinternal.h"
+#include "ownheap.h"
 
 namespace host {
 
@@ -16,6 +17,8 @@ void trace(const char* format, ...) {
         return path && *path;
     }();
     if (!wanted) return;
+    // The file's buffer is the stand-in's, not the handheld's heap.
+    host::OwnHeapScope own;
     static std::mutex lock;
     static FILE* file = nullptr;
     static bool opened = false;

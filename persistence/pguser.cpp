@@ -23,27 +23,6 @@ const size_t kMaxFileBytes = 64 * 1024;
 // Keys are compared over at most this many characters.
 const size_t kKeyCompareLength = 128;
 
-struct BindingKey {
-    const char* action;
-    int PGUser::Controls::*field;
-};
-
-// In the order the file lists them.
-const BindingKey kBindings[] = {
-    {"controls.previousPage", &PGUser::Controls::previousPage},
-    {"controls.nextPage", &PGUser::Controls::nextPage},
-    {"controls.previous10Pages", &PGUser::Controls::previous10Pages},
-    {"controls.next10Pages", &PGUser::Controls::next10Pages},
-    {"controls.screenUp", &PGUser::Controls::screenUp},
-    {"controls.screenDown", &PGUser::Controls::screenDown},
-    {"controls.screenLeft", &PGUser::Controls::screenLeft},
-    {"controls.screenRight", &PGUser::Controls::screenRight},
-    {"controls.zoomIn", &PGUser::Controls::zoomIn},
-    {"controls.zoomOut", &PGUser::Controls::zoomOut},
-    {"controls.firstPage", &PGUser::Controls::firstPage},
-    {"controls.lastPage", &PGUser::Controls::lastPage},
-};
-
 // Exactly one of the three fields is set.
 struct OptionKey {
     const char* key;
@@ -121,7 +100,7 @@ std::string fileContent() {
     out += "<?xml version=\"1.0\" standalone=\"no\" ?>\n";
     out += "<user>\n";
     out += "\t<controls>\n";
-    for (const BindingKey& b : kBindings)
+    for (const PGUser::Binding& b : PGUser::kBindings)
         appendFormat(out, "\t\t<bind action=\"%s\" button=\"%d\" />\n", b.action, PGUser::controls.*b.field);
     out += "\t</controls>\n";
     out += "\t<options>\n";
@@ -151,7 +130,7 @@ void readBindings(TiXmlElement* controls) {
             return;
         }
         int value = atoi(button);
-        for (const BindingKey& b : kBindings) {
+        for (const PGUser::Binding& b : PGUser::kBindings) {
             if (strncmp(action, b.action, kKeyCompareLength) == 0) {
                 PGUser::controls.*b.field = value;
                 break;
@@ -225,24 +204,13 @@ void PGUser::init() {
 }
 
 void PGUser::setDefaultControls() {
-    controls.previousPage = FZScreen::kSquare;
-    controls.nextPage = FZScreen::kTriangle;
-    controls.previous10Pages = 0;
-    controls.next10Pages = 0;
-    controls.screenUp = FZScreen::kUp;
-    controls.screenDown = FZScreen::kDown;
-    controls.screenLeft = FZScreen::kLeft;
-    controls.screenRight = FZScreen::kRight;
-    controls.zoomIn = FZScreen::kRTrigger;
-    controls.zoomOut = FZScreen::kLTrigger;
-    controls.firstPage = FZScreen::kCircle;
-    controls.lastPage = FZScreen::kCross;
+    for (const Binding& b : kBindings) controls.*b.field = b.defaultButton;
 }
 
 void PGUser::setDefaultOptions() {
     options.pdfFastScroll = false;
     options.txtRotation = 0;
-    options.txtFont = "pagrel:builtin";
+    options.txtFont = kBuiltinFont;
     options.txtTextCodepage = "CP1251";
     options.txtFontCodepage = "CP1251";
     options.bAutoSave = false;
@@ -251,7 +219,7 @@ void PGUser::setDefaultOptions() {
     options.txtFGColor = 0xffffff;
     options.txtBGColor = 0;
     options.txtJustify = true;
-    options.pspSpeed = 0;
+    options.pspSpeed = FZScreen::kSpeedDefault;
     options.displayLabels = true;
     options.pdfInvertColors = false;
     options.pdfBGColor = 0x505050;
@@ -303,8 +271,8 @@ void PGUser::load() {
     repaired |= reduceToColour(options.txtFGColor);
     repaired |= reduceToColour(options.txtBGColor);
     repaired |= reduceToColour(options.pdfBGColor);
-    if ((unsigned)options.pspSpeed > 6) {
-        options.pspSpeed = 0;
+    if ((unsigned)options.pspSpeed >= FZScreen::kSpeedLevels) {
+        options.pspSpeed = FZScreen::kSpeedDefault;
         repaired = true;
     }
     repaired |= keepWithin(options.txtSize, kMinTxtSize, kMaxTxtSize);

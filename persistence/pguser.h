@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fzscreen.h"
+
 class PGUser {
 public:
     // Field names are the option keys in user.xml.
@@ -31,6 +33,7 @@ public:
 
     // Button indices (1..15) as the screen service numbers them; 0 is unbound. A value read
     // from the file is kept as it was, even outside 0..15: test it with isBound before use.
+    // Each field has its row in kBindings.
     struct Controls {
         int previousPage;
         int nextPage;
@@ -45,6 +48,35 @@ public:
         int firstPage;
         int lastPage;
     };
+
+    // One key binding: its action in user.xml, its row on the Controls page, its field and the
+    // button it starts with.
+    struct Binding {
+        const char* action;
+        const char* label;
+        int Controls::*field;
+        int defaultButton;
+    };
+
+    // Every binding, in the order of user.xml and of the Controls page. A new binding is a
+    // field of Controls and its row here; the document view reads the field.
+    static constexpr Binding kBindings[] = {
+        {"controls.previousPage", "Previous page: ", &Controls::previousPage, FZScreen::kSquare},
+        {"controls.nextPage", "Next page: ", &Controls::nextPage, FZScreen::kTriangle},
+        {"controls.previous10Pages", "Previous 10 pages: ", &Controls::previous10Pages, 0},
+        {"controls.next10Pages", "Next 10 pages: ", &Controls::next10Pages, 0},
+        {"controls.screenUp", "Screen up: ", &Controls::screenUp, FZScreen::kUp},
+        {"controls.screenDown", "Screen down: ", &Controls::screenDown, FZScreen::kDown},
+        {"controls.screenLeft", "Screen left: ", &Controls::screenLeft, FZScreen::kLeft},
+        {"controls.screenRight", "Screen right: ", &Controls::screenRight, FZScreen::kRight},
+        {"controls.zoomIn", "Zoom in: ", &Controls::zoomIn, FZScreen::kRTrigger},
+        {"controls.zoomOut", "Zoom out: ", &Controls::zoomOut, FZScreen::kLTrigger},
+        {"controls.firstPage", "First page: ", &Controls::firstPage, FZScreen::kCircle},
+        {"controls.lastPage", "Last page: ", &Controls::lastPage, FZScreen::kCross},
+    };
+
+    // The txtFont that names the font built into the program rather than a file.
+    static constexpr const char* kBuiltinFont = "pagrel:builtin";
 
     // The values a page stays readable with; a file's value outside loads as the nearest end.
     // Font sizes are those the program itself sets: the main menu gives 6..20, zooming a

@@ -25,6 +25,12 @@ namespace {
 const int kSpriteFormat = GU_TEXTURE_32BITF | GU_VERTEX_32BITF | GU_TRANSFORM_2D;
 const int kTransformedFormat = GU_TEXTURE_32BITF | GU_VERTEX_32BITF;
 
+// drawMenu's list: the top of its first row, the line no row may pass, and the most rows it
+// shows. menuRowsShown gives the rows from these, for drawMenu and for paging alike.
+const int kMenuRowsTop = 60;
+const int kMenuRowsBottom = 250;
+const int kMenuMostRows = 8;
+
 struct Vertex {
     float u, v, x, y, z;
 };
@@ -87,6 +93,10 @@ bool PGLayer::load() {
 
 int PGLayer::confirmButton() {
     return PGUser::options.bInvertXO ? FZScreen::kCircle : FZScreen::kCross;
+}
+
+const PGCell& PGLayer::confirmCell() {
+    return PGUser::options.bInvertXO ? PGCells::kCircle : PGCells::kCross;
 }
 
 int PGLayer::backButton() {
@@ -263,9 +273,9 @@ void PGLayer::menuCursorUpdate(unsigned int, int count) {
 
 int PGLayer::menuRowsShown() {
     int lh = fontBig ? fontBig->getLineHeight() : 0;
-    if (lh <= 0) return 8;
-    int rows = 190 / lh;
-    return rows < 1 ? 1 : rows > 8 ? 8 : rows;
+    if (lh <= 0) return kMenuMostRows;
+    int rows = (kMenuRowsBottom - kMenuRowsTop) / lh;
+    return rows < 1 ? 1 : rows > kMenuMostRows ? kMenuMostRows : rows;
 }
 
 bool PGLayer::menuPageUpdate(int count) {
@@ -304,7 +314,7 @@ void PGLayer::drawPopup(const std::string& text, const std::string& title, int f
     FZScreen::ambientColor(barColor);
     drawPill(45, top + 5, 384, 20, PG_CELL_PLAIN);
     FZScreen::ambientColor(withAlpha(frameColor, 0xff));
-    drawImage(410, top + 9, 20, 17, 31, 53);
+    drawCell(410, top + 9, PGCells::kClose);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(textColor);
     drawText(title.c_str(), fontBig, 51, top + 9);
@@ -322,16 +332,10 @@ void PGLayer::drawDialogFrame(const std::string& title, const std::string& trian
     FZScreen::ambientColor(0xff555555);
     drawTPill(25, 242, 423, 30, PG_CELL_PLAIN);
     FZScreen::ambientColor(0xff000000);
-    drawImage(430, 29, 20, 17, 31, 53);
+    drawCell(430, 29, PGCells::kClose);
     FZScreen::ambientColor(0xffcccccc);
-    if (flags & PGMenuItem::kSteppedValue) {
-        drawImage(415 - w, 248, 20, 17, 7, 92);
-    } else if (PGUser::options.bInvertXO) {
-        drawImage(415 - w, 248, 20, 20, 31, 70);
-    } else {
-        drawImage(415 - w, 248, 20, 20, 31, 50);
-    }
-    if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawImage(37, 248, 20, 18, 9, 53);
+    drawCell(415 - w, 248, (flags & PGMenuItem::kSteppedValue) ? PGCells::kLeftRight : confirmCell());
+    if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawCell(37, 248, PGCells::kTriangle);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
     drawText(title.c_str(), fontBig, 31, 28);
@@ -343,34 +347,36 @@ void PGLayer::drawDialogFrame(const std::string& title, const std::string& trian
 void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items) {
     const int n = static_cast<int>(items.size());
     const int lh = fontBig->getLineHeight();
+    // The rows that show, as the triggers page by them.
+    const int rows = menuRowsShown();
     int k = selItem - topItem;
     if (k < 0) {
         topItem = selItem;
         k = 0;
     }
-    if (k > 7) {
-        topItem = selItem - 7;
-        k = 7;
+    if (k > rows - 1) {
+        topItem = selItem - (rows - 1);
+        k = rows - 1;
     }
     const int kSel = k;
-    const bool scroll = n > 8;
+    const bool scroll = n > rows;
     PGMenuItem& selected = items[selItem];
     const std::string& caption =
         (selected.flags & PGMenuItem::kOwnTriangleLabel) ? selected.triangleLabel : triangleLabel;
     drawDialogFrame(title, caption, selected.circleLabel, selected.flags);
 
-    auto shown = [&](int row) { return 60 + (row + 1) * lh <= 250 && topItem + row < n; };
+    auto shown = [&](int row) { return row < rows && topItem + row < n; };
 
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
-    for (int row = 0; row < 8 && shown(row); ++row) {
+    for (int row = 0; shown(row); ++row) {
         if (row == kSel) continue;
-        if (items[topItem + row].flags & PGMenuItem::kFolderIcon) drawImage(40, 60 + row * lh, 20, 20, 58, 81);
+        if (items[topItem + row].flags & PGMenuItem::kFolderIcon) drawCell(40, kMenuRowsTop + row * lh, PGCells::kFolder);
     }
-    drawPill(25, kSel * lh + 57, scroll ? 400 : 424, 19, PG_CELL_PLAIN);
+    drawPill(25, kMenuRowsTop + kSel * lh - 3, scroll ? 400 : 424, 19, PG_CELL_PLAIN);
     if (selected.flags & PGMenuItem::kFolderIcon) {
         FZScreen::ambientColor(0xff000000);
-        drawImage(40, kSel * lh + 60, 20, 20, 58, 81);
+        drawCell(40, kMenuRowsTop + kSel * lh, PGCells::kFolder);
     }
     if (scroll) {
         FZScreen::ambientColor(0xff555555);
@@ -378,33 +384,33 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
         FZScreen::ambientColor(0xffaaaaaa);
         float fn = static_cast<float>(n);
         int thumbY = static_cast<int>(static_cast<float>(topItem) / fn * 173.0f);
-        int thumbH = static_cast<int>(8.0f / fn * 173.0f);
+        int thumbH = static_cast<int>(static_cast<float>(rows) / fn * 173.0f);
         if (thumbH < 15) thumbH = 15;
         drawPill(436, 57 + thumbY, 12, thumbH, PG_CELL_PLAIN);
     }
-    for (int row = 0; row < 8 && shown(row); ++row) {
+    for (int row = 0; shown(row); ++row) {
         PGMenuItem& item = items[topItem + row];
         if (item.flags & PGMenuItem::kColorSwatch) {
             FZScreen::ambientColor(withAlpha(item.color, 0xff));
-            drawRect(textW(item.label.c_str(), fontBig) + 75, 63 + row * lh, 70, 15, PG_CELL_PLAIN);
+            drawRect(textW(item.label.c_str(), fontBig) + 75, kMenuRowsTop + 3 + row * lh, 70, 15, PG_CELL_PLAIN);
         }
     }
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
-    for (int row = 0; row < 8 && shown(row); ++row) {
+    for (int row = 0; shown(row); ++row) {
         if (row == kSel) continue;
-        drawText(items[topItem + row].label.c_str(), fontBig, 65, 60 + row * lh);
+        drawText(items[topItem + row].label.c_str(), fontBig, 65, kMenuRowsTop + row * lh);
     }
     FZScreen::ambientColor(0xff000000);
-    drawText(selected.label.c_str(), fontBig, 65, 60 + kSel * lh);
+    drawText(selected.label.c_str(), fontBig, 65, kMenuRowsTop + kSel * lh);
 }
 
 void PGLayer::drawClockAndBattery(const std::string& label) {
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
-    drawImage(350, 226, 16, 16, 100, 20);
-    drawImage(405, 222, 16, 16, 100, 0);
-    drawImage(292, 224, 16, 16, 76, 18);
+    drawCell(350, 226, PGCells::kBattery);
+    drawCell(405, 222, PGCells::kClock);
+    drawCell(292, 224, PGCells::kMemory);
     fontSmall->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
     drawText(label.c_str(), fontSmall, 450 - textW(label.c_str(), fontSmall), 205);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fzrefcount.h"
+#include "pgcells.h"
 
 class FZFont;
 class FZTexture;
@@ -52,6 +53,8 @@ public:
     // indices (FZScreen::kCircle or kCross) into the repeat counters.
     static int confirmButton();
     static int backButton();
+    // The confirm button's symbol in texUI, for the captions that name it.
+    static const PGCell& confirmCell();
 
     // The colour with its alpha byte replaced by `alpha` (0..0xff).
     static unsigned withAlpha(unsigned color, unsigned alpha) { return (color & 0x00ffffff) | (alpha << 24); }
@@ -60,6 +63,8 @@ public:
     // tinted from with the ambient colour.
 #define PG_CELL_PLAIN 6, 31, 1
     void drawImage(int x, int y, int w, int h, int tx, int ty);
+    // The cell of the bound atlas at its own size, its top-left corner at (x, y).
+    void drawCell(int x, int y, const PGCell& cell) { drawImage(x, y, cell.width, cell.height, cell.x, cell.y); }
     void drawImageScale(int x, int y, int w, int h, int tx, int ty, int tw, int th);
     void drawRect(int x, int y, int w, int h, int r, int tx, int ty);
     void drawPill(int x, int y, int w, int h, int r, int tx, int ty);

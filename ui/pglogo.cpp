@@ -6,6 +6,7 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pgcommands.h"
+#include "pgversion.h"
 
 PGLogo::PGLogo() : loading(false), error(false), errorText("Error: invalid or corrupted file") {}
 
@@ -40,7 +41,7 @@ void PGLogo::render() {
 
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xff000000);
-    drawTextHC("Version 0.7.1", fontBig, 180);
+    drawTextHC("Version " PAGREL_VERSION_TEXT, fontBig, 180);
 
     FZScreen::ambientColor(0xffffffff);
     if (loading) {

@@ -1,12 +1,15 @@
 // The main menu's pages as the user moves through them, and what drawing them costs.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "fzscreen.h"
 #include "heapcount.h"
 #include "pagrelhost.h"
+#include "pgcommands.h"
 #include "pgmainmenu.h"
+#include "pgpopup.h"
 #include "pguser.h"
 #include "toolkitsetup.h"
 
@@ -109,4 +112,79 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     }
     EXPECT_EQ(seen, std::vector<int>({8, 16, 17, 9}));
     menu->release();
+}
+
+TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesThemBack) {
+    using C = PGUser::Controls;
+    // The rows after "Restore defaults", in their order on the page.
+    int C::*const rows[] = {&C::previousPage, &C::nextPage,  &C::previous10Pages, &C::next10Pages,
+                            &C::screenUp,     &C::screenDown, &C::screenLeft,     &C::screenRight,
+                            &C::zoomIn,       &C::zoomOut,    &C::firstPage,      &C::lastPage};
+    PGUser::setDefaultControls();
+    const C defaults = PGUser::controls;
+    EXPECT_EQ(defaults.previousPage, FZScreen::kSquare);
+    EXPECT_EQ(defaults.next10Pages, 0);
+    EXPECT_EQ(defaults.lastPage, FZScreen::kCross);
+    auto step = [this](PGMainMenu* menu, unsigned buttons) {
+        press(buttons);
+        menu->update(buttons);
+        press(0);
+        menu->update(0);
+    };
+    PGMainMenu* menu = PGMainMenu::create();
+    press(0);
+    step(menu, FZScreen::DOWN);
+    step(menu, FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        step(menu, FZScreen::DOWN);
+        ASSERT_EQ(menu->getSelItem(), static_cast<int>(r) + 1);
+        step(menu, FZScreen::CIRCLE);
+        ASSERT_TRUE(menu->isCapturingButton());
+        step(menu, FZScreen::LEFT);
+        for (size_t other = 0; other < std::size(rows); ++other) {
+            int want = other <= r ? static_cast<int>(FZScreen::kLeft) : defaults.*rows[other];
+            EXPECT_EQ(PGUser::controls.*rows[other], want) << "row " << r + 1 << ", binding " << other + 1;
+        }
+    }
+    // Down wraps to "Restore defaults".
+    step(menu, FZScreen::DOWN);
+    ASSERT_EQ(menu->getSelItem(), 0);
+    step(menu, FZScreen::CIRCLE);
+    for (size_t r = 0; r < std::size(rows); ++r) EXPECT_EQ(PGUser::controls.*rows[r], defaults.*rows[r]) << r + 1;
+    menu->release();
+}
+
+TEST_F(MainMenu, EachRowOfTheMainPageDoesItsOwnThing) {
+    struct Case {
+        int row;
+        int command;
+        int page;
+        int popupMode;
+    } cases[] = {
+        {0, PG_CMD_INVOKE_OPEN_FILE, PGMainMenu::kMainPage, PGPopup::kNone},
+        {1, PG_CMD_REDRAW, PGMainMenu::kControlsPage, PGPopup::kNone},
+        {2, PG_CMD_REDRAW, PGMainMenu::kOptionsPage, PGPopup::kNone},
+        {3, PG_CMD_MAIN_MENU_POPUP, PGMainMenu::kMainPage, PGPopup::kInfo},
+        {4, PG_CMD_EXIT, PGMainMenu::kMainPage, PGPopup::kNone},
+    };
+    for (const Case& c : cases) {
+        PGMainMenu* menu = PGMainMenu::create();
+        press(0);
+        for (int i = 0; i < c.row; ++i) {
+            press(FZScreen::DOWN);
+            menu->update(FZScreen::DOWN);
+            press(0);
+            menu->update(0);
+        }
+        ASSERT_EQ(menu->getSelItem(), c.row);
+        press(FZScreen::CIRCLE);
+        EXPECT_EQ(menu->update(FZScreen::CIRCLE), c.command) << c.row;
+        EXPECT_EQ(menu->getMenuPage(), c.page) << c.row;
+        EXPECT_EQ(menu->getPopupMode(), c.popupMode) << c.row;
+        if (c.popupMode == PGPopup::kInfo) {
+            EXPECT_EQ(menu->getPopupText(), PGMainMenu::aboutText());
+        }
+        menu->release();
+    }
 }

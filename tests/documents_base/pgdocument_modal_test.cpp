@@ -68,7 +68,7 @@ TEST_F(DocumentModal, ThePagesMenuOffersGoToPageAndContentsOnlyWithContents) {
     open(book());
     ASSERT_EQ(pagesMenu().size(), 6u);
     EXPECT_EQ(pagesMenu()[5], "Contents");
-    EXPECT_EQ(doc->toolbarMenus[1][5].iconX, 95);
+    EXPECT_EQ(doc->toolbarMenus[1][5].icon.x, 95);
     doc->release();
     open({}, true);
     EXPECT_EQ(pagesMenu().back(), "Go to position");

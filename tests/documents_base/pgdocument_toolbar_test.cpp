@@ -71,9 +71,9 @@ TEST_F(DocumentToolbar, MenusFollowTheCapabilitiesAndTheStoredBookmarks) {
     EXPECT_EQ(mark.circleLabel, "Jump to");
     EXPECT_EQ(mark.triangleLabel, "Delete");
     EXPECT_EQ(doc->toolbarMenus[0][0].circleLabel, "Select");
-    EXPECT_EQ(doc->toolbarMenus[0][0].iconWidth, 22);
-    EXPECT_EQ(doc->toolbarMenus[3][1].iconX, 57);
-    EXPECT_EQ(doc->toolbarMenus[3][1].iconWidth, 17);
+    EXPECT_EQ(doc->toolbarMenus[0][0].icon.width, 22);
+    EXPECT_EQ(doc->toolbarMenus[3][1].icon.x, 57);
+    EXPECT_EQ(doc->toolbarMenus[3][1].icon.width, 17);
 
     doc->caps.zoomToFit = false;
     doc->buildToolbarMenus();
@@ -96,8 +96,8 @@ TEST_F(DocumentToolbar, EachMissingCapabilityIsOneTornPageWithoutCaptions) {
         EXPECT_EQ(item.label, expected[m]);
         EXPECT_EQ(item.circleLabel, "");
         EXPECT_EQ(item.triangleLabel, "");
-        EXPECT_EQ(item.iconX, 57);
-        EXPECT_EQ(item.iconY, 0);
+        EXPECT_EQ(item.icon.x, 57);
+        EXPECT_EQ(item.icon.y, 0);
         EXPECT_EQ(item.minWidth, 100);
     }
     // Confirming them asks the view for nothing.

@@ -10,6 +10,8 @@
 #include "epubmarkup.h"
 #include "mudocfixtures.h"
 #include "pdffixtures.h"
+#include "pdfengine.h"
+#include "pdfpageimage.h"
 #include "pgformat.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -18,9 +20,9 @@
 #include "zipwriter.h"
 
 struct PGPDFProbe {
-    static float zoom(PGPDF* v) { return v->ctx->zoom; }
+    static float zoom(PGPDF* v) { return v->image->zoom; }
     static bool pageError(PGPDF* v) { return v->pageError; }
-    static int em(PGPDF* v) { return int(v->ctx->em); }
+    static int em(PGPDF* v) { return int(v->engine->em); }
     static const std::string& banner(PGPDF* v) { return v->banner; }
 };
 

@@ -120,17 +120,17 @@ TEST_F(PDFReflowTest, ScreenDownAtTheEndOfAPagesTextGoesOnToTheNextPagesFirstLin
     }
     EXPECT_GT(screens, 2);
     EXPECT_EQ(2, view->getCurrentPage());
-    EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition());
+    EXPECT_EQ(0, PGPDFProbe::reflow(view)->position());
     EXPECT_EQ("Beta 0", PGPDFProbe::reflowText(view).substr(0, 6));
     // Screen up at the start goes back to the end of the page before.
     view->screenUp();
     nextFrame();
     EXPECT_EQ(1, view->getCurrentPage());
-    EXPECT_GT(PGPDFProbe::reflow(view)->getPosition(), 0);
+    EXPECT_GT(PGPDFProbe::reflow(view)->position(), 0);
     // Paging by PDF pages opens each at the start of its text.
     EXPECT_EQ(2, view->setCurrentPage(3));
     nextFrame();
-    EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition());
+    EXPECT_EQ(0, PGPDFProbe::reflow(view)->position());
     EXPECT_EQ("Gamma 0", PGPDFProbe::reflowText(view).substr(0, 7));
 }
 
@@ -140,7 +140,7 @@ TEST_F(PDFReflowTest, TheModeAndThePlaceAreInTheViewData) {
     view->setCurrentPage(2);
     nextFrame();
     view->screenDown();
-    int place = PGPDFProbe::reflow(view)->getPosition();
+    int place = PGPDFProbe::reflow(view)->position();
     ASSERT_GT(place, 0);
     std::map<std::string, int> position;
     view->getBookmarkPosition(position);
@@ -153,7 +153,7 @@ TEST_F(PDFReflowTest, TheModeAndThePlaceAreInTheViewData) {
     nextFrame();
     ASSERT_TRUE(view->isReflowing());
     EXPECT_EQ(2, view->getCurrentPage());
-    EXPECT_EQ(place, PGPDFProbe::reflow(view)->getPosition());
+    EXPECT_EQ(place, PGPDFProbe::reflow(view)->position());
 
     // A view without the keys is a page view, also on the page already shown.
     std::map<std::string, int> old = {{"page", 2}, {"zoom", 4}, {"rotation", 0}, {"panX", 0}, {"panY", 0}};
@@ -171,7 +171,7 @@ TEST_F(PDFReflowTest, ZoomStepsTheTextSizeAndKeepsTheTopLine) {
     ASSERT_TRUE(open("zoomflow.pdf", threePagesOfLines()));
     view->setReflow(true);
     view->screenDown();
-    int place = PGPDFProbe::reflow(view)->getPosition();
+    int place = PGPDFProbe::reflow(view)->position();
     int size = PGUser::options.txtSize;
     std::vector<PGDocument::ZoomLevel> levels;
     view->getZoomLevels(levels);
@@ -179,17 +179,17 @@ TEST_F(PDFReflowTest, ZoomStepsTheTextSizeAndKeepsTheTopLine) {
     EXPECT_EQ(1, view->getCurrentZoomLevel());
     // The top line is the one that holds the unit that was on top.
     auto holdsPlace = [&]() {
-        int top = PGPDFProbe::reflow(view)->getPosition();
+        int top = PGPDFProbe::reflow(view)->position();
         return top <= place && top > place - 60;
     };
     EXPECT_EQ(2, view->setZoomLevel(2));
     int larger = PGUser::options.txtSize;
     EXPECT_GT(larger, size);
-    EXPECT_TRUE(holdsPlace()) << PGPDFProbe::reflow(view)->getPosition();
+    EXPECT_TRUE(holdsPlace()) << PGPDFProbe::reflow(view)->position();
     EXPECT_EQ(0, nextFrame()) << "the text views already have the new size";
     EXPECT_EQ(2, view->setZoomLevel(0));
     EXPECT_LT(PGUser::options.txtSize, larger);
-    EXPECT_TRUE(holdsPlace()) << PGPDFProbe::reflow(view)->getPosition();
+    EXPECT_TRUE(holdsPlace()) << PGPDFProbe::reflow(view)->position();
     EXPECT_EQ(0, view->setZoomToFitWidth()) << "no page to fit in reflow";
 }
 
@@ -240,13 +240,13 @@ TEST_F(PDFReflowTest, ScreenDownWithThePagesEndShownGoesOnAtOnceAndScreenUpComes
         EXPECT_EQ(2, view->screenDown());
         nextFrame();
         EXPECT_EQ(page, view->getCurrentPage()) << "one press per page of one screen";
-        EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition());
+        EXPECT_EQ(0, PGPDFProbe::reflow(view)->position());
     }
     for (int page = 2; page >= 1; --page) {
         view->screenUp();
         nextFrame();
         EXPECT_EQ(page, view->getCurrentPage());
-        EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition()) << "the last screen of a short page is its first";
+        EXPECT_EQ(0, PGPDFProbe::reflow(view)->position()) << "the last screen of a short page is its first";
     }
 
     // A page of several screens: screen up from the next page shows the last screen of its
@@ -260,26 +260,26 @@ TEST_F(PDFReflowTest, ScreenDownWithThePagesEndShownGoesOnAtOnceAndScreenUpComes
     view->screenUp();
     nextFrame();
     ASSERT_EQ(1, view->getCurrentPage());
-    PGPDFReflow* reflow = PGPDFProbe::reflow(view);
-    int last = reflow->getPosition();
+    PGTextPage* reflow = PGPDFProbe::reflow(view);
+    int last = reflow->position();
     EXPECT_GT(last, 0);
     EXPECT_TRUE(reflow->showsEnd());
     // The screen is the last one that shows the end: a line higher no longer does.
-    reflow->getLayout().nextLine();
+    reflow->layout().nextLine();
     EXPECT_TRUE(reflow->showsEnd());
     reflow->setPosition(last);
-    reflow->getLayout().prevLine();
+    reflow->layout().prevLine();
     EXPECT_FALSE(reflow->showsEnd());
     reflow->setPosition(last);
     draw(view);
     view->screenDown();
     nextFrame();
     EXPECT_EQ(2, view->getCurrentPage());
-    EXPECT_EQ(0, PGPDFProbe::reflow(view)->getPosition());
+    EXPECT_EQ(0, PGPDFProbe::reflow(view)->position());
     view->screenUp();
     nextFrame();
     EXPECT_EQ(1, view->getCurrentPage());
-    EXPECT_EQ(last, PGPDFProbe::reflow(view)->getPosition());
+    EXPECT_EQ(last, PGPDFProbe::reflow(view)->position());
 
     // Paging down from the top: every press moves on, and the press that leaves the page is
     // the first one made with its end on the screen.
@@ -287,13 +287,13 @@ TEST_F(PDFReflowTest, ScreenDownWithThePagesEndShownGoesOnAtOnceAndScreenUpComes
     nextFrame();
     reflow = PGPDFProbe::reflow(view);
     for (int presses = 0; view->getCurrentPage() == 2 && presses < 100; ++presses) {
-        int before = PGPDFProbe::reflow(view)->getPosition();
+        int before = PGPDFProbe::reflow(view)->position();
         bool end = reflow->showsEnd();
         view->screenDown();
         nextFrame();
         if (view->getCurrentPage() == 2) {
             EXPECT_FALSE(end);
-            EXPECT_GT(reflow->getPosition(), before) << "no dead press";
+            EXPECT_GT(reflow->position(), before) << "no dead press";
         } else {
             EXPECT_TRUE(end);
         }
@@ -308,7 +308,7 @@ TEST_F(PDFReflowTest, TheTextsRotationIsInTheViewDataBesideThePages) {
     view->setCurrentPage(2);
     nextFrame();
     view->screenDown();
-    int place = PGPDFProbe::reflow(view)->getPosition();
+    int place = PGPDFProbe::reflow(view)->position();
     std::map<std::string, int> position;
     view->getBookmarkPosition(position);
     EXPECT_EQ(1, position["reflowRotation"]);
@@ -320,8 +320,8 @@ TEST_F(PDFReflowTest, TheTextsRotationIsInTheViewDataBesideThePages) {
     nextFrame();
     ASSERT_TRUE(view->isReflowing());
     EXPECT_EQ(1, view->getRotation());
-    EXPECT_EQ(272, PGPDFProbe::reflow(view)->getLayout().size.width - 0) << "laid out for the turned screen";
-    EXPECT_EQ(place, PGPDFProbe::reflow(view)->getPosition());
+    EXPECT_EQ(272, PGPDFProbe::reflow(view)->layout().size.width - 0) << "laid out for the turned screen";
+    EXPECT_EQ(place, PGPDFProbe::reflow(view)->position());
 
     // Restored while reflowing: the page's zoom and rotation stay the page's, the text size stays.
     std::map<std::string, int> upright = position;
@@ -332,7 +332,7 @@ TEST_F(PDFReflowTest, TheTextsRotationIsInTheViewDataBesideThePages) {
     nextFrame();
     EXPECT_EQ(size, PGUser::options.txtSize);
     EXPECT_EQ(0, view->getRotation());
-    int top = PGPDFProbe::reflow(view)->getPosition();
+    int top = PGPDFProbe::reflow(view)->position();
     EXPECT_TRUE(top <= place && top > place - 80) << "the line that holds the place, at the upright width";
     view->setReflow(false);
     nextFrame();
@@ -401,7 +401,7 @@ TEST_F(PDFReflowTest, RightToLeftCJKAndGlyphsWithoutUnicodeComeAsTheEngineGivesT
     ASSERT_EQ(9u, engine.size());
     ASSERT_TRUE(open("scripts.pdf", bytes));
     view->setReflow(true);
-    LTextLayout& layout = PGPDFProbe::reflow(view)->getLayout();
+    LTextLayout& layout = PGPDFProbe::reflow(view)->layout();
     std::vector<int> units(layout.text, layout.text + layout.length);
     // The engine's characters as UTF-16, one paragraph a block (the layout ends each with a 0),
     // a missing Unicode (0) as the missing glyph.

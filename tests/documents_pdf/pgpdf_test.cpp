@@ -753,10 +753,12 @@ TEST_F(PDFViewTest, OnlyAFileWhoseEmptyPasswordFailsIsSaidToNeedOne) {
     };
     for (const Case& c : cases) {
         captureStderr();
-        PGPDF* v = open(c.name, c.bytes);
+        std::string path = writeFixture(c.name, c.bytes);
+        bool refused = !c.needsPassword;
+        PGPDF* v = PGPDF::create(path, nullptr, &refused);
         capturedStderr();
         EXPECT_EQ(c.opens, v != nullptr) << c.name;
-        EXPECT_EQ(c.needsPassword, PGPDF::passwordRefused()) << c.name;
+        EXPECT_EQ(c.needsPassword, refused) << c.name;
         if (v) v->release();
         view = nullptr;
     }

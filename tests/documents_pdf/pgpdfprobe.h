@@ -4,26 +4,28 @@
 
 #include <string>
 
+#include "pdfoutline.h"
+#include "pdfpageimage.h"
 #include "pgpdf.h"
-#include "pgpdfreflow.h"
+#include "pgtextpage.h"
 
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
     static bool pageError(PGPDF* v) { return v->pageError; }
-    static float zoom(PGPDF* v) { return v->ctx->zoom; }
+    static float zoom(PGPDF* v) { return v->image->zoom; }
     static int panX(PGPDF* v) { return v->panX; }
     static int panY(PGPDF* v) { return v->panY; }
     static void setPan(PGPDF* v, int x, int y) {
         v->panX = x;
         v->panY = y;
     }
-    static bool contentsLoaded(PGPDF* v) { return v->contentsLoaded; }
-    static float place(PGPDF* v, int entry) { return v->places[size_t(entry)]; }
-    static PGPDFReflow* reflow(PGPDF* v) { return v->reflow; }
+    static bool contentsLoaded(PGPDF* v) { return v->outline->loaded(); }
+    static float place(PGPDF* v, int entry) { return v->outline->target(size_t(entry)).y; }
+    static PGTextPage* reflow(PGPDF* v) { return v->reflow; }
     // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
     // below 128 as its byte and any other as "?".
     static std::string reflowText(PGPDF* v) {
-        LTextLayout& layout = v->reflow->getLayout();
+        LTextLayout& layout = v->reflow->layout();
         std::string out;
         for (size_t p = 0; p < layout.paragraphs.size(); ++p) {
             if (p) out += "|";

@@ -24,8 +24,15 @@ namespace {
 
 class TestText : public PGFancyText {
 public:
+    TestText() : layout(page.layout()) {}
     // Pixels written into the layout's page by a test stand for a page the layout drew.
-    void pageDrawn() { pageInImage = false; }
+    void pageDrawn() { page.forgetImage(); }
+    bool dirty() const { return page.dirty(); }
+    // The page drawn as a frame draws it, which leaves it clean.
+    void drawn() {
+        page.drawIfDirty();
+        FZScreen::setSpeed(PGUser::options.pspSpeed);
+    }
     static TestText* make(const std::string& text, bool markup = false) {
         TestText* view = new TestText();
         char* buffer = static_cast<char*>(malloc(text.size() + 1));
@@ -42,10 +49,9 @@ public:
     void getTitle(std::string& title) override { title = "test"; }
     void getType(std::string& type) override { type = "test"; }
 
-    using PGFancyText::dirty;
-    using PGFancyText::layout;
-    using PGFancyText::rotation;
     using PGFancyText::toolbarMenus;
+
+    LTextLayout& layout;
 
     int topLine() { return layout.topLine; }
     int topParagraph() { return layout.topParagraph; }
@@ -86,16 +92,16 @@ TEST_F(TextView, PanMovesOneLineOnlyBeyondThirtyOne) {
     view->pan(0, 32);
     view->pan(0, 32);
     int line = view->topLine(), position = view->layout.position();
-    view->dirty = false;
+    view->drawn();
     EXPECT_EQ(view->pan(0, 31), 0);
     EXPECT_EQ(view->pan(0, -31), 0);
     EXPECT_EQ(view->pan(-128, 0), 0);
     EXPECT_EQ(view->layout.position(), position);
-    EXPECT_FALSE(view->dirty);
+    EXPECT_FALSE(view->dirty());
 
     EXPECT_EQ(view->pan(100, 32), 2);
     EXPECT_EQ(view->topLine(), line + 1);
-    EXPECT_TRUE(view->dirty);
+    EXPECT_TRUE(view->dirty());
     EXPECT_EQ(view->pan(0, -32), 2);
     EXPECT_EQ(view->topLine(), line);
     EXPECT_EQ(view->layout.position(), position);
@@ -139,7 +145,7 @@ TEST_F(TextView, GoToPositionGoesToTheParagraphAtAPercentageOfTheText) {
         EXPECT_EQ(2, view->setPercent(c.percent));
         EXPECT_EQ(c.paragraph, view->topParagraph());
         EXPECT_EQ(0, view->topLine());
-        EXPECT_TRUE(view->dirty);
+        EXPECT_TRUE(view->dirty());
         EXPECT_EQ(c.shown, view->getPercent()) << "the picker starts from the paragraph's start";
     }
     // An empty text is at 0 % and stays there.
@@ -176,9 +182,9 @@ TEST_F(TextView, RotationWrapsAndTheSameStepChangesNothing) {
         EXPECT_EQ(view->layout.size.width, s.width) << s.asked;
         EXPECT_EQ(view->layout.size.height, s.height) << s.asked;
     }
-    view->dirty = false;
+    view->drawn();
     EXPECT_EQ(view->setRotation(0), 0);
-    EXPECT_FALSE(view->dirty);
+    EXPECT_FALSE(view->dirty());
 }
 
 TEST_F(TextView, RotationKeepsTheTopLinesFirstUnit) {
@@ -212,17 +218,15 @@ TEST_F(TextView, ZoomLevelsAreThreeAndOnlyTheOuterOnesZoom) {
 }
 
 TEST_F(TextView, UpdateContentResetsFontsOnlyAfterAPreferenceChanged) {
-    // The applied values are shared by all text views; the first call may pick up what an
-    // earlier test left, the second sees them unchanged.
-    view->updateContent();
+    // The view was laid out with the preferences as they are.
     EXPECT_EQ(view->updateContent(), 0);
     EXPECT_EQ(view->updateContent(), 0);
 
     PGUser::options.borders = 40;
-    view->dirty = false;
+    view->drawn();
     EXPECT_EQ(view->updateContent(), 2);
     EXPECT_EQ(view->layout.border, 40);
-    EXPECT_TRUE(view->dirty);
+    EXPECT_TRUE(view->dirty());
     EXPECT_EQ(view->updateContent(), 0);
 
     PGUser::options.linesGap = 5;

@@ -26,7 +26,7 @@ namespace {
 // The views keep their layout to themselves; the page count and the text the layout
 // decoded are what shows how a file was read.
 struct Probe : PGFancyText {
-    static LTextLayout& layoutOf(PGFancyText* view) { return view->*(&Probe::layout); }
+    static LTextLayout& layoutOf(PGFancyText* view) { return (view->*(&Probe::page)).layout(); }
 };
 
 std::string firstParagraph(PGFancyText* view) {

@@ -2,7 +2,8 @@
 // button, as tall as the button's repeat counter, and prints the counters of every frame.
 // A fresh press of Home returns from main with status 3, one of Hold calls exit(4): two of the
 // ways out whose clean-up the tests check. With the argument "no-callbacks" it registers no
-// system callbacks.
+// system callbacks; with "fill-heap" it takes, once started, every block the heap still hands
+// out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap).
 #include <pspkernel.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +20,27 @@ PSP_MODULE_INFO("fzdemo", 0, 1, 1);
 
 namespace {
 
+bool hasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], name) == 0) return true;
+    }
+    return false;
+}
+
+// Chained through their first bytes, so that holding them takes nothing more.
+void fillHeap() {
+    void* chain = nullptr;
+    long long taken = 0;
+    for (size_t size = 1 << 20; size >= sizeof(void*); size /= 2) {
+        while (void* block = malloc(size)) {
+            *static_cast<void**>(block) = chain;
+            chain = block;
+            taken += static_cast<long long>(size);
+        }
+    }
+    printf("heap filled after %lld bytes\n", taken);
+}
+
 void bar(float x0, float y0, float x1, float y1, unsigned color) {
     FZScreen::ambientColor(color);
     float* v = static_cast<float*>(FZScreen::getListMemory(2 * 5 * sizeof(float)));
@@ -30,7 +52,7 @@ void bar(float x0, float y0, float x1, float y1, unsigned color) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!(argc > 1 && strcmp(argv[1], "no-callbacks") == 0)) FZScreen::setupCallbacks();
+    if (!hasArgument(argc, argv, "no-callbacks")) FZScreen::setupCallbacks();
     FZScreen::open(argc, argv);
     FZScreen::setupCtrl();
     printf("base %s\n", FZScreen::basePath());
@@ -39,12 +61,13 @@ int main(int argc, char** argv) {
     // The memory stick, listed and written through its handheld names.
     std::vector<FZDirent> entries;
     printf("ms0 listing %d:", FZScreen::dirContents(const_cast<char*>("ms0:/"), entries));
-    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & 0x1000 ? "/" : "");
+    for (const FZDirent& e : entries) printf(" %s%s", e.name.c_str(), e.stat & FZDirent::kFolder ? "/" : "");
     printf("\n");
     if (FILE* f = fopen("ms0:/PSP/GAME/PAGREL/written.txt", "w")) {
         fputs("through ms0:\n", f);
         fclose(f);
     }
+    if (hasArgument(argc, argv, "fill-heap")) fillHeap();
     for (int frame = 0;; ++frame) {
         int* reps = FZScreen::ctrlReps();
         FZScreen::startDirectList();

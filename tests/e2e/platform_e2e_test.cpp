@@ -275,6 +275,47 @@ TEST(PlatformHeadless, SnapshotsThatCannotBeWrittenLeaveTheProgramRunning) {
     EXPECT_EQ(frames[2].reps[kCross], 2);
 }
 
+TEST(PlatformHeadless, SnapshotsAndTheTraceGoOnWhenTheHandheldsHeapIsSpent) {
+    e2e::TempFolder ms0, work;
+    e2e::writeFile(work.file("script"), "1\nsnap " + work.file("one.png") + "\n2 cross\nsnap " + work.file("two.png") +
+                                            "\n3\n");
+    e2e::Run run = e2e::runShell("PAGREL_HEADLESS=1 PAGREL_HEAP_LIMIT=8388608 PAGREL_MS0=" + ms0.path() +
+                                 " PAGREL_INPUT=" + work.file("script") + " PAGREL_TRACE=" + work.file("trace") +
+                                 " TMPDIR=" + work.path() + " " FZDEMO_PATH " fill-heap");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("heap filled after "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("cannot write the snapshot"), std::string::npos) << run.err;
+    std::vector<Frame> frames = parseFrames(run.out);
+    ASSERT_EQ(frames.size(), 6u) << run.out;
+    e2e::Image one = e2e::readPng(work.file("one.png")), two = e2e::readPng(work.file("two.png"));
+    ASSERT_TRUE(one.ok());
+    ASSERT_TRUE(two.ok());
+    EXPECT_EQ(one.at(340, 249), kBackground);
+    EXPECT_EQ(two.at(340, 249), kGreen);  // Cross's bar after two samples
+    // Every sample after the heap was spent is traced too.
+    std::string traced = e2e::readFile(work.file("trace"));
+    EXPECT_NE(traced.find("script end"), std::string::npos) << traced.substr(traced.size() > 400 ? traced.size() - 400 : 0);
+}
+
+TEST(PlatformHeadless, AScriptOfTwoHundredThousandLinesRunsUnderTheHeapLimit) {
+    struct Case {
+        const char* program;
+        const char* limit;
+    } cases[] = {
+        {FZDEMO_PATH, "4194304"},
+        {PAGREL_PATH, "25165824"},  // the handheld's 24 MiB
+    };
+    for (const Case& c : cases) {
+        e2e::TempFolder ms0, work;
+        std::string script = "2\nsnap " + work.file("shot.png") + "\nexit\n";
+        script.reserve(script.size() + 200000 * 12);
+        for (int i = 0; i < 199997; ++i) script += i % 2 ? "3 cross up\n" : "snap x.png\n";
+        e2e::Run run = e2e::runHeadless(c.program, ms0.path(), script, {std::string("PAGREL_HEAP_LIMIT=") + c.limit});
+        EXPECT_EQ(run.status, 0) << c.program << "\n" << run.err;
+        EXPECT_TRUE(e2e::readPng(work.file("shot.png")).ok()) << c.program;
+    }
+}
+
 TEST(PlatformHeadless, ARelativeSnapshotLandsWherePagrelWasStarted) {
     e2e::TempFolder ms0, work;
     e2e::writeFile(work.file("script"), "1\n1 cross\nsnap shots/one.png\n");

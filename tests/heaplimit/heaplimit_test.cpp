@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "heaplimit.h"
+#include "ownheap.h"
 
 namespace {
 
@@ -98,4 +99,33 @@ TEST_F(HeapLimit, NewPastTheLimitThrowsAndSizesThatOverflowAreRefused) {
     volatile size_t half = SIZE_MAX / 2;  // not folded, so the compiler does not flag the call
     EXPECT_EQ(calloc(half, 4), nullptr);
     EXPECT_EQ(reallocarray(nullptr, half, 4), nullptr);
+}
+
+TEST_F(HeapLimit, TheStandInsOwnAllocationsAreNeitherCountedNorRefused) {
+    long long start = host::heapInUse();
+    // More than the whole limit, block by block in every form, while the program's heap is full.
+    std::vector<void*> held;
+    for (void* b; (b = malloc(kMiB)) != nullptr;) held.push_back(b);
+    long long full = host::heapInUse();
+    ASSERT_EQ(malloc(kMiB), nullptr);
+    {
+        host::OwnHeapScope own;
+        std::vector<void*> mine;
+        for (int i = 0; i < 20; ++i) {
+            void* b = i % 4 == 0 ? malloc(kMiB) : i % 4 == 1 ? calloc(kMiB / 16, 16) : i % 4 == 2 ? memalign(64, kMiB)
+                                                                                             : realloc(nullptr, kMiB);
+            ASSERT_NE(b, nullptr) << i;
+            mine.push_back(b);
+        }
+        mine[0] = realloc(mine[0], 2 * kMiB);
+        ASSERT_NE(mine[0], nullptr);
+        std::vector<char> script(static_cast<size_t>(kLimit));
+        EXPECT_EQ(host::heapInUse(), full);
+        for (void* b : mine) free(b);
+        EXPECT_EQ(host::heapInUse(), full);
+    }
+    // Outside the scope the limit holds again, and the program's own blocks count as before.
+    EXPECT_EQ(malloc(kMiB), nullptr);
+    for (void* b : held) free(b);
+    EXPECT_LT(host::heapInUse(), start + static_cast<long long>(kMiB));
 }

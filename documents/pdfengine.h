@@ -1,0 +1,93 @@
+// The PDF view's engine room: the document under MuPDF. It opens a PDF or another kind MuPDF
+// reads, checks what the view relies on, tries the empty password, finds the title, prints the
+// repair notice, lays a reflowable document out to the screen, keeps the pool and the store's
+// budget, and closes it all. Private to the PDF view's files, so it may speak MuPDF's types.
+#ifndef PAGREL_DOCUMENTS_PDFENGINE_H
+#define PAGREL_DOCUMENTS_PDFENGINE_H
+
+#include <stddef.h>
+
+#include <string>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+struct PDFEngine {
+    // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
+    // next page using them does not parse them again. The limit holds what the pages of a
+    // book or manual share, a large background picture or embedded font included. The store
+    // counts a font by the bytes of its file, while the font costs the heap two to three times
+    // that once FreeType has read it, so on a page change an engine's heap above
+    // kEngineHeapTarget is brought down to two thirds of it (PDFPageImage's trim): the rendered
+    // glyphs go, and the store gives up what was used longest ago. Walking a 1,000-page book of
+    // many fonts then peaks below 12 MB, half the handheld's 24 MB heap. When the heap runs
+    // short MuPDF evicts from the store before an allocation fails.
+    static const size_t kStoreLimit = 4u << 20;
+    static const size_t kEngineHeapTarget = 6u << 20;
+
+    // Text sizes in pixels a reflowable document is laid out at: the text view's ends.
+    static const int kMinEm = 5;
+    static const int kMaxEm = 40;
+
+    enum Outcome { kOpened, kUnreadable, kNeedsPassword };
+
+    // `magic` names the kind of a document that is not a PDF, as MuPDF's handlers know it
+    // ("epub", "cbz", "xps", "png"...); null for a PDF. Nothing is opened yet.
+    PDFEngine(const std::string& path, const char* magic);
+    // Closes whatever is open.
+    ~PDFEngine();
+
+    // Starts the pool afresh and opens the file with the numbered messages of what failed; a
+    // reflowable document is laid out for the upright screen at the preferred text size.
+    Outcome open();
+    // Releases everything MuPDF holds for the document, the context last, then whatever the
+    // pool still records; safe on a half-open engine and when called twice.
+    void close();
+
+    // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
+    // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.
+    void layOut(bool quarterTurn, float em);
+    // The preferred text size, within the ends.
+    static float preferredEm();
+
+    // "PDF", "EPUB", "CBZ", "XPS" or "Picture".
+    const char* kind() const;
+    // A picture or a comic page is read down the screen: it opens as tall as the screen.
+    bool opensAsTallAsTheScreen() const;
+
+    // The engine's context: the allocator, the resource store and the error state; null until
+    // open made one.
+    fz_context* ctx;
+    fz_document* doc;
+    pdf_document* pdf;  // the same document as a PDF; null for the other kinds
+    // The outline MuPDF read with a document of another kind; a PDF's is read when first asked
+    // for (PDFOutline).
+    fz_outline* outline;
+    const std::string path;
+    const char* const magic;
+    // The Info title, the metadata title of another kind, or the path.
+    std::string title;
+    int pages;
+    bool reflowable;
+    // The text size in pixels a reflowable document is laid out at.
+    float em;
+
+    // The reason MuPDF had to repair the file. The engine probes the file and recovers from
+    // many errors on its own; the one that matters is the last error before it announces the
+    // repair.
+    char latestError[256];
+    char repairReason[256];
+
+private:
+    PDFEngine(const PDFEngine&) = delete;
+    PDFEngine& operator=(const PDFEngine&) = delete;
+
+    bool newContext();
+    Outcome openPdf();
+    Outcome openOther();
+    bool readPdfFile();
+    bool checkPdfDocument(pdf_obj*& info, bool& passwordRefused);
+    void printRepairNotice(const char* problem) const;
+};
+
+#endif

@@ -1,0 +1,97 @@
+// The PDF view on a document MuPDF lays out to the screen (an EPUB): text size steps in place of
+// zoom levels, a new layout after a size change or a quarter turn that keeps the text at the top,
+// and view data that finds its page again by chapter place in whatever layout it comes back to.
+#include <pspdebug.h>
+
+#include "pdfengine.h"
+#include "pdfoutline.h"
+#include "pdfpageimage.h"
+#include "pgcommands.h"
+#include "pgpdf.h"
+
+namespace {
+
+float clampEm(float em) {
+    return em < PDFEngine::kMinEm ? PDFEngine::kMinEm : em > PDFEngine::kMaxEm ? PDFEngine::kMaxEm : em;
+}
+
+}  // namespace
+
+int PGPDF::relayout(float em) {
+    if (!engine->reflowable) return PG_CMD_NONE;
+    fz_context* ctx = engine->ctx;
+    PDFChapterPlace place = {0, 0};
+    fz_var(place);
+    fz_try(ctx) {
+        place = placeOfPage(*engine, currentPage);
+    }
+    fz_catch(ctx) {
+        place = PDFChapterPlace{0, 0};
+    }
+    image->drop();
+    fz_try(ctx) {
+        engine->layOut(rotationLevel % 2 == 1, em);
+        currentPage = pageOfPlace(*engine, place);
+    }
+    fz_catch(ctx) {
+        pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(ctx));
+        if (engine->pages < 1) engine->pages = 1;
+    }
+    if (currentPage < 1) currentPage = 1;
+    if (currentPage > engine->pages) currentPage = engine->pages;
+    panX = panY = 0;
+    loadPending = true;
+    // The page and the count change with the layout: the banner gives the new ones.
+    pageTurned = true;
+    // The contents' page numbers belong to the old layout.
+    outline->forget();
+    return PG_CMD_REDRAW;
+}
+
+int PGPDF::stepTextSize(int level) {
+    // The text view's three levels: smaller, as it is, larger.
+    if (level == 1) return PG_CMD_NONE;
+    float em = clampEm(level < 1 ? engine->em * 5 / 6 : engine->em * 6 / 5);
+    if (int(em) == int(engine->em)) return PG_CMD_NONE;
+    return relayout(float(int(em)));
+}
+
+void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
+    PDFChapterPlace place = {0, 0};
+    fz_var(place);
+    fz_try(engine->ctx) {
+        place = placeOfPage(*engine, currentPage);
+    }
+    fz_catch(engine->ctx) {
+        place = PDFChapterPlace{0, 0};
+    }
+    position["chapter"] = place.chapter;
+    position["chapterPlace"] = place.within;
+    position["textSize"] = int(engine->em);
+}
+
+// A reflowable document comes back at the same text: laid out at the stored size and rotation,
+// then at the page that now holds the stored place. View data without the place (a page view's
+// keys only) keeps today's size and goes to the stored page.
+int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
+    int rotation = position["rotation"];
+    rotationLevel = rotation < 0 || rotation > 3 ? 0 : rotation;
+    image->rotation = float(90 * rotationLevel);
+    float em = position.count("textSize") ? float(position["textSize"]) : engine->em;
+    relayout(clampEm(em));
+    int page = position["page"];
+    if (position.count("chapter") && position.count("chapterPlace")) {
+        PDFChapterPlace place = {position["chapter"], position["chapterPlace"]};
+        fz_var(page);
+        fz_try(engine->ctx) {
+            page = pageOfPlace(*engine, place);
+        }
+        fz_catch(engine->ctx) {
+            page = 1;
+        }
+    }
+    currentPage = page < 1 ? 1 : page > engine->pages ? engine->pages : page;
+    // The page it comes back to is announced, as a PDF's is.
+    pageTurned = true;
+    return PG_CMD_REDRAW;
+}

@@ -1,0 +1,281 @@
+// Laying out, paging and drawing a page of text (see pgtextpage.h).
+#include "pgtextpage.h"
+
+#include <pspgu.h>
+#include <string.h>
+
+#include "fzimage.h"
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pglayer.h"
+#include "pguser.h"
+#include "resources.h"
+
+namespace {
+
+const int kImageSide = 512;
+const int kDrawSpeed = FZScreen::kSpeedStandard;
+const int kPanDeadZone = 31;
+const int kScreensAtATime = 10;
+// The layout's paging: the rows under the text that the progress bar takes.
+const int kProgressRows = 3;
+
+// The page's 8-bit coverage goes straight into a palette texture; the layout's buffer is read
+// while it is written into the image, rotated and already in the processor's swizzled order
+// (16-byte by 8-row blocks, blocks in row order), so no frame swizzles or allocates.
+FZImage* pImage = nullptr;
+FZTexture* pTexture = nullptr;
+// The page the image holds.
+const PGTextPage* imageHolder = nullptr;
+
+inline size_t swizzledOffset(int u, int v) {
+    const int blocksPerRow = kImageSide / 16;
+    return ((size_t)(v >> 3) * blocksPerRow + (u >> 4)) * 128 + (size_t)(v & 7) * 16 + (u & 15);
+}
+
+// Writes the page's coverage (null: none, the background alone) into the image, turned by the
+// rotation. Upright, a block's row is 16 bytes in a row of the page and is copied whole.
+void copyPageToImage(const unsigned char* page, int rotation, int pageW, int pageH) {
+    unsigned int* clut = pImage->getCLUT();
+    for (unsigned i = 0; i < 256; i++) clut[i] = (i << 24) | 0x00ffffff;
+    unsigned char* image = pImage->getData();
+    if (rotation == 0 && pageW % 16 == 0) {
+        for (int y = 0; y < pageH; y++) {
+            const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
+            for (int x = 0; x < pageW; x += 16) {
+                if (row)
+                    memcpy(image + swizzledOffset(x, y), row + x, 16);
+                else
+                    memset(image + swizzledOffset(x, y), 0, 16);
+            }
+        }
+        return;
+    }
+    // Screen column u and row v of page pixel (x, y): u = u0 + x * ux + y * uy, likewise v.
+    int u0 = 0, ux = 1, uy = 0, v0 = 0, vx = 0, vy = 1;
+    switch (rotation) {
+        case 1:  // the page's top edge along the right edge of the screen
+            u0 = FZScreen::kWidth - 1, ux = 0, uy = -1, v0 = 0, vx = 1, vy = 0;
+            break;
+        case 2:  // upside down
+            u0 = FZScreen::kWidth - 1, ux = -1, uy = 0, v0 = FZScreen::kHeight - 1, vx = 0, vy = -1;
+            break;
+        case 3:  // the page's top edge along the left edge of the screen
+            u0 = 0, ux = 0, uy = 1, v0 = FZScreen::kHeight - 1, vx = -1, vy = 0;
+            break;
+    }
+    for (int y = 0; y < pageH; y++) {
+        const unsigned char* row = page ? page + (size_t)y * pageW : nullptr;
+        int u = u0 + y * uy, v = v0 + y * vy;
+        for (int x = 0; x < pageW; x++, u += ux, v += vx) image[swizzledOffset(u, v)] = row ? row[x] : 0;
+    }
+}
+
+int rowsOf(int height) {
+    return height > 0 ? height : 1;
+}
+
+}  // namespace
+
+PGTextSettings PGTextSettings::fromPreferences() {
+    const PGUser::Options& o = PGUser::options;
+    PGTextSettings s;
+    s.font = o.txtFont;
+    s.fontCodepage = o.txtFontCodepage;
+    s.size = o.txtSize;
+    s.linesGap = o.linesGap;
+    s.borders = o.borders;
+    s.justify = o.txtJustify;
+    return s;
+}
+
+bool PGTextSettings::operator==(const PGTextSettings& other) const {
+    return font == other.font && fontCodepage == other.fontCodepage && size == other.size &&
+           linesGap == other.linesGap && borders == other.borders && justify == other.justify;
+}
+
+PGTextPage::PGTextPage() : layout_(nullptr), settings_{"", "", 0, 0, 0, true}, rotation_(0), dirty_(false), inImage_(false) {}
+
+PGTextPage::~PGTextPage() {
+    if (imageHolder == this) imageHolder = nullptr;
+}
+
+void PGTextPage::apply(const PGTextSettings& s) {
+    settings_ = s;
+    // The border goes first so that the re-layout of the font call already breaks the top
+    // paragraph for the new width. The lines gap belongs to the format, which the font call
+    // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
+    layout_.border = s.borders;
+    layout_.justify = s.justify;
+    std::string codepage = s.fontCodepage;
+    std::string font = s.font;
+    // What a chosen font lacks comes from the built-in one.
+    layout_.setFallbackFont(res_txtfont, size_res_txtfont);
+    if (font == PGUser::kBuiltinFont || layout_.setFontFile(&font[0], s.size, &codepage[0]) != 0)
+        layout_.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, s.size, &codepage[0]);
+    layout_.setLinesGap(s.linesGap);
+}
+
+bool PGTextPage::followPreferences() {
+    PGTextSettings now = PGTextSettings::fromPreferences();
+    if (now == settings_) return false;
+    apply(now);
+    dirty_ = true;
+    return true;
+}
+
+void PGTextPage::resize(int width, int height) {
+    LSize size{width, height};
+    layout_.setSize(size);
+}
+
+bool PGTextPage::setRotation(int r) {
+    if (r == rotation_) return false;
+    dirty_ = true;
+    rotation_ = r < 0 ? 3 : r > 3 ? 0 : r;
+    if (rotation_ == 1 || rotation_ == 3)
+        resize(FZScreen::kHeight, FZScreen::kWidth);
+    else
+        resize(FZScreen::kWidth, FZScreen::kHeight);
+    return true;
+}
+
+void PGTextPage::setPosition(int position) {
+    layout_.setPosition(position);
+    dirty_ = true;
+}
+
+bool PGTextPage::pan(int y) {
+    if (y >= -kPanDeadZone && y <= kPanDeadZone) return false;
+    if (y < 0)
+        layout_.prevLine();
+    else
+        layout_.nextLine();
+    dirty_ = true;
+    return true;
+}
+
+void PGTextPage::screenUp() {
+    layout_.prevPage();
+    dirty_ = true;
+}
+
+void PGTextPage::screenDown() {
+    layout_.nextPage();
+    dirty_ = true;
+}
+
+void PGTextPage::tenScreensUp() {
+    for (int i = 0; i < kScreensAtATime; i++) screenUp();
+}
+
+void PGTextPage::tenScreensDown() {
+    for (int i = 0; i < kScreensAtATime; i++) screenDown();
+}
+
+void PGTextPage::zoomIn() {
+    layout_.zoomIn();
+    dirty_ = true;
+}
+
+void PGTextPage::zoomOut() {
+    layout_.zoomOut();
+    dirty_ = true;
+}
+
+void PGTextPage::toEnd() {
+    // From the last line up, line by line, while the screen still ends with it.
+    layout_.setPosition(layout_.length);
+    for (int i = 0; i < layout_.size.height; ++i) {
+        int paragraph = layout_.topParagraph, line = layout_.topLine;
+        layout_.prevLine();
+        if (layout_.topParagraph == paragraph && layout_.topLine == line) break;
+        if (!showsEnd()) {
+            layout_.topParagraph = paragraph;
+            layout_.topLine = line;
+            break;
+        }
+    }
+    dirty_ = true;
+}
+
+// Walks the lines from the top as the drawing does, which draws a line whose baseline is above
+// the progress bar.
+bool PGTextPage::showsEnd() {
+    if (layout_.topParagraph < 0 || layout_.topParagraph >= (int)layout_.paragraphs.size()) return true;
+    int topParagraph = layout_.topParagraph, topLine = layout_.topLine;
+    const long long limit = layout_.size.height - kProgressRows;
+    long long y = rowsOf(lineHeight());
+    bool end = false;
+    for (;;) {
+        int paragraph = layout_.topParagraph, line = layout_.topLine;
+        layout_.nextLine();
+        if (layout_.topParagraph == paragraph && layout_.topLine == line) {
+            end = true;
+            break;
+        }
+        y += rowsOf(lineHeight());
+        if (y >= limit) break;
+    }
+    layout_.topParagraph = topParagraph;
+    layout_.topLine = topLine;
+    return end;
+}
+
+int PGTextPage::lineHeight() {
+    LTextLines& lines = layout_.paragraphs[layout_.topParagraph].lines;
+    if (layout_.topLine < 0 || layout_.topLine >= (int)lines.size()) return 1;
+    return lines[layout_.topLine].height;
+}
+
+bool PGTextPage::drawIfDirty() {
+    FZScreen::setSpeed(kDrawSpeed);
+    if (!dirty_) return false;
+    layout_.draw();
+    dirty_ = false;
+    inImage_ = false;
+    return true;
+}
+
+void PGTextPage::show(PGLayer& toolkit) {
+    bool upright = rotation_ == 0 || rotation_ == 2;
+    int pageW = upright ? FZScreen::kWidth : FZScreen::kHeight;
+    int pageH = upright ? FZScreen::kHeight : FZScreen::kWidth;
+
+    if (!pImage) pImage = FZImage::createEmpty(kImageSide, kImageSide, 256, FZImage::indexed8);
+    // Made once, while the image is still blank: creating it swizzles the image, which from
+    // then on is written in swizzled order already and never swizzled again.
+    if (pImage && !pTexture) {
+        pTexture = FZTexture::createFromImage(pImage, false);
+        if (pTexture) {
+            pTexture->texEnv(GU_TFX_MODULATE);
+            pTexture->filter(GU_NEAREST, GU_NEAREST);
+        }
+    }
+    if (!pTexture) {
+        // Without memory for the page image the background is all that can be shown.
+        FZScreen::clear((unsigned)PGUser::options.txtBGColor & 0xffffff, 1);
+        FZScreen::setSpeed(PGUser::options.pspSpeed);
+        return;
+    }
+    if (!inImage_ || imageHolder != this) {
+        const unsigned char* page = layout_.pixels;
+        // A page the layout could not allocate, or of another size, shows as background.
+        if (!page || layout_.size.width != pageW || layout_.size.height != pageH) page = nullptr;
+        copyPageToImage(page, rotation_, pageW, pageH);
+        imageHolder = this;
+        inImage_ = true;
+    }
+
+    PGUser::Options& o = PGUser::options;
+    FZScreen::clear((unsigned)o.txtBGColor & 0xffffff, 1);
+    FZScreen::color(0xffffffff);
+    FZScreen::enable(GU_TEXTURE_2D);
+    FZScreen::enable(GU_BLEND);
+    FZScreen::blendFunc(GU_ADD, GU_SRC_ALPHA, GU_ONE_MINUS_SRC_ALPHA);
+    pTexture->bindForDisplay();
+    FZScreen::ambientColor(0xff000000 | ((unsigned)o.txtFGColor & 0xffffff));
+    toolkit.drawImage(0, 0, kImageSide, kImageSide, 0, 0);
+    FZScreen::matricesFor2D(0);
+    FZScreen::setSpeed(o.pspSpeed);
+}

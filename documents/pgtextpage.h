@@ -1,0 +1,97 @@
+// A page of laid-out text on the screen: the layout with the text settings it was laid out with,
+// its 8-bit page image, the rotation, paging by lines and screens, and drawing to the screen
+// tinted with the text colours and turned in software. The text view holds one for its text;
+// the PDF view holds one while it reflows a page.
+#ifndef PAGREL_DOCUMENTS_PGTEXTPAGE_H
+#define PAGREL_DOCUMENTS_PGTEXTPAGE_H
+
+#include <string>
+
+#include "textlayout.h"
+
+class PGLayer;
+
+// The text preferences a page is laid out with.
+struct PGTextSettings {
+    std::string font;  // "pagrel:builtin", or the path of a font file
+    std::string fontCodepage;
+    int size;
+    int linesGap;
+    int borders;
+    bool justify;
+
+    static PGTextSettings fromPreferences();
+    bool operator==(const PGTextSettings& other) const;
+    bool operator!=(const PGTextSettings& other) const { return !(*this == other); }
+};
+
+class PGTextPage {
+public:
+    PGTextPage();
+    ~PGTextPage();
+
+    // Lays the text out with `settings`: the border, the font (a font file that cannot be
+    // loaded falls back to the built-in font) at the size, then the lines gap, which belongs to
+    // the font's format. The layout keeps its top line.
+    void apply(const PGTextSettings& settings);
+    const PGTextSettings& settings() const { return settings_; }
+    // Lays the text out again when the preferences moved from what it was laid out with; false
+    // when they did not.
+    bool followPreferences();
+
+    // The layout's size: the screen's, turned by the rotation.
+    void resize(int width, int height);
+    LTextLayout& layout() { return layout_; }
+    const LTextLayout& layout() const { return layout_; }
+
+    // Quarter turns, 0..3; setRotation wraps one step past either end round to the other and
+    // lays the text out for the turned width. False when the rotation stays.
+    int rotation() const { return rotation_; }
+    bool setRotation(int rotation);
+
+    // The reading position: the offset of the top line's first unit.
+    int position() { return layout_.position(); }
+    void setPosition(int position);
+    // A line up or down for a nub reading beyond the dead zone; false within it.
+    bool pan(int y);
+    void screenUp();
+    void screenDown();
+    // Ten screens at a time.
+    void tenScreensUp();
+    void tenScreensDown();
+    // The last screen of the text: the one that ends with its last line.
+    void toEnd();
+    // Whether the screen shows the text's last line.
+    bool showsEnd();
+    // A step of the font size, re-laid out around the top line.
+    void zoomIn();
+    void zoomOut();
+
+    // The page is drawn anew at the next frame.
+    void markDirty() { dirty_ = true; }
+    bool dirty() const { return dirty_; }
+    // A frame in two halves: the page drawn into the layout's buffer when it changed (true
+    // then: a newly drawn page), at the drawing speed; then the page on the screen with the
+    // layer's toolkit, and the speed back to the preference.
+    bool drawIfDirty();
+    void show(PGLayer& toolkit);
+    // Pixels written into the layout's buffer from outside stand for a page the layout drew.
+    void forgetImage() { inImage_ = false; }
+
+private:
+    PGTextPage(const PGTextPage&) = delete;
+    PGTextPage& operator=(const PGTextPage&) = delete;
+
+    // The top line's height in rows of pixels.
+    int lineHeight();
+
+    LTextLayout layout_;
+    PGTextSettings settings_;
+    int rotation_;
+    bool dirty_;
+    // The page image (shared by the text pages) holds this page as the layout drew it last; a
+    // frame that finds it so leaves the image alone.
+    bool inImage_;
+};
+
+#endif
