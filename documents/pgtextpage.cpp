@@ -86,15 +86,17 @@ PGTextSettings PGTextSettings::fromPreferences() {
     s.linesGap = o.linesGap;
     s.borders = o.borders;
     s.justify = o.txtJustify;
+    s.hyphenation = o.txtHyphenation;
     return s;
 }
 
 bool PGTextSettings::operator==(const PGTextSettings& other) const {
     return font == other.font && fontCodepage == other.fontCodepage && size == other.size &&
-           linesGap == other.linesGap && borders == other.borders && justify == other.justify;
+           linesGap == other.linesGap && borders == other.borders && justify == other.justify &&
+           hyphenation == other.hyphenation;
 }
 
-PGTextPage::PGTextPage() : layout_(nullptr), settings_{"", "", 0, 0, 0, true}, rotation_(0), dirty_(false), inImage_(false) {}
+PGTextPage::PGTextPage() : layout_(nullptr), settings_{"", "", 0, 0, 0, true, "auto"}, rotation_(0), dirty_(false), inImage_(false) {}
 
 PGTextPage::~PGTextPage() {
     if (imageHolder == this) imageHolder = nullptr;
@@ -107,6 +109,7 @@ void PGTextPage::apply(const PGTextSettings& s) {
     // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
     layout_.border = s.borders;
     layout_.justify = s.justify;
+    layout_.setHyphenation(s.hyphenation.c_str());
     std::string codepage = s.fontCodepage;
     std::string font = s.font;
     // What a chosen font lacks comes from the built-in one.

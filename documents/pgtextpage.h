@@ -19,6 +19,7 @@ struct PGTextSettings {
     int linesGap;
     int borders;
     bool justify;
+    std::string hyphenation;  // "auto", "off" or a dictionary's code
 
     static PGTextSettings fromPreferences();
     bool operator==(const PGTextSettings& other) const;

@@ -55,6 +55,7 @@ const OptionKey kOptions[] = {
     flagKey("pdfInvertColors", &PGUser::Options::pdfInvertColors),
     numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
     textKey("lastFolder", &PGUser::Options::lastFolder),
+    textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
 };
 
 // False when the file found at load may not be replaced (a folder or FIFO of that name, an
@@ -226,6 +227,7 @@ void PGUser::setDefaultOptions() {
     options.linesGap = 0;
     options.borders = 10;
     options.lastFolder = FZScreen::basePath();
+    options.txtHyphenation = "auto";
 }
 
 void PGUser::load() {
