@@ -21,6 +21,9 @@
 #include "pgversion.h"
 
 PSP_MODULE_INFO("Pagrel", 0, PAGREL_VERSION_MAJOR, PAGREL_VERSION_MINOR);
+// Several times the deepest the tests reach (about 30 KiB on MIPS, 43 KiB on x86-64), for what
+// real documents nest; the stand-in runs the main thread on exactly this.
+PSP_MAIN_THREAD_STACK_SIZE_KB(256);
 
 namespace {
 

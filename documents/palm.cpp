@@ -158,8 +158,13 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
     char* text = static_cast<char*>(malloc(room + 1));
     if (!text) return nullptr;
 
-    unsigned char raw[kPalmRecordBytes];
-    unsigned char decoded[kPalmRecordBytes];
+    // A record as it is stored and as it is decoded: together too large for a thread's stack.
+    unsigned char* raw = static_cast<unsigned char*>(malloc(2 * (size_t)kPalmRecordBytes));
+    if (!raw) {
+        free(text);
+        return nullptr;
+    }
+    unsigned char* decoded = raw + kPalmRecordBytes;
     size_t filled = 0;
     // How long the file is at least: as far as the record list, record 0's header and the
     // records read so far reach.
@@ -171,6 +176,7 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
         // A malformed record ends the text: what it decoded before the fault is still shown.
         bool intact = true;
         if (!readRecord(f, i, book.records, raw, start, rawLength, intact)) {
+            free(raw);
             free(text);
             return nullptr;
         }
@@ -190,6 +196,7 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
         filled += count;
         if (!intact) break;
     }
+    free(raw);
     textLength = fitText(text, room, filled, most, dataEnd, book.compression);
     return text;
 }

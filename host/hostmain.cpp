@@ -19,10 +19,21 @@
 
 #include "heaplimit.h"
 #include "hostinternal.h"
+#include "threadstack.h"
 
 int pagrel_module_main(int argc, char** argv);
+// Declared by PSP_MAIN_THREAD_STACK_SIZE_KB beside the module information, if at all.
+extern const int pagrel_main_thread_stack_kib __attribute__((weak));
 
 namespace {
+
+constexpr int kUndeclaredMainStackKiB = 256;
+
+struct MainThread {
+    int argc;
+    char** argv;
+    int status;
+};
 
 std::string absolutePath(const std::string& path, const std::string& cwd) {
     if (path.empty() || path[0] == '/') return path;
@@ -109,7 +120,14 @@ int main(int argc, char** argv) {
     if (args.empty()) args.push_back(nullptr);
     args[0] = const_cast<char*>(programPath.c_str());
     args.push_back(nullptr);
-    int status = pagrel_module_main(argc > 0 ? argc : 1, args.data());
+    MainThread program{argc > 0 ? argc : 1, args.data(), 0};
+    int kib = &pagrel_main_thread_stack_kib ? pagrel_main_thread_stack_kib : kUndeclaredMainStackKiB;
+    host::runOnDeclaredStack("main", static_cast<size_t>(kib) * 1024,
+                             [](void* p) {
+                                 MainThread* program = static_cast<MainThread*>(p);
+                                 program->status = pagrel_module_main(program->argc, program->argv);
+                             },
+                             &program);
     host::endSession();
-    return status;
+    return program.status;
 }
