@@ -64,7 +64,8 @@ shared_bytes=0
 shared_names=""
 for name in $("$triplet-readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     case "$name" in ld.so.*|libc.so.*|libm.so.*|libpthread.so.*|libdl.so.*|librt.so.*|libSDL2-*) continue ;; esac
-    file="$(find "$root/usr/lib/$triplet" "$root/lib/$triplet" -name "$name" | head -1)"
+    # libunibreak is one that Debian keeps in /usr/lib itself.
+    file="$(find "$root/usr/lib/$triplet" "$root/lib/$triplet" "$root/usr/lib" -maxdepth 1 -name "$name" | head -1)"
     "$triplet-strip" -o "$build/shared-part" "$file"
     shared_bytes=$((shared_bytes + $(wc -c < "$build/shared-part")))
     shared_names="$shared_names $name"

@@ -12,8 +12,10 @@ const unsigned short kSpace = 32;
 const unsigned short kHyphen = '-';
 const unsigned short kSoftHyphen = 0x00AD;
 const unsigned short kNoBreakSpace = 0x00A0;
-// A line holds at most this many units (a line of zero-width units is cut there).
-const int kMostLineUnits = 1024;
+// A line holds at most this many units (a line of zero-width units is cut there): the break
+// finder's arrays live on the handheld's small stacks. The narrowest letters of the smallest
+// size fill a line of the screen with fewer.
+const int kMostLineUnits = 256;
 // Words are looked at this far around the break for hyphenation.
 const int kLongestWord = 64;
 

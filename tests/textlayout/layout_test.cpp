@@ -598,9 +598,10 @@ TEST_F(Paging, WildBordersNeitherWrapLineWidthsNorReachThePage) {
         layout.border = border;
         LSize page{480, 272};
         layout.setSize(page);
-        // A line wider than the whole paragraph holds it all; no width may wrap to below zero.
+        // A line wider than the whole paragraph holds as many units as a line can (256 of its
+        // 880); no width may wrap to below zero, which would put one unit on each line.
         if (border < 0) {
-            EXPECT_EQ(layout.paragraphs[0].lines.size(), 1u) << "border " << border;
+            EXPECT_EQ(layout.paragraphs[0].lines.size(), 4u) << "border " << border;
         }
         layout.nextPage();
         layout.prevPage();
