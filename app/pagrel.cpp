@@ -13,6 +13,7 @@
 #include "pgdocument.h"
 #include "pgdocumentfactory.h"
 #include "pgfilechooser.h"
+#include "pgfilereplace.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
 #include "pgmainmenu.h"
@@ -62,9 +63,10 @@ void storeColor(int command) {
     if (command == PG_CMD_SET_TXT_FG_COLOR) PGUser::options.txtFGColor = color;
     if (command == PG_CMD_SET_TXT_BG_COLOR) PGUser::options.txtBGColor = color;
     if (command == PG_CMD_SET_PDF_BG_COLOR) PGUser::options.pdfBGColor = color;
-    PGUser::save();
+    bool saved = PGUser::save();
     rebuildMainMenu();
     layers.pop();
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
 }
 
 void invokeColorChooser(int command) {
@@ -93,8 +95,9 @@ void setFont() {
     }
     layers.pop();
     PGUser::options.txtFont = path;
-    PGUser::save();
+    bool saved = PGUser::save();
     rebuildMainMenu();
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
 }
 
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
                 "pagrel: PAGREL_HEADLESS=1 runs without a window, so it needs an input script: PAGREL_INPUT=FILE.\n"
                 "  One step per line: \"N [BUTTON...] [nub=X,Y]\" holds buttons for N samples (up down left right\n"
                 "  cross circle square triangle ltrigger rtrigger start select home hold note), \"snap FILE.png\"\n"
-                "  writes the screen, \"suspend\", \"exit\"; the README describes them. For example:\n"
+                "  writes the screen, \"type TEXT\" types on the on-screen keyboard, \"suspend\", \"exit\"; the\n"
+                "  README describes them. For example:\n"
                 "    printf '1\\n1 cross\\n1\\nsnap /tmp/logo.png\\n' > /tmp/script\n"
                 "    PAGREL_HEADLESS=1 PAGREL_INPUT=/tmp/script %s\n"
                 "  ./scripts/demo.sh runs a scripted tour and writes its snapshots.\n",

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
-# bookmarkxml, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds build-fuzz with
-# clang on first use.
+# bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds
+# build-fuzz with clang on first use.
 # New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
 # and regression inputs in fuzz/corpus/TARGET are read, never written.
 set -e
