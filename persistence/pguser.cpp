@@ -55,6 +55,7 @@ const OptionKey kOptions[] = {
     flagKey("pdfInvertColors", &PGUser::Options::pdfInvertColors),
     numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
     textKey("lastFolder", &PGUser::Options::lastFolder),
+    textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
     numberKey("pdfOpeningZoom", &PGUser::Options::pdfOpeningZoom),
     flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
 };
@@ -235,6 +236,7 @@ void PGUser::setDefaultOptions() {
     options.linesGap = 0;
     options.borders = 10;
     options.lastFolder = FZScreen::basePath();
+    options.txtHyphenation = "auto";
     options.pdfOpeningZoom = kOpenFitTextWidth;
     options.pdfContinuous = true;
 }

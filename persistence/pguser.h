@@ -29,6 +29,8 @@ public:
         int linesGap;
         int borders;
         std::string lastFolder;
+        // "auto" (the document's language, else its letters'), "off", or a dictionary's code.
+        std::string txtHyphenation;
         // What a PDF without a last view opens at: one of OpeningZoom.
         int pdfOpeningZoom;
         // Screen down at the bottom of a PDF page goes on to the top of the next, screen up at
