@@ -18,7 +18,9 @@ struct PDFEngine;
 // once out of its fz_try. A watch made at the start of a call checks in its fz_catch blocks,
 // where MuPDF's own error stack is already unwound, after what the block releases: the error
 // caught is MuPDF's out-of-memory, or the pool refused memory since the watch began (MuPDF
-// reports some refusals as other errors after it tried again). A watch of an engine also sees
+// reports some refusals as other errors after it tried again); not when all it asked for was a
+// request larger than the whole budget, which stays the page's error (see pgpdfpool.h). A watch
+// of an engine also sees
 // a call that went through after MuPDF caught an out-of-memory of its own, or after the pool
 // refused a request for good, and went on with less (a font or a picture left out of the page).
 class PDFMemoryWatch {
@@ -33,6 +35,7 @@ public:
 private:
     const PDFEngine* engine;
     unsigned long before;
+    unsigned long impossibleBefore;
     unsigned long finalBefore;
     unsigned long errorsBefore;
 };
@@ -70,6 +73,17 @@ struct PDFEngine {
     // pool still records; safe on a half-open engine and when called twice.
     void close();
 
+    // Brings an engine whose heap passed kEngineHeapTarget down to two thirds of it, so that the
+    // next steps do not trim again at once: the rendered glyphs go first (they hold on to their
+    // fonts, which the store alone could not free), then the store's items, least recently used
+    // first, until the store has nothing more to give; then, for a PDF still above, the objects
+    // the document parsed and cached. MuPDF keeps every object it read, and every object of an
+    // object stream it read one from, which the store does not count: paging through a big
+    // manual would pile them up. They are read again from the file when next needed. Only
+    // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
+    // across it.
+    void trim();
+
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
     // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.
     void layOut(bool quarterTurn, float em);
@@ -103,6 +117,9 @@ struct PDFEngine {
     // repair.
     char latestError[256];
     char repairReason[256];
+    // The errors MuPDF raised so far, also those it recovered from on its own: a page whose run
+    // raised some and drew nothing is a damaged page.
+    unsigned errorCount;
     // Out-of-memory errors MuPDF raised, also those it caught itself.
     unsigned long memoryErrors;
 
@@ -114,6 +131,7 @@ private:
     Outcome openPdf();
     Outcome openOther();
     bool readPdfFile();
+    bool readWholeObjects();
     bool checkPdfDocument(pdf_obj*& info, bool& passwordRefused);
     bool rebuildPageTree();
     void printRepairNotice(const char* problem) const;

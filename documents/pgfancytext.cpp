@@ -164,6 +164,13 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     int count = 0;
     unsigned short* units = decodeTextInPlace(buffer, length, PGUser::options.txtTextCodepage.c_str(), count);
     if (!units) throw std::bad_alloc();
+    // The language the markup declares chooses the hyphenation.
+    try {
+        page.layout().setLanguage(markupLanguage(units, count).c_str());
+    } catch (...) {
+        free(units);
+        throw;
+    }
     int reduced = 0;
     unsigned short* text = reduceMarkup(units, count, reduced);
     free(units);

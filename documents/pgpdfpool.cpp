@@ -82,6 +82,11 @@ bool overBudget(size_t more, size_t less) {
 }
 
 unsigned long refusals = 0;
+// Requests larger than the whole budget, which no memory freed could meet: a demand of the
+// document at this size (a picture of absurd size, an entry that inflates to gigabytes), not the
+// heap running short.
+unsigned long impossibleRequests = 0;
+bool lastRefusalImpossible = false;
 // MuPDF asks again for a request the pool refused once its store gave back what it could; a
 // refused request it does not ask again for was the last word, and what needed it went without.
 bool lastRefusalOpen = false;
@@ -92,6 +97,17 @@ void* refused(size_t size) {
     ++refusals;
     lastRefusalOpen = true;
     lastRefusedSize = size;
+    lastRefusalImpossible = false;
+    return nullptr;
+}
+
+bool impossible(size_t size) {
+    return tooLarge(size) || size > kPoolBudget;
+}
+
+void* refusedForGood() {
+    ++impossibleRequests;
+    lastRefusalImpossible = true;
     return nullptr;
 }
 
@@ -124,7 +140,9 @@ int PGPoolTable::operator[](void* block) const {
 
 void* pgmalloc(void*, size_t size) {
     settleRefusal(size);
-    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return refused(size);
+    if (allocationRefused()) return refused(size);
+    if (impossible(size)) return refusedForGood();
+    if (overBudget(size, 0)) return refused(size);
     Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
     return h ? recorded(h, size) : refused(size);
 }
@@ -137,7 +155,8 @@ void* pgrealloc(void*, void* block, size_t size) {
     }
     if (!block) return pgmalloc(nullptr, size);
     settleRefusal(size);
-    if (allocationRefused() || tooLarge(size)) return refused(size);
+    if (allocationRefused()) return refused(size);
+    if (impossible(size)) return refusedForGood();
     Header* h = headerOf(block);
     bool live = h->generation == generation;
     if (overBudget(size, live ? h->size : 0)) return refused(size);
@@ -173,6 +192,14 @@ void pgfree_all() {
 
 unsigned long pgpool_refusals() {
     return refusals;
+}
+
+unsigned long pgpool_impossible_requests() {
+    return impossibleRequests;
+}
+
+bool pgpool_last_refusal_impossible() {
+    return lastRefusalImpossible;
 }
 
 unsigned long pgpool_final_refusals() {

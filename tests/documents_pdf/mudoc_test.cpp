@@ -2,7 +2,6 @@
 // books and pictures fitted to its height, and the broken variants of each.
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <string.h>
 
 #include <map>
 #include <string>
@@ -37,6 +36,10 @@ protected:
     void SetUp() override {
         setUpToolkit();
         PGUser::options.pdfBGColor = int(kBackground);
+        // As a user.xml written before these options has them: documents open at 100 % and
+        // screen moves stay on their page. Tests of the options set them.
+        PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
+        PGUser::options.pdfContinuous = false;
     }
     void TearDown() override {
         if (view) view->release();
@@ -252,15 +255,20 @@ TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
     EXPECT_FALSE(PGPDFProbe::pageError(view));
 }
 
-TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemoryEndsOnTheErrorScreen) {
+// A picture that asks for more than the engine's whole budget is the page's error, not the heap
+// running out: no memory given back could meet it.
+TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemorySaysSo) {
     // 3,000 x 3,000 pixels decode to 27 MB, more than the engine may hold.
-    std::string path = writeFixture("huge.png", pngPicture(3000, 3000, 0x00ff00));
-    alloc_allocs.resetPeak();
-    EXPECT_EQ(nullptr, PGDocumentFactory::create(path));
-    EXPECT_STREQ("Error: not enough memory", PGDocumentFactory::openFailure());
+    ASSERT_TRUE(open("huge.png", pngPicture(3000, 3000, 0x00ff00)));
+    // The red error band across the middle, over the background.
+    unsigned band = pixel(20, 140);
+    EXPECT_GT(band & 0xff, 0xc0u) << std::hex << band;
+    EXPECT_LT((band >> 16) & 0xff, 0x80u) << std::hex << band;
+    EXPECT_EQ(pixel(20, 20), kBackground);
     EXPECT_LE(alloc_allocs.peakBytes(), kPoolBudget);
-    EXPECT_TRUE(alloc_allocs.empty());
-    // The next document shows its picture.
+    view->release();
+    view = nullptr;
+    // The next document starts without the band.
     ASSERT_TRUE(open("small.png", pngPicture(30, 40, 0x00ff00)));
     EXPECT_EQ(pixel(240, 200), 0x00ff00u);
 }
@@ -362,8 +370,9 @@ TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything)
             view->release();
             view = nullptr;
         }
-        // Only what asks for more than the engine's budget runs out of memory.
-        EXPECT_EQ(strcmp(c.name, "bomb.cbz") == 0, gaveUp);
+        // None runs out of memory: the bomb's entry asks for more than the whole budget at once,
+        // which is the page's error.
+        EXPECT_FALSE(gaveUp);
         EXPECT_TRUE(alloc_allocs.empty());
     }
 }
