@@ -54,16 +54,28 @@ void LTextLayout::dropText() {
 }
 
 void LTextLayout::setText(char* data, int len, char* encoding) {
-    dropText();
-    int count = 0;
-    unsigned short* units = decodeText(data, len, encoding ? encoding : "UTF-8", count);
-    useText(units, count);
+    LDecoding how;
+    how.preference = encoding;
+    setText(data, len, how);
 }
 
 void LTextLayout::takeText(char* bytes, int len, char* encoding) {
+    LDecoding how;
+    how.preference = encoding;
+    takeText(bytes, len, how);
+}
+
+void LTextLayout::setText(const char* data, int len, LDecoding& how) {
     dropText();
     int count = 0;
-    unsigned short* units = decodeTextInPlace(bytes, len, encoding ? encoding : "UTF-8", count);
+    unsigned short* units = decodeText(data, len, how, count);
+    useText(units, count);
+}
+
+void LTextLayout::takeText(char* bytes, int len, LDecoding& how) {
+    dropText();
+    int count = 0;
+    unsigned short* units = decodeTextInPlace(bytes, len, how, count);
     useText(units, count);
 }
 

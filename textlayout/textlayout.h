@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "textdecoding.h"
+
 // Where glyphs may land: the page buffer, its row count and the row of the baseline being
 // drawn. Pen columns are counted from the start of the baseline row, so a pen left of the
 // page or past a row's end is recognised as such instead of wrapping onto a neighbour row.
@@ -296,22 +298,9 @@ bool isNormalizationStable(unsigned unit);
 // other half becoming U+FFFD; returns the new count, never more than `count`.
 int normalizeInPlace(unsigned short* units, int count);
 
-// Whether decoded units look like text: fewer than 15 percent "other" in the first 1024.
-bool isValid(unsigned short* text, int count);
-
-// Document bytes as UTF-16 units: a new 16-byte aligned buffer of `count` units and a 0, or
-// null when memory runs out. A byte-order mark (dropped), a chosen UTF-16LE, the byte order of
-// UTF-16 text, pure ASCII and valid UTF-8 settle the encoding; otherwise the detector's answer, then
-// `encoding` and its fallbacks are tried, each kept only when it looks right, up to UTF-16LE,
-// which is always kept. On little evidence the detector comes just before UTF-16LE. The units
-// are held to the bytes' number: should an encoding make more units than bytes, the text ends
-// where they would outnumber them.
+// Document bytes as UTF-16 units, with `encoding` as the reader's preference (see decodeText
+// of textdecoding.h, which says how the encoding is settled).
 unsigned short* decodeText(const char* data, int len, const char* encoding, int& count);
-
-// As decodeText, in the heap block `bytes` (of `len` bytes, such as readUpTo gives), which it
-// takes: the block grows to hold the units beside the bytes, they are decoded into it from
-// its start, and it shrinks to the units, so that the bytes and the text are never held in two
-// blocks at once. Null, the block freed, when memory runs out.
 unsigned short* decodeTextInPlace(char* bytes, int len, const char* encoding, int& count);
 
 // Texts are read up to this many bytes (4 MiB); the rest of a file is ignored.
@@ -342,6 +331,9 @@ public:
     void setText(char* data, int len, char* encoding);
     // As setText, decoding in the heap block `bytes` (see decodeTextInPlace), which it takes.
     void takeText(char* bytes, int len, char* encoding);
+    // Both, read as `how` asks and telling how they were read (textdecoding.h).
+    void setText(const char* data, int len, LDecoding& how);
+    void takeText(char* bytes, int len, LDecoding& how);
     void setFile(char* path, char* encoding);
     int setFontFile(char* path, int pixelSize, char* codepage);
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);
