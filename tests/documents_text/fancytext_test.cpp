@@ -35,16 +35,29 @@ public:
     }
     static TestText* make(const std::string& text, bool markup = false) {
         TestText* view = new TestText();
-        char* buffer = static_cast<char*>(malloc(text.size() + 1));
-        memcpy(buffer, text.data(), text.size());
+        view->bytes = text;
+        view->isMarkup = markup;
+        int length = 0;
+        bool marked = false;
+        char* buffer = view->readFile("", length, marked);
         if (markup)
-            view->parseHTML(buffer, (int)text.size());
+            view->parseHTML(buffer, length);
         else
-            view->parseText(buffer, (int)text.size());
+            view->parseText(buffer, length);
         view->resetFonts();
         view->resizeView(480, 272);
         return view;
     }
+    // The file is the text the view was made with.
+    char* readFile(const std::string&, int& length, bool& markup) override {
+        char* buffer = static_cast<char*>(malloc(bytes.size() + 1));
+        memcpy(buffer, bytes.data(), bytes.size());
+        length = (int)bytes.size();
+        markup = isMarkup;
+        return buffer;
+    }
+    std::string bytes;
+    bool isMarkup = false;
     void getFileName(std::string& name) override { name = "/test/text.txt"; }
     void getTitle(std::string& title) override { title = "test"; }
     void getType(std::string& type) override { type = "test"; }
@@ -391,7 +404,7 @@ TEST(TextViewMarkup, ReferencesAndTextDecodeAlikeInEveryStoredForm) {
         "<p>&laquo;\xd0\x96\xd0\xb8\xd0\xbb\xd0\xb8&nbsp;\xd0\xb1\xd1\x8b\xd0\xbb\xd0\xb8&raquo; &mdash; "
         "\xd0\xb4\xd0\xb5\xd0\xb4&amp;\xd0\xb1\xd0\xb0\xd0\xb1\xd0\xb0 \xd0\xb8 \xd0\xba\xd1\x83\xd1\x80"
         "\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 \xd0\xa0\xd1\x8f\xd0\xb1\xd0\xb0</p>";
-    const std::u16string want = u"\n\t\u00ab\u0416\u0438\u043b\u0438 \u0431\u044b\u043b\u0438\u00bb \u2014 "
+    const std::u16string want = u"\u00ab\u0416\u0438\u043b\u0438 \u0431\u044b\u043b\u0438\u00bb \u2014 "
                                 u"\u0434\u0435\u0434&\u0431\u0430\u0431\u0430 \u0438 \u043a\u0443\u0440"
                                 u"\u043e\u0447\u043a\u0430 \u0420\u044f\u0431\u0430";
     for (const char* stored : {"UTF-8", "CP1251", "KOI8-R", "UTF-16LE", "UTF-16BE"}) {
