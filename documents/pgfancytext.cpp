@@ -78,6 +78,7 @@ void PGFancyText::parseText(char* buffer, int length) {
     markupText = false;
     LDecoding how;
     chooseEncoding(how, forced);
+    page.layout().linesAreParagraphs = false;
     page.layout().takeText(buffer, length, how);
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
@@ -106,7 +107,8 @@ void PGFancyText::parseHTML(char* buffer, int length) {
         if (text) text[0] = 0xFEFF;
         reduced = 0;
     }
-    // The mark, the reduced units and the terminating 0 unit.
+    // The mark, the reduced units and the terminating 0 unit; each line a paragraph.
+    page.layout().linesAreParagraphs = true;
     page.layout().setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
     free(text);
 }

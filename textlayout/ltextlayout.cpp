@@ -31,7 +31,8 @@ unsigned short* allocateUnits(size_t count) {
 
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
-      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), fallbackData(nullptr),
+      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), linesAreParagraphs(false),
+      shape{true, false}, fallbackData(nullptr),
       fallbackSize(0), keptUnit(nullptr), keptLine(nullptr) {
     if (!library) FT_Init_FreeType(&library);
 }
@@ -91,10 +92,12 @@ void LTextLayout::useText(unsigned short* units, int count) {
 
     unsigned short* end = text + count;
     unsigned short* p = text;
+    shape = linesAreParagraphs ? LLineShape{false, false} : decideLineShape(text, count);
+    if (shape.crLineEnds) endLinesAtCarriageReturns(text, count);
     LTextParagraph cutter;
     paragraphs.begin(text);
     // Without room in the index the text ends with the paragraphs it holds.
-    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p, end);
+    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p, end, shape);
 
     topParagraph = 0;
     topLine = 0;

@@ -197,6 +197,24 @@ private:
     size_t capacity;
 };
 
+// How a plain text's lines make its paragraphs, decided per text from its first lines
+// (paragraphshape.cpp).
+struct LLineShape {
+    // Lines join into paragraphs (a text hard-wrapped at a margin): a paragraph ends at a blank
+    // line, before a line indented deeper than the one above it (unless it continues where the
+    // text after a manual's tag began), and after a line of 160 units or more. Otherwise every
+    // line is a paragraph.
+    bool joined;
+    // Lines end in a carriage return alone (old Mac files).
+    bool crLineEnds;
+};
+LLineShape decideLineShape(const unsigned short* text, int count);
+// Makes every carriage return of the text a line feed, in place.
+void endLinesAtCarriageReturns(unsigned short* text, int count);
+// The columns of blanks, tabs (to the next multiple of eight) and ideographic spaces a line
+// starts with; `units`, when given, receives their number of units.
+int lineIndent(const unsigned short* p, int* units = nullptr);
+
 class LTextParagraph {
 public:
     LTextLines lines;
@@ -205,8 +223,11 @@ public:
     LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0), flowGap(0) {}
 
     // Cuts the paragraph that starts at `p`; `end`, where the text's terminating 0 stands, lets
-    // the scan look at several units at a time.
-    unsigned short* create(unsigned short* p, const unsigned short* end = nullptr);
+    // the scan look at several units at a time. Lines the shape joins are joined in place: the
+    // next line's indentation becomes zero-width spaces, and a word a line end hyphenated before
+    // a small letter is whole again (the hyphen soft, the line end and indentation joiners).
+    unsigned short* create(unsigned short* p, const unsigned short* end = nullptr,
+                           const LLineShape& shape = LLineShape{true, false});
     // Flows the whole paragraph.
     void flow(int width, LCharFormat* format);
     int getLine(unsigned short* p);
@@ -324,6 +345,11 @@ public:
     int topParagraph;
     int topLine;
     int border;
+
+    // Whether every line of the next text set is a paragraph (markup reduced to paragraphs);
+    // otherwise the text's own lines decide (decideLineShape), as `shape` then tells.
+    bool linesAreParagraphs;
+    LLineShape shape;
 
     explicit LTextLayout(FT_Library library = nullptr);
     ~LTextLayout();

@@ -464,11 +464,20 @@ TEST_F(Paging, SetPositionFindsTheLineHoldingTheOffset) {
 }
 
 TEST_F(Paging, JoinedLineFeedsKeepOffsetsAndPositionsLandOnTheirWords) {
-    // Hard-wrapped lines of 22 units: one paragraph, two source lines to a screen line, whose
-    // lines break at the line feeds as at spaces, so that every screen line starts at a word.
-    std::string s;
-    for (int i = 0; i < 40; i++) s += "line" + std::to_string(10 + i) + " of the wrapped\n";
+    // Words wrapped at 64 columns: one paragraph, whose screen lines (46 units) break at the
+    // line feeds as at spaces, so that every screen line starts at a word.
+    std::string s, line;
+    for (int i = 0; i < 300; i++) {
+        std::string word = "word" + std::to_string(10 + i % 90) + (i % 3 ? "" : "s");
+        if (!line.empty() && line.size() + 1 + word.size() > 64) {
+            s += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    s += line + "\n";
     open(s);
+    ASSERT_TRUE(layout.shape.joined);
     ASSERT_EQ(layout.paragraphs.size(), 1u);
     EXPECT_EQ(layout.length, (int)s.size());  // the last line feed became the terminator
     for (size_t i = 0; i + 1 < s.size(); i++) ASSERT_EQ(layout.text[i], (unsigned char)s[i]) << i;
@@ -701,17 +710,17 @@ TEST(Paragraphs, EveryParagraphIsFoundByNumberAndByOffset) {
         mixed += "\t" + std::string((k >> 16) % 9, 'a') + ((k >> 8) % 4 ? "\n" : "\n\n\n");
     }
     for (const std::string& text : {mixed, std::string(1000, '\n'), std::string("\tone\n\ttwo")}) {
-        // The starts a cut of the same units gives, paragraph after paragraph.
+        LTextLayout layout(nullptr);
+        setText(layout, text, "CP1251");
+        // The starts a cut of the same units in the same shape gives, paragraph after paragraph.
         std::vector<unsigned short> u = units(text);
         std::vector<int> starts;
         unsigned short* end = u.data() + u.size() - 1;
         for (unsigned short* p = u.data(); p <= end && *p != 0;) {
             LTextParagraph cutter;
-            p = cutter.create(p);
+            p = cutter.create(p, nullptr, layout.shape);
             starts.push_back((int)(cutter.text - u.data()));
         }
-        LTextLayout layout(nullptr);
-        setText(layout, text, "CP1251");
         ASSERT_EQ(layout.paragraphs.size(), starts.size());
         // From the end backwards, so that blocks are made out of order.
         for (int i = (int)starts.size() - 1; i >= 0; i--)
