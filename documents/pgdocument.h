@@ -109,6 +109,13 @@ public:
     virtual bool canReflow();
     virtual bool isReflowing();
     virtual int setReflow(bool on);
+    // The page keys' moves: a page on, a page back (setCurrentPage one page on by default).
+    virtual int nextPage();
+    virtual int previousPage();
+    // What the status line says of the place ("Page 3 of 12" by default).
+    virtual void getPageLabel(std::string& label);
+    // A bookmark's label in the bookmarks menu ("Page 3" by default, from its page).
+    virtual void getBookmarkLabel(const PGBookmark& bookmark, std::string& label);
     // Views whose pages are not what a reader counts go to a percentage of the text instead.
     virtual bool goesToPercent();
     // 0..100; setPercent clamps to that range.

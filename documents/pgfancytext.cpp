@@ -4,13 +4,35 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "fzscreen.h"
 #include "pgcommands.h"
+#include "textlabels.h"
 #include "pguser.h"
 
 namespace {
 
 const char* const kNoConverterFormat = "Error: no converter for the text encoding %s";
+// Units of text a frame counts screens in while their number is unknown.
+const int kScreensCountedPerFrame = 8192;
+// A page this few screens from the place is gone to screen by screen while the count is short.
+const int kScreensCountedToGo = 30;
+// The first words of a screen in a bookmark's label.
+const int kBookmarkLabelCharacters = 32;
+
+
+// View data of a text view besides its place: the encoding forced on it (an index into
+// kTextEncodings; absent, the bytes and the preferences decide), and, in marked-up text, the
+// form of the reduction its place counts in (absent: the one of an older Pagrel).
+const char* const kEncodingKey = "textEncoding";
+const char* const kReductionKey = "markupReduction";
+const int kReduction = 2;
+
+int valueOr(const std::map<std::string, int>& position, const char* key, int otherwise) {
+    auto found = position.find(key);
+    return found != position.end() ? found->second : otherwise;
+}
 
 }  // namespace
 
@@ -140,7 +162,14 @@ void PGFancyText::resizeView(int width, int height) {
 }
 
 int PGFancyText::updateContent() {
-    return page.followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
+    if (page.followPreferences()) return PG_CMD_REDRAW;
+    // Screens are counted a slice a frame until their number is known; the status line then
+    // says "Page N of M" rather than a percentage, and Go to position goes to a page.
+    if (!page.screensKnown() && !page.countScreens(kScreensCountedPerFrame)) {
+        buildToolbarMenus();
+        if (toolbarVisible) return PG_CMD_REDRAW;
+    }
+    return PG_CMD_NONE;
 }
 
 int PGFancyText::resume() {
@@ -157,28 +186,86 @@ bool PGFancyText::isPaginated() {
 }
 
 int PGFancyText::getTotalPages() {
-    return (int)page.layout().paragraphs.size();
+    if (page.screensKnown()) return page.screenCount();
+    return std::max(page.estimatedScreens(), getCurrentPage());
 }
 
 int PGFancyText::getCurrentPage() {
-    // An empty text has no paragraph to be on: page 0 of 0.
+    int screen = page.currentScreen();
+    if (screen > 0) return screen;
+    // An empty text has no screen to be on: page 0 of 0.
+    if (page.screensKnown()) return page.screenCount();
+    // Beyond the count so far: as far into the screens as the place is into the text.
     const LTextLayout& layout = page.layout();
-    int count = (int)layout.paragraphs.size();
-    int current = layout.topParagraph + 1;
-    return current > count ? count : current;
+    if (layout.length <= 0) return 1;
+    return 1 + (int)((long long)page.position() * page.estimatedScreens() / layout.length);
 }
 
 int PGFancyText::setCurrentPage(int number) {
-    LTextLayout& layout = page.layout();
-    int last = (int)layout.paragraphs.size() - 1;
-    // Page 0 and below are the first paragraph; counting down from them must not wrap around.
-    int top = number < 1 ? -1 : number - 1;
-    if (top > last) top = last;
-    if (top < 0) top = 0;
-    layout.topParagraph = top;
-    layout.topLine = 0;
-    page.markDirty();
+    if (number <= 1) {
+        page.setPosition(0);
+        return PG_CMD_REDRAW;
+    }
+    if (page.screensKnown()) {
+        page.setPosition(std::max(0, page.screenStart(std::min(number, std::max(page.screenCount(), 1)))));
+        return PG_CMD_REDRAW;
+    }
+    if (page.screenStart(number) < 0) {
+        int current = getCurrentPage();
+        if (number >= page.estimatedScreens()) {
+            // At or past the end as far as can be told yet: the last screen.
+            page.toEnd();
+            return PG_CMD_REDRAW;
+        }
+        if (std::abs(number - current) <= kScreensCountedToGo) {
+            // Near the place, as the screens come: screen by screen from it.
+            for (int i = current; i < number; i++) page.screenDown();
+            for (int i = number; i < current; i++) page.screenUp();
+            return PG_CMD_REDRAW;
+        }
+        page.countThrough(number);
+    }
+    int start = page.screenStart(number);
+    if (start < 0)
+        page.toEnd();
+    else
+        page.setPosition(start);
     return PG_CMD_REDRAW;
+}
+
+int PGFancyText::nextPage() {
+    return screenDown();
+}
+
+int PGFancyText::previousPage() {
+    return screenUp();
+}
+
+void PGFancyText::getPageLabel(std::string& label) {
+    char text[48];
+    if (page.screensKnown())
+        snprintf(text, sizeof text, "Page %d of %d", page.currentScreen(), page.screenCount());
+    else
+        snprintf(text, sizeof text, "%d %%", getPercent());
+    label.assign(text);
+}
+
+void PGFancyText::getBookmarkLabel(const PGBookmark& bookmark, std::string& label) {
+    auto found = bookmark.viewData.find("topLineFirstRun");
+    int place = found != bookmark.viewData.end() ? found->second : 0;
+    if (markupText && bookmark.viewData.find(kReductionKey) == bookmark.viewData.end())
+        place = markup_.fromLegacyOffset(place);
+    const LTextLayout& layout = page.layout();
+    if (place < 0 || place > layout.length) place = 0;
+    char where[24];
+    int screen = page.screenOf(place);
+    if (screen > 0)
+        snprintf(where, sizeof where, "p. %d", screen);
+    else
+        snprintf(where, sizeof where, "%d %%", layout.length > 0 ? (int)((long long)place * 100 / layout.length) : 0);
+    label = where;
+    std::string words = firstWordsAt(layout.text, layout.length, place, kBookmarkLabelCharacters);
+    if (!words.empty()) label += " - " + words;
 }
 
 bool PGFancyText::isZoomable() {
@@ -256,21 +343,6 @@ bool PGFancyText::isBookmarkable() {
     return true;
 }
 
-namespace {
-
-// View data of a text view besides its place: the encoding forced on it (an index into
-// kTextEncodings; absent, the bytes and the preferences decide), and, in marked-up text, the
-// form of the reduction its place counts in (absent: the one of an older Pagrel).
-const char* const kEncodingKey = "textEncoding";
-const char* const kReductionKey = "markupReduction";
-const int kReduction = 2;
-
-int valueOr(const std::map<std::string, int>& position, const char* key, int otherwise) {
-    auto found = position.find(key);
-    return found != position.end() ? found->second : otherwise;
-}
-
-}  // namespace
 
 void PGFancyText::getBookmarkPosition(std::map<std::string, int>& position) {
     position["topLineFirstRun"] = page.position();
@@ -299,7 +371,7 @@ int PGFancyText::setBookmarkPosition(std::map<std::string, int>& position) {
 }
 
 bool PGFancyText::goesToPercent() {
-    return true;
+    return !page.screensKnown();
 }
 
 int PGFancyText::getPercent() {
@@ -311,10 +383,7 @@ int PGFancyText::getPercent() {
 int PGFancyText::setPercent(int percent) {
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
-    LTextLayout& layout = page.layout();
-    layout.setPosition((int)((long long)layout.length * percent / 100));
-    // The paragraph, from its first line.
-    layout.topLine = 0;
-    page.markDirty();
+    // The line holding the unit that far into the text.
+    page.setPosition((int)((long long)page.layout().length * percent / 100));
     return PG_CMD_REDRAW;
 }

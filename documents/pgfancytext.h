@@ -40,7 +40,14 @@ public:
     bool isBookmarkable() override;
     void getBookmarkPosition(std::map<std::string, int>& position) override;
     int setBookmarkPosition(std::map<std::string, int>& position) override;
-    // "Go to position": a percentage of the text, going to the paragraph at that offset.
+    // Pages are screens of the current layout, counted as the view goes ("Page N of M"; a
+    // percentage until M is known); the page keys move by a screen. Bookmarks are labelled with
+    // their page and the first words of their screen.
+    int nextPage() override;
+    int previousPage() override;
+    void getPageLabel(std::string& label) override;
+    void getBookmarkLabel(const PGBookmark& bookmark, std::string& label) override;
+    // "Go to position": a percentage of the text while the screens are being counted.
     bool goesToPercent() override;
     int getPercent() override;
     int setPercent(int percent) override;

@@ -191,19 +191,25 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
     int gap = format->linesGap;
     format->linesGap = flowGap;
     while (next && !(next > until && next - until >= piece)) {
-        int width = flowWidth;
-        if (lines.empty()) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
         LTextLine line;
-        unsigned short* p = line.flow(width, next, format);
+        unsigned short* after = flowLine(flowWidth, next, format, lines.empty(), line);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
             next = nullptr;
             break;
         }
-        while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
-        next = *p != 0 ? p : nullptr;
+        next = after;
     }
     format->linesGap = gap;
+}
+
+unsigned short* LTextParagraph::flowLine(int width, unsigned short* start, LCharFormat* format, bool first,
+                                         LTextLine& line) {
+    if (first) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
+    unsigned short* p = line.flow(width, start, format);
+    if (*start == 0) return nullptr;
+    while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
+    return *p != 0 ? p : nullptr;
 }
 
 int LTextParagraph::getLine(unsigned short* p) {

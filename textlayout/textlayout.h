@@ -241,6 +241,11 @@ public:
     // Whether `lines` reach the end of the paragraph.
     bool complete() const { return next == nullptr; }
 
+    // One line of a paragraph as its flow lays it out, the first one narrower by its indent:
+    // `line` from `start` in `width`, and where the next line starts (null at the paragraph's
+    // end). Paging that must not disturb the flowed paragraphs walks a text with it.
+    static unsigned short* flowLine(int width, unsigned short* start, LCharFormat* format, bool first, LTextLine& line);
+
 private:
     LTextParagraph(const LTextParagraph&) = delete;
     LTextParagraph& operator=(const LTextParagraph&) = delete;
