@@ -14,6 +14,7 @@
 #include "pgfilereplace.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "textdecoding.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ enum OptionKind {
     kSpeed,
     kColor,
     kCodepage,
+    kTextEncoding,  // Auto and the encodings a text may be read in, stepped both ways
     kClearBookmarks,
 };
 
@@ -128,7 +130,7 @@ const OptionRow kOptionRows[] = {
     toggleRow("Display page loading and numbering labels: ", &Options::displayLabels),
     toggleRow("PDF - Invert colors: ", &Options::pdfInvertColors),
     colorRow("PDF - Background color: ", &Options::pdfBGColor, PG_CMD_INVOKE_PDF_BG_COLOR),
-    codepageRow("TEXT - Text encoding: ", &Options::txtTextCodepage),
+    {kTextEncoding, "TEXT - Text encoding: ", nullptr, nullptr, &Options::txtTextCodepage, PG_CMD_NONE, 0, 0},
     codepageRow("TEXT - Font encoding: ", &Options::txtFontCodepage),
     steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, PGUser::kMinLinesGap, PGUser::kMaxLinesGap),
     toggleRow("Autosave position: ", &Options::bAutoSave),
@@ -136,6 +138,14 @@ const OptionRow kOptionRows[] = {
     steppedRow("Plain text - borders: %d pixels", &Options::borders, PGUser::kMinBorders, PGUser::kMaxBorders),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
+
+// The encoding `step` places after (or before) `current` in the list, round at either end; a
+// stored name the list lacks steps to Auto.
+std::string stepTextEncoding(const std::string& current, int step) {
+    int at = textEncodingIndex(current.c_str());
+    if (at < 0) return kTextEncodings[0].name;
+    return kTextEncodings[(at + step + kTextEncodingCount) % kTextEncodingCount].name;
+}
 
 std::string fontFileName(const std::string& font) {
     if (font == PGUser::kBuiltinFont) return "built-in";
@@ -171,6 +181,8 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
     }
     case kCodepage:
         return Item(row.label + o.*row.text, "Toggle", 0);
+    case kTextEncoding:
+        return Item(row.label + o.*row.text, "Change", Item::kSteppedValue);
     case kRestoreDefaults:
     case kClearBookmarks:
         break;
@@ -368,6 +380,10 @@ int PGMainMenu::confirmOption() {
         o.*row.text = nextCodepage(o.*row.text);
         buildOptionMenu();
         return PG_CMD_REDRAW;
+    case kTextEncoding:
+        o.*row.text = stepTextEncoding(o.*row.text, 1);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
     case kClearBookmarks:
         if (!PGBookmarksManager::clear()) return cannotSave();
         popupText = "Bookmarks cleared.";
@@ -393,6 +409,9 @@ bool PGMainMenu::stepOption(int step) {
         if (step > 0 && value > row.high) value = row.high;
         break;
     }
+    case kTextEncoding:
+        o.*row.text = stepTextEncoding(o.*row.text, step);
+        break;
     case kSpeed:
         o.pspSpeed += step;
         if (o.pspSpeed < FZScreen::kSpeedDefault || o.pspSpeed >= FZScreen::kSpeedLevels) {
