@@ -119,6 +119,8 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
     markupText = true;
+    // The language the markup declares chooses the hyphenation.
+    if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
     int reduced = 0;
     unsigned short* text = units ? reduceMarkup(units, count, markup_, reduced) : nullptr;
     free(units);
@@ -241,7 +243,7 @@ int PGFancyText::previousPage() {
     return screenUp();
 }
 
-void PGFancyText::getPageLabel(std::string& label) {
+void PGFancyText::getStatusLabel(std::string& label) {
     char text[48];
     if (page.screensKnown())
         snprintf(text, sizeof text, "Page %d of %d", page.currentScreen(), page.screenCount());

@@ -45,7 +45,7 @@ public:
     // their page and the first words of their screen.
     int nextPage() override;
     int previousPage() override;
-    void getPageLabel(std::string& label) override;
+    void getStatusLabel(std::string& label) override;
     void getBookmarkLabel(const PGBookmark& bookmark, std::string& label) override;
     // "Go to position": a percentage of the text while the screens are being counted.
     bool goesToPercent() override;

@@ -10,8 +10,6 @@ namespace {
 
 bool isCR(unsigned short u) { return u == 0x000d || u == 0x0d00; }
 bool isLF(unsigned short u) { return u == 0x000a || u == 0x0a00; }
-bool isTab(unsigned short u) { return u == 0x0009 || u == 0x0900; }
-bool isSpace(unsigned short u) { return u == 0x0020 || u == 0x2000; }
 
 // A line at least this long ends its paragraph where it ends, however the next line starts.
 const int kLongLine = 160;

@@ -208,7 +208,7 @@ TEST_F(TextView, UntilThePagesAreCountedTheyArePercentages) {
     EXPECT_EQ(view->toolbarMenus[1][4].label, "Go to position");
     std::string label;
     view->setPercent(50);
-    view->getPageLabel(label);
+    view->getStatusLabel(label);
     EXPECT_EQ(label, std::to_string(view->getPercent()) + " %");
     // Counted a slice a frame; once they are known, the label and the picker speak in pages.
     int frames = 0;
@@ -219,7 +219,7 @@ TEST_F(TextView, UntilThePagesAreCountedTheyArePercentages) {
     EXPECT_GT(frames, 1) << "the count takes several frames";
     EXPECT_FALSE(view->goesToPercent());
     EXPECT_EQ(view->toolbarMenus[1][4].label, "Go to page");
-    view->getPageLabel(label);
+    view->getStatusLabel(label);
     EXPECT_EQ(label, "Page " + std::to_string(view->getCurrentPage()) + " of " + std::to_string(view->getTotalPages()));
     // A new layout counts its own screens.
     view->setZoomLevel(2);

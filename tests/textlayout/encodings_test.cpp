@@ -219,7 +219,9 @@ TEST(Encodings, EveryEncodingOfferedHasAConverterAndANameOfItsOwn) {
     ASSERT_GT(kTextEncodingCount, 20);
     EXPECT_STREQ(kTextEncodings[0].name, "Auto");
     for (int i = 0; i < kTextEncodingCount; i++) {
-        if (i > 0) EXPECT_TRUE(hasConverter(kTextEncodings[i].name)) << kTextEncodings[i].name;
+        if (i > 0) {
+            EXPECT_TRUE(hasConverter(kTextEncodings[i].name)) << kTextEncodings[i].name;
+        }
         EXPECT_EQ(textEncodingIndex(kTextEncodings[i].name), i) << kTextEncodings[i].name;
     }
     EXPECT_EQ(textEncodingIndex("koi8-u"), textEncodingIndex("KOI8-U"));
