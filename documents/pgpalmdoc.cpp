@@ -8,24 +8,28 @@ bool PGPalmDoc::isPalmDoc(std::string& path) {
     return palmdoc_is_palmdoc(path.c_str()) != 0;
 }
 
-PGPalmDoc* PGPalmDoc::create(std::string& path) {
+PGPalmDoc* PGPalmDoc::create(std::string& path, std::string* failure) {
     PGPalmDoc* view = new PGPalmDoc();
     try {
         // The name the book gives itself; its file's name for one that gives none.
         std::string title = palmdoc_name(path.c_str());
         if (title.empty()) title = nameOfFile(path);
-        int length = 0, isHtml = 0;
-        char* text = palmdoc_decode(path.c_str(), &length, &isHtml);
-        if (!text) {
+        if (!view->open(path, title, failure)) {
             view->release();
             return nullptr;
         }
-        view->open(path, title, text, length, isHtml == 1);
     } catch (...) {
         view->release();
         throw;
     }
     return view;
+}
+
+char* PGPalmDoc::readFile(const std::string& path, int& length, bool& markup) {
+    int isHtml = 0;
+    char* text = palmdoc_decode(path.c_str(), &length, &isHtml);
+    markup = isHtml == 1;
+    return text;
 }
 
 void PGPalmDoc::getType(std::string& type) {

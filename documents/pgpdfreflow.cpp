@@ -112,16 +112,20 @@ void showPageText(PGTextPage& page, unsigned short* units, int count) {
         if (!units) throw std::bad_alloc();
         for (int i = 0; i < count; ++i) units[i] = (unsigned char)kNoText[i];
     }
-    // The units are in the machine's order, which on the handheld is little-endian. The page
-    // takes them without drawing, and keeps its page image: the frame draws it once, from the
-    // first line flowed here.
-    try {
-        page.setText(reinterpret_cast<char*>(units), count * 2, "UTF-16LE");
-    } catch (...) {
-        free(units);
-        throw;
-    }
+    char encoding[] = "UTF-16LE";
+    // The units are in the machine's order, which on the handheld is little-endian. Without a
+    // format the layout takes the text without drawing it, and keeps its page image: the frame
+    // draws it once, from the first line flowed here.
+    PGLayoutMemoryWatch watch;
+    LTextLayout& layout = page.layout();
+    LCharFormat* format = layout.format;
+    layout.format = nullptr;
+    // Each line of the units is a paragraph of the page.
+    layout.linesAreParagraphs = true;
+    layout.setText(reinterpret_cast<char*>(units), count * 2, encoding);
+    layout.format = format;
     free(units);
+    watch.check();
     page.setPosition(0);
     page.layout().topParagraph = 0;
     page.layout().topLine = 0;

@@ -6,7 +6,6 @@
 
 #include <new>
 
-
 bool PGPlainText::isMarkup(const std::string& path, const char* data, int count) {
     auto endsWithNoCase = [&path](const char* suffix) {
         size_t n = strlen(suffix);
@@ -24,14 +23,23 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
     return false;
 }
 
-PGPlainText* PGPlainText::create(std::string& path) {
+PGPlainText* PGPlainText::create(std::string& path, std::string* failure) {
     PGPlainText* view = new PGPlainText();
-    std::string title = nameOfFile(path);
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
+    try {
+        if (!view->open(path, nameOfFile(path), failure)) {
+            view->release();
+            return nullptr;
+        }
+    } catch (...) {
         view->release();
-        return nullptr;
+        throw;
     }
+    return view;
+}
+
+char* PGPlainText::readFile(const std::string& path, int& length, bool& markup) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
     int count = 0;
     PGLayoutMemoryWatch watch;
     char* buffer = readUpTo(f, kMaxBytes, count);
@@ -39,16 +47,11 @@ PGPlainText* PGPlainText::create(std::string& path) {
     // A text cut short for want of memory is not shown as if it were the file.
     if (!buffer || watch.ranShort()) {
         free(buffer);
-        view->release();
         throw std::bad_alloc();
     }
-    try {
-        view->open(path, title, buffer, count, isMarkup(path, buffer, count));
-    } catch (...) {
-        view->release();
-        throw;
-    }
-    return view;
+    length = count;
+    markup = isMarkup(path, buffer, count);
+    return buffer;
 }
 
 void PGPlainText::getType(std::string& type) {
