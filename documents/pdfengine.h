@@ -12,6 +12,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "archivemend.h"
+
 struct PDFEngine {
     // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
     // next page using them does not parse them again. The limit holds what the pages of a
@@ -77,6 +79,8 @@ struct PDFEngine {
     // repair.
     char latestError[256];
     char repairReason[256];
+    // What the archive of an e-book, a comic book or an XPS document needed mended.
+    ArchiveMend mend;
 
 private:
     PDFEngine(const PDFEngine&) = delete;

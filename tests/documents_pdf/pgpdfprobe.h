@@ -13,6 +13,7 @@ struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
     static bool pageError(PGPDF* v) { return v->pageError; }
     static float zoom(PGPDF* v) { return v->image->zoom; }
+    static PDFPageImage& pageImage(PGPDF* v) { return *v->image; }
     static int panX(PGPDF* v) { return v->panX; }
     static int panY(PGPDF* v) { return v->panY; }
     static void setPan(PGPDF* v, int x, int y) {
