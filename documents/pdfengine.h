@@ -12,6 +12,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "archivemend.h"
+
 struct PDFEngine;
 
 // The documents' memory rule (README): MuPDF running out of memory goes on as a std::bad_alloc
@@ -20,9 +22,9 @@ struct PDFEngine;
 // caught is MuPDF's out-of-memory, or the pool refused memory since the watch began (MuPDF
 // reports some refusals as other errors after it tried again); not when all it asked for was a
 // request larger than the whole budget, which stays the page's error (see pgpdfpool.h). A watch
-// of an engine also sees
-// a call that went through after MuPDF caught an out-of-memory of its own, or after the pool
-// refused a request for good, and went on with less (a font or a picture left out of the page).
+// of an engine also sees a call that went through after MuPDF caught an out-of-memory of its
+// own, or after the pool refused a request for good, and went on with less (a font or a picture
+// left out of the page).
 class PDFMemoryWatch {
 public:
     PDFMemoryWatch();
@@ -117,6 +119,8 @@ struct PDFEngine {
     // repair.
     char latestError[256];
     char repairReason[256];
+    // What the archive of an e-book, a comic book or an XPS document needed mended.
+    ArchiveMend mend;
     // The errors MuPDF raised so far, also those it recovered from on its own: a page whose run
     // raised some and drew nothing is a damaged page.
     unsigned errorCount;
