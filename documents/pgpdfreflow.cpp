@@ -147,11 +147,18 @@ int PGPDF::setReflow(bool on) {
     if (!on) {
         delete reflow;
         reflow = nullptr;
-        // Back to the page: fast mode renders it whole again, which reflow had no need of.
-        if (PGUser::options.pdfFastScroll)
+        // Back to the page: fast mode loads it again, fitted and rendered whole, which reflow
+        // had no need of; otherwise the page is fitted here, as its load would have.
+        if (PGUser::options.pdfFastScroll) {
             loadPending = true;
-        else
+        } else {
+            if (fit != kNoFit && image->loaded()) {
+                image->zoom = fitZoom();
+                zoomLevel = levelFor(image->zoom);
+                image->recalcScreenBox();
+            }
             panBuffer();
+        }
         return PG_CMD_REDRAW;
     }
     // Laid out with the text preferences for the upright screen.
