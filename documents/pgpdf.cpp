@@ -677,7 +677,13 @@ bool PGPDF::getPageLabel(int page, char* label, size_t size) {
         if (size) label[0] = 0;
         return false;
     }
-    return labels->label(*engine, page, label, size);
+    try {
+        return labels->label(*engine, page, label, size);
+    } catch (const std::bad_alloc&) {
+        // A label only names the page: without the memory to read them, pages have none.
+        if (size) label[0] = 0;
+        return false;
+    }
 }
 
 int PGPDF::resume() {

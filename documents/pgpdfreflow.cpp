@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "fzscreen.h"
@@ -133,9 +134,10 @@ int PGPDF::setReflow(bool on) {
 
 void PGPDF::reflowPage() {
     fz_context* ctx = engine->ctx;
-    fz_stext_page* text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError) : nullptr;
+    fz_stext_page* text = nullptr;
     fz_stext_page* neighbour = nullptr;
     try {
+        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError) : nullptr;
         // A line in the page's margin may be a running head: the next page (or, on the last,
         // the one before) tells, with the same line at the same place.
         if (text && hasMarginLines(ctx, text) && engine->pages > 1)
@@ -152,10 +154,12 @@ void PGPDF::reflowPage() {
             if (format && format->hyphenator) reflowText(ctx, text, neighbour, format->hyphenator, *reflowed);
         }
         if (reflowStartIsOlder && reflowStart > 0) reflowStart = offsetFromOlderText(text, reflowStart, *reflowed);
-    } catch (...) {
-        fz_drop_stext_page(ctx, neighbour);
-        fz_drop_stext_page(ctx, text);
-        throw;
+    } catch (const std::bad_alloc&) {
+        // The page's text does not fit beside the rest: reading goes on with the pages around.
+        reflowed->units.clear();
+        reflowed->lines.clear();
+        image->setError("not enough memory for the page's text");
+        pageError = true;
     }
     fz_drop_stext_page(ctx, neighbour);
     fz_drop_stext_page(ctx, text);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdfviewtest.h"
+#include "outputcapture.h"
 #include "pgpdfprobe.h"
 
 namespace {
@@ -271,6 +272,39 @@ TEST_F(PDFReflowTextTest, APlaceStoredByAnOlderPagrelComesBackToTheSameLine) {
     view->setBookmarkPosition(now);
     nextFrame();
     EXPECT_EQ(now["reflowPosition"], PGPDFProbe::reflow(view)->position());
+}
+
+// Every allocation of the engine may fail while a page is reflowed with its neighbour read for
+// the running heads: nothing crashes and nothing is left behind, and a page whose text could not
+// be read at all says so.
+TEST_F(PDFReflowTextTest, RunningOutOfMemoryWhileReflowingIsSurvived) {
+    std::vector<Case> all = cases();
+    const Case& heads = all.back();
+    std::string path = writeFixture("memory-reflow.pdf", pagesOf(heads.pages));
+    int reflowed = 0;
+    for (long allowance = 0;; ++allowance) {
+        captureStderr();
+        PGPDF* v = PGPDF::create(path);
+        ASSERT_TRUE(v);
+        pgpool_fail_after(allowance);
+        v->setReflow(true);
+        int stride;
+        drawnFrame(v, stride);
+        bool refused = pgpool_fail_after(-1) == 0;
+        capturedStderr();
+        if (!refused) {
+            EXPECT_EQ(heads.paragraphs, PGPDFProbe::reflowText(v));
+            reflowed = 1;
+        } else if (allowance == 0) {
+            EXPECT_TRUE(PGPDFProbe::pageError(v));
+            EXPECT_EQ("No text on this page", PGPDFProbe::reflowText(v));
+        }
+        v->release();
+        ASSERT_TRUE(alloc_allocs.empty()) << allowance;
+        if (!refused) break;
+        ASSERT_LT(allowance, 100000);
+    }
+    EXPECT_EQ(1, reflowed);
 }
 
 }  // namespace
