@@ -34,6 +34,7 @@ void showPageText(PGTextPage& page, std::vector<unsigned short>& text) {
     // The units are in the machine's order, which on the handheld is little-endian. Without a
     // format the layout takes the text without drawing it, and keeps its page image: the frame
     // draws it once, from the first line flowed here.
+    PGLayoutMemoryWatch watch;
     LTextLayout& layout = page.layout();
     LCharFormat* format = layout.format;
     layout.format = nullptr;
@@ -42,16 +43,17 @@ void showPageText(PGTextPage& page, std::vector<unsigned short>& text) {
     layout.setText(reinterpret_cast<char*>(units), count * 2, encoding);
     layout.format = format;
     std::vector<unsigned short>().swap(text);
-    layout.setPosition(0);
-    layout.topParagraph = 0;
-    layout.topLine = 0;
-    page.markDirty();
+    watch.check();
+    page.setPosition(0);
+    page.layout().topParagraph = 0;
+    page.layout().topLine = 0;
 }
 
 // The structured text of the page shown, or of page `number` (from 1) when it is another; null
 // when it cannot be read, which for the page shown is a page error. Memory running out throws
 // std::bad_alloc.
 fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool shown, bool& pageError) {
+    PDFMemoryWatch memory(engine);
     fz_context* ctx = engine.ctx;
     fz_page* page = nullptr;
     fz_stext_page* text = nullptr;
@@ -67,11 +69,17 @@ fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool
     fz_catch(ctx) {
         text = nullptr;
         pspDebugScreenPrintf("errRF: %s\n", fz_caught_message(ctx));
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         if (shown) {
             image.setError(fz_caught_message(ctx));
             pageError = true;
         }
+    }
+    try {
+        memory.checkNothingLeftOut();
+    } catch (...) {
+        fz_drop_stext_page(ctx, text);
+        throw;
     }
     return text;
 }
@@ -154,12 +162,10 @@ void PGPDF::reflowPage() {
             if (format && format->hyphenator) reflowText(ctx, text, neighbour, format->hyphenator, *reflowed);
         }
         if (reflowStartIsOlder && reflowStart > 0) reflowStart = offsetFromOlderText(text, reflowStart, *reflowed);
-    } catch (const std::bad_alloc&) {
-        // The page's text does not fit beside the rest: reading goes on with the pages around.
-        reflowed->units.clear();
-        reflowed->lines.clear();
-        image->setError("not enough memory for the page's text");
-        pageError = true;
+    } catch (...) {
+        fz_drop_stext_page(ctx, neighbour);
+        fz_drop_stext_page(ctx, text);
+        throw;
     }
     fz_drop_stext_page(ctx, neighbour);
     fz_drop_stext_page(ctx, text);

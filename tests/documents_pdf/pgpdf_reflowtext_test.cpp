@@ -275,36 +275,34 @@ TEST_F(PDFReflowTextTest, APlaceStoredByAnOlderPagrelComesBackToTheSameLine) {
 }
 
 // Every allocation of the engine may fail while a page is reflowed with its neighbour read for
-// the running heads: nothing crashes and nothing is left behind, and a page whose text could not
-// be read at all says so.
+// the running heads: the view shows the page's text or is given up (the error screen), nothing
+// crashes and nothing is left behind.
 TEST_F(PDFReflowTextTest, RunningOutOfMemoryWhileReflowingIsSurvived) {
     std::vector<Case> all = cases();
     const Case& heads = all.back();
     std::string path = writeFixture("memory-reflow.pdf", pagesOf(heads.pages));
-    int reflowed = 0;
+    int gaveUp = 0;
     for (long allowance = 0;; ++allowance) {
         captureStderr();
         PGPDF* v = PGPDF::create(path);
         ASSERT_TRUE(v);
         pgpool_fail_after(allowance);
-        v->setReflow(true);
-        int stride;
-        drawnFrame(v, stride);
+        bool shown = asTheFrameDoes(v, [v] {
+            v->setReflow(true);
+            int stride;
+            drawnFrame(v, stride);
+        });
         bool refused = pgpool_fail_after(-1) == 0;
         capturedStderr();
-        if (!refused) {
-            EXPECT_EQ(heads.paragraphs, PGPDFProbe::reflowText(v));
-            reflowed = 1;
-        } else if (allowance == 0) {
-            EXPECT_TRUE(PGPDFProbe::pageError(v));
-            EXPECT_EQ("No text on this page", PGPDFProbe::reflowText(v));
-        }
+        if (shown && !refused) EXPECT_EQ(heads.paragraphs, PGPDFProbe::reflowText(v));
+        EXPECT_TRUE(refused || shown) << allowance << ": given up with nothing refused";
+        gaveUp += !shown;
         v->release();
         ASSERT_TRUE(alloc_allocs.empty()) << allowance;
         if (!refused) break;
         ASSERT_LT(allowance, 100000);
     }
-    EXPECT_EQ(1, reflowed);
+    EXPECT_GT(gaveUp, 0);
 }
 
 }  // namespace
