@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "heapstats.h"
 #include "hostinternal.h"
 #include "inputscript.h"
 #include "ownheap.h"
@@ -108,6 +109,9 @@ const host::ScriptStep& nextScriptSample(Script& s) {
         }
         case host::ScriptStep::Suspend:
             host::raiseSuspendResume();
+            break;
+        case host::ScriptStep::Heap:
+            host::trace("heap %zu bytes in use", heapBytesInUse());
             break;
         case host::ScriptStep::Exit:
             host::raiseExitRequest();

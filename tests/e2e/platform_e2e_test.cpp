@@ -224,6 +224,7 @@ TEST(PlatformHeadless, AMalformedScriptLineStopsTheProgramNamingTheLine) {
         {"1 nub=300,1\n", "line 1"},
         {"# fine\n\nfly\n", "line 3"},
         {"snap\n", "line 1"},
+        {"1\nheap 2\n", "line 2"},
     };
     for (auto& c : cases) {
         e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), c.script);
@@ -330,6 +331,29 @@ TEST(PlatformHeadless, SnapshotsAndTheTraceGoOnWhenTheHandheldsHeapIsSpent) {
     // Every sample after the heap was spent is traced too.
     std::string traced = e2e::readFile(work.file("trace"));
     EXPECT_NE(traced.find("script end"), std::string::npos) << traced.substr(traced.size() > 400 ? traced.size() - 400 : 0);
+}
+
+// The heap step's figure: a few bytes for the program alone, most of the limit once it holds
+// every block the heap hands out.
+TEST(PlatformHeadless, TheHeapStepTracesTheBytesInUse) {
+    long long traced[2] = {-1, -1};
+    for (int filled = 0; filled < 2; ++filled) {
+        e2e::TempFolder ms0, work;
+        e2e::writeFile(work.file("script"), "1\nheap\n2 cross\n");
+        e2e::Run run = e2e::runShell("PAGREL_HEADLESS=1 PAGREL_HEAP_LIMIT=8388608 PAGREL_MS0=" + ms0.path() +
+                                     " PAGREL_INPUT=" + work.file("script") + " PAGREL_TRACE=" + work.file("trace") +
+                                     " TMPDIR=" + work.path() + " " FZDEMO_PATH + (filled ? " fill-heap" : ""));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string trace = e2e::readFile(work.file("trace"));
+        size_t at = trace.find("\nheap ");
+        ASSERT_NE(at, std::string::npos) << trace.substr(0, 400);
+        ASSERT_EQ(sscanf(trace.c_str() + at, "\nheap %lld bytes in use\n", &traced[filled]), 1) << trace.substr(at, 60);
+        // Traced between the first sample and the next.
+        EXPECT_EQ(trace.find("sample", at), trace.find("\n", at + 1) + 1) << trace.substr(at, 60);
+    }
+    EXPECT_GT(traced[0], 0);
+    EXPECT_LT(traced[0], 4 << 20);
+    EXPECT_GT(traced[1], 7 << 20) << "the filled heap";
 }
 
 TEST(PlatformHeadless, AScriptOfTwoHundredThousandLinesRunsUnderTheHeapLimit) {
