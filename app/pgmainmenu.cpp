@@ -81,6 +81,8 @@ enum OptionKind {
     kSpeed,
     kColor,
     kCodepage,
+    kHyphenation,
+    kNamedValue,  // a number shown by name, stepped through its names round at either end
     kClearBookmarks,
 };
 
@@ -93,6 +95,8 @@ struct OptionRow {
     std::string Options::*text;
     int command;    // what a colour row asks the main loop for
     int low, high;  // a stepped value's limits
+    // A named value's names, one for each of its values 0..high.
+    const char* const* names = nullptr;
 };
 
 OptionRow plainRow(OptionKind kind, const char* label) {
@@ -115,6 +119,45 @@ OptionRow codepageRow(const char* label, std::string Options::*codepage) {
     return {kCodepage, label, nullptr, nullptr, codepage, PG_CMD_NONE, 0, 0};
 }
 
+// What the hyphenation row steps through: automatic, none, and each language whose dictionary
+// the program folder carries (its code as the dictionary's file is named).
+const struct {
+    const char* code;
+    const char* name;
+} kHyphenations[] = {
+    {"auto", "Auto"},       {"off", "Off"},          {"en", "English"},      {"en_GB", "English (UK)"},
+    {"bg", "Bulgarian"},    {"ca", "Catalan"},       {"hr", "Croatian"},     {"cs", "Czech"},
+    {"da", "Danish"},       {"nl", "Dutch"},         {"fr", "French"},       {"gl", "Galician"},
+    {"de", "German"},       {"el", "Greek"},         {"is", "Icelandic"},    {"it", "Italian"},
+    {"lv", "Latvian"},      {"lt", "Lithuanian"},    {"nb", "Norwegian Bokm\xe5l"}, {"nn", "Norwegian Nynorsk"},
+    {"pl", "Polish"},       {"pt", "Portuguese"},    {"pt_BR", "Portuguese (Brazil)"}, {"ro", "Romanian"},
+    {"ru", "Russian"},      {"sr", "Serbian"},       {"sr_Latn", "Serbian (Latin)"}, {"sk", "Slovak"},
+    {"sl", "Slovenian"},    {"es", "Spanish"},       {"sv", "Swedish"},      {"uk", "Ukrainian"},
+};
+const int kHyphenationCount = sizeof(kHyphenations) / sizeof(kHyphenations[0]);
+
+// The row's name of a stored choice; a code the list lacks shows as it is.
+std::string hyphenationName(const std::string& code) {
+    for (const auto& h : kHyphenations)
+        if (code == h.code) return h.name;
+    return code;
+}
+
+// The choice after `code`, round to "Auto" after the last (and from a code the list lacks).
+std::string nextHyphenation(const std::string& code) {
+    for (int i = 0; i < kHyphenationCount; i++)
+        if (code == kHyphenations[i].code) return kHyphenations[(i + 1) % kHyphenationCount].code;
+    return kHyphenations[0].code;
+}
+template <size_t N>
+OptionRow namedRow(const char* label, int Options::*number, const char* const (&names)[N]) {
+    return {kNamedValue, label, nullptr, number, nullptr, PG_CMD_NONE, 0, int(N) - 1, names};
+}
+
+// pdfOpeningZoom's names, in the order of PGUser::OpeningZoom.
+const char* const kOpeningZoomNames[] = {"Fit text width", "Fit width", "Fit height", "100 %"};
+static_assert(std::size(kOpeningZoomNames) == PGUser::kOpeningZooms, "a name for every opening zoom");
+
 // The options page, row by row.
 const OptionRow kOptionRows[] = {
     plainRow(kRestoreDefaults, "Restore defaults"),
@@ -134,6 +177,9 @@ const OptionRow kOptionRows[] = {
     toggleRow("Autosave position: ", &Options::bAutoSave),
     toggleRow("Invert XO (original): ", &Options::bInvertXO),
     steppedRow("Plain text - borders: %d pixels", &Options::borders, PGUser::kMinBorders, PGUser::kMaxBorders),
+    {kHyphenation, "Hyphenation: ", nullptr, nullptr, &Options::txtHyphenation, PG_CMD_NONE, 0, 0},
+    namedRow("PDF - Opening zoom: ", &Options::pdfOpeningZoom, kOpeningZoomNames),
+    toggleRow("PDF - Continuous reading: ", &Options::pdfContinuous),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
 
@@ -171,6 +217,13 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
     }
     case kCodepage:
         return Item(row.label + o.*row.text, "Toggle", 0);
+    case kHyphenation:
+        return Item(row.label + hyphenationName(o.*row.text), "Change", 0);
+    case kNamedValue: {
+        int value = o.*row.number;
+        return Item(std::string(row.label) + row.names[value >= row.low && value <= row.high ? value : row.low],
+                    "Change", Item::kSteppedValue);
+    }
     case kRestoreDefaults:
     case kClearBookmarks:
         break;
@@ -368,6 +421,13 @@ int PGMainMenu::confirmOption() {
         o.*row.text = nextCodepage(o.*row.text);
         buildOptionMenu();
         return PG_CMD_REDRAW;
+    case kHyphenation:
+        o.*row.text = nextHyphenation(o.*row.text);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kNamedValue:
+        stepOption(1);
+        return PG_CMD_REDRAW;
     case kClearBookmarks:
         if (!PGBookmarksManager::clear()) return cannotSave();
         popupText = "Bookmarks cleared.";
@@ -391,6 +451,13 @@ bool PGMainMenu::stepOption(int step) {
         value += step;
         if (step < 0 && value < row.low) value = row.low;
         if (step > 0 && value > row.high) value = row.high;
+        break;
+    }
+    case kNamedValue: {
+        int& value = o.*row.number;
+        value = value < row.low || value > row.high ? row.low : value + step;
+        if (value < row.low) value = row.high;
+        if (value > row.high) value = row.low;
         break;
     }
     case kSpeed:

@@ -55,6 +55,9 @@ const OptionKey kOptions[] = {
     flagKey("pdfInvertColors", &PGUser::Options::pdfInvertColors),
     numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
     textKey("lastFolder", &PGUser::Options::lastFolder),
+    textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
+    numberKey("pdfOpeningZoom", &PGUser::Options::pdfOpeningZoom),
+    flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
 };
 
 // False when the file found at load may not be replaced (a folder or FIFO of that name, an
@@ -195,6 +198,13 @@ bool reduceToColour(int& colour) {
     return true;
 }
 
+// What a file written before these options existed meant by leaving them out: the new defaults
+// are for new files only.
+void setOptionsOfOlderFiles() {
+    PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
+    PGUser::options.pdfContinuous = false;
+}
+
 }  // namespace
 
 void PGUser::init() {
@@ -226,6 +236,9 @@ void PGUser::setDefaultOptions() {
     options.linesGap = 0;
     options.borders = 10;
     options.lastFolder = FZScreen::basePath();
+    options.txtHyphenation = "auto";
+    options.pdfOpeningZoom = kOpenFitTextWidth;
+    options.pdfContinuous = true;
 }
 
 void PGUser::load() {
@@ -256,6 +269,7 @@ void PGUser::load() {
         else
             pspDebugScreenPrintf("no controls found in user.xml\n");
         TiXmlElement* optionsNode = root->FirstChildElement("options");
+        setOptionsOfOlderFiles();
         if (optionsNode)
             readOptions(optionsNode);
         else
@@ -278,6 +292,7 @@ void PGUser::load() {
     repaired |= keepWithin(options.txtSize, kMinTxtSize, kMaxTxtSize);
     repaired |= keepWithin(options.linesGap, kMinLinesGap, kMaxLinesGap);
     repaired |= keepWithin(options.borders, kMinBorders, kMaxBorders);
+    repaired |= keepWithin(options.pdfOpeningZoom, 0, kOpeningZooms - 1);
     if (!isOnTheStick(options.lastFolder)) {
         options.lastFolder = FZScreen::basePath();
         repaired = true;

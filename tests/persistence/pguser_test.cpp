@@ -69,6 +69,9 @@ std::string defaultFile() {
            "\t\t<set option=\"lastFolder\" value=\"" +
            baseFolder() +
            "\" />\n"
+           "\t\t<set option=\"txtHyphenation\" value=\"auto\" />\n"
+           "\t\t<set option=\"pdfOpeningZoom\" value=\"0\" />\n"
+           "\t\t<set option=\"pdfContinuous\" value=\"1\" />\n"
            "\t</options>\n"
            "</user>\n";
 }
@@ -140,6 +143,27 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
          [&] { EXPECT_EQ(o.pspSpeed, 0); }, "", "\t\t<set option=\"pspSpeed\" value=\"0\" />\n"},
         {"speed 6 stays", "<user><options><set option=\"pspSpeed\" value=\"6\" /></options><controls /></user>",
          [&] { EXPECT_EQ(o.pspSpeed, 6); }, "", nullptr},
+        {"a file from before the PDF reading options opens PDFs at 100 % page by page",
+         "<user><options><set option=\"txtSize\" value=\"12\" /></options><controls /></user>",
+         [&] {
+             EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenActualSize);
+             EXPECT_FALSE(o.pdfContinuous);
+         },
+         "", nullptr},
+        {"the PDF reading options are read",
+         "<user><options><set option=\"pdfOpeningZoom\" value=\"2\" /><set option=\"pdfContinuous\" value=\"1\" />"
+         "</options><controls /></user>",
+         [&] {
+             EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenFitHeight);
+             EXPECT_TRUE(o.pdfContinuous);
+         },
+         "", nullptr},
+        {"opening zoom 9 becomes the last", "<user><options><set option=\"pdfOpeningZoom\" value=\"9\" /></options></user>",
+         [&] { EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenActualSize); }, "no controls found in user.xml\n",
+         "\t\t<set option=\"pdfOpeningZoom\" value=\"3\" />\n"},
+        {"opening zoom -2 becomes the first", "<user><options><set option=\"pdfOpeningZoom\" value=\"-2\" /></options></user>",
+         [&] { EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenFitTextWidth); }, "no controls found in user.xml\n",
+         "\t\t<set option=\"pdfOpeningZoom\" value=\"0\" />\n"},
         {"booleans are atoi not 0",
          "<user><options><set option=\"bAutoSave\" value=\"2\" /><set option=\"pdfFastScroll\" value=\"-1\" />"
          "<set option=\"bInvertXO\" value=\"yes\" /><set option=\"pdfInvertColors\" value=\"1x\" />"
@@ -283,6 +307,22 @@ TEST_F(PGUserTest, ValuesNotInTheFileKeepTheirCurrentValues) {
     EXPECT_EQ(PGUser::options.txtSize, 20);
     EXPECT_EQ(PGUser::options.borders, 33);
     EXPECT_EQ(PGUser::controls.zoomIn, 1);
+}
+
+TEST_F(PGUserTest, AFileWrittenBeforeTheHyphenationOptionMeansAutoAndItsChoiceLoadsBack) {
+    writeFile(userXml(), "<user><controls /><options><set option=\"txtSize\" value=\"14\" /></options></user>");
+    PGUser::setDefaultOptions();
+    PGUser::options.txtHyphenation = "de";  // what a previous file of this run said
+    PGUser::setDefaultOptions();
+    PGUser::load();
+    EXPECT_EQ(PGUser::options.txtHyphenation, "auto");
+    for (const char* choice : {"off", "en_GB", "uk"}) {
+        PGUser::options.txtHyphenation = choice;
+        PGUser::save();
+        PGUser::options.txtHyphenation = "auto";
+        PGUser::load();
+        EXPECT_EQ(PGUser::options.txtHyphenation, choice);
+    }
 }
 
 TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {
