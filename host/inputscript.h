@@ -8,8 +8,8 @@
 //                             type TEXT (UTF-8, the rest of the line, '#' and spaces included),
 //                             each one sample down and one up, after one sample with nothing held
 //   suspend                   one suspend and resume through the power callback
-//   heap                      a trace line "heap N bytes in use": the heap's own count, as the
-//                             status line shows it (the stand-in's bookkeeping within it)
+//   heap                      a trace line "heap N bytes in use": the program's blocks, as the
+//                             heap limit counts them (the stand-in's bookkeeping left out)
 //   exit                      the system's exit request
 //   # ...                     comment
 //

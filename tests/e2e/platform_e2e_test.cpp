@@ -333,27 +333,35 @@ TEST(PlatformHeadless, SnapshotsAndTheTraceGoOnWhenTheHandheldsHeapIsSpent) {
     EXPECT_NE(traced.find("script end"), std::string::npos) << traced.substr(traced.size() > 400 ? traced.size() - 400 : 0);
 }
 
-// The heap step's figure: a few bytes for the program alone, most of the limit once it holds
-// every block the heap hands out.
-TEST(PlatformHeadless, TheHeapStepTracesTheBytesInUse) {
-    long long traced[2] = {-1, -1};
-    for (int filled = 0; filled < 2; ++filled) {
+// The heap step's figure: the program's own blocks, the same however long its script (the
+// stand-in's own), most of the limit once the program holds every block the heap hands out.
+TEST(PlatformHeadless, TheHeapStepTracesTheProgramsBytesInUse) {
+    struct Case {
+        bool filled;
+        int scriptLines;
+        long long bytes = -1;
+    } cases[] = {{false, 0}, {false, 50000}, {true, 0}};
+    for (Case& c : cases) {
         e2e::TempFolder ms0, work;
-        e2e::writeFile(work.file("script"), "1\nheap\n2 cross\n");
+        std::string script = "1\nheap\n2 cross\n";
+        for (int i = 0; i < c.scriptLines; ++i) script += "1 up\n";
+        e2e::writeFile(work.file("script"), script);
         e2e::Run run = e2e::runShell("PAGREL_HEADLESS=1 PAGREL_HEAP_LIMIT=8388608 PAGREL_MS0=" + ms0.path() +
                                      " PAGREL_INPUT=" + work.file("script") + " PAGREL_TRACE=" + work.file("trace") +
-                                     " TMPDIR=" + work.path() + " " FZDEMO_PATH + (filled ? " fill-heap" : ""));
+                                     " TMPDIR=" + work.path() + " " FZDEMO_PATH + (c.filled ? " fill-heap" : ""));
         ASSERT_EQ(run.status, 0) << run.err;
         std::string trace = e2e::readFile(work.file("trace"));
         size_t at = trace.find("\nheap ");
         ASSERT_NE(at, std::string::npos) << trace.substr(0, 400);
-        ASSERT_EQ(sscanf(trace.c_str() + at, "\nheap %lld bytes in use\n", &traced[filled]), 1) << trace.substr(at, 60);
+        ASSERT_EQ(sscanf(trace.c_str() + at, "\nheap %lld bytes in use\n", &c.bytes), 1) << trace.substr(at, 60);
         // Traced between the first sample and the next.
         EXPECT_EQ(trace.find("sample", at), trace.find("\n", at + 1) + 1) << trace.substr(at, 60);
     }
-    EXPECT_GT(traced[0], 0);
-    EXPECT_LT(traced[0], 4 << 20);
-    EXPECT_GT(traced[1], 7 << 20) << "the filled heap";
+    EXPECT_GT(cases[0].bytes, 0);
+    EXPECT_LT(cases[0].bytes, 2 << 20);
+    EXPECT_NEAR(cases[1].bytes, cases[0].bytes, 64 << 10) << "a long script is not the program's";
+    EXPECT_GT(cases[2].bytes, 7 << 20) << "the filled heap";
+    EXPECT_LE(cases[2].bytes, (8 << 20) + 4096) << "the filled heap";
 }
 
 TEST(PlatformHeadless, AScriptOfTwoHundredThousandLinesRunsUnderTheHeapLimit) {
