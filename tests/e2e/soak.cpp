@@ -403,6 +403,7 @@ Report run(const Settings& s) {
         report.presses += runPresses;
         heapAt.push_back(report.presses);
         for (size_t i = 0; i < heap.size(); ++i) report.heap.push_back({heapAt[std::min(i, heapAt.size() - 1)], heap[i]});
+        if (!heap.empty()) report.runStarts.push_back({pressesBefore, heap.front()});
         if (runPresses > report.longestRunPresses && heap.size() >= 2) {
             report.longestRunPresses = runPresses;
             report.longestRunFirst = report.heap[report.heap.size() - heap.size()];

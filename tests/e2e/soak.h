@@ -45,6 +45,7 @@ struct Report {
     long long presses = 0;  // presses given to the program
     int runs = 0;           // times the program was started
     std::vector<Heap> heap;
+    std::vector<Heap> runStarts;  // the reading as each run starts, on the start screen
     std::vector<Find> finds;
     // The run with the most presses: its first and last heap readings.
     long long longestRunPresses = 0;

@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
                r.heap.size());
         printf("longest run: %lld presses, heap %lld bytes at its start, %lld at its end\n", r.longestRunPresses,
                r.longestRunFirst.bytes, r.longestRunLast.bytes);
+        auto lowStart = std::min_element(r.runStarts.begin(), r.runStarts.end(), [](auto& a, auto& b) { return a.bytes < b.bytes; });
+        auto highStart = std::max_element(r.runStarts.begin(), r.runStarts.end(), [](auto& a, auto& b) { return a.bytes < b.bytes; });
+        printf("as each run starts, on the start screen: %lld bytes in the first run, %lld in the last (after %lld "
+               "presses); lowest %lld, highest %lld (after %lld presses)\n",
+               r.runStarts.front().bytes, r.runStarts.back().bytes, r.runStarts.back().presses, lowStart->bytes,
+               highStart->bytes, highStart->presses);
         FILE* f = fopen((s.work + "/heap.txt").c_str(), "w");
         if (f) {
             for (const soak::Heap& h : r.heap) fprintf(f, "%lld %lld\n", h.presses, h.bytes);
