@@ -17,6 +17,9 @@ namespace {
 
 const int kHintFrames = 120;
 const int kBannerFrames = 60;
+// "Autosave position" stores the place at most once a second of reading (the frames are the
+// display's, sixty a second): a memory stick is slow, and wears.
+const int kAutosaveFrames = 60;
 
 // The menus of the toolbar, in the order of their tabs.
 enum { kBookmarksMenu, kPagesMenu, kZoomMenu, kRotationMenu, kMenuCount };
@@ -58,7 +61,9 @@ PGDocument::PGDocument()
       toolbarItem(0),
       frames(0),
       contentsList(nullptr),
-      picker(nullptr) {}
+      picker(nullptr),
+      placeMayHaveMoved(false),
+      framesSinceStored(kAutosaveFrames) {}
 
 PGDocument::~PGDocument() {
     closeModal();
@@ -122,7 +127,14 @@ int PGDocument::update(unsigned int) {
         if (r) return r;
     }
     int r = updateContent();
-    if (r) return r;
+    if (framesSinceStored < kAutosaveFrames) ++framesSinceStored;
+    if (r) {
+        // A page loaded or laid out anew: shown from this frame on.
+        placeMayHaveMoved = true;
+        return r;
+    }
+    // After the deferred work, so that what a move asked for is there to be stored.
+    autosave();
 
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
@@ -131,6 +143,7 @@ int PGDocument::update(unsigned int) {
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
+    if (r != PG_CMD_NONE) placeMayHaveMoved = true;
     // A fading banner or hint is drawn again on every frame until it is gone.
     if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
     if (r == PG_CMD_NONE && hintFrames > 0) r = PG_CMD_REDRAW;
@@ -292,6 +305,34 @@ void PGDocument::saveLastView() {
     storeBookmark(true);
 }
 
+void PGDocument::autosave() {
+    if (!PGUser::options.bAutoSave || !placeMayHaveMoved || framesSinceStored < kAutosaveFrames) return;
+    placeMayHaveMoved = false;
+    framesSinceStored = 0;
+    // The store writes nothing when the place is the one it holds.
+    saveLastView();
+}
+
+int PGDocument::readPercent() {
+    if (goesToPercent()) return std::max(0, std::min(getPercent(), 100));
+    if (!isPaginated() || getTotalPages() <= 0) return -1;
+    return std::max(0, std::min(int((long long)getCurrentPage() * 100 / getTotalPages()), 100));
+}
+
+namespace {
+
+// ISO 8601, the handheld's local time; empty when its clock cannot be read.
+std::string now() {
+    FZScreen::DateTime t;
+    if (!FZScreen::getDateTime(t)) return std::string();
+    char text[32];
+    snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+             t.second);
+    return text;
+}
+
+}  // namespace
+
 void PGDocument::storeBookmark(bool lastView) {
     if (!isBookmarkable()) return;
     std::string name;
@@ -299,10 +340,12 @@ void PGDocument::storeBookmark(bool lastView) {
     PGBookmark b;
     getTitle(b.title);
     b.page = isPaginated() ? getCurrentPage() : 0;
-    b.createdOn = "to do: creation date";
+    b.createdOn = now();
+    b.percent = readPercent();
     b.lastView = lastView;
     getBookmarkPosition(b.viewData);
     PGBookmarksManager::addBookmark(name, b);
+    if (lastView) framesSinceStored = 0;
 }
 
 // Each item carries what it does: a new item is one push_back here, with its action beside it.

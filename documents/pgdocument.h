@@ -55,7 +55,8 @@ public:
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
 
-    // Writes the view's place as the file's last view, into the bookmarks file.
+    // Writes the view's place as the file's last view, into the bookmarks file (which is not
+    // written when it holds that place already as its newest).
     virtual void saveLastView();
     // Called every frame before the keys are read: a command that ends the frame, or PG_CMD_NONE.
     virtual int updateContent() = 0;
@@ -117,6 +118,9 @@ public:
 
     void setBanner(const char* text);
     void buildToolbarMenus();
+    // How far the document has been read, 0..100 (the percentage or the page); -1 for a view
+    // that can tell neither.
+    int readPercent();
 
 protected:
     PGDocument();
@@ -148,6 +152,12 @@ private:
     int deleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
+    // With "Autosave position": the last view, once the place moved and a second has passed
+    // since it was last stored.
+    void autosave();
+    // Set by every frame that showed something new, until autosave looks.
+    bool placeMayHaveMoved;
+    int framesSinceStored;
     // Where the open menu's column sits and which of its items show.
     struct ToolbarLayout {
         const std::vector<ToolbarItem>* menu;

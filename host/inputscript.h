@@ -5,10 +5,11 @@
 //                             name is taken from the folder Pagrel was started in); a snapshot
 //                             that cannot be written is reported and the run goes on
 //   suspend                   one suspend and resume through the power callback
-//   exit                      the system's exit request
+//   exit                      the system's exit request; the steps after it are not run
 //   # ...                     comment
 //
-// When the script ends, the exit request is raised.
+// When the script ends, the exit request is raised. From then on every sample holds nothing, and
+// the program has a few seconds to save and end before the system ends it.
 #ifndef PAGREL_HOST_INPUTSCRIPT_H
 #define PAGREL_HOST_INPUTSCRIPT_H
 

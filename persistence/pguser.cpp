@@ -57,6 +57,10 @@ const OptionKey kOptions[] = {
     textKey("lastFolder", &PGUser::Options::lastFolder),
 };
 
+// What the file holds as this run knows it: what it last wrote, or what load read (in the form
+// save would give it); empty when it does not know.
+std::string knownContent;
+
 // False when the file found at load may not be replaced (a folder or FIFO of that name, an
 // unreadable file, or one whose copy could not be kept): saves then fail as on a full medium.
 bool saveAllowed = true;
@@ -232,12 +236,15 @@ void PGUser::load() {
     char path[1024];
     formPath(path, sizeof(path));
     saveAllowed = true;
+    knownContent.clear();
     {
         TiXmlDocument doc;
         std::string why;
         KeptFile state = readKeptXml(path, kMaxFileBytes, doc, why);
+        // A first start: nothing to say, the defaults are what the user has (and what a file
+        // would need to hold before one is worth writing).
         if (state == KeptFile::missing) {
-            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, "Failed to open file");
+            knownContent = fileContent();
             return;
         }
         // A declaration or comments alone parse without error but give nothing to read.
@@ -282,15 +289,25 @@ void PGUser::load() {
         options.lastFolder = FZScreen::basePath();
         repaired = true;
     }
-    if (repaired) save();
+    if (repaired)
+        save();
+    else
+        knownContent = fileContent();
 }
 
 bool PGUser::save() {
     char path[1024];
     formPath(path, sizeof(path));
-    bool written = saveAllowed && replaceFileWhole(path, fileContent());
+    std::string content = fileContent();
+    bool written = saveAllowed && replaceFileWhole(path, content);
     if (!written) pspDebugScreenPrintf("cannot save prefs to %s\n", path);
+    knownContent = written ? content : std::string();
     return written;
+}
+
+bool PGUser::saveIfChanged() {
+    if (!knownContent.empty() && knownContent == fileContent()) return true;
+    return save();
 }
 
 bool PGUser::isBound(int binding) { return binding >= 1 && binding < FZScreen::kButtonCount; }

@@ -96,6 +96,9 @@ public:
     // False when the file could not be written (the stick full or read-only, or the name taken
     // by a folder); memory keeps the values.
     static bool save();
+    // Saves only when the records differ from what the file was last known to hold (as this
+    // run read or wrote it), sparing the stick a write that changes nothing.
+    static bool saveIfChanged();
 
     // True when `binding` names a button (1..15), so it may index the repeat counters.
     static bool isBound(int binding);

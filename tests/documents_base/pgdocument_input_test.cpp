@@ -4,6 +4,7 @@
 
 #include <psppower.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,9 +255,9 @@ TEST_F(DocumentFrame, TheLastViewGoesToTheBookmarksFile) {
 
     std::string xml = readBaseFile("bookmark.xml");
     EXPECT_NE(xml.find("<file filename=\"ms0:/books/fake.pdf\">"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<lastview title=\"A fake document\" page=\"9\" createdon=\"to do: creation date\">"),
-              std::string::npos)
-        << xml;
+    // Page 9 of 12: three quarters read.
+    EXPECT_NE(xml.find("<lastview title=\"A fake document\" page=\"9\" createdon=\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("\" percent=\"75\">"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("page=\"7\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<viewdata key=\"page\" value=\"7\" />"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<viewdata key=\"zoom\" value=\"3\" />"), std::string::npos) << xml;
@@ -266,6 +267,8 @@ TEST_F(DocumentFrame, TheLastViewGoesToTheBookmarksFile) {
     ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
     EXPECT_TRUE(b.lastView);
     EXPECT_EQ(b.page, 9);
+    EXPECT_EQ(b.percent, 75);
+    EXPECT_TRUE(isLocalTimeNow(b.createdOn)) << b.createdOn;
     EXPECT_EQ(b.viewData, doc->position);
 }
 
@@ -288,3 +291,73 @@ TEST_F(DocumentFrame, TheLastViewOfADocumentWithoutPagesIsPageZeroAndWithoutBook
 }
 
 }  // namespace
+
+// "Autosave position" over a run of frames (sixty a second) in which Triangle turns a page on the
+// frames `turns` says and Square turns one back on the frames `backs` says: the frames on
+// which bookmark.xml was written, and the page each write stored.
+TEST_F(DocumentFrame, AutosaveFollowsTheReadingAtMostOnceASecond) {
+    struct Case {
+        const char* name;
+        bool option;
+        int frames;
+        std::function<bool(int)> turns, backs;
+        std::vector<int> writtenAt;  // empty: checked by `check`
+        std::function<void(const std::vector<int>& at, const std::vector<int>& pages)> check;
+    };
+    auto never = [](int) { return false; };
+    const Case cases[] = {
+        {"option off: never", false, 600, [](int f) { return f % 5 == 0; }, never, {},
+         [](const std::vector<int>& at, const std::vector<int>&) { EXPECT_TRUE(at.empty()); }},
+        {"nothing read: never", true, 600, never, never, {},
+         [](const std::vector<int>& at, const std::vector<int>&) { EXPECT_TRUE(at.empty()); }},
+        {"one turn: on the frame after, once", true, 300, [](int f) { return f == 100; }, never, {101}, nullptr},
+        {"a turn every other frame: once a second", true, 600, [](int f) { return f % 2 == 0; }, never, {},
+         [](const std::vector<int>& at, const std::vector<int>& pages) {
+             EXPECT_GE(at.size(), 9u);
+             EXPECT_LE(at.size(), 11u);
+             for (size_t i = 1; i < at.size(); ++i) {
+                 EXPECT_GE(at[i] - at[i - 1], 60) << "writes " << i - 1 << " and " << i;
+                 EXPECT_GT(pages[i], pages[i - 1]);
+             }
+         }},
+        {"the last page read is stored within a second of the last turn", true, 400,
+         [](int f) { return f < 200 && f % 10 == 0; }, never, {},
+         [](const std::vector<int>& at, const std::vector<int>& pages) {
+             ASSERT_FALSE(at.empty());
+             EXPECT_EQ(pages.back(), 21) << "twenty turns on from page 1";
+             EXPECT_LE(at.back(), 190 + 61);
+         }},
+        {"back where it was stored: not written again", true, 300, [](int f) { return f == 10 || f == 20; },
+         [](int f) { return f == 30; }, {11}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGUser::options.bAutoSave = c.option;
+        PGBookmarksManager::clear();
+        doc->release();
+        doc = new FakeDocument();
+        doc->totalPages = 1000;
+        doc->position = {{"page", 1}};
+        doc->buildToolbarMenus();
+        quiet();
+        std::vector<int> at, pages;
+        for (int f = 0; f < c.frames; ++f) {
+            unsigned buttons = c.turns(f) ? FZScreen::TRIANGLE : c.backs(f) ? FZScreen::SQUARE : 0;
+            doc->position["page"] = doc->page;
+            pagrelHostStopAtStickChange(0);
+            frame(doc, buttons);
+            doc->position["page"] = doc->page;
+            if (pagrelHostStickChanges() > 0) {
+                at.push_back(f);
+                PGBookmark b;
+                std::string name = doc->file;
+                PGBookmarksManager::getLastView(name, b);
+                pages.push_back(b.viewData["page"]);
+            }
+        }
+        if (c.check)
+            c.check(at, pages);
+        else
+            EXPECT_EQ(at, c.writtenAt);
+    }
+}

@@ -3,7 +3,8 @@
 // A fresh press of Home returns from main with status 3, one of Hold calls exit(4): two of the
 // ways out whose clean-up the tests check. With the argument "no-callbacks" it registers no
 // system callbacks; with "fill-heap" it takes, once started, every block the heap still hands
-// out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap).
+// out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap). The exit request
+// ends it at once, unless "stall-on-exit" makes it go on as a program too busy to end would.
 #include <pspkernel.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         fclose(f);
     }
     if (hasArgument(argc, argv, "fill-heap")) fillHeap();
+    const bool stallOnExit = hasArgument(argc, argv, "stall-on-exit");
     for (int frame = 0;; ++frame) {
         int* reps = FZScreen::ctrlReps();
         FZScreen::startDirectList();
@@ -87,6 +89,16 @@ int main(int argc, char** argv) {
         FZScreen::swapBuffers();
         FZScreen::checkEvents();
         int mask = FZScreen::readCtrl();
+        // The system's exit request: nothing to save here, so the program ends at once (with
+        // "stall-on-exit" it ignores the request, and the system ends it after its grace).
+        if (FZScreen::exitRequested()) {
+            if (!stallOnExit) {
+                FZScreen::close();
+                FZScreen::exit();
+            }
+            // Unpaced without a window: slowed, so that the grace passes in a few hundred frames.
+            usleep(20000);
+        }
         FZScreen::getAnalogPad(x, y);
         printf("frame %d mask %x", frame, mask);
         for (int i = 1; i < 16; ++i) printf(" %d", reps[i]);

@@ -78,7 +78,7 @@ TEST_F(PGUserTest, InitWithoutFileKeepsDefaultsWritesNothingAndFirstSaveWritesTh
     PGUser::controls = PGUser::Controls();
     captureStderr();
     PGUser::init();
-    EXPECT_EQ(capturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
+    EXPECT_EQ(capturedStderr(), "") << "a missing file is a first start, not an invalid file";
     EXPECT_FALSE(fileExists(userXml()));
     EXPECT_EQ(PGUser::options.lastFolder, baseFolder());
     EXPECT_EQ(PGUser::options.pdfBGColor, 0x505050);
@@ -243,8 +243,7 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         // TinyXML's recursion overflowed the stack on it, and the program never started.
         {"elements nested 10000 deep", deep.c_str(), [&] { EXPECT_EQ(c.nextPage, 9); },
          invalid + "elements nested too deeply\n" + kept, nullptr},
-        {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
-         invalid + "Failed to open file\n", nullptr},
+        {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); }, "", nullptr},
     };
 
     for (const LoadCase& t : cases) {
