@@ -244,7 +244,10 @@ int main(int argc, char** argv) {
             if (--reloadCountdown == 0 && document) {
                 std::string path;
                 document->getFileName(path);
+                // The same document to the reader: its jumps are still there to go back through.
+                PGDocument::History history = document->history();
                 openDocument(path);
+                if (PGDocument* reopened = layers.topmost<PGDocument>()) reopened->setHistory(history);
             }
         } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {
             return 0;

@@ -63,7 +63,8 @@ PGDocument::PGDocument()
       contentsList(nullptr),
       picker(nullptr),
       placeMayHaveMoved(false),
-      framesSinceStored(kAutosaveFrames) {}
+      framesSinceStored(kAutosaveFrames),
+      bannerEvenWithoutLabels(false) {}
 
 PGDocument::~PGDocument() {
     closeModal();
@@ -114,9 +115,53 @@ void PGDocument::closeModal() {
     picker = nullptr;
 }
 
-void PGDocument::setBanner(const char* text) {
+void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
     banner = text ? text : "";
     bannerFrames = kBannerFrames;
+    bannerEvenWithoutLabels = evenWithoutLabels;
+}
+
+namespace {
+
+void keepNewest(std::vector<PGDocument::Place>& places) {
+    if (places.size() > PGDocument::kHistoryPlaces) places.erase(places.begin());
+}
+
+}  // namespace
+
+void PGDocument::jumpFrom() {
+    // A view without places has nowhere to come back to.
+    if (!isBookmarkable()) return;
+    Place here;
+    getBookmarkPosition(here);
+    places.back.push_back(here);
+    keepNewest(places.back);
+    places.forward.clear();
+}
+
+int PGDocument::travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing) {
+    Place here;
+    if (isBookmarkable()) getBookmarkPosition(here);
+    // A jump that ended where it began left this very place: it is no step to take.
+    while (!from.empty() && from.back() == here) from.pop_back();
+    if (from.empty()) {
+        setBanner(nothing, true);
+        return PG_CMD_REDRAW;
+    }
+    Place there = from.back();
+    from.pop_back();
+    to.push_back(here);
+    keepNewest(to);
+    int r = setBookmarkPosition(there);
+    return r ? r : int(PG_CMD_REDRAW);
+}
+
+int PGDocument::goBack() {
+    return travel(places.back, places.forward, "No earlier place");
+}
+
+int PGDocument::goForward() {
+    return travel(places.forward, places.back, "No later place");
 }
 
 int PGDocument::update(unsigned int) {
@@ -158,6 +203,8 @@ int PGDocument::update(unsigned int) {
 
 int PGDocument::processEventsForView() {
     const PGUser::Controls& keys = PGUser::controls;
+    if (FZScreen::isFreshPress(heldFrames(keys.back))) return goBack();
+    if (FZScreen::isFreshPress(heldFrames(keys.forward))) return goForward();
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
@@ -167,8 +214,14 @@ int PGDocument::processEventsForView() {
         if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
         if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
         // The view clamps page 0 to the first page.
-        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) r = setCurrentPage(0);
-        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) r = setCurrentPage(total);
+        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) {
+            jumpFrom();
+            r = setCurrentPage(0);
+        }
+        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) {
+            jumpFrom();
+            r = setCurrentPage(total);
+        }
         if (r) return r;
     }
 
@@ -242,7 +295,10 @@ int PGDocument::processEventsForModal() {
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
         int entry = contentsList->picked();
         closeModal();
-        if (entry >= 0) goToContentsEntry(entry);
+        if (entry >= 0) {
+            jumpFrom();
+            goToContentsEntry(entry);
+        }
         return PG_CMD_REDRAW;
     }
     int r = picker->update(0);
@@ -251,6 +307,7 @@ int PGDocument::processEventsForModal() {
     int value = picker->getValue();
     closeModal();
     if (go) {
+        jumpFrom();
         if (goesToPercent())
             setPercent(value);
         else
@@ -368,6 +425,7 @@ void PGDocument::buildToolbarMenus() {
             snprintf(label, sizeof(label), "Page %d", bookmarks[i].page);
             ToolbarItem mark(label, PGCells::kBookmark, [](PGDocument& view, int index) {
                 if (static_cast<size_t>(index) >= view.bookmarks.size()) return int(PG_CMD_NONE);
+                view.jumpFrom();
                 return view.setBookmarkPosition(view.bookmarks[index].viewData);
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
@@ -382,10 +440,14 @@ void PGDocument::buildToolbarMenus() {
     std::vector<ToolbarItem>& pages = toolbarMenus[kPagesMenu];
     if (isPaginated()) {
         // The view clamps page 0 to the first page.
-        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage,
-                                    [](PGDocument& view, int) { return view.setCurrentPage(0); }));
-        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage,
-                                    [](PGDocument& view, int) { return view.setCurrentPage(view.getTotalPages()); }));
+        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage, [](PGDocument& view, int) {
+            view.jumpFrom();
+            return view.setCurrentPage(0);
+        }));
+        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage, [](PGDocument& view, int) {
+            view.jumpFrom();
+            return view.setCurrentPage(view.getTotalPages());
+        }));
         auto movePages = [](PGDocument& view, int by) { return view.setCurrentPage(view.getCurrentPage() + by); };
         pages.push_back(ToolbarItem("Previous 10 pages", PGCells::kPrevious10Pages, movePages, -10));
         pages.push_back(ToolbarItem("Next 10 pages", PGCells::kNext10Pages, movePages, 10));
@@ -467,7 +529,7 @@ void PGDocument::render() {
         }
     }
 
-    if (bannerFrames > 0 && PGUser::options.displayLabels) {
+    if (bannerFrames > 0 && (PGUser::options.displayLabels || bannerEvenWithoutLabels)) {
         unsigned alpha = fadeAlpha(bannerFrames);
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;

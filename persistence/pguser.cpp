@@ -125,22 +125,42 @@ std::string fileContent() {
     return out;
 }
 
+const size_t kBindingCount = sizeof(PGUser::kBindings) / sizeof(PGUser::kBindings[0]);
+
+// A binding the file does not give keeps its default button, unless a binding the file gives
+// took that button: then it is left unbound.
+void unbindWhatTheFileTook(const bool given[]) {
+    for (size_t i = 0; i < kBindingCount; ++i) {
+        const PGUser::Binding& b = PGUser::kBindings[i];
+        if (given[i] || PGUser::controls.*b.field == 0) continue;
+        for (size_t j = 0; j < kBindingCount; ++j) {
+            if (given[j] && PGUser::controls.*PGUser::kBindings[j].field == PGUser::controls.*b.field) {
+                PGUser::controls.*b.field = 0;
+                break;
+            }
+        }
+    }
+}
+
 void readBindings(TiXmlElement* controls) {
+    bool given[kBindingCount] = {};
     for (TiXmlElement* e = controls->FirstChildElement("bind"); e; e = e->NextSiblingElement("bind")) {
         const char* action = e->Attribute("action");
         const char* button = e->Attribute("button");
         if (!action || !button) {
             pspDebugScreenPrintf("invalid user.xml in line %d\n", e->Row());
-            return;
+            break;
         }
         int value = atoi(button);
-        for (const PGUser::Binding& b : PGUser::kBindings) {
-            if (strncmp(action, b.action, kKeyCompareLength) == 0) {
-                PGUser::controls.*b.field = value;
+        for (size_t i = 0; i < kBindingCount; ++i) {
+            if (strncmp(action, PGUser::kBindings[i].action, kKeyCompareLength) == 0) {
+                PGUser::controls.*PGUser::kBindings[i].field = value;
+                given[i] = true;
                 break;
             }
         }
     }
+    unbindWhatTheFileTook(given);
 }
 
 void readOptions(TiXmlElement* options) {

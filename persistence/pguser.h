@@ -47,6 +47,9 @@ public:
         int zoomOut;
         int firstPage;
         int lastPage;
+        // The jump history: back to the place the last jump left, and forward again.
+        int back;
+        int forward;
     };
 
     // One key binding: its action in user.xml, its row on the Controls page, its field and the
@@ -59,7 +62,9 @@ public:
     };
 
     // Every binding, in the order of user.xml and of the Controls page. A new binding is a
-    // field of Controls and its row here; the document view reads the field.
+    // field of Controls and its row here; the document view reads the field. A file without a
+    // binding's row gives it its default button, unless the file binds that button already
+    // (an older file keeps meaning what it meant: no button does two things unasked).
     static constexpr Binding kBindings[] = {
         {"controls.previousPage", "Previous page: ", &Controls::previousPage, FZScreen::kSquare},
         {"controls.nextPage", "Next page: ", &Controls::nextPage, FZScreen::kTriangle},
@@ -71,8 +76,12 @@ public:
         {"controls.screenRight", "Screen right: ", &Controls::screenRight, FZScreen::kRight},
         {"controls.zoomIn", "Zoom in: ", &Controls::zoomIn, FZScreen::kRTrigger},
         {"controls.zoomOut", "Zoom out: ", &Controls::zoomOut, FZScreen::kLTrigger},
-        {"controls.firstPage", "First page: ", &Controls::firstPage, FZScreen::kCircle},
-        {"controls.lastPage", "Last page: ", &Controls::lastPage, FZScreen::kCross},
+        // Circle and Cross confirm and go back everywhere else: in a document they go forward
+        // and back through the jumps, never to either end of the book.
+        {"controls.firstPage", "First page: ", &Controls::firstPage, 0},
+        {"controls.lastPage", "Last page: ", &Controls::lastPage, 0},
+        {"controls.back", "Back: ", &Controls::back, FZScreen::kCross},
+        {"controls.forward", "Forward: ", &Controls::forward, FZScreen::kCircle},
     };
 
     // The txtFont that names the font built into the program rather than a file.

@@ -28,6 +28,8 @@ int FakeDocument::setZoomToFitTextWidth() {
 }
 
 int FakeDocument::goToContentsEntry(int index) {
+    if (placeFollowsView && index >= 0 && static_cast<size_t>(index) < contents.size() && contents[index].page > 0)
+        page = contents[index].page;
     return record("goToContentsEntry " + std::to_string(index), PG_CMD_REDRAW);
 }
 

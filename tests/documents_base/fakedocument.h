@@ -93,6 +93,7 @@ public:
     bool isReflowing() override { return reflowing; }
     int setReflow(bool on) override;
 
+    using PGDocument::banner;
     using PGDocument::bannerFrames;
     using PGDocument::contentsList;
     using PGDocument::picker;

@@ -69,49 +69,63 @@ TEST_F(DocumentFrame, DeferredWorkThatAsksForSomethingTakesTheFrameBeforeInput) 
     EXPECT_EQ(doc->count("updateContent"), 2);
 }
 
-// Each binding at its default button (next and previous 10 pages bound here), on page 5 of 12
-// at zoom level 5: what the view is asked and what the frame returns.
+// Each binding at its default button (next and previous 10 pages and first page bound here), on
+// page 5 of 12 at zoom level 5: what the view is asked, the page it is on and the banner after it,
+// and what the frame returns.
 TEST_F(DocumentFrame, BindingsCallTheirViewOperations) {
     struct Case {
         unsigned buttons;
         const char* call;
         int result;
+        int page;
+        const char* banner;
     } cases[] = {
-        {FZScreen::TRIANGLE, "setCurrentPage 6", PG_CMD_REDRAW},
-        {FZScreen::SQUARE, "setCurrentPage 4", PG_CMD_REDRAW},
-        {FZScreen::CIRCLE, "setCurrentPage 0", PG_CMD_REDRAW},
-        {FZScreen::CROSS, "setCurrentPage 12", PG_CMD_REDRAW},
-        {FZScreen::HOME, "screenRight", PG_CMD_REDRAW},
-        {FZScreen::NOTE, "screenLeft", PG_CMD_REDRAW},
-        {FZScreen::RTRIGGER, "setZoomLevel 6", PG_CMD_REDRAW},
-        {FZScreen::LTRIGGER, "setZoomLevel 4", PG_CMD_REDRAW},
-        {FZScreen::LTRIGGER | FZScreen::RTRIGGER, "setZoomLevel 5", PG_CMD_NONE},
-        {FZScreen::UP, "screenUp", PG_CMD_REDRAW},
-        {FZScreen::DOWN, "screenDown", PG_CMD_REDRAW},
-        {FZScreen::LEFT, "screenLeft", PG_CMD_REDRAW},
-        {FZScreen::RIGHT, "screenRight", PG_CMD_REDRAW},
-        {FZScreen::START, nullptr, PG_CMD_INVOKE_MAIN_MENU},
-        {FZScreen::SELECT, nullptr, PG_CMD_REDRAW},
-        {0, nullptr, PG_CMD_NONE},
+        {FZScreen::TRIANGLE, "setCurrentPage 6", PG_CMD_REDRAW, 6, ""},
+        {FZScreen::SQUARE, "setCurrentPage 4", PG_CMD_REDRAW, 4, ""},
+        // Forward and Back with nothing to go to: only the banner that says so.
+        {FZScreen::CIRCLE, nullptr, PG_CMD_REDRAW, 5, "No later place"},
+        {FZScreen::CROSS, nullptr, PG_CMD_REDRAW, 5, "No earlier place"},
+        {FZScreen::HOLD, "setCurrentPage 0", PG_CMD_REDRAW, 1, ""},
+        {FZScreen::HOME, "screenRight", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::NOTE, "screenLeft", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::RTRIGGER, "setZoomLevel 6", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::LTRIGGER, "setZoomLevel 4", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::LTRIGGER | FZScreen::RTRIGGER, "setZoomLevel 5", PG_CMD_NONE, 5, ""},
+        {FZScreen::UP, "screenUp", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::DOWN, "screenDown", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::LEFT, "screenLeft", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::RIGHT, "screenRight", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::START, nullptr, PG_CMD_INVOKE_MAIN_MENU, 5, ""},
+        {FZScreen::SELECT, nullptr, PG_CMD_REDRAW, 5, ""},
+        {0, nullptr, PG_CMD_NONE, 5, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.call ? c.call : "no call");
+        SCOPED_TRACE(c.call ? c.call : c.banner);
         PGUser::controls.next10Pages = FZScreen::kHome;
         PGUser::controls.previous10Pages = FZScreen::kNote;
+        PGUser::controls.firstPage = FZScreen::kHold;
         doc->page = 5;
         doc->zoom = 5;
         doc->toolbarVisible = false;
+        doc->bannerFrames = 0;
+        doc->banner.clear();
         quiet();
         doc->calls.clear();
         EXPECT_EQ(tap(doc, c.buttons), c.result);
         if (c.call) {
             EXPECT_TRUE(doc->called(c.call));
         }
+        EXPECT_EQ(doc->page, c.page);
+        EXPECT_EQ(doc->banner, c.banner);
         EXPECT_EQ(doc->toolbarVisible, c.buttons == FZScreen::SELECT);
     }
 }
 
 TEST_F(DocumentFrame, LastAndFirstPageGoToTheEnds) {
+    // As an older user.xml binds them.
+    PGUser::controls.firstPage = FZScreen::kCircle;
+    PGUser::controls.lastPage = FZScreen::kCross;
+    PGUser::controls.back = PGUser::controls.forward = 0;
     doc->page = 3;
     tap(doc, FZScreen::CROSS);
     EXPECT_EQ(doc->page, 12);
@@ -159,10 +173,11 @@ TEST_F(DocumentFrame, AFirstAnswerWinsOverTheLaterKeys) {
 
 TEST_F(DocumentFrame, EachPagingKeyOverwritesTheAnswerOfTheOneBefore) {
     quiet();
+    PGUser::controls.lastPage = FZScreen::kHold;
     doc->page = 11;
     // Next page reaches page 12 and asks for a redraw; last page then finds nothing to do, and
     // its 0 lets the frame go on to the screen move.
-    EXPECT_EQ(frame(doc, FZScreen::TRIANGLE | FZScreen::CROSS | FZScreen::UP), PG_CMD_REDRAW);
+    EXPECT_EQ(frame(doc, FZScreen::TRIANGLE | FZScreen::HOLD | FZScreen::UP), PG_CMD_REDRAW);
     EXPECT_EQ(doc->page, 12);
     EXPECT_TRUE(doc->called("setCurrentPage 12"));
     EXPECT_TRUE(doc->called("screenUp"));
@@ -185,7 +200,7 @@ TEST_F(DocumentFrame, BindingsOutsideTheButtonsNeverAct) {
         PGUser::Controls& c = PGUser::controls;
         c.previousPage = c.nextPage = c.previous10Pages = c.next10Pages = binding;
         c.screenUp = c.screenDown = c.screenLeft = c.screenRight = binding;
-        c.zoomIn = c.zoomOut = c.firstPage = c.lastPage = binding;
+        c.zoomIn = c.zoomOut = c.firstPage = c.lastPage = c.back = c.forward = binding;
         doc->calls.clear();
         quiet();
         EXPECT_EQ(tap(doc, 0xffffff & ~(FZScreen::START | FZScreen::SELECT)), PG_CMD_NONE);

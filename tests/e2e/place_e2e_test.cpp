@@ -127,6 +127,13 @@ const Kind kKinds[] = {
          return true;
      },
      press("triangle") + press("rtrigger", 2) + "20 nub=128,230\n"},
+    // At the zoom it opens with, a fit: kept to the last bit.
+    {"CBZ at its opening fit", "comic.cbz",
+     [](const Stick& s) {
+         e2e::writeFile(s.doc("comic.cbz"), cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 600, 900));
+         return true;
+     },
+     press("triangle", 2)},
     {"text", "long.txt", [](const Stick& s) { e2e::writeFile(s.doc("long.txt"), longText()); return true; },
      press("down", 3) + "30 nub=128,230\n"},
 };
@@ -226,6 +233,98 @@ TEST_P(EveryWayOut, ClosingTheWindowKeepsThePlaceToThePixel) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryWayOut, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) {
+                             std::string n;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (isalnum(static_cast<unsigned char>(*c))) n += *c;
+                             return n;
+                         });
+
+// The toolbar's pages menu, from a view just opened (the toolbar on its first menu and item):
+// item 0 First page, 1 Last page, 4 Go to page or position, 5 Contents.
+std::string pagesItem(int item) {
+    return press("select") + press("right") + press("up", item) + press("circle");
+}
+const std::string kFirstPage = pagesItem(0) + press("select");
+const std::string kLastPage = pagesItem(1) + press("select");
+// The picker opens on the place shown, its last digit selected: one step up on it, or on the one
+// before it.
+const std::string kGoToNext = pagesItem(4) + press("up") + press("circle");
+const std::string kGoToTensOn = pagesItem(4) + press("left") + press("up", 5) + press("circle");
+// The list opens on the entry of the place shown; the one after it.
+const std::string kContents = pagesItem(5) + press("down") + press("circle");
+// "Add bookmark", the bookmarks menu's first item; and "Jump to" the first bookmark.
+const std::string kAddBookmark = press("select") + press("circle") + press("select");
+const std::string kJumpToBookmark = press("select") + press("up") + press("circle") + press("select");
+
+struct JumpCase {
+    const char* name;
+    int kind;  // in kKinds
+    std::string reading;  // to the place the jump leaves
+    std::string jump;
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+enum { kPdf, kReflow, kEpub, kCbz, kCbzFit, kText };
+
+const JumpCase kJumps[] = {
+    {"PDF Contents", kPdf, press("triangle") + press("rtrigger"), kContents},
+    {"PDF Go to page", kPdf, press("triangle") + "20 nub=128,230\n", kGoToNext},
+    {"PDF bookmark", kPdf, press("rtrigger") + kAddBookmark + press("triangle", 3) + "20 nub=230,128\n", kJumpToBookmark},
+    {"PDF First page", kPdf, press("triangle", 3) + press("rtrigger"), kFirstPage},
+    {"PDF Last page", kPdf, press("triangle"), kLastPage},
+    // The reflow item left the toolbar on the zoom menu's sixth item: Left is the pages menu on
+    // its sixth, Contents.
+    {"PDF Contents from reflow", kReflow, switchToReflow() + press("down", 3),
+     press("select") + press("left") + press("circle") + press("down", 3) + press("circle")},
+    {"PDF Last page from reflow", kReflow, switchToReflow() + press("down", 2),
+     press("select") + press("left") + press("down", 4) + press("circle") + press("select")},
+    {"EPUB Contents", kEpub, press("triangle", 2), kContents},
+    {"EPUB bookmark", kEpub, kAddBookmark + press("triangle", 4), kJumpToBookmark},
+    {"EPUB Last page", kEpub, press("triangle") + press("rtrigger") + "5\n", kLastPage},
+    {"CBZ Go to page", kCbz, press("triangle") + press("rtrigger"), kGoToNext},
+    {"CBZ First page", kCbz, press("triangle", 2), kFirstPage},
+    {"text Go to position", kText, press("down", 3), kGoToTensOn},
+    {"text bookmark", kText, press("down") + kAddBookmark + press("down", 4), kJumpToBookmark},
+    {"text Last page after a size step", kText, press("down", 2) + press("rtrigger") + "5\n", kLastPage},
+    {"text First page", kText, press("down", 6), kFirstPage},
+};
+
+class JumpsThroughTheBinary : public ::testing::TestWithParam<JumpCase> {};
+
+// Read to a place, jump, Back: the place left, to the pixel; Forward: where the jump went. A
+// second Back finds nothing earlier and says so in the banner for a second.
+TEST_P(JumpsThroughTheBinary, BackAndForwardShowThePlacesAsTheyWere) {
+    const JumpCase& c = GetParam();
+    const Kind& k = kKinds[c.kind];
+    Stick s;
+    ASSERT_TRUE(k.put(s)) << k.name;
+    s.start(openFirst() + c.reading + kSettle + "SNAP left\n" + c.jump + kSettle + "SNAP went\n" + press("cross") +
+            kSettle + "SNAP back\n" + press("circle") + kSettle + "SNAP forward\n" + press("cross") + kSettle +
+            press("cross") + "10\nSNAP nothing\n" + "60\nSNAP gone\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image left = e2e::readPng(s.snap("left")), went = e2e::readPng(s.snap("went"));
+    e2e::Image back = e2e::readPng(s.snap("back")), forward = e2e::readPng(s.snap("forward"));
+    e2e::Image nothing = e2e::readPng(s.snap("nothing")), gone = e2e::readPng(s.snap("gone"));
+    ASSERT_TRUE(left.ok() && went.ok() && back.ok() && forward.ok() && nothing.ok() && gone.ok());
+    if (const char* dir = getenv("PAGREL_SNAPSHOT_DIR")) {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        name = name.substr(name.rfind('/') + 1);
+        for (const char* shot : {"left", "went", "back", "forward", "nothing"})
+            e2e::runShell("cp " + s.snap(shot) + " " + dir + "/jump-" + name + "-" + shot + ".png");
+    }
+    EXPECT_GT(differing(left, went), 500) << "the jump moved";
+    EXPECT_EQ(differing(left, back), 0) << "Back shows the place the jump left";
+    EXPECT_EQ(differing(went, forward), 0) << "Forward shows where it went";
+    // "No earlier place" in the banner's pill across the bottom, then gone.
+    EXPECT_GT(differing(left, nothing), 300);
+    EXPECT_EQ(differing(left, gone), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, JumpsThroughTheBinary, ::testing::ValuesIn(kJumps),
+                         [](const ::testing::TestParamInfo<JumpCase>& info) {
                              std::string n;
                              for (const char* c = info.param.name; *c; ++c)
                                  if (isalnum(static_cast<unsigned char>(*c))) n += *c;
