@@ -331,6 +331,49 @@ INSTANTIATE_TEST_SUITE_P(Jumps, JumpsThroughTheBinary, ::testing::ValuesIn(kJump
                              return n;
                          });
 
+// Cross in a document: for a new user Back (with nothing to go back to, the page stays); for a
+// user.xml of an older Pagrel that bound Circle and Cross to the first and the last page, those.
+TEST(Defaults, ANewUsersCrossGoesBackAnOlderFilesCircleAndCrossKeepTheirPages) {
+    const std::string older =
+        "<user><controls>"
+        "<bind action=\"controls.previousPage\" button=\"12\" /><bind action=\"controls.nextPage\" button=\"9\" />"
+        "<bind action=\"controls.previous10Pages\" button=\"0\" /><bind action=\"controls.next10Pages\" button=\"0\" />"
+        "<bind action=\"controls.screenUp\" button=\"3\" /><bind action=\"controls.screenDown\" button=\"5\" />"
+        "<bind action=\"controls.screenLeft\" button=\"6\" /><bind action=\"controls.screenRight\" button=\"4\" />"
+        "<bind action=\"controls.zoomIn\" button=\"8\" /><bind action=\"controls.zoomOut\" button=\"7\" />"
+        "<bind action=\"controls.firstPage\" button=\"10\" /><bind action=\"controls.lastPage\" button=\"11\" />"
+        "</controls><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n";
+    // Pages 1, 3, 6 of the book, settled.
+    std::vector<e2e::Image> pages;
+    {
+        Stick s;
+        e2e::writeFile(s.doc("book.pdf"), sixPages());
+        s.start(openFirst() + kSettle + "SNAP p1\n" + press("triangle", 2) + kSettle + "SNAP p3\n" + press("triangle", 3) +
+                kSettle + "SNAP p6\n");
+        ASSERT_EQ(s.run.status, 0) << s.run.err;
+        for (const char* n : {"p1", "p3", "p6"}) pages.push_back(e2e::readPng(s.snap(n)));
+    }
+    Stick fresh;
+    e2e::writeFile(fresh.doc("book.pdf"), sixPages());
+    fresh.start(openFirst() + press("triangle", 2) + press("cross") + kSettle + "SNAP cross\n" + press("circle") +
+                kSettle + "SNAP circle\n");
+    ASSERT_EQ(fresh.run.status, 0) << fresh.run.err;
+    EXPECT_EQ(differing(e2e::readPng(fresh.snap("cross")), pages[1]), 0) << "still on page 3";
+    EXPECT_EQ(differing(e2e::readPng(fresh.snap("circle")), pages[1]), 0);
+    EXPECT_NE(e2e::readFile(fresh.file("user.xml")).find("<set option=\"lastFolder\""), std::string::npos);
+
+    Stick kept;
+    e2e::writeFile(kept.doc("book.pdf"), sixPages());
+    e2e::writeFile(kept.file("user.xml"), older);
+    kept.start(openFirst() + press("triangle", 2) + press("cross") + kSettle + "SNAP cross\n" + press("circle") +
+               kSettle + "SNAP circle\n" + "exit\n");
+    ASSERT_EQ(kept.run.status, 0) << kept.run.err;
+    EXPECT_EQ(differing(e2e::readPng(kept.snap("cross")), pages[2]), 0) << "Cross: the last page";
+    EXPECT_EQ(differing(e2e::readPng(kept.snap("circle")), pages[0]), 0) << "Circle: the first page";
+    // Nothing the user changed: the way out leaves the older file as it was.
+    EXPECT_EQ(e2e::readFile(kept.file("user.xml")), older);
+}
+
 // With "Autosave position" the stored place follows the reading while the document is open,
 // at most once a second, and is what the next start opens even after a kill.
 TEST(Autosave, ThePlaceFollowsTheReadingAndSurvivesAKill) {
