@@ -370,8 +370,11 @@ TEST(Defaults, ANewUsersCrossGoesBackAnOlderFilesCircleAndCrossKeepTheirPages) {
     ASSERT_EQ(kept.run.status, 0) << kept.run.err;
     EXPECT_EQ(differing(e2e::readPng(kept.snap("cross")), pages[2]), 0) << "Cross: the last page";
     EXPECT_EQ(differing(e2e::readPng(kept.snap("circle")), pages[0]), 0) << "Circle: the first page";
-    // Nothing the user changed: the way out leaves the older file as it was.
-    EXPECT_EQ(e2e::readFile(kept.file("user.xml")), older);
+    // The chooser wrote the file anew when it closed: meaning what the older one meant.
+    std::string xml = e2e::readFile(kept.file("user.xml"));
+    for (const char* bind : {"firstPage\" button=\"10\"", "lastPage\" button=\"11\"", "back\" button=\"0\"",
+                             "forward\" button=\"0\""})
+        EXPECT_NE(xml.find(std::string("<bind action=\"controls.") + bind + " />"), std::string::npos) << bind << xml;
 }
 
 // With "Autosave position" the stored place follows the reading while the document is open,
