@@ -14,6 +14,7 @@
 #include "pgdocumentfactory.h"
 #include "pgexitsave.h"
 #include "pgfilechooser.h"
+#include "pgfilereplace.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
 #include "pgmainmenu.h"
@@ -22,6 +23,9 @@
 #include "pgversion.h"
 
 PSP_MODULE_INFO("Pagrel", 0, PAGREL_VERSION_MAJOR, PAGREL_VERSION_MINOR);
+// Several times the deepest the tests reach (about 30 KiB on MIPS, 43 KiB on x86-64), for what
+// real documents nest; the stand-in runs the main thread on exactly this.
+PSP_MAIN_THREAD_STACK_SIZE_KB(256);
 
 namespace {
 
@@ -62,9 +66,10 @@ void storeColor(int command) {
     if (command == PG_CMD_SET_TXT_FG_COLOR) PGUser::options.txtFGColor = color;
     if (command == PG_CMD_SET_TXT_BG_COLOR) PGUser::options.txtBGColor = color;
     if (command == PG_CMD_SET_PDF_BG_COLOR) PGUser::options.pdfBGColor = color;
-    PGUser::save();
+    bool saved = PGUser::save();
     rebuildMainMenu();
     layers.pop();
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
 }
 
 void invokeColorChooser(int command) {
@@ -93,8 +98,9 @@ void setFont() {
     }
     layers.pop();
     PGUser::options.txtFont = path;
-    PGUser::save();
+    bool saved = PGUser::save();
     rebuildMainMenu();
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
 }
 
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full

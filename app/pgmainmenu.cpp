@@ -11,6 +11,7 @@
 #include "fztexture.h"
 #include "pgbookmark.h"
 #include "pgcommands.h"
+#include "pgfilereplace.h"
 #include "pgpopup.h"
 #include "pguser.h"
 
@@ -129,10 +130,10 @@ const OptionRow kOptionRows[] = {
     colorRow("PDF - Background color: ", &Options::pdfBGColor, PG_CMD_INVOKE_PDF_BG_COLOR),
     codepageRow("TEXT - Text encoding: ", &Options::txtTextCodepage),
     codepageRow("TEXT - Font encoding: ", &Options::txtFontCodepage),
-    steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, INT_MIN, INT_MAX),
+    steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, PGUser::kMinLinesGap, PGUser::kMaxLinesGap),
     toggleRow("Autosave position: ", &Options::bAutoSave),
     toggleRow("Invert XO (original): ", &Options::bInvertXO),
-    steppedRow("Plain text - borders: %d pixels", &Options::borders, INT_MIN, INT_MAX),
+    steppedRow("Plain text - borders: %d pixels", &Options::borders, PGUser::kMinBorders, PGUser::kMaxBorders),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
 
@@ -268,6 +269,12 @@ int PGMainMenu::updateMain() {
     return frames % 60 == 0 ? PG_CMD_REDRAW : PG_CMD_NONE;
 }
 
+int PGMainMenu::cannotSave() {
+    popupText = kCannotSaveText;
+    popupMode = PGPopup::kError;
+    return PG_CMD_MAIN_MENU_POPUP;
+}
+
 int PGMainMenu::captureBinding(unsigned int buttons) {
     if (buttons != 0 && buttonsHack == 0) return PG_CMD_NONE;
     buttonsHack = 1;
@@ -276,10 +283,10 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
     // together with an accepted button binds that button rather than an ignored one.
     int* binding = bindingForRow(selItem);
     if (binding) *binding = FZScreen::repsForButtonMask(buttons & kBindableButtons);
-    PGUser::save();
+    bool saved = PGUser::save();
     buildControlMenu();
     captureButton = false;
-    return PG_CMD_REDRAW;
+    return saved ? PG_CMD_REDRAW : cannotSave();
 }
 
 int PGMainMenu::updateControls(unsigned int buttons) {
@@ -291,9 +298,9 @@ int PGMainMenu::updateControls(unsigned int buttons) {
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
         if (selItem == 0) {
             PGUser::setDefaultControls();
-            PGUser::save();
+            bool saved = PGUser::save();
             buildControlMenu();
-            return PG_CMD_REDRAW;
+            return saved ? PG_CMD_REDRAW : cannotSave();
         }
         captureButton = true;
         buttonsHack = 0;
@@ -323,13 +330,12 @@ int PGMainMenu::updateOptions() {
     }
     if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(kMainPage);
-        PGUser::save();
-        return PG_CMD_REDRAW;
+        return PGUser::save() ? PG_CMD_REDRAW : cannotSave();
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kStart])) {
         showPage(kMainPage);
-        PGUser::save();
-        return PG_CMD_CLOSE_TOP_LAYER;
+        // The menu stays to say so.
+        return PGUser::save() ? PG_CMD_CLOSE_TOP_LAYER : cannotSave();
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kLeft]) && stepOption(-1)) return PG_CMD_REDRAW;
     if (FZScreen::isFreshPress(reps[FZScreen::kRight]) && stepOption(1)) return PG_CMD_REDRAW;
@@ -363,7 +369,7 @@ int PGMainMenu::confirmOption() {
         buildOptionMenu();
         return PG_CMD_REDRAW;
     case kClearBookmarks:
-        PGBookmarksManager::clear();
+        if (!PGBookmarksManager::clear()) return cannotSave();
         popupText = "Bookmarks cleared.";
         popupMode = PGPopup::kInfo;
         return PG_CMD_MAIN_MENU_POPUP;

@@ -42,6 +42,8 @@ private:
     // Left (-1) or Right (+1) on the selected option row; false when the row has no value to step.
     bool stepOption(int step);
     int captureBinding(unsigned int buttons);
+    // The popup that says a change could not be saved.
+    int cannotSave();
     void showPage(int page);
 
     int menuPage;

@@ -1,5 +1,6 @@
 // What every benchmark of a view needs first: the screen open on a base folder of its own
-// (removed at exit), default preferences and the shared fonts and textures.
+// (the process's private temporary folder), default preferences and the shared fonts and
+// textures.
 #ifndef PAGREL_BENCHMARKS_BENCHSETUP_H
 #define PAGREL_BENCHMARKS_BENCHSETUP_H
 

@@ -1,11 +1,12 @@
 #include "longbook.h"
 
+#include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "pdfwriter.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -60,14 +61,11 @@ std::string book() {
 const std::string& longBookPath() {
     static std::string path;
     if (path.empty()) {
-        char name[] = "/tmp/pagrel-bench-XXXXXX.pdf";
-        int fd = mkstemps(name, 4);
-        if (fd < 0) abort();
+        std::string name = privateTempFolder() + "/book-1000.pdf";
+        FILE* f = fopen(name.c_str(), "wb");
         std::string bytes = book();
-        if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) abort();
-        close(fd);
+        if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) abort();
         path = name;
-        atexit([] { unlink(path.c_str()); });
     }
     return path;
 }

@@ -2,9 +2,12 @@
 // work in the same run: opening the page and rendering the same box, once emptying its store
 // on every page (as the view once did) and once keeping it (MuPDF's own default).
 //
-// The files come from PAGREL_BENCH_PDFS, paths separated by colons. The walk cases turn through
-// every page once (at most 1,008). Every case reports the peak heap over its run (from the allocator, MuPDF's blocks and the view's page image included) and
-// the allocation calls per step.
+// The files come from PAGREL_BENCH_PDFS, paths separated by colons. The view and its baselines
+// turn through the same pages: kTurns turns from the first page on, starting again at the first
+// after the last (a document of mixed pages would otherwise be timed on different pages on each
+// side, as many as each side's own iteration count reaches). The walk cases turn through every
+// page once (at most 1,008). Every case reports the peak heap over its run (from the allocator,
+// MuPDF's blocks and the view's page image included) and the allocation calls per step.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,18 +18,21 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "barerender.h"
 #include "benchsetup.h"
 #include "fzscreen.h"
-#include "heapmeter.h"
 #include "pgpdf.h"
 #include "pguser.h"
+#include "runmeter.h"
 
 namespace {
 
-const int kScreenWidth = FZScreen::kWidth, kScreenHeight = FZScreen::kHeight;
+const int kScreenHeight = FZScreen::kHeight;
 const float kOpeningZoom = 1.0f;
 const float kTopZoom = 16.0f, kTopFastZoom = 2.0f;  // the view's highest levels
 const int kTopZoomLevel = 24;
+
+const int kTurns = 300;
 
 struct Case {
     std::string path;
@@ -38,21 +44,7 @@ float zoomOf(const Case& c) {
     return c.topZoom ? (c.fast ? kTopFastZoom : kTopZoom) : kOpeningZoom;
 }
 
-// Peak heap in MiB and allocations per step, from the meter readings at the start of a run.
-struct Meter {
-    size_t live = heapmeter::liveBytes();
-    long calls = heapmeter::allocations();
-    Meter() { heapmeter::resetPeak(); }
-    void report(benchmark::State& state) const {
-        state.counters["peak_MiB"] = double(heapmeter::peakBytes() - live) / (1 << 20);
-        double steps = state.iterations() ? double(state.iterations()) : 1.0;
-        state.counters["allocs"] = double(heapmeter::allocations() - calls) / steps;
-    }
-};
-
-// MuPDF on its own, with the system allocator and the same placement as the view: the page's
-// box at the zoom with its top-left corner at the origin, the screen's window from that corner
-// (or, in fast mode, the whole page).
+// MuPDF on its own, with the system allocator and the same placement as the view.
 class BarePdf {
 public:
     BarePdf(const std::string& path, size_t store) {
@@ -73,23 +65,7 @@ public:
         page = &pdf_load_page(ctx, doc, index)->super;
     }
 
-    void render(float zoom, bool whole, int panY) {
-        fz_matrix ctm = fz_scale(zoom, zoom);
-        fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
-        if (!whole) {
-            box.y0 += panY;
-            if (box.x1 - box.x0 > kScreenWidth) box.x1 = box.x0 + kScreenWidth;
-            if (box.y1 - box.y0 > kScreenHeight) box.y1 = box.y0 + kScreenHeight;
-        }
-        fz_pixmap* pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
-        fz_clear_pixmap_with_value(ctx, pix, 255);
-        fz_device* dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_page(ctx, page, dev, ctm, nullptr);
-        fz_close_device(ctx, dev);
-        fz_drop_device(ctx, dev);
-        benchmark::DoNotOptimize(fz_pixmap_samples(ctx, pix)[0]);
-        fz_drop_pixmap(ctx, pix);
-    }
+    void render(float zoom, bool whole, int panY) { renderBare(ctx, page, zoom, whole, panY); }
 
     fz_context* ctx;
     pdf_document* doc;
@@ -111,7 +87,7 @@ PGPDF* openView(const Case& c) {
 }
 
 void turnView(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     PGPDF* view = openView(c);
     if (!view) {
         state.SkipWithError("the view cannot open the file");
@@ -127,7 +103,7 @@ void turnView(benchmark::State& state, Case c) {
 }
 
 void turnBare(benchmark::State& state, Case c, bool emptyStore) {
-    Meter meter;
+    RunMeter meter;
     BarePdf pdf(c.path, FZ_STORE_DEFAULT);
     int index = 0;
     pdf.load(index, emptyStore);
@@ -144,7 +120,7 @@ void turnBare(benchmark::State& state, Case c, bool emptyStore) {
 const int kMostWalkedPages = 1008;
 
 void walkView(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     for (auto _ : state) {
         PGPDF* view = openView(c);
         if (!view) {
@@ -164,7 +140,7 @@ void walkView(benchmark::State& state, Case c) {
 }
 
 void walkBare(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     for (auto _ : state) {
         BarePdf* pdf = new BarePdf(c.path, FZ_STORE_DEFAULT);
         int pages = pdf->pages < kMostWalkedPages ? pdf->pages : kMostWalkedPages;
@@ -180,7 +156,7 @@ void walkBare(benchmark::State& state, Case c) {
 }
 
 void openViewFirstPage(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     for (auto _ : state) {
         PGPDF* view = openView(c);
         state.PauseTiming();
@@ -195,7 +171,7 @@ void openViewFirstPage(benchmark::State& state, Case c) {
 }
 
 void openBareFirstPage(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     for (auto _ : state) {
         BarePdf* pdf = new BarePdf(c.path, FZ_STORE_DEFAULT);
         pdf->load(0, false);
@@ -211,7 +187,7 @@ void openBareFirstPage(benchmark::State& state, Case c) {
 // Nub steps down the first page and back up again at the opening zoom, in normal mode, where
 // every step renders the screen's window again.
 void panView(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     PGPDF* view = openView(c);
     if (!view) {
         state.SkipWithError("the view cannot open the file");
@@ -229,7 +205,7 @@ void panView(benchmark::State& state, Case c) {
 }
 
 void panBare(benchmark::State& state, Case c) {
-    Meter meter;
+    RunMeter meter;
     BarePdf pdf(c.path, FZ_STORE_DEFAULT);
     pdf.load(0, false);
     fz_rect bounds = fz_transform_rect(fz_bound_page(pdf.ctx, pdf.page), fz_scale(kOpeningZoom, kOpeningZoom));
@@ -265,9 +241,9 @@ void registerAll() {
             for (bool top : {false, true}) {
                 Case c = {path, top, fast};
                 std::string tail = "/" + file + (top ? "/top" : "/open") + (fast ? "/fast" : "/normal");
-                benchmark::RegisterBenchmark(("turn/view" + tail).c_str(), turnView, c);
-                benchmark::RegisterBenchmark(("turn/bareKeep" + tail).c_str(), turnBare, c, false);
-                benchmark::RegisterBenchmark(("turn/bareEmpty" + tail).c_str(), turnBare, c, true);
+                benchmark::RegisterBenchmark(("turn/view" + tail).c_str(), turnView, c)->Iterations(kTurns);
+                benchmark::RegisterBenchmark(("turn/bareKeep" + tail).c_str(), turnBare, c, false)->Iterations(kTurns);
+                benchmark::RegisterBenchmark(("turn/bareEmpty" + tail).c_str(), turnBare, c, true)->Iterations(kTurns);
             }
         }
         for (bool fast : {false, true}) {

@@ -15,6 +15,7 @@
 #include "longbook.h"
 #include "pgpdf.h"
 #include "pguser.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ BENCHMARK(Reflow)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    static char program[] = "/tmp/pagrel-bench/EBOOT.PBP";
-    system("mkdir -p /tmp/pagrel-bench");
-    char* args[] = {program, nullptr};
+    // The view writes its last page into the program's folder, a private one.
+    std::string program = privateTempFolder() + "/EBOOT.PBP";
+    char* args[] = {&program[0], nullptr};
     FZScreen::open(1, args);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

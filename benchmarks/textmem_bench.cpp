@@ -1,7 +1,8 @@
-// The heap a text costs from opening to its first page drawn, for texts of 1, 4 and 16 MiB
-// (the view reads the first 4 MiB), beside a bare read of the same bytes and their conversion
-// to UTF-16 with iconv: the floor any opening pays in time and memory. Peak heap comes from the
-// allocator, every block of the process counted.
+// The time and heap a text costs from opening to its first page drawn, for Windows-1251 texts
+// of 0.25, 1, 4 and 16 MiB (the view reads the first 4 MiB) and a UTF-8 text of 1 MiB, beside a
+// bare read of the same bytes and their conversion to UTF-16 with iconv: the floor any opening
+// pays in time and memory. Peak heap comes from the allocator, every block of the process
+// counted.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -21,9 +22,31 @@ namespace {
 
 const size_t kMiB = 1u << 20;
 
-// Windows-1251 prose, Latin and Cyrillic paragraphs in turn, hard-wrapped at about 70 columns.
-std::string textFile(size_t mib) {
-    std::string path = setUpScreenOnce() + "/prose-" + std::to_string(mib) + ".txt";
+// A text of `kib` KiB, prose of Latin and Cyrillic paragraphs in turn, hard-wrapped at about
+// 70 columns, in Windows-1251 or in UTF-8.
+struct Text {
+    size_t kib;
+    bool utf8;
+};
+
+const char* encodingOf(const Text& t) {
+    return t.utf8 ? "UTF-8" : "CP1251";
+}
+
+std::string toUtf8(std::string cp1251) {
+    std::string out(cp1251.size() * 2, '\0');
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    char* in = &cp1251[0];
+    char* o = &out[0];
+    size_t inLeft = cp1251.size(), outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string textFile(const Text& t) {
+    std::string path = setUpScreenOnce() + "/prose-" + std::to_string(t.kib) + "-" + encodingOf(t) + ".txt";
     FILE* f = fopen(path.c_str(), "rb");
     if (f) {
         fclose(f);
@@ -33,13 +56,15 @@ std::string textFile(size_t mib) {
         "It was the best of times, it was the worst of times, it was the age of wisdom,\r\n"
         "it was the age of foolishness, it was the epoch of belief, it was the epoch of\r\n"
         "incredulity, it was the season of Light, it was the season of Darkness.\r\n";
-    const std::string russian =
+    std::string russian =
         "\xd1\xfa\xe5\xf8\xfc \xe6\xe5 \xe5\xf9\xb8 \xfd\xf2\xe8\xf5 \xec\xff\xe3\xea\xe8\xf5 "
         "\xf4\xf0\xe0\xed\xf6\xf3\xe7\xf1\xea\xe8\xf5 \xe1\xf3\xeb\xee\xea \xe4\xe0 \xe2\xfb\xef\xe5\xe9 "
         "\xf7\xe0\xfe.\r\n";
+    if (t.utf8) russian = toUtf8(russian);
     std::string text;
-    for (int k = 0; text.size() < mib * kMiB; k++) text += "    " + (k % 2 ? russian : english);
-    text.resize(mib * kMiB);
+    const size_t bytes = t.kib << 10;
+    for (int k = 0; text.size() < bytes; k++) text += "    " + (k % 2 ? russian : english);
+    text.resize(bytes);
     f = fopen(path.c_str(), "wb");
     if (f) {
         fwrite(text.data(), 1, text.size(), f);
@@ -56,8 +81,8 @@ struct Meter {
     }
 };
 
-void openView(benchmark::State& state) {
-    std::string path = textFile(size_t(state.range(0)));
+void openView(benchmark::State& state, Text t) {
+    std::string path = textFile(t);
     PGUser::options.txtTextCodepage = "CP1251";
     Meter meter;
     for (auto _ : state) {
@@ -79,8 +104,8 @@ void openView(benchmark::State& state) {
     meter.report(state);
 }
 
-void readAndConvert(benchmark::State& state) {
-    std::string path = textFile(size_t(state.range(0)));
+void readAndConvert(benchmark::State& state, Text t) {
+    std::string path = textFile(t);
     Meter meter;
     for (auto _ : state) {
         FILE* f = fopen(path.c_str(), "rb");
@@ -97,7 +122,7 @@ void readAndConvert(benchmark::State& state) {
         size_t count = fread(bytes, 1, want, f);
         fclose(f);
         char* text = static_cast<char*>(malloc(count * 2));
-        iconv_t cd = iconv_open("UTF-16LE", "CP1251");
+        iconv_t cd = iconv_open("UTF-16LE", encodingOf(t));
         char* in = bytes;
         char* out = text;
         size_t inLeft = count, outLeft = count * 2;
@@ -110,9 +135,24 @@ void readAndConvert(benchmark::State& state) {
     meter.report(state);
 }
 
+// The preferred codepage stays Windows-1251 for every text: a UTF-8 one is told by the view.
+void registerAll() {
+    const Text texts[] = {{256, false}, {1024, false}, {4096, false}, {16384, false}, {1024, true}};
+    for (const Text& t : texts) {
+        std::string tail = (t.kib < 1024 ? "KiB:" + std::to_string(t.kib) : "MiB:" + std::to_string(t.kib >> 10)) +
+                           (t.utf8 ? "/utf8" : "");
+        benchmark::RegisterBenchmark(("text/view/" + tail).c_str(), openView, t)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("text/bare/" + tail).c_str(), readAndConvert, t)->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(openView)->Name("text/view")->ArgName("MiB")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(readAndConvert)->Name("text/bare")->ArgName("MiB")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

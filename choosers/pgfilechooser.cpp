@@ -1,14 +1,24 @@
 #include "pgfilechooser.h"
 
+#include "fzfile.h"
 #include "logtofile.h"
 #include "pgcommands.h"
 #include "pgpath.h"
+#include "pgpopup.h"
 #include "pguser.h"
 
 namespace {
 
 const int kFolderBit = FZDirent::kFolder;
 const int kRegularFileBit = FZDirent::kRegularFile;
+// The longest path the program's buffers take; a folder past it is not opened.
+const size_t kMaxPathBytes = 1024;
+
+bool listFolder(const std::string& folder, std::vector<FZDirent>& entries) {
+    entries.clear();
+    if (folder.size() > kMaxPathBytes) return false;
+    return FZScreen::dirContents(const_cast<char*>(folder.c_str()), entries) != -1;
+}
 
 }  // namespace
 
@@ -19,29 +29,41 @@ PGFileChooser* PGFileChooser::create(std::string& title, int command) {
 }
 
 PGFileChooser::PGFileChooser(std::string& title, int command)
-    : path(PGUser::options.lastFolder), title(title), command(command), triangleLabel("Parent folder") {
+    : path(PGUser::options.lastFolder), title(title), command(command), triangleLabel("Parent folder"),
+      popup(nullptr) {
     logtofile("PGFileChooser::PGFileChooser()");
-    updateDirFiles();
+    if (!updateDirFiles()) {
+        // A removed card, a deleted or unreadable folder, a folder of another card: start over at
+        // home, and say so.
+        path = FZScreen::basePath();
+        list(path);
+        tell("Cannot open this folder");
+    }
 }
 
 PGFileChooser::~PGFileChooser() {
+    if (popup) popup->release();
     PGUser::save();
 }
 
-void PGFileChooser::updateDirFiles() {
-    dirFiles.clear();
+bool PGFileChooser::updateDirFiles() {
     logtofile("PGFileChooser::updateDirFiles()");
-    if (FZScreen::dirContents(const_cast<char*>(path.c_str()), dirFiles) == -1) {
-        // A removed card, a deleted folder or a folder of another card: start over at home.
-        dirFiles.clear();
-        path = FZScreen::basePath();
-        FZScreen::dirContents(const_cast<char*>(path.c_str()), dirFiles);
-    }
-    if (dirFiles.empty()) {
+    return list(path);
+}
+
+bool PGFileChooser::list(const std::string& folder) {
+    std::vector<FZDirent> entries;
+    if (!listFolder(folder, entries)) return false;
+    path = folder;
+    dirFiles.swap(entries);
+    emptyFolder = dirFiles.empty();
+    if (emptyFolder) {
         // Neither folder nor regular file, so confirming it does nothing.
         dirFiles.push_back(FZDirent("<Empty folder>", 0, 0));
     }
     PGUser::options.lastFolder = path;
+    selItem = 0;
+    topItem = 0;
 
     rows.clear();
     rows.reserve(dirFiles.size());
@@ -52,9 +74,48 @@ void PGFileChooser::updateDirFiles() {
             rows.push_back(PGMenuItem(entry.name, "Select file", 0));
         }
     }
+    return true;
+}
+
+void PGFileChooser::goTo(const std::string& folder) {
+    logtofile("PGFileChooser::updateDirFiles()");
+    if (!list(folder)) tell("Cannot open this folder");
+}
+
+void PGFileChooser::goUp() {
+    logtofile("PGFileChooser::updateDirFiles()");
+    std::string parent = path;
+    bool first = true;
+    for (;;) {
+        std::string::size_type slash = parent.rfind('/');
+        if (slash != std::string::npos) parent.erase(slash);
+        if (parent.empty()) parent = "ms0:/";
+        if (list(parent)) break;
+        if (first) tell("Cannot open this folder");
+        first = false;
+        // The folder that held this one is gone or shut as well: on up, and at the top home.
+        if (parent.find('/') == std::string::npos || parent == "ms0:/") {
+            list(FZScreen::basePath());
+            break;
+        }
+    }
+}
+
+void PGFileChooser::tell(const char* text) {
+    if (popup) popup->release();
+    popup = PGPopup::create(PGPopup::kError, text);
+    popupText = text;
 }
 
 int PGFileChooser::update(unsigned int buttons) {
+    if (popup) {
+        if (popup->update(buttons) != PG_CMD_CLOSE_TOP_LAYER) return PG_CMD_NONE;
+        popup->release();
+        popup = nullptr;
+        popupText.clear();
+        FZScreen::resetReps();
+        return PG_CMD_REDRAW;
+    }
     int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(buttons, static_cast<int>(dirFiles.size()));
     // The triggers mean nothing else here: a long folder pages by a screen of rows.
@@ -64,22 +125,23 @@ int PGFileChooser::update(unsigned int buttons) {
         const FZDirent& entry = dirFiles[selItem];
         if (entry.stat & kFolderBit) {
             // From the root "ms0:/" the join would double the slash.
-            path = collapseSlashes(path + "/" + entry.name);
-            selItem = 0;
-            topItem = 0;
-            updateDirFiles();
+            goTo(collapseSlashes(path + "/" + entry.name));
         } else if (entry.stat & kRegularFileBit) {
-            return command;
+            std::string file;
+            getFullPath(file);
+            FZFile f;
+            if (f.open(file.c_str(), FZFile::kRead)) return command;
+            tell("Cannot read this file");
+        } else if (!emptyFolder) {
+            // A FIFO or a device, a link that leads nowhere or round in a loop.
+            tell("Not a document");
         }
+        if (popup) return PG_CMD_REDRAW;
     }
     // Tested after the confirm on purpose: a folder opened and Triangle in one frame both act.
     if (FZScreen::isFreshPress(reps[FZScreen::kTriangle])) {
-        std::string::size_type slash = path.rfind('/');
-        if (slash != std::string::npos) path.erase(slash);
-        if (path.empty()) path = "ms0:/";
-        selItem = 0;
-        topItem = 0;
-        updateDirFiles();
+        goUp();
+        if (popup) return PG_CMD_REDRAW;
     }
     if (FZScreen::isFreshPress(reps[backButton()]) || FZScreen::isFreshPress(reps[FZScreen::kStart]))
         return PG_CMD_CLOSE_TOP_LAYER;
@@ -88,6 +150,7 @@ int PGFileChooser::update(unsigned int buttons) {
 
 void PGFileChooser::render() {
     drawMenu(title, triangleLabel, rows);
+    if (popup) popup->render();
 }
 
 void PGFileChooser::getFullPath(std::string& out) {

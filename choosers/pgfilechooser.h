@@ -8,6 +8,8 @@
 #include "fzscreen.h"
 #include "pglayer.h"
 
+class PGPopup;
+
 class PGFileChooser : public PGLayer {
 public:
     // Lists the folder of the lastFolder option; `command` is what update returns when a
@@ -21,13 +23,17 @@ public:
     void getFullPath(std::string& out);
     void getCurrentDirent(FZDirent& out);
 
-    // Reads `path` again; falls back to the base folder when it cannot be opened.
-    void updateDirFiles();
+    // Reads `path` again; false when it cannot be opened (nor is a path the program takes),
+    // and the listing is left as it was.
+    bool updateDirFiles();
 
     const std::string& getPath() const { return path; }
     const std::vector<FZDirent>& getDirFiles() const { return dirFiles; }
     // What render shows: one menu row per entry of getDirFiles, in the same order.
     const std::vector<PGMenuItem>& getRows() const { return rows; }
+    // What the popup over the list says went wrong, empty while there is none; the back button
+    // closes it.
+    const std::string& getPopupText() const { return popupText; }
 
 protected:
     PGFileChooser(std::string& title, int command);
@@ -35,14 +41,29 @@ protected:
     ~PGFileChooser() override;
 
 private:
+    // Lists `folder` in place of the one shown, from its first row; false when it cannot be
+    // opened, and nothing changes.
+    bool list(const std::string& folder);
+    // As list, but a folder that cannot be opened is said in a popup.
+    void goTo(const std::string& folder);
+    // To the folder that holds the one shown; one that cannot be opened is said, and the next
+    // one up is tried, and at the top the base folder.
+    void goUp();
+    // Shows `text` in a popup over the list until the back button closes it.
+    void tell(const char* text);
+
     std::string path;
     std::string title;
     int command;
     std::vector<FZDirent> dirFiles;
+    // The folder shows nothing: its one row is "<Empty folder>".
+    bool emptyFolder = false;
 
     // The rows of dirFiles, rebuilt with every listing so that drawing allocates nothing.
     std::vector<PGMenuItem> rows;
     std::string triangleLabel;
+    PGPopup* popup;
+    std::string popupText;
 };
 
 #endif

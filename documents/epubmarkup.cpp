@@ -23,7 +23,8 @@ bool isXmlSpace(unsigned char c) {
 // Scans the stream for "<", "/", any white space, ">", across block boundaries.
 bool streamHasNamelessEndTag(fz_context* engine, fz_stream* entry) {
     enum { kText, kOpen, kSlash } state = kText;
-    unsigned char block[4096];
+    // Small enough for the handheld's stacks; the stream reads ahead in blocks of its own.
+    unsigned char block[1024];
     size_t n, scanned = 0;
     while (scanned < kMostScannedBytes && (n = fz_read(engine, entry, block, sizeof block)) > 0) {
         scanned += n;

@@ -148,8 +148,8 @@ size_t fitText(char*& text, size_t& room, size_t filled, size_t most, uint64_t d
     return textLength;
 }
 
-// The text of records 1 on in a new buffer, or null when a record cannot be read or the heap
-// is spent before the first byte.
+// The text of records 1 on in a new buffer, or null when the first cannot be read or the heap
+// is spent before the first byte; a later record that cannot be read ends the text before it.
 char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
     size_t most = textBound(book);
     // The buffer grows with the records, so that a small file announcing a long text costs
@@ -158,8 +158,13 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
     char* text = static_cast<char*>(malloc(room + 1));
     if (!text) return nullptr;
 
-    unsigned char raw[kPalmRecordBytes];
-    unsigned char decoded[kPalmRecordBytes];
+    // A record as it is stored and as it is decoded: together too large for a thread's stack.
+    unsigned char* raw = static_cast<unsigned char*>(malloc(2 * (size_t)kPalmRecordBytes));
+    if (!raw) {
+        free(text);
+        return nullptr;
+    }
+    unsigned char* decoded = raw + kPalmRecordBytes;
     size_t filled = 0;
     // How long the file is at least: as far as the record list, record 0's header and the
     // records read so far reach.
@@ -171,8 +176,15 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
         // A malformed record ends the text: what it decoded before the fault is still shown.
         bool intact = true;
         if (!readRecord(f, i, book.records, raw, start, rawLength, intact)) {
-            free(text);
-            return nullptr;
+            // The file ends before this record does, a book cut short: the records before it
+            // are whole and are the text. Without one there is no book.
+            if (i == 1) {
+                free(raw);
+                free(text);
+                return nullptr;
+            }
+            most = filled;
+            break;
         }
         if (rawLength > 0 && (uint64_t)start + rawLength > dataEnd) dataEnd = (uint64_t)start + rawLength;
         const unsigned char* bytes = raw;
@@ -190,6 +202,7 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
         filled += count;
         if (!intact) break;
     }
+    free(raw);
     textLength = fitText(text, room, filled, most, dataEnd, book.compression);
     return text;
 }

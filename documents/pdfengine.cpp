@@ -169,6 +169,7 @@ bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
         failure = "err6: %s\n";
         pages = pdf_count_pages(ctx, pdf);
         if (pdf_was_repaired(ctx, pdf)) printRepairNotice(repairReason[0] ? repairReason : latestError);
+        if (pages < 1 && pdf_was_repaired(ctx, pdf) && rebuildPageTree()) pages = pdf_count_pages(ctx, pdf);
 
         pdf_obj* trailer = pdf_trailer(ctx, pdf);
         failure = "err7: %s\n";
@@ -206,6 +207,84 @@ bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
     }
     info = found;
     return true;
+}
+
+namespace {
+
+// Whether object `num` is a page; one the cut left broken is none. Memory running out is thrown
+// on.
+bool isPageObject(fz_context* ctx, pdf_document* pdf, int num) {
+    pdf_obj* object = nullptr;
+    bool page = false;
+    fz_var(object);
+    fz_var(page);
+    fz_try(ctx) {
+        object = pdf_load_object(ctx, pdf, num);
+        page = pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Type)), PDF_NAME(Page));
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, object);
+    }
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+        page = false;
+    }
+    return page;
+}
+
+// Every page object of the file into `kids`, each with `tree` for its parent; how many.
+int adoptPages(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, pdf_obj* tree) {
+    int count = 0;
+    int objects = pdf_xref_len(ctx, pdf);
+    for (int i = 1; i < objects; ++i) {
+        if (!isPageObject(ctx, pdf, i)) continue;
+        pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, pdf, i, 0));
+        pdf_dict_put(ctx, pdf_array_get(ctx, kids, count), PDF_NAME(Parent), tree);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// A file cut short loses what was written last, in many files the page tree and the catalogue
+// with it: the repair then finds the pages, but nothing lists them. The page objects it found
+// become the pages, in the order of their numbers, under a tree of their own. False when there
+// are none. Runs inside the caller's fz_try.
+bool PDFEngine::rebuildPageTree() {
+    pdf_obj* tree = nullptr;
+    pdf_obj* kids = nullptr;
+    int count = 0;
+    fz_var(tree);
+    fz_var(kids);
+    fz_var(count);
+    fz_try(ctx) {
+        tree = pdf_add_new_dict(ctx, pdf, 4);
+        kids = pdf_new_array(ctx, pdf, 16);
+        count = adoptPages(ctx, pdf, kids, tree);
+        if (count > 0) {
+            pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put(ctx, tree, PDF_NAME(Kids), kids);
+            pdf_dict_put_int(ctx, tree, PDF_NAME(Count), count);
+            pdf_obj* trailer = pdf_trailer(ctx, pdf);
+            pdf_obj* root = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
+            if (!pdf_is_dict(ctx, root)) {
+                root = pdf_add_new_dict(ctx, pdf, 2);
+                pdf_dict_put(ctx, root, PDF_NAME(Type), PDF_NAME(Catalog));
+                pdf_dict_put_drop(ctx, trailer, PDF_NAME(Root), root);
+            }
+            pdf_dict_put(ctx, root, PDF_NAME(Pages), tree);
+            pspDebugScreenPrintf("warn13 - the page tree was lost: %d pages found\n", count);
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, kids);
+        pdf_drop_obj(ctx, tree);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return count > 0;
 }
 
 PDFEngine::Outcome PDFEngine::openPdf() {

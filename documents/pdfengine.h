@@ -87,6 +87,7 @@ private:
     Outcome openOther();
     bool readPdfFile();
     bool checkPdfDocument(pdf_obj*& info, bool& passwordRefused);
+    bool rebuildPageTree();
     void printRepairNotice(const char* problem) const;
 };
 

@@ -10,6 +10,7 @@
 #include "fztexture.h"
 #include "pgcommands.h"
 #include "pgcontentslist.h"
+#include "pgfilereplace.h"
 #include "pgnumberpicker.h"
 #include "pguser.h"
 
@@ -352,7 +353,7 @@ int PGDocument::deleteBookmark(int index) {
         bookmarks.erase(bookmarks.begin() + index);
         std::string name;
         getFileName(name);
-        PGBookmarksManager::setBookmarks(name, bookmarks);
+        if (!PGBookmarksManager::setBookmarks(name, bookmarks)) setBanner(kCannotSaveText);
         buildToolbarMenus();
     }
     return PG_CMD_REDRAW;
@@ -401,8 +402,13 @@ void PGDocument::storeBookmark(bool lastView) {
     b.percent = readPercent();
     b.lastView = lastView;
     getBookmarkPosition(b.viewData);
-    PGBookmarksManager::addBookmark(name, b);
-    if (lastView) framesSinceStored = 0;
+    bool stored = PGBookmarksManager::addBookmark(name, b);
+    // A last view stored with every new screen says it once, not over every page label.
+    if (!stored && (!lastView || !lastViewUnsaved)) setBanner(kCannotSaveText);
+    if (lastView) {
+        lastViewUnsaved = !stored;
+        framesSinceStored = 0;
+    }
 }
 
 // Each item carries what it does: a new item is one push_back here, with its action beside it.

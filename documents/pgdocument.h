@@ -156,6 +156,8 @@ protected:
     bool toolbarVisible;
     int bannerFrames;
     std::string banner;
+    // The last last view could not be stored: the next failure is not said again.
+    bool lastViewUnsaved = false;
     int hintFrames;
     int toolbarMenu;
     int toolbarItem;

@@ -1,5 +1,9 @@
 #include "fzinstreamstd.h"
 
+#include <string.h>
+
+#include <string>
+
 int mystrncpy(const char* src, char* dst, int count) {
     // No room even for the terminator: write nothing.
     if (count < 1) return 0;
@@ -21,12 +25,12 @@ FZInputStreamStd::~FZInputStreamStd() {
 FZInputStreamStd* FZInputStreamStd::create(const char* path) {
     if (!path) return nullptr;
     FZInputStreamStd* stream = new FZInputStreamStd();
-    char name[4096];
-    mystrncpy(path, name, sizeof(name));
-    for (char* p = name; *p; ++p) {
-        if (*p == '\\') *p = '/';
+    // At most 4095 bytes of the path, as a 4096-byte name buffer would hold, kept off the stack.
+    std::string name(path, strnlen(path, 4095));
+    for (char& c : name) {
+        if (c == '\\') c = '/';
     }
-    stream->file = fopen(name, "r");
+    stream->file = fopen(name.c_str(), "r");
     if (!stream->file) {
         stream->release();
         return nullptr;

@@ -33,6 +33,10 @@ struct Script {
     size_t current = 0;
     int usedOfCurrent = 0;
     bool ended = false;  // the exit request raised
+    // The samples of the type step being made, and the one handed out last.
+    std::vector<unsigned> typing;
+    size_t typed = 0;
+    host::ScriptStep typingSample{host::ScriptStep::Sample, 1, 0, 128, 128, std::string(), 0};
 };
 
 Script& script() {
@@ -73,6 +77,10 @@ void loadScript(Script& s) {
 const host::ScriptStep& nextScriptSample(Script& s) {
     static const host::ScriptStep rest = {host::ScriptStep::Sample, 1, 0, 128, 128, std::string(), 0};
     for (;;) {
+        if (s.typed < s.typing.size()) {
+            s.typingSample.buttons = s.typing[s.typed++];
+            return s.typingSample;
+        }
         if (s.current >= s.steps.size()) {
             if (!s.ended) {
                 s.ended = true;
@@ -95,6 +103,17 @@ const host::ScriptStep& nextScriptSample(Script& s) {
                         step.line);
             }
             break;
+        case host::ScriptStep::Type: {
+            // The presses, and the program's working out of them, are the script's: a scripted
+            // run's heap is the one it would have without them.
+            host::OwnHeapScope own;
+            std::string error;
+            if (!host::typingSamples(step, s.typing, error)) host::stopRun(error);
+            s.typed = 0;
+            s.typingSample.line = step.line;
+            host::trace("type %zu presses", (s.typing.size() - 1) / 2);
+            break;
+        }
         case host::ScriptStep::Suspend:
             host::raiseSuspendResume();
             break;

@@ -19,10 +19,21 @@
 
 #include "heaplimit.h"
 #include "hostinternal.h"
+#include "threadstack.h"
 
 int pagrel_module_main(int argc, char** argv);
+// Declared by PSP_MAIN_THREAD_STACK_SIZE_KB beside the module information, if at all.
+extern const int pagrel_main_thread_stack_kib __attribute__((weak));
 
 namespace {
+
+constexpr int kUndeclaredMainStackKiB = 256;
+
+struct MainThread {
+    int argc;
+    char** argv;
+    int status;
+};
 
 std::string absolutePath(const std::string& path, const std::string& cwd) {
     if (path.empty() || path[0] == '/') return path;
@@ -55,7 +66,8 @@ int main(int argc, char** argv) {
                 "pagrel: PAGREL_HEADLESS=1 runs without a window, so it needs an input script: PAGREL_INPUT=FILE.\n"
                 "  One step per line: \"N [BUTTON...] [nub=X,Y]\" holds buttons for N samples (up down left right\n"
                 "  cross circle square triangle ltrigger rtrigger start select home hold note), \"snap FILE.png\"\n"
-                "  writes the screen, \"suspend\", \"exit\"; the README describes them. For example:\n"
+                "  writes the screen, \"type TEXT\" types on the on-screen keyboard, \"suspend\", \"exit\"; the\n"
+                "  README describes them. For example:\n"
                 "    printf '1\\n1 cross\\n1\\nsnap /tmp/logo.png\\n' > /tmp/script\n"
                 "    PAGREL_HEADLESS=1 PAGREL_INPUT=/tmp/script %s\n"
                 "  ./scripts/demo.sh runs a scripted tour and writes its snapshots.\n",
@@ -109,7 +121,14 @@ int main(int argc, char** argv) {
     if (args.empty()) args.push_back(nullptr);
     args[0] = const_cast<char*>(programPath.c_str());
     args.push_back(nullptr);
-    int status = pagrel_module_main(argc > 0 ? argc : 1, args.data());
+    MainThread program{argc > 0 ? argc : 1, args.data(), 0};
+    int kib = &pagrel_main_thread_stack_kib ? pagrel_main_thread_stack_kib : kUndeclaredMainStackKiB;
+    host::runOnDeclaredStack("main", static_cast<size_t>(kib) * 1024,
+                             [](void* p) {
+                                 MainThread* program = static_cast<MainThread*>(p);
+                                 program->status = pagrel_module_main(program->argc, program->argv);
+                             },
+                             &program);
     host::endSession();
-    return status;
+    return program.status;
 }

@@ -4,6 +4,9 @@
 //   snap FILE.png             write what the screen shows now as a 480x272 RGB PNG (a relative
 //                             name is taken from the folder Pagrel was started in); a snapshot
 //                             that cannot be written is reported and the run goes on
+//   type TEXT                 with the on-screen keyboard open, the presses a user would make to
+//                             type TEXT (UTF-8, the rest of the line, '#' and spaces included),
+//                             each one sample down and one up, after one sample with nothing held
 //   suspend                   one suspend and resume through the power callback
 //   exit                      the system's exit request; the steps after it are not run
 //   # ...                     comment
@@ -19,11 +22,11 @@
 namespace host {
 
 struct ScriptStep {
-    enum Kind { Sample, Snap, Suspend, Exit } kind;
+    enum Kind { Sample, Snap, Type, Suspend, Exit } kind;
     int count;
     unsigned buttons;
     int nubX, nubY;
-    std::string path;
+    std::string path;  // Snap: the file; Type: the text
     int line;
 };
 
@@ -32,6 +35,11 @@ bool parseInputScript(const std::string& text, std::vector<ScriptStep>& steps, s
 
 // Button mask for a script name ("cross", "ltrigger", ...), 0 for an unknown name.
 unsigned buttonForScriptName(const std::string& name);
+
+// The controller samples of a `type` step: one with nothing held, then each press the program's
+// keyboard asks for to type the text, down for one sample and up for one. False, with the reason
+// in `error`, when the program has no keyboard, none is open or a character has no key.
+bool typingSamples(const ScriptStep& step, std::vector<unsigned>& samples, std::string& error);
 
 }  // namespace host
 

@@ -23,12 +23,14 @@
 #include "psploadexec.h"
 #include "psppower.h"
 #include "pspthreadman.h"
+#include "threadstack.h"
 
 namespace {
 
 struct Thread {
     std::string name;
     SceKernelThreadEntry entry;
+    int stackSize;
     bool settled = false;  // asleep in sceKernelSleepThreadCB, or returned
 };
 
@@ -96,79 +98,132 @@ bool notify(int callback, std::initializer_list<int> flags) {
 
 SceUID sceKernelCreateThread(const char* name, SceKernelThreadEntry entry, int initPriority, int stackSize,
                              unsigned int attr, void*) {
-    if (!entry) return -1;
-    // The host schedules threads itself; what the program asked for is traced for tests.
-    host::trace("thread \"%s\" priority %d stack %d attr %u", name ? name : "", initPriority, stackSize, attr);
-    Kernel& k = kernel();
-    std::lock_guard<std::mutex> guard(k.lock);
-    k.threads.push_back(Thread{name ? name : "", entry});
-    return static_cast<SceUID>(k.threads.size());
+    if (!entry || stackSize <= 0) return -1;
+    SceUID thid = -1;
+    auto create = [&] {
+        // The host schedules threads itself; what the program asked for is traced for tests.
+        host::trace("thread \"%s\" priority %d stack %d attr %u", name ? name : "", initPriority, stackSize, attr);
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        k.threads.push_back(Thread{name ? name : "", entry, stackSize});
+        thid = static_cast<SceUID>(k.threads.size());
+    };
+    host::onSystemStack(create);
+    return thid;
 }
 
 // The handheld runs a new thread of higher priority than the caller's at once, until it sleeps or
 // ends: a program's callbacks are registered when it returns. The stand-in waits for the same.
+// The thread's own code runs on a stack of the size it was created with.
 int sceKernelStartThread(SceUID thid, SceSize arglen, void* argp) {
-    SceKernelThreadEntry entry;
-    Kernel& k = kernel();
-    {
-        std::lock_guard<std::mutex> guard(k.lock);
-        if (thid <= 0 || thid > static_cast<SceUID>(k.threads.size())) return -1;
-        entry = k.threads[thid - 1].entry;
-    }
-    std::thread([thid, entry, arglen, argp] {
-        currentThread = thid;
-        entry(arglen, argp);
-        std::lock_guard<std::mutex> guard(kernel().lock);
-        settle(kernel(), thid);
-    }).detach();
-    std::unique_lock<std::mutex> guard(k.lock);
-    k.changed.wait(guard, [&] { return k.threads[thid - 1].settled; });
-    return 0;
+    int result = 0;
+    auto start = [&] {
+        Thread thread;
+        Kernel& k = kernel();
+        {
+            std::lock_guard<std::mutex> guard(k.lock);
+            if (thid <= 0 || thid > static_cast<SceUID>(k.threads.size())) {
+                result = -1;
+                return;
+            }
+            thread = k.threads[thid - 1];
+        }
+        std::thread([thid, thread, arglen, argp] {
+            currentThread = thid;
+            struct Run {
+                SceKernelThreadEntry entry;
+                SceSize arglen;
+                void* argp;
+            } run{thread.entry, arglen, argp};
+            host::runOnDeclaredStack(thread.name.c_str(), static_cast<size_t>(thread.stackSize),
+                                     [](void* r) {
+                                         Run* run = static_cast<Run*>(r);
+                                         run->entry(run->arglen, run->argp);
+                                     },
+                                     &run);
+            std::lock_guard<std::mutex> guard(kernel().lock);
+            settle(kernel(), thid);
+        }).detach();
+        std::unique_lock<std::mutex> guard(k.lock);
+        k.changed.wait(guard, [&] { return k.threads[thid - 1].settled; });
+    };
+    host::onSystemStack(start);
+    return result;
 }
 
 SceUID sceKernelCreateCallback(const char* name, SceKernelCallbackFunction func, void* arg) {
     if (!func) return -1;
-    host::trace("callback \"%s\"", name ? name : "");
-    Kernel& k = kernel();
-    std::lock_guard<std::mutex> guard(k.lock);
-    k.callbacks.push_back(Callback{name ? name : "", func, arg});
-    return static_cast<SceUID>(k.callbacks.size());
+    SceUID cbid = -1;
+    auto create = [&] {
+        host::trace("callback \"%s\"", name ? name : "");
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        k.callbacks.push_back(Callback{name ? name : "", func, arg});
+        cbid = static_cast<SceUID>(k.callbacks.size());
+    };
+    host::onSystemStack(create);
+    return cbid;
 }
 
 int sceKernelRegisterExitCallback(SceUID cbid) {
-    Kernel& k = kernel();
-    std::lock_guard<std::mutex> guard(k.lock);
-    if (cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) return -1;
-    k.exitCallback = cbid - 1;
-    host::trace("exit callback \"%s\"", k.callbacks[cbid - 1].name.c_str());
-    return 0;
+    int result = 0;
+    auto registerIt = [&] {
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        if (cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) {
+            result = -1;
+            return;
+        }
+        k.exitCallback = cbid - 1;
+        host::trace("exit callback \"%s\"", k.callbacks[cbid - 1].name.c_str());
+    };
+    host::onSystemStack(registerIt);
+    return result;
 }
 
 int scePowerRegisterCallback(int slot, SceUID cbid) {
-    Kernel& k = kernel();
-    std::lock_guard<std::mutex> guard(k.lock);
-    if (slot != 0 || cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) return -1;
-    k.powerCallback = cbid - 1;
-    host::trace("power callback %d \"%s\"", slot, k.callbacks[cbid - 1].name.c_str());
-    return 0;
+    int result = 0;
+    auto registerIt = [&] {
+        Kernel& k = kernel();
+        std::lock_guard<std::mutex> guard(k.lock);
+        if (slot != 0 || cbid <= 0 || cbid > static_cast<SceUID>(k.callbacks.size())) {
+            result = -1;
+            return;
+        }
+        k.powerCallback = cbid - 1;
+        host::trace("power callback %d \"%s\"", slot, k.callbacks[cbid - 1].name.c_str());
+    };
+    host::onSystemStack(registerIt);
+    return result;
 }
 
+// The waiting is the system's; the callbacks run on the sleeping thread's own stack.
 int sceKernelSleepThreadCB(void) {
     Kernel& k = kernel();
-    std::unique_lock<std::mutex> guard(k.lock);
-    // Ready for notifications before whoever started this thread goes on.
-    k.sleeperRunning = true;
-    settle(k, currentThread);
-    for (;;) {
+    bool first = true;
+    Notification n{};
+    SceKernelCallbackFunction func = nullptr;
+    void* data = nullptr;
+    auto next = [&] {
+        std::unique_lock<std::mutex> guard(k.lock);
+        if (first) {
+            // Ready for notifications before whoever started this thread goes on.
+            k.sleeperRunning = true;
+            settle(k, currentThread);
+            first = false;
+        } else {
+            k.done = n.serial;
+            k.changed.notify_all();
+        }
         k.changed.wait(guard, [&] { return !k.pending.empty(); });
-        Notification n = k.pending.front();
+        n = k.pending.front();
         k.pending.pop_front();
-        Callback cb = k.callbacks[n.callback];
-        guard.unlock();
-        cb.func(n.arg1, n.arg2, cb.arg);
-        guard.lock();
-        k.done = n.serial;
-        k.changed.notify_all();
+        func = k.callbacks[n.callback].func;
+        data = k.callbacks[n.callback].arg;
+    };
+    for (;;) {
+        host::onSystemStack(next);
+        func(n.arg1, n.arg2, data);
     }
     return 0;
 }
@@ -191,13 +246,19 @@ unsigned int sceKernelGetSystemTimeLow(void) {
 }
 
 void sceKernelExitGame(void) {
-    fflush(nullptr);
-    host::endSession();
-    host::trace("exit");
-    if (std::this_thread::get_id() == mainThread) exit(0);
-    // From the callback thread the program ends at once, as the system does, without running
-    // the main thread's destructors under its feet.
-    _exit(0);
+    auto exitGame = [] {
+        fflush(nullptr);
+        host::endSession();
+        host::traceStackUse();
+        host::trace("exit");
+        if (std::this_thread::get_id() == mainThread) exit(0);
+        // From the callback thread the program ends at once, as the system does, without
+        // running the main thread's destructors under its feet.
+        _exit(0);
+    };
+    host::onSystemStack(exitGame);
+    // Neither way returns.
+    abort();
 }
 
 namespace host {

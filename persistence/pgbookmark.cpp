@@ -98,12 +98,13 @@ int countLastViews(TiXmlElement* root) {
     return n;
 }
 
-// Drops the last view of the document first in the store that has one, and that document if it
-// is left without records. `freed` grows by at least what the printed store loses. False when
-// no document has a last view.
-bool dropOldestLastView(TiXmlElement* root, size_t& freed) {
+// Drops the last view of the document first in the store that has one (never `keep`), and that
+// document if it is left without records. `freed` grows by at least what the printed store
+// loses. False when no other document has a last view.
+bool dropOldestLastView(TiXmlElement* root, const TiXmlElement* keep, size_t& freed) {
     for (TiXmlElement* f = root->FirstChildElement("file"); f; f = f->NextSiblingElement("file")) {
         TiXmlElement* v = f->FirstChildElement("lastview");
+        while (v && v == keep) v = v->NextSiblingElement("lastview");
         if (!v) continue;
         // Printed alone it lacks the indentation it has in the store.
         freed += printedSize(v);
@@ -119,11 +120,12 @@ bool dropOldestLastView(TiXmlElement* root, size_t& freed) {
 
 }  // namespace
 
-bool PGBookmarksManager::fitToBounds(std::string& printed) {
+bool PGBookmarksManager::fitToBounds(std::string& printed, const TiXmlElement* keep) {
     TiXmlElement* root = doc->FirstChildElement();
     size_t freed = 0;
     if (root) {
-        for (int excess = countLastViews(root) - kMaxLastViews; excess > 0 && dropOldestLastView(root, freed); --excess) {
+        for (int excess = countLastViews(root) - kMaxLastViews;
+             excess > 0 && dropOldestLastView(root, keep, freed); --excess) {
         }
     }
     for (;;) {
@@ -134,23 +136,24 @@ bool PGBookmarksManager::fitToBounds(std::string& printed) {
         size_t over = printed.size() - kMaxStoreBytes;
         freed = 0;
         bool dropped = false;
-        while (freed < over && root && dropOldestLastView(root, freed)) dropped = true;
-        // The user's own bookmarks alone take more: they are not dropped.
+        while (freed < over && root && dropOldestLastView(root, keep, freed)) dropped = true;
+        // The user's own bookmarks (and the record just stored) alone take more: they are not
+        // dropped.
         if (!dropped) return false;
     }
 }
 
-bool PGBookmarksManager::saveXML() {
+bool PGBookmarksManager::saveXML(const TiXmlElement* keep) {
     if (!usable) return false;
     std::string printed;
-    if (!fitToBounds(printed)) return false;
+    if (!fitToBounds(printed, keep)) return false;
     char path[1024];
     formPath(path, sizeof(path));
     return replaceFileWhole(path, printed);
 }
 
-bool PGBookmarksManager::commit() {
-    if (saveXML()) return true;
+bool PGBookmarksManager::commit(const TiXmlElement* keep) {
+    if (saveXML(keep)) return true;
     // The change is undone by reading back what the file holds (the last store that was saved),
     // without writing anything.
     pspDebugScreenPrintf("WARNING: cannot save the bookmarks\n");
@@ -184,7 +187,7 @@ TiXmlElement* PGBookmarksManager::loadOrAddFileNode(std::string& filename) {
     return file;
 }
 
-void PGBookmarksManager::addBookmarkProto(TiXmlElement* file, PGBookmark& b) {
+TiXmlElement* PGBookmarksManager::addBookmarkProto(TiXmlElement* file, PGBookmark& b) {
     TiXmlElement* record = new TiXmlElement(b.lastView ? "lastview" : "bookmark");
     record->SetAttribute("title", b.title.size() > kMaxTitleBytes ? b.title.substr(0, kMaxTitleBytes) : b.title);
     record->SetAttribute("page", b.page);
@@ -197,6 +200,7 @@ void PGBookmarksManager::addBookmarkProto(TiXmlElement* file, PGBookmark& b) {
         record->LinkEndChild(data);
     }
     file->LinkEndChild(record);
+    return record;
 }
 
 void PGBookmarksManager::loadBookmark(TiXmlElement* record, PGBookmark& b) {
@@ -255,8 +259,7 @@ bool PGBookmarksManager::addBookmark(std::string& filename, PGBookmark& b) {
             file = moved->ToElement();
         }
     }
-    addBookmarkProto(file, b);
-    return commit();
+    return commit(addBookmarkProto(file, b));
 }
 
 bool PGBookmarksManager::getLastView(std::string& filename, PGBookmark& b) {

@@ -64,13 +64,15 @@ private:
     static void loadXML(bool writeReset = true);
     static void replaceUnreadable(const char* path, bool writeReset);
     static void clearXML(bool write = true);
-    static bool saveXML();
+    // `keep`, the record just stored, is never dropped to fit the bounds.
+    static bool saveXML(const TiXmlElement* keep = nullptr);
     // Saves, or else reads the file back, so that memory holds what was stored.
-    static bool commit();
-    static bool fitToBounds(std::string& printed);
+    static bool commit(const TiXmlElement* keep = nullptr);
+    // Drops what the bounds ask (see above) and prints the store; false when it cannot fit.
+    static bool fitToBounds(std::string& printed, const TiXmlElement* keep = nullptr);
     static TiXmlElement* fileNode(std::string& filename);
     static TiXmlElement* loadOrAddFileNode(std::string& filename);
-    static void addBookmarkProto(TiXmlElement* file, PGBookmark& b);
+    static TiXmlElement* addBookmarkProto(TiXmlElement* file, PGBookmark& b);
     static void loadBookmark(TiXmlElement* record, PGBookmark& b);
     // The record already says what `b` would, its creation time aside (which a last view
     // written again would only move on).

@@ -5,6 +5,9 @@
 
 #include <string>
 
+// What the user is told when a kept file could not be written.
+constexpr char kCannotSaveText[] = "Cannot save: the memory stick is full or read-only";
+
 // The names a new content of `path` is written under before it takes the name: the first is
 // used unless something that cannot be removed holds it.
 constexpr int kTemporaryNames = 2;

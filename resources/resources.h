@@ -14,6 +14,10 @@ extern unsigned char res_logo[];
 extern int size_res_logo;
 extern unsigned char res_uifont[];
 extern int size_res_uifont;
+extern unsigned char res_keyglyph_atlas[];
+extern int size_res_keyglyph_atlas;
+extern unsigned char res_keyglyph_metrics[];
+extern int size_res_keyglyph_metrics;
 extern unsigned char res_txtfont[];
 extern int size_res_txtfont;
 

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Builds the hand-run benchmarks in build-bench/ (a release build) and runs them: the PDF view
-# against a bare MuPDF (page turns, opening a long PDF, reflowing a page), a frame of the graphics
-# stand-in, the text view's memory, the text layout engine, and the idle window's share of a
-# core. Prints one table of ratios, each against a bare baseline measured in the same run
-# (medians of interleaved repetitions, CPU time).
+# against a bare MuPDF (page turns, opening a long PDF, reflowing a page), the page view on EPUB
+# books (turn, text size, opening), a frame of the graphics stand-in, the text view's opening
+# and memory, the text layout engine, and the idle window's share of a core. Prints one table
+# of ratios, each against a bare baseline measured in the same run (medians of interleaved
+# repetitions, CPU time).
 #
-# BENCH_REPS sets the repetitions (default 5); BENCH_FILTER is passed to --benchmark_filter.
+# BENCH_REPS sets the repetitions (default 5); BENCH_FILTER is passed to --benchmark_filter, and
+# leaves out the idle window and the benchmarks that print their own tables, which it cannot
+# pick from.
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -27,12 +30,14 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPAGREL_TEST_DIRS=none >/dev/null
-targets="pdf_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench idleloop pagrel"
+targets="pdf_bench epub_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench idleloop pagrel"
 # Benchmarks that print a table of their own.
 own=""
-for f in benchmarks/*_hand.cpp; do
-    [ -f "$f" ] && own="$own $(basename "$f" .cpp)"
-done
+if [ -z "$BENCH_FILTER" ]; then
+    for f in benchmarks/*_hand.cpp; do
+        [ -f "$f" ] && own="$own $(basename "$f" .cpp)"
+    done
+fi
 cmake --build build-bench -j4 --target $targets $own >/dev/null
 
 mime=/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf
@@ -58,6 +63,7 @@ run() {
         ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$out/$name.csv" 2>"$out/$name.log"
 }
 PAGREL_BENCH_PDFS="$mime:$tasn:$merged" run pdf build-bench/benchmarks/pdf_bench
+run epub build-bench/benchmarks/epub_bench
 run pdfopen build-bench/benchmarks/pdfopen_bench
 run pdfreflow build-bench/benchmarks/pdfreflow_bench
 run frame build-bench/benchmarks/frame_bench
@@ -83,7 +89,7 @@ shareOfCore() {
         awk -v a="$n0" -v b="$n1" 'BEGIN { printf "%.3f", (b - a) / 1e9 / 10 * 100 }'
     fi
 }
-if command -v Xvfb >/dev/null; then
+if [ -z "$BENCH_FILTER" ] && command -v Xvfb >/dev/null; then
     echo "measuring the idle window..." >&2
     stick=$(mktemp -d)
     display=:$((90 + $$ % 100))
@@ -110,7 +116,7 @@ fi
 # group/bare…/case of the same run.
 echo "| Benchmark | Case | Pagrel ms | Baseline | Baseline ms | Ratio | Pagrel peak MiB | Baseline peak MiB | Pagrel allocs | Baseline allocs |"
 echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
-(cat "$out"/pdf.csv "$out"/pdfopen.csv "$out"/pdfreflow.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
+(cat "$out"/pdf.csv "$out"/epub.csv "$out"/pdfopen.csv "$out"/pdfreflow.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
 function ms(t, unit) {
     if (unit == "ns") return t / 1e6
     if (unit == "us") return t / 1e3
@@ -129,7 +135,7 @@ function ms(t, unit) {
     name = $1
     gsub(/"/, "", name)
     sub(/_median$/, "", name)
-    sub(/\/iterations:1$/, "", name)
+    sub(/\/iterations:[0-9]+$/, "", name)
     # Cases of the text layout engine: opening against its bare iconv, the steps alone.
     if (name ~ /^BM_/) {
         split(name, part, "/")

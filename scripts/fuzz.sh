@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
-# bookmarkxml, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds build-fuzz with
-# clang on first use.
+# bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds
+# build-fuzz with clang on first use.
 # New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
 # and regression inputs in fuzz/corpus/TARGET are read, never written.
 set -e
@@ -42,6 +42,7 @@ case "$target" in
     ebook) dict=ebook ;;
     pngmem | pngfile) dict=png ;;
     palmdoc) dict=palm ;;
+    *) dict="" ;;
 esac
 case "$target" in
     layout | textview | pdf | pdfviewdata | outline | reflow | markup | ebook) maxlen=16384 ;;
@@ -55,6 +56,8 @@ export PAGREL_HEADLESS=1
 # The targets write the files they read into a base folder of their own, and every save is
 # flushed to the medium: in memory that costs nothing.
 if [ -z "$TMPDIR" ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# A target whose input is no text of its own (bookmarkstore: numbers that shape a store) has no
+# dictionary.
+if [ -n "$dict" ]; then set -- -dict="fuzz/dict/$dict.dict" "$@"; fi
 exec "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
-    -dict="fuzz/dict/$dict.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
-    "$work" "fuzz/corpus/$target"
+    -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" "$work" "fuzz/corpus/$target"

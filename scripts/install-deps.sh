@@ -7,6 +7,9 @@ PACKAGES="
 cmake
 g++
 g++-i686-linux-gnu
+g++-mipsel-linux-gnu
+qemu-user
+dpkg-dev
 make
 pkg-config
 libfreetype-dev

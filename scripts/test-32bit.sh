@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 top="$(pwd)"
 jobs="${PAGREL_JOBS:-$(nproc)}"
 root="$top/build/sysroot-i386"
-apt_dir="$top/build/sysroot-i386.apt"
 
 # Headers and link-time files of the libraries the program and its tests are built with (GLib,
 # Graphite and PCRE2 only for the pkg-config files HarfBuzz's names; Xlib's headers for SDL's
@@ -27,38 +26,7 @@ libmujs2 libbrotli1 libuchardet0 libunistring2 libunibreak1 libhyphen0"
 # The cross compiler (g++-i686-linux-gnu).
 ./scripts/install-deps.sh
 
-stamp="$(echo "$DEV_PACKAGES $RUNTIME_PACKAGES" | tr -s ' \n' '  ')"
-if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$stamp" ]; then
-    echo "Unpacking Debian's i386 packages into $root"
-    rm -rf "$root" "$apt_dir"
-    mkdir -p "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/debs" "$root"
-    : > "$apt_dir/state/status"
-    # apt with its own state and only the i386 architecture: the machine's package lists and
-    # configuration of architectures stay as they are.
-    APT_OPTS="-o APT::Sandbox::User=root -o APT::Architecture=i386 -o APT::Architectures::=i386 -o Dir::State=$apt_dir/state
-        -o Dir::State::status=$apt_dir/state/status -o Dir::Cache=$apt_dir/cache -o Debug::NoLocking=1"
-    # shellcheck disable=SC2086
-    apt-get $APT_OPTS update -qq
-    # shellcheck disable=SC2086
-    runtime="$(apt-cache $APT_OPTS depends --recurse --no-recommends --no-suggests --no-conflicts \
-        --no-breaks --no-replaces --no-enhances --no-pre-depends $RUNTIME_PACKAGES |
-        grep -v '^[ <]' | sort -u)"
-    # shellcheck disable=SC2086
-    (cd "$apt_dir/debs" && apt-get $APT_OPTS download -qq $DEV_PACKAGES $runtime)
-    for deb in "$apt_dir/debs"/*.deb; do
-        dpkg-deb -x "$deb" "$root"
-    done
-    # Absolute links (libz.so -> /lib/i386-linux-gnu/...) point into the machine: point them
-    # into the sysroot instead.
-    find "$root" -type l | while read -r link; do
-        target="$(readlink "$link")"
-        case "$target" in
-            /*) ln -sfn "$root$target" "$link" ;;
-        esac
-    done
-    rm -rf "$apt_dir"
-    echo "$stamp" > "$root/.complete"
-fi
+./scripts/debian-sysroot.sh i386 "$root" "$DEV_PACKAGES" "$RUNTIME_PACKAGES"
 
 # Tests that fail on 32 bits until the faults they show are mended elsewhere: a regular
 # expression of test names for ctest -E, empty when there are none. A ZIP directory's wild

@@ -1,7 +1,13 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -250,12 +256,13 @@ TEST_F(FileChooser, FolderThatCannotBeOpenedFallsBackToTheBaseFolder) {
     }
 }
 
-TEST_F(FileChooser, ParentRemovedWhileBrowsingFallsBackToTheBaseFolder) {
+TEST_F(FileChooser, AParentRemovedWhileBrowsingIsSaidAndTheFolderAboveItShown) {
     tree.folder("gone/inner");
     Chooser chooser = open(tree.at("gone/inner"));
     std::filesystem::remove_all(tree.at("gone"));
-    press(chooser.get(), FZScreen::TRIANGLE);
-    EXPECT_EQ(chooser->getPath(), baseFolder());
+    EXPECT_EQ(press(chooser.get(), FZScreen::TRIANGLE), PG_CMD_REDRAW);
+    EXPECT_EQ(chooser->getPath(), tree.root());
+    EXPECT_EQ(chooser->getPopupText(), "Cannot open this folder");
 }
 
 TEST_F(FileChooser, ConfirmAndTriangleInOneFrameBothTakeEffect) {
@@ -341,6 +348,138 @@ TEST_F(FileChooser, LogsConstructionAndEveryListing) {
               "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n"
               "PGFileChooser::updateDirFiles()\r\n"
               "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n");
+}
+
+namespace {
+
+// Runs `scenario` in a forked child as the user "nobody", for whom what root made with mode 0700
+// cannot be opened; 77 when that cannot be done (the tests do not run as root), else the
+// child's failure count clamped to 1.
+int asAnotherUser(const std::function<void()>& scenario) {
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (getuid() != 0 || setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        scenario();
+        fflush(stdout);
+        fflush(stderr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// Whatever cannot be opened, a popup names the cause, and the chooser stays where it was: the
+// same folder, the same rows, nothing chosen. Back closes the popup first, then the chooser.
+TEST_F(FileChooser, WhatCannotBeOpenedIsSaidInAPopupAndTheChooserStaysWhereItWas) {
+    tree.folder("here/deep");
+    tree.file("here/book.txt", "text");
+    ASSERT_EQ(symlink(tree.at("nowhere").c_str(), tree.at("here/dangling").c_str()), 0);
+    ASSERT_EQ(symlink(tree.at("here/loop2").c_str(), tree.at("here/loop1").c_str()), 0);
+    ASSERT_EQ(symlink(tree.at("here/loop1").c_str(), tree.at("here/loop2").c_str()), 0);
+    ASSERT_EQ(mkfifo(tree.at("here/fifo").c_str(), 0600), 0);
+    // Folders nested until the next one's path passes 1,024 bytes.
+    std::string longPath = tree.at("here/deep");
+    while (longPath.size() + 201 <= 1024) {
+        longPath += "/" + std::string(200, 'd');
+        std::filesystem::create_directory(longPath);
+    }
+    std::filesystem::create_directory(longPath + "/" + std::string(200, 'e'));
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string entry;
+        const char* popup;
+    } cases[] = {
+        {"a link that leads nowhere", tree.at("here"), "dangling", "Not a document"},
+        {"a FIFO", tree.at("here"), "fifo", "Not a document"},
+        {"links in a loop", tree.at("here"), "loop1", "Not a document"},
+        {"a folder whose path passes 1,024 bytes", longPath, std::string(200, 'e'), "Cannot open this folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chooser chooser = open(c.folder);
+        std::vector<std::string> before = names(chooser.get());
+        auto at = std::find(before.begin(), before.end(), c.entry);
+        ASSERT_NE(at, before.end());
+        for (long i = 0; i < at - before.begin(); ++i) press(chooser.get(), FZScreen::DOWN);
+        int row = chooser->getSelItem();
+
+        alarm(20);  // opening a FIFO must not wait for a writer
+        EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_REDRAW);
+        alarm(0);
+        EXPECT_EQ(chooser->getPopupText(), c.popup);
+        EXPECT_EQ(chooser->getPath(), c.folder);
+        EXPECT_EQ(names(chooser.get()), before);
+        EXPECT_EQ(chooser->getSelItem(), row);
+        // The popup takes the keys until back closes it.
+        EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_NONE);
+        EXPECT_EQ(press(chooser.get(), kBack), PG_CMD_REDRAW);
+        EXPECT_EQ(chooser->getPopupText(), "");
+        EXPECT_EQ(chooser->getPath(), c.folder);
+        EXPECT_EQ(press(chooser.get(), kBack), PG_CMD_CLOSE_TOP_LAYER);
+    }
+
+    // An empty folder's one row still does nothing.
+    tree.folder("empty");
+    Chooser empty = open(tree.at("empty"));
+    EXPECT_EQ(press(empty.get(), kConfirm), PG_CMD_NONE);
+    EXPECT_EQ(empty->getPopupText(), "");
+}
+
+// The last folder too long, or gone: the chooser starts in the base folder, and says it could not
+// open the other.
+TEST_F(FileChooser, ALastFolderThatCannotBeOpenedStartsInTheBaseFolderWithAPopup) {
+    for (const std::string& folder : {tree.root() + "/" + std::string(1100, 'x'), tree.at("gone")}) {
+        SCOPED_TRACE(folder.size());
+        Chooser chooser = open(folder);
+        EXPECT_EQ(chooser->getPath(), baseFolder());
+        EXPECT_EQ(chooser->getPopupText(), "Cannot open this folder");
+        EXPECT_EQ(PGUser::options.lastFolder, baseFolder());
+    }
+}
+
+// Unreadable to the user the program runs as (the tests run as root, who reads everything: the
+// scenario runs as "nobody").
+TEST_F(FileChooser, AnUnreadableFolderOrFileIsSaidInAPopup) {
+    tree.folder("shared/private");
+    tree.file("shared/private/x.txt", "x");
+    tree.file("shared/secret.txt", "secret");
+    tree.file("shared/open.txt", "open");
+    chmod(tree.root().c_str(), 0755);
+    chmod(tree.at("shared").c_str(), 0755);
+    chmod(tree.at("shared/open.txt").c_str(), 0644);
+    chmod(tree.at("shared/private").c_str(), 0700);
+    chmod(tree.at("shared/secret.txt").c_str(), 0600);
+    int status = asAnotherUser([this] {
+        Chooser chooser = open(tree.at("shared"));
+        ASSERT_EQ(names(chooser.get()), (std::vector<std::string>{"private", "open.txt", "secret.txt"}));
+        EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_REDRAW);
+        EXPECT_EQ(chooser->getPopupText(), "Cannot open this folder");
+        EXPECT_EQ(chooser->getPath(), tree.at("shared"));
+        press(chooser.get(), kBack);
+
+        press(chooser.get(), FZScreen::UP);
+        ASSERT_EQ(chooser->getDirFiles()[chooser->getSelItem()].name, "secret.txt");
+        EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_REDRAW);
+        EXPECT_EQ(chooser->getPopupText(), "Cannot read this file");
+        press(chooser.get(), kBack);
+
+        press(chooser.get(), FZScreen::UP);
+        ASSERT_EQ(chooser->getDirFiles()[chooser->getSelItem()].name, "open.txt");
+        EXPECT_EQ(press(chooser.get(), kConfirm), PG_CMD_OPEN_FILE) << "a file that can be read is chosen";
+
+        // Started in the folder it cannot open: the base folder (which it cannot open either,
+        // being root's) shows no rows, and the popup says why.
+        Chooser start = open(tree.at("shared/private"));
+        EXPECT_EQ(start->getPopupText(), "Cannot open this folder");
+    });
+    if (status == 77) GTEST_SKIP() << "needs root, to run the chooser as another user";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(FileChooser, TriggersPageThroughALongFolderWithoutWrapping) {

@@ -716,6 +716,43 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
     EXPECT_EQ(std::string::npos, said.find("There was a problem")) << "a file that cannot be read is not repaired";
 }
 
+// Many writers put the page tree and the catalogue last: a file cut at half its length keeps its
+// first pages whole but loses what lists them. The repair finds the pages, and they are shown.
+TEST_F(PDFViewTest, AFileCutAtHalfWithItsPageTreeLostOpensThePagesThatAreWhole) {
+    const int kPages = 10;
+    std::vector<std::string> objects;
+    for (int i = 0; i < kPages; ++i) {
+        objects.push_back("<< /Type /Page /Parent " + std::to_string(2 * kPages + 1) +
+                          " 0 R /MediaBox [0 0 300 200] /Contents " + std::to_string(2 * i + 2) + " 0 R >>");
+        std::string content = kRedSquare + "\n" + std::string(400, ' ') + "\n";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    }
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) kids += std::to_string(2 * i + 1) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    objects.push_back("<< /Type /Catalog /Pages " + std::to_string(2 * kPages + 1) + " 0 R >>");
+    std::string whole = pdfFromObjects(objects, "/Root " + std::to_string(2 * kPages + 2) + " 0 R");
+    std::string cut = whole.substr(0, whole.size() / 2);
+    ASSERT_EQ(cut.find("/Type /Pages"), std::string::npos) << "the tree is in the half cut off";
+
+    captureStderr();
+    ASSERT_TRUE(open("cut.pdf", cut));
+    std::string said = capturedStderr();
+    EXPECT_NE(std::string::npos, said.find("cannot find startxref")) << said;
+    // The pages whose objects stand in the first half; the content of the last of them may be cut.
+    int found = 0;
+    for (int i = 0; i < kPages; ++i)
+        if (cut.find(std::to_string(2 * i + 1) + " 0 obj\n<< /Type /Page ") != std::string::npos) ++found;
+    EXPECT_EQ(view->getTotalPages(), found);
+    EXPECT_GE(found, kPages / 2 - 1);
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+    EXPECT_EQ(kRed, draw(view).at(150, 176));
+    view->setCurrentPage(found - 1);
+    nextFrame();
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+    EXPECT_EQ(kRed, draw(view).at(150, 176));
+}
+
 // Cut anywhere, a file opens (possibly with a page error) or gives null, and leaves nothing behind.
 TEST_F(PDFViewTest, EveryTruncationOfAFileEndsCleanly) {
     std::string whole = pdfWithPages({{300, 200, kRedSquare, ""}, {200, 300, "", "/Rotate 90"}}, "/Title (Cut)");

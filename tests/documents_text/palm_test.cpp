@@ -235,6 +235,34 @@ TEST(PalmDecode, ARecordListOrRecordBeyondTheFileFailsSilently) {
     EXPECT_EQ(capturedStdout(), "");
 }
 
+// A book cut short (a copy broken off, a full card) shows the records that are whole, and no
+// more: the text ends where they do.
+TEST(PalmDecode, ABookCutShortShowsTheRecordsThatAreWhole) {
+    for (int compression : {1, 2}) {
+        SCOPED_TRACE(compression);
+        PalmFile f;
+        f.compression = compression;
+        std::string whole;
+        for (int i = 0; i < 10; ++i) {
+            // Literal bytes only, so that either compression stores them as they are.
+            std::string record(400, char('a' + i));
+            f.records.push_back(record);
+            whole += record;
+        }
+        f.textLength = (uint32_t)whole.size();
+        std::string bytes = f.bytes();
+        TempFolder folder;
+        Decoded full = decode(folder.file("whole.pdb", bytes));
+        ASSERT_TRUE(full.ok);
+        ASSERT_EQ(full.text, whole);
+        // Cut at 90 %: inside the last record but one, so eight are whole (the last record runs
+        // to the file's end and is never known to be cut).
+        Decoded cut = decode(folder.file("cut.pdb", bytes.substr(0, bytes.size() * 9 / 10)));
+        ASSERT_TRUE(cut.ok);
+        EXPECT_EQ(cut.text, whole.substr(0, 8 * 400));
+    }
+}
+
 // Malformed records are shown as far as they decode: the record's bytes before the fault
 // are kept and nothing after it is read. The sanitizer build checks that no case reads or
 // writes outside the record buffers.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -216,8 +217,30 @@ TEST(FileChooser, LastFolderFollowsTheChooserAcrossARestart) {
     s.start("3\n" + press("circle") + press("circle") + press("start"));
     EXPECT_EQ(s.option("lastFolder"), "ms0:/docs/inner/deeper");
 
-    // With the folder gone, the chooser opens in the base folder.
+    // With the folder gone, the chooser opens in the base folder, and says so in a popup that
+    // back closes first.
     std::filesystem::remove_all(s.ms0.file("docs"));
-    s.start("3\n" + press("circle") + press("cross"));
+    s.start("3\n" + press("circle") + press("cross", 2));
     EXPECT_EQ(s.option("lastFolder"), "ms0:" + kHome);
+}
+
+// Confirming what is no document shows a popup naming the cause over the list, which stays; back
+// closes the popup and the list is as it was.
+TEST(FileChooser, AFifoConfirmedShowsNotADocumentOverTheListThatStays) {
+    Session s;
+    s.folder("docs");
+    s.folder(kHome.substr(1));
+    e2e::writeFile(s.ms0.file("docs/book.txt"), "text");
+    ASSERT_EQ(mkfifo(s.ms0.file("docs/a fifo").c_str(), 0600), 0);
+    e2e::writeFile(s.home() + "/user.xml",
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    s.start("3\n" + press("circle") + "SNAP list\n" + press("circle") + "SNAP popup\n" + press("cross") + "SNAP after\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image list = e2e::readPng(s.snap("list")), popup = e2e::readPng(s.snap("popup")),
+               after = e2e::readPng(s.snap("after"));
+    ASSERT_TRUE(list.ok() && popup.ok() && after.ok());
+    EXPECT_GT(differingPixels(list, popup, 0, 0, 480, 272), 5000) << "a popup over the list";
+    EXPECT_EQ(differingPixels(list, after, 0, 0, 480, 272), 0) << "the list as it was";
+    // The popup's red title bar, where the list shows its rows.
+    EXPECT_TRUE(near(popup.at(200, 129), 0xff6060, 40)) << std::hex << popup.at(200, 129);
 }

@@ -65,7 +65,7 @@ Run runArgv(const std::vector<std::string>& argv, const std::vector<std::string>
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
@@ -105,7 +105,13 @@ Run runHeadless(const std::string& program, const std::string& ms0, const std::s
     std::vector<std::string> env = {"PAGREL_HEADLESS=1", "PAGREL_MS0=" + ms0,
                                     std::string("PAGREL_INPUT=") + scriptName};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    Run run = runArgv({program}, env, timeoutSeconds);
+    std::vector<std::string> argv;
+#ifdef PAGREL_PROGRAM_EMULATOR
+    std::istringstream words(PAGREL_PROGRAM_EMULATOR);
+    for (std::string word; words >> word;) argv.push_back(word);
+#endif
+    argv.push_back(program);
+    Run run = runArgv(argv, env, timeoutSeconds);
     unlink(scriptName);
     return run;
 }

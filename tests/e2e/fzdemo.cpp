@@ -3,8 +3,10 @@
 // A fresh press of Home returns from main with status 3, one of Hold calls exit(4): two of the
 // ways out whose clean-up the tests check. With the argument "no-callbacks" it registers no
 // system callbacks; with "fill-heap" it takes, once started, every block the heap still hands
-// out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap). The exit request
-// ends it at once, unless "stall-on-exit" makes it go on as a program too busy to end would.
+// out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap); with "deep"
+// and a number N it first goes N KiB down the stack of its main thread, which it declares as
+// 64 KiB. The exit request ends it at once, unless "stall-on-exit" makes it go on as a program
+// too busy to end would.
 #include <pspkernel.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@
 #include "fzscreen.h"
 
 PSP_MODULE_INFO("fzdemo", 0, 1, 1);
+PSP_MAIN_THREAD_STACK_SIZE_KB(64);
 
 namespace {
 
@@ -50,9 +53,22 @@ void bar(float x0, float y0, float x1, float y1, unsigned color) {
     FZScreen::drawArray(GU_SPRITES, GU_TEXTURE_32BITF | GU_VERTEX_32BITF | GU_TRANSFORM_2D, 2, nullptr, v);
 }
 
+// One written frame at a time until `depth` bytes below `top`.
+__attribute__((noinline)) int descend(const char* top, size_t depth) {
+    volatile char frame[96];
+    frame[0] = 1;
+    frame[sizeof frame - 1] = 1;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (static_cast<size_t>(top - here) >= depth) return frame[0];
+    return descend(top, depth) + frame[sizeof frame - 1];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && strcmp(argv[1], "deep") == 0) {
+        descend(static_cast<const char*>(__builtin_frame_address(0)), static_cast<size_t>(atoi(argv[2])) * 1024);
+    }
     if (!hasArgument(argc, argv, "no-callbacks")) FZScreen::setupCallbacks();
     FZScreen::open(argc, argv);
     FZScreen::setupCtrl();

@@ -244,6 +244,41 @@ TEST(PlatformHeadless, WithoutCallbacksTheSystemEndsTheProgramItselfAndSuspendsP
     EXPECT_EQ(folderNames(work.path()), std::vector<std::string>{"script"}) << "no private folder left";
 }
 
+TEST(PlatformHeadless, TheMainThreadRunsOnTheStackItDeclaresAndAnOverflowIsNamed) {
+    e2e::TempFolder ms0, work;
+    e2e::writeFile(work.file("script"), "1\n");
+    std::string trace = work.file("trace");
+    std::string start = "PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() + " PAGREL_INPUT=" + work.file("script") +
+                        " PAGREL_TRACE=" + trace + " TMPDIR=" + work.path() + " " FZDEMO_PATH " deep ";
+    // fzdemo declares 64 KiB.
+    e2e::Run fits = e2e::runShell(start + "48");
+    ASSERT_EQ(fits.status, 0) << fits.err;
+    std::string traced = e2e::readFile(trace);
+    // "stack "THREAD" USED of DECLARED bytes used", traced as the program ends.
+    auto stackOf = [&](const std::string& thread, size_t& used, size_t& declared) {
+        std::string head = "stack \"" + thread + "\" ";
+        size_t at = traced.find(head);
+        return at != std::string::npos &&
+               sscanf(traced.c_str() + at + head.size(), "%zu of %zu bytes used", &used, &declared) == 2;
+    };
+    size_t used = 0, declared = 0;
+    ASSERT_TRUE(stackOf("main", used, declared)) << traced;
+    EXPECT_EQ(declared, 65536u);
+    EXPECT_GE(used, 48u * 1024) << "the descent is what the stack shows";
+    EXPECT_LT(used, declared);
+    // The callback thread keeps to its 4000 bytes; the stand-in's own work runs beside them.
+    ASSERT_TRUE(stackOf("update_thread", used, declared)) << traced;
+    EXPECT_EQ(declared, 4000u);
+    EXPECT_GT(used, 0u);
+    EXPECT_LT(used, declared);
+
+    e2e::Run over = e2e::runShell(start + "64");
+    EXPECT_EQ(over.status, 128 + SIGSEGV) << over.err;
+    EXPECT_NE(over.err.find("stack overflow in thread \"main\": it used up the 65536 bytes of stack it declared"),
+              std::string::npos)
+        << over.err;
+}
+
 TEST(PlatformHeadless, SnapshotsThatCannotBeWrittenLeaveTheProgramRunning) {
     e2e::TempFolder ms0;
     e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "1\nsnap /nonexistent-folder/s.png\n2 cross\n");

@@ -304,14 +304,14 @@ bool isRed(uint32_t rgb) {
 TEST(Options, SteppedValuesStopAtTheirLimitsAndAreSavedWhenThePageIsLeft) {
     Session s;
     s.start(toOptions() + press("down", 3) + press("right", 12) +  // txtSize 11 -> 20, held at 20
-            press("down", 10) + press("left") +                    // item 13 linesGap 0 -> -1
-            press("down", 3) + press("left", 11) +                 // item 16 borders 10 -> -1
+            press("down", 10) + press("left") + press("right", 2) +  // item 13 linesGap 0, held at 0, -> 2
+            press("down", 3) + press("left", 11) +                   // item 16 borders 10 -> 0, held at 0
             press("cross"));
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string xml = s.userXml();
     EXPECT_TRUE(contains(xml, "<set option=\"txtSize\" value=\"20\" />")) << xml;
-    EXPECT_TRUE(contains(xml, "<set option=\"linesGap\" value=\"-1\" />")) << xml;
-    EXPECT_TRUE(contains(xml, "<set option=\"borders\" value=\"-1\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"linesGap\" value=\"2\" />")) << xml;
+    EXPECT_TRUE(contains(xml, "<set option=\"borders\" value=\"0\" />")) << xml;
 
     Session low;
     low.start(toOptions() + press("down", 3) + press("left", 8) + press("start"));

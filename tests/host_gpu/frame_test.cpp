@@ -38,7 +38,8 @@ TEST_F(FrameTest, ListMemoryIsHandedOutInWordsFromTheListStartEachFrame) {
 }
 
 TEST_F(FrameTest, ListOverflowAbortsWithAMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked without a new program, which works under an emulator too.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(
         {
             sceGuGetMemory(0x80000);

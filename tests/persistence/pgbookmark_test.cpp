@@ -766,6 +766,12 @@ TEST_F(PGBookmarkTest, TheStoreStaysWithinItsBoundsDroppingTheOldestLastViewsFir
             PGBookmarksManager::getBookmarks(name, after);
             EXPECT_EQ(after.size(), before.size() + 1);
             EXPECT_EQ(after.back().page, 5);
+            // Nor is there room for a last view: the one just stored is not dropped to make it.
+            PGBookmark last = record(true, 7, "");
+            last.title = std::string(200, 'l');
+            EXPECT_FALSE(PGBookmarksManager::addBookmark(name, last));
+            PGBookmark read;
+            EXPECT_FALSE(PGBookmarksManager::getLastView(name, read));
         });
         std::string store = readFile(bookmarkXml());
         EXPECT_LE(store.size(), PGBookmarksManager::kMaxStoreBytes);

@@ -34,9 +34,7 @@ std::vector<unsigned char> rgbRows(int width, int height, unsigned rgb, unsigned
 
 }  // namespace
 
-namespace {
-
-std::string pngOfRows(int width, int height, std::vector<unsigned char>& px) {
+std::string pngOfRgb(int width, int height, std::vector<unsigned char>& px) {
     std::string out;
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     fz_pixmap* pix = nullptr;
@@ -60,6 +58,8 @@ std::string pngOfRows(int width, int height, std::vector<unsigned char>& px) {
     fz_drop_context(ctx);
     return out;
 }
+
+namespace {
 
 std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px) {
     jpeg_compress_struct c;
@@ -91,7 +91,7 @@ std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px) {
 
 std::string pngPicture(int width, int height, unsigned rgb) {
     std::vector<unsigned char> px = rgbRows(width, height, rgb);
-    return pngOfRows(width, height, px);
+    return pngOfRgb(width, height, px);
 }
 
 std::string jpegPicture(int width, int height, unsigned rgb) {
@@ -101,7 +101,7 @@ std::string jpegPicture(int width, int height, unsigned rgb) {
 
 std::string noisyPngPicture(int width, int height, unsigned seed) {
     std::vector<unsigned char> px = rgbRows(width, height, 0, seed ? seed : 1);
-    return pngOfRows(width, height, px);
+    return pngOfRgb(width, height, px);
 }
 
 std::string noisyJpegPicture(int width, int height, unsigned seed) {
@@ -118,7 +118,8 @@ std::string numberedParagraphs(int chapter, int count) {
     return body;
 }
 
-std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files) {
+std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files,
+                   const std::string& head) {
     std::vector<ZipEntry> entries;
     entries.push_back({"mimetype", "application/epub+zip"});
     for (const ZipEntry& f : files) {
@@ -141,7 +142,8 @@ std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<Z
                      "</text></navLabel><content src=\"chapter" + n + ".xhtml\"/></navPoint>";
         entries.push_back({"OEBPS/chapter" + n + ".xhtml",
                            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-                           "<head><title>" + chapters[i].title + "</title></head><body><h1>" + chapters[i].title +
+                           "<head><title>" + chapters[i].title + "</title>" + head + "</head><body><h1>" +
+                               chapters[i].title +
                                "</h1>\n" + chapters[i].bodyXhtml + "</body></html>\n",
                            true});
     }

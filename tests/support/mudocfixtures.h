@@ -15,6 +15,8 @@ std::string jpegPicture(int width, int height, unsigned rgb);
 // Pictures of noise, which compress hardly at all: for files of a given size.
 std::string noisyPngPicture(int width, int height, unsigned seed);
 std::string noisyJpegPicture(int width, int height, unsigned seed);
+// A PNG of `rgb`, rows of `width` x 3 bytes.
+std::string pngOfRgb(int width, int height, std::vector<unsigned char>& rgb);
 
 // An EPUB with one XHTML file per chapter (title, body paragraphs as XHTML) and a table of
 // contents naming the chapters.
@@ -22,8 +24,10 @@ struct EpubChapter {
     std::string title;
     std::string bodyXhtml;
 };
-// `files` go into the book's folder beside the chapters (pictures the chapters name).
-std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files = {});
+// `files` go into the book's folder beside the chapters (pictures and stylesheets the chapters
+// name); `head` goes into every chapter's head (the links to its stylesheets).
+std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files = {},
+                   const std::string& head = "");
 
 // `count` paragraphs of numbered words: "Chapter C paragraph P: lorem ..." so that the text on a
 // page tells where it comes from.
