@@ -16,6 +16,7 @@
 
 #include "hostinternal.h"
 #include "pspctrl.h"
+#include "threadstack.h"
 
 namespace {
 
@@ -152,32 +153,12 @@ int nubAxis(bool low, bool high, int padValue) {
     return padValue;
 }
 
-}  // namespace
-
-namespace host {
-
-void windowShow(const uint32_t* pixels) {
-    if (!ensureWindow()) return;
-    win.frame = pixels;
-    repaint();
-}
-
-void pumpEvents() {
-    if (headless() || !ensureWindow()) return;
-    // A pump costs tens of microseconds, sixty times a second, for a window that mostly waits:
-    // while the display sends nothing and no controller is to be read, the keyboard's state
-    // and the queue stay as they are, and the pump can wait.
-    if (!win.pad && win.quietPumps < kMostQuietPumps && !eventsMayBeWaiting()) {
-        win.quietPumps++;
-        return;
-    }
-    win.quietPumps = 0;
-    win.mustPump = false;
+void pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
-            raiseExitRequest();
+            host::raiseExitRequest();
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -186,7 +167,7 @@ void pumpEvents() {
             }
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F5 && !e.key.repeat) raiseSuspendResume();
+            if (e.key.keysym.sym == SDLK_F5 && !e.key.repeat) host::raiseSuspendResume();
             tappedSinceSample |= maskForScancode(e.key.keysym.scancode);
             break;
         case SDL_CONTROLLERDEVICEADDED:
@@ -204,6 +185,44 @@ void pumpEvents() {
             break;
         }
     }
+}
+
+// SDL and the display's drivers (a GPU's shader compiler among them) run on the host thread's
+// own stack: they are no part of what the program's stack must hold. Whether there is a
+// window, opened on first use.
+bool windowOpen() {
+    if (!win.tried) {
+        auto open = [] { ensureWindow(); };
+        host::onSystemStack(open);
+    }
+    return ensureWindow();
+}
+
+}  // namespace
+
+namespace host {
+
+void windowShow(const uint32_t* pixels) {
+    auto show = [pixels] {
+        if (!ensureWindow()) return;
+        win.frame = pixels;
+        repaint();
+    };
+    onSystemStack(show);
+}
+
+void pumpEvents() {
+    if (headless() || !windowOpen()) return;
+    // A pump costs tens of microseconds, sixty times a second, for a window that mostly waits:
+    // while the display sends nothing and no controller is to be read, the keyboard's state
+    // and the queue stay as they are, and the pump can wait.
+    if (!win.pad && win.quietPumps < kMostQuietPumps && !eventsMayBeWaiting()) {
+        win.quietPumps++;
+        return;
+    }
+    win.quietPumps = 0;
+    win.mustPump = false;
+    onSystemStack([](void*) { pollEvents(); }, nullptr);
 }
 
 void windowControllerState(unsigned& buttons, int& x, int& y) {

@@ -64,7 +64,11 @@ shared_bytes=0
 shared_names=""
 for name in $("$triplet-readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     case "$name" in ld.so.*|libc.so.*|libm.so.*|libpthread.so.*|libdl.so.*|librt.so.*|libSDL2-*) continue ;; esac
-    file="$(find "$root/usr/lib/$triplet" "$root/lib/$triplet" -name "$name" | head -1)"
+    file="$(find "$root/usr/lib" "$root/lib" -name "$name" | head -1)"
+    if [ -z "$file" ]; then
+        echo "The image needs $name, which the sysroot does not have" >&2
+        exit 1
+    fi
     "$triplet-strip" -o "$build/shared-part" "$file"
     shared_bytes=$((shared_bytes + $(wc -c < "$build/shared-part")))
     shared_names="$shared_names $name"

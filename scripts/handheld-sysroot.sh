@@ -163,5 +163,10 @@ EOF
         build_mupdf >&2
         touch "$home/.complete"
     fi
+    # Marked as used; the folders of recipes nobody used for a fortnight go.
+    touch "$home/.complete"
+    find "$cache" -maxdepth 2 -path "$cache/handheld-*/.complete" -mtime +14 | while read -r old; do
+        rm -rf "$(dirname "$old")"
+    done
 ) 9> "$cache/.lock"
 echo "$root"
