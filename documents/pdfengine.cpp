@@ -139,13 +139,128 @@ bool PDFEngine::readPdfFile() {
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
             pspDebugScreenPrintf("err1: %s\n", fz_caught_message(ctx));
-        } else {
-            printRepairNotice(repairReason[0] ? repairReason : fz_caught_message(ctx));
-            pspDebugScreenPrintf("err3: %s\n", fz_caught_message(ctx));
+            return false;
         }
+        char failure[256], reason[256];
+        snprintf(failure, sizeof failure, "%s", fz_caught_message(ctx));
+        snprintf(reason, sizeof reason, "%s", repairReason[0] ? repairReason : failure);
+        // Read again as far as its objects are whole, the repair is noticed once that is checked.
+        if (readWholeObjects()) return true;
+        printRepairNotice(reason);
+        pspDebugScreenPrintf("err3: %s\n", failure);
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Where the file's last whole object ends, just past its "endobj"; 0 when it has none. Read
+// backwards from the end a piece at a time, so that a large file costs no more than the tail
+// it searches.
+int64_t endOfLastObject(fz_context* ctx, fz_stream* file) {
+    const char kEnd[] = "endobj";
+    const int kEndLength = 6;
+    unsigned char piece[1024 + kEndLength];
+    fz_seek(ctx, file, 0, SEEK_END);
+    int64_t end = fz_tell(ctx, file);
+    while (end > 0) {
+        int64_t start = end > 1024 ? end - 1024 : 0;
+        // The piece reaches on past `end` by the keyword's length, so that one across the
+        // boundary is found.
+        fz_seek(ctx, file, start, SEEK_SET);
+        size_t got = fz_read(ctx, file, piece, sizeof piece);
+        for (size_t i = got >= kEndLength ? got - kEndLength + 1 : 0; i-- > 0;) {
+            if (start + (int64_t)i >= end) continue;
+            if (memcmp(piece + i, kEnd, kEndLength) == 0) return start + (int64_t)i + kEndLength;
+        }
+        end = start;
+    }
+    return 0;
+}
+
+// The first `length` bytes of a file, as a stream of their own that the engine can seek in.
+struct FileHead {
+    fz_stream* file;
+    int64_t length;
+    unsigned char buffer[4096];
+};
+
+int nextOfHead(fz_context* ctx, fz_stream* stm, size_t) {
+    FileHead* head = static_cast<FileHead*>(stm->state);
+    if (stm->pos >= head->length) return EOF;
+    int64_t left = head->length - stm->pos;
+    size_t want = left < (int64_t)sizeof head->buffer ? (size_t)left : sizeof head->buffer;
+    fz_seek(ctx, head->file, stm->pos, SEEK_SET);
+    size_t got = fz_read(ctx, head->file, head->buffer, want);
+    if (got == 0) return EOF;
+    stm->rp = head->buffer;
+    stm->wp = head->buffer + got;
+    stm->pos += (int64_t)got;
+    return *stm->rp++;
+}
+
+void seekInHead(fz_context*, fz_stream* stm, int64_t offset, int whence) {
+    FileHead* head = static_cast<FileHead*>(stm->state);
+    int64_t here = stm->pos - (stm->wp - stm->rp);
+    int64_t to = whence == SEEK_END ? head->length + offset : whence == SEEK_CUR ? here + offset : offset;
+    stm->pos = to < 0 ? 0 : to > head->length ? head->length : to;
+    stm->rp = stm->wp = head->buffer;
+}
+
+void dropHead(fz_context* ctx, void* state) {
+    FileHead* head = static_cast<FileHead*>(state);
+    fz_drop_stream(ctx, head->file);
+    fz_free(ctx, head);
+}
+
+fz_stream* openHead(fz_context* ctx, fz_stream* file, int64_t length) {
+    FileHead* head = fz_malloc_struct(ctx, FileHead);
+    head->file = fz_keep_stream(ctx, file);
+    head->length = length;
+    fz_stream* stm = nullptr;
+    fz_try(ctx) {
+        stm = fz_new_stream(ctx, head, nextOfHead, dropHead);
+    }
+    fz_catch(ctx) {
+        dropHead(ctx, head);
+        fz_rethrow(ctx);
+    }
+    stm->seek = seekInHead;
+    return stm;
+}
+
+}  // namespace
+
+// A file cut inside an object, after its catalogue was cut off, is more than the engine's repair
+// takes: it gives up at the broken object when it has not met the catalogue. Read up to the end
+// of the last whole object, the file repairs, and its pages can be found (rebuildPageTree).
+bool PDFEngine::readWholeObjects() {
+    fz_stream* file = nullptr;
+    fz_stream* whole = nullptr;
+    fz_var(file);
+    fz_var(whole);
+    bool read = false;
+    fz_var(read);
+    fz_try(ctx) {
+        file = fz_open_file(ctx, path.c_str());
+        int64_t end = endOfLastObject(ctx, file);
+        if (end > 0) {
+            whole = openHead(ctx, file, end);
+            pdf = pdf_open_document_with_stream(ctx, whole);
+            doc = &pdf->super;
+            read = true;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, whole);
+        fz_drop_stream(ctx, file);
+    }
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) pspDebugScreenPrintf("err1: %s\n", fz_caught_message(ctx));
+        read = false;
+    }
+    return read;
 }
 
 // Counts the pages and checks what the view relies on: no password beyond the empty one, a Root

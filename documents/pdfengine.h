@@ -86,6 +86,7 @@ private:
     Outcome openPdf();
     Outcome openOther();
     bool readPdfFile();
+    bool readWholeObjects();
     bool checkPdfDocument(pdf_obj*& info, bool& passwordRefused);
     bool rebuildPageTree();
     void printRepairNotice(const char* problem) const;

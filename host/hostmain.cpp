@@ -48,7 +48,10 @@ void makeFolders(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program runs on a stack of its own, and may end the process from there: the address
+// sanitizer then no longer sees this frame's strings as its own, unless they lie on this host
+// thread's real stack, which the stand-in has the leak check read.
+__attribute__((no_sanitize_address)) int main(int argc, char** argv) {
     host::checkHeapLimit();
     char cwdBuffer[PATH_MAX];
     std::string cwd = getcwd(cwdBuffer, sizeof(cwdBuffer)) ? cwdBuffer : "/";

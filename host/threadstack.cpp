@@ -16,10 +16,22 @@
 
 #include "hostinternal.h"
 
+// GCC says so with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define PAGREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(PAGREL_ADDRESS_SANITIZER)
 // The address sanitizer is told of every switch of stacks; not every compiler ships the header.
 extern "C" void __sanitizer_start_switch_fiber(void** fakeStackSave, const void* bottom, size_t size);
 extern "C" void __sanitizer_finish_switch_fiber(void* fakeStackSave, const void** bottomOld, size_t* sizeOld);
+// The leak check at exit reads the stacks it knows; a declared stack is not one of them.
+extern "C" void __lsan_register_root_region(const void* p, size_t size);
+extern "C" void __lsan_unregister_root_region(const void* p, size_t size);
 #endif
 
 namespace {
@@ -168,7 +180,7 @@ Fiber* fibers[kMostStacks];
 std::mutex fibersLock;
 
 void switchStacks(ucontext_t* from, ucontext_t* to, const void* toBottom, size_t toSize) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PAGREL_ADDRESS_SANITIZER)
     void* fakeStack = nullptr;
     __sanitizer_start_switch_fiber(&fakeStack, toBottom, toSize);
     swapcontext(from, to);
@@ -182,12 +194,15 @@ void switchStacks(ucontext_t* from, ucontext_t* to, const void* toBottom, size_t
 
 void programEntry() {
     Fiber* f = running;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PAGREL_ADDRESS_SANITIZER)
     __sanitizer_finish_switch_fiber(nullptr, &f->systemBottom, &f->systemSize);
+    // Nor, while the program runs, is the host thread's own (when the program calls exit).
+    __lsan_register_root_region(f->systemBottom, f->systemSize);
 #endif
     f->body(f->bodyData);
     f->finished = true;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PAGREL_ADDRESS_SANITIZER)
+    __lsan_unregister_root_region(f->systemBottom, f->systemSize);
     __sanitizer_start_switch_fiber(nullptr, f->systemBottom, f->systemSize);
 #endif
     // Returning resumes the system side (uc_link).
@@ -261,7 +276,13 @@ void runOnDeclaredStack(const char* thread, size_t bytes, void (*body)(void*), v
     Fiber* outer = running;
     running = &f;
     listFiber(&f, true);
+#if defined(PAGREL_ADDRESS_SANITIZER)
+    __lsan_register_root_region(bottom, bytes);
+#endif
     runFiber(f);
+#if defined(PAGREL_ADDRESS_SANITIZER)
+    __lsan_unregister_root_region(bottom, bytes);
+#endif
     trace("stack \"%s\" %zu of %zu bytes used", f.name, deepestUse(f), bytes);
     listFiber(&f, false);
     running = outer;

@@ -716,9 +716,11 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
     EXPECT_EQ(std::string::npos, said.find("There was a problem")) << "a file that cannot be read is not repaired";
 }
 
-// Many writers put the page tree and the catalogue last: a file cut at half its length keeps its
-// first pages whole but loses what lists them. The repair finds the pages, and they are shown.
-TEST_F(PDFViewTest, AFileCutAtHalfWithItsPageTreeLostOpensThePagesThatAreWhole) {
+// Many writers put the page tree and the catalogue last: a file cut short keeps its first pages
+// whole but loses what lists them. The repair finds the pages, and they are shown, wherever the
+// cut falls: in a content stream, inside an object's dictionary (where the engine's own repair
+// gives up), or just after an object.
+TEST_F(PDFViewTest, AFileCutShortWithItsPageTreeLostOpensThePagesThatAreWhole) {
     const int kPages = 10;
     std::vector<std::string> objects;
     for (int i = 0; i < kPages; ++i) {
@@ -731,26 +733,38 @@ TEST_F(PDFViewTest, AFileCutAtHalfWithItsPageTreeLostOpensThePagesThatAreWhole) 
     for (int i = 0; i < kPages; ++i) kids += std::to_string(2 * i + 1) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
     objects.push_back("<< /Type /Catalog /Pages " + std::to_string(2 * kPages + 1) + " 0 R >>");
-    std::string whole = pdfFromObjects(objects, "/Root " + std::to_string(2 * kPages + 2) + " 0 R");
-    std::string cut = whole.substr(0, whole.size() / 2);
-    ASSERT_EQ(cut.find("/Type /Pages"), std::string::npos) << "the tree is in the half cut off";
-
-    captureStderr();
-    ASSERT_TRUE(open("cut.pdf", cut));
-    std::string said = capturedStderr();
-    EXPECT_NE(std::string::npos, said.find("cannot find startxref")) << said;
-    // The pages whose objects stand in the first half; the content of the last of them may be cut.
-    int found = 0;
-    for (int i = 0; i < kPages; ++i)
-        if (cut.find(std::to_string(2 * i + 1) + " 0 obj\n<< /Type /Page ") != std::string::npos) ++found;
-    EXPECT_EQ(view->getTotalPages(), found);
-    EXPECT_GE(found, kPages / 2 - 1);
-    EXPECT_FALSE(PGPDFProbe::pageError(view));
-    EXPECT_EQ(kRed, draw(view).at(150, 176));
-    view->setCurrentPage(found - 1);
-    nextFrame();
-    EXPECT_FALSE(PGPDFProbe::pageError(view));
-    EXPECT_EQ(kRed, draw(view).at(150, 176));
+    const std::string whole = pdfFromObjects(objects, "/Root " + std::to_string(2 * kPages + 2) + " 0 R");
+    auto pageAt = [&whole](int page) { return whole.find(std::to_string(2 * page - 1) + " 0 obj\n<< /Type /Page "); };
+    const struct {
+        const char* name;
+        size_t cut;
+        int pages;
+    } cases[] = {
+        {"at half its length, in a content stream", whole.size() / 2, 0},
+        {"inside the sixth page's dictionary", pageAt(6) + 20, 5},
+        {"just after the seventh page's content", whole.find("endobj", whole.find("endstream", pageAt(7))) + 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string cut = whole.substr(0, c.cut);
+        ASSERT_EQ(cut.find("/Type /Pages"), std::string::npos) << "the tree is in the part cut off";
+        int pages = c.pages;
+        if (pages == 0)
+            for (int i = 1; i <= kPages; ++i) pages += whole.find("endobj", pageAt(i)) < c.cut ? 1 : 0;
+        captureStderr();
+        ASSERT_TRUE(open("cut.pdf", cut));
+        std::string said = capturedStderr();
+        EXPECT_NE(std::string::npos, said.find("cannot find startxref")) << said;
+        EXPECT_EQ(view->getTotalPages(), pages);
+        EXPECT_FALSE(PGPDFProbe::pageError(view));
+        EXPECT_EQ(kRed, draw(view).at(150, 176));
+        view->setCurrentPage(pages);
+        nextFrame();
+        EXPECT_FALSE(PGPDFProbe::pageError(view));
+        EXPECT_EQ(kRed, draw(view).at(150, 176));
+        view->release();
+        view = nullptr;
+    }
 }
 
 // Cut anywhere, a file opens (possibly with a page error) or gives null, and leaves nothing behind.
