@@ -81,6 +81,7 @@ enum OptionKind {
     kSpeed,
     kColor,
     kCodepage,
+    kHyphenation,
     kClearBookmarks,
 };
 
@@ -115,6 +116,37 @@ OptionRow codepageRow(const char* label, std::string Options::*codepage) {
     return {kCodepage, label, nullptr, nullptr, codepage, PG_CMD_NONE, 0, 0};
 }
 
+// What the hyphenation row steps through: automatic, none, and each language whose dictionary
+// the program folder carries (its code as the dictionary's file is named).
+const struct {
+    const char* code;
+    const char* name;
+} kHyphenations[] = {
+    {"auto", "Auto"},       {"off", "Off"},          {"en", "English"},      {"en_GB", "English (UK)"},
+    {"bg", "Bulgarian"},    {"ca", "Catalan"},       {"hr", "Croatian"},     {"cs", "Czech"},
+    {"da", "Danish"},       {"nl", "Dutch"},         {"fr", "French"},       {"gl", "Galician"},
+    {"de", "German"},       {"el", "Greek"},         {"is", "Icelandic"},    {"it", "Italian"},
+    {"lv", "Latvian"},      {"lt", "Lithuanian"},    {"nb", "Norwegian Bokm\xe5l"}, {"nn", "Norwegian Nynorsk"},
+    {"pl", "Polish"},       {"pt", "Portuguese"},    {"pt_BR", "Portuguese (Brazil)"}, {"ro", "Romanian"},
+    {"ru", "Russian"},      {"sr", "Serbian"},       {"sr_Latn", "Serbian (Latin)"}, {"sk", "Slovak"},
+    {"sl", "Slovenian"},    {"es", "Spanish"},       {"sv", "Swedish"},      {"uk", "Ukrainian"},
+};
+const int kHyphenationCount = sizeof(kHyphenations) / sizeof(kHyphenations[0]);
+
+// The row's name of a stored choice; a code the list lacks shows as it is.
+std::string hyphenationName(const std::string& code) {
+    for (const auto& h : kHyphenations)
+        if (code == h.code) return h.name;
+    return code;
+}
+
+// The choice after `code`, round to "Auto" after the last (and from a code the list lacks).
+std::string nextHyphenation(const std::string& code) {
+    for (int i = 0; i < kHyphenationCount; i++)
+        if (code == kHyphenations[i].code) return kHyphenations[(i + 1) % kHyphenationCount].code;
+    return kHyphenations[0].code;
+}
+
 // The options page, row by row.
 const OptionRow kOptionRows[] = {
     plainRow(kRestoreDefaults, "Restore defaults"),
@@ -134,6 +166,7 @@ const OptionRow kOptionRows[] = {
     toggleRow("Autosave position: ", &Options::bAutoSave),
     toggleRow("Invert XO (original): ", &Options::bInvertXO),
     steppedRow("Plain text - borders: %d pixels", &Options::borders, PGUser::kMinBorders, PGUser::kMaxBorders),
+    {kHyphenation, "Hyphenation: ", nullptr, nullptr, &Options::txtHyphenation, PG_CMD_NONE, 0, 0},
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
 
@@ -171,6 +204,8 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
     }
     case kCodepage:
         return Item(row.label + o.*row.text, "Toggle", 0);
+    case kHyphenation:
+        return Item(row.label + hyphenationName(o.*row.text), "Change", 0);
     case kRestoreDefaults:
     case kClearBookmarks:
         break;
@@ -366,6 +401,10 @@ int PGMainMenu::confirmOption() {
         return row.command;
     case kCodepage:
         o.*row.text = nextCodepage(o.*row.text);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kHyphenation:
+        o.*row.text = nextHyphenation(o.*row.text);
         buildOptionMenu();
         return PG_CMD_REDRAW;
     case kClearBookmarks:

@@ -94,6 +94,8 @@ void quietLog() {
 LTextLayout* openLayout(bool utf8) {
     const std::string& bytes = textIn(utf8);
     LTextLayout* layout = new LTextLayout(nullptr);
+    // Hyphenated as a reader's text is, by Debian's English dictionary (the text opens in English).
+    layout->setDictionaryFolder("/usr/share/hyphen");
     layout->setText(const_cast<char*>(bytes.data()), (int)bytes.size(), const_cast<char*>(encodingOf(utf8)));
     layout->setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, 16, const_cast<char*>("CP1251"));
     layout->border = 8;

@@ -157,6 +157,8 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     std::string encoding = PGUser::options.txtTextCodepage;
     int count = 0;
     unsigned short* units = decodeTextInPlace(buffer, length, encoding.c_str(), count);
+    // The language the markup declares chooses the hyphenation.
+    if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
     int reduced = 0;
     unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
     free(units);

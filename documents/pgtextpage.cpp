@@ -85,15 +85,18 @@ PGTextSettings PGTextSettings::fromPreferences() {
     s.size = o.txtSize;
     s.linesGap = o.linesGap;
     s.borders = o.borders;
+    s.justify = o.txtJustify;
+    s.hyphenation = o.txtHyphenation;
     return s;
 }
 
 bool PGTextSettings::operator==(const PGTextSettings& other) const {
     return font == other.font && fontCodepage == other.fontCodepage && size == other.size &&
-           linesGap == other.linesGap && borders == other.borders;
+           linesGap == other.linesGap && borders == other.borders && justify == other.justify &&
+           hyphenation == other.hyphenation;
 }
 
-PGTextPage::PGTextPage() : layout_(nullptr), settings_{"", "", 0, 0, 0}, rotation_(0), dirty_(false), inImage_(false) {}
+PGTextPage::PGTextPage() : layout_(nullptr), settings_{"", "", 0, 0, 0, true, "auto"}, rotation_(0), dirty_(false), inImage_(false) {}
 
 PGTextPage::~PGTextPage() {
     if (imageHolder == this) imageHolder = nullptr;
@@ -105,6 +108,8 @@ void PGTextPage::apply(const PGTextSettings& s) {
     // paragraph for the new width. The lines gap belongs to the format, which the font call
     // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
     layout_.border = s.borders;
+    layout_.justify = s.justify;
+    layout_.setHyphenation(s.hyphenation.c_str());
     std::string codepage = s.fontCodepage;
     std::string font = s.font;
     // What a chosen font lacks comes from the built-in one.

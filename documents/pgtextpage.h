@@ -18,6 +18,8 @@ struct PGTextSettings {
     int size;
     int linesGap;
     int borders;
+    bool justify;
+    std::string hyphenation;  // "auto", "off" or a dictionary's code
 
     static PGTextSettings fromPreferences();
     bool operator==(const PGTextSettings& other) const;

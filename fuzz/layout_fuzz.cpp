@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     strcpy(codepage, kCodepages[in.byte() % 4]);
     int pixelSize = 6 + static_cast<int>(in.byte() % 15);
     int gap = static_cast<int>(in.byte() % 16) - 4;
-    int border = static_cast<int>(in.byte() % 64);
+    int borderByte = in.byte();
+    int border = borderByte % 64;
+    // The byte's top bits choose the hyphenation, among Debian's own dictionaries: none, two in
+    // UTF-8 and one in KOI8-R.
+    const char* const hyphenations[] = {"off", "uk", "ru", "en"};
     int opCount = static_cast<int>(in.byte() % 24);
     std::string ops = in.bytes(static_cast<size_t>(opCount));
     if (in.left() > 65536) return 0;
@@ -38,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text[in.left()] = 0;
 
     LTextLayout layout(nullptr);
+    layout.setDictionaryFolder("/usr/share/hyphen");
+    layout.setHyphenation(hyphenations[(borderByte / 64) & 3]);
     layout.setText(text, static_cast<int>(in.left()), codepage);
     free(text);
     char fontCodepage[] = "CP1251";

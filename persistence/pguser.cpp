@@ -55,6 +55,7 @@ const OptionKey kOptions[] = {
     flagKey("pdfInvertColors", &PGUser::Options::pdfInvertColors),
     numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
     textKey("lastFolder", &PGUser::Options::lastFolder),
+    textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
 };
 
 // What the file holds as this run knows it: what it last wrote, or what load read (in the form
@@ -250,6 +251,7 @@ void PGUser::setDefaultOptions() {
     options.linesGap = 0;
     options.borders = 10;
     options.lastFolder = FZScreen::basePath();
+    options.txtHyphenation = "auto";
 }
 
 void PGUser::load() {

@@ -29,6 +29,8 @@ public:
         int linesGap;
         int borders;
         std::string lastFolder;
+        // "auto" (the document's language, else its letters'), "off", or a dictionary's code.
+        std::string txtHyphenation;
     };
 
     // Button indices (1..15) as the screen service numbers them; 0 is unbound. A value read

@@ -32,7 +32,8 @@ unsigned short* allocateUnits(size_t count) {
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
       format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), fallbackData(nullptr),
-      fallbackSize(0), keptUnit(nullptr), keptLine(nullptr) {
+      fallbackSize(0), keptUnit(nullptr), keptLine(nullptr), hyphenationChoice("auto"), hyphenator(nullptr) {
+    justify = true;
     if (!library) FT_Init_FreeType(&library);
 }
 
@@ -40,6 +41,7 @@ LTextLayout::~LTextLayout() {
     free(text);
     free(pixels);
     delete format;
+    delete hyphenator;
     if (library) FT_Done_FreeType(library);
 }
 
@@ -67,6 +69,53 @@ void LTextLayout::takeText(char* bytes, int len, char* encoding) {
     useText(units, count);
 }
 
+void LTextLayout::setLanguage(const char* tag) {
+    declaredLanguage = tag ? tag : "";
+    if (chooseHyphenation() && format) setSize(size);
+}
+
+void LTextLayout::setHyphenation(const char* choice) {
+    hyphenationChoice = choice && *choice ? choice : "auto";
+    if (chooseHyphenation() && format) setSize(size);
+}
+
+void LTextLayout::setDictionaryFolder(const char* folder) {
+    dictionaryFolder = folder ? folder : "";
+    if (chooseHyphenation() && format) setSize(size);
+}
+
+bool LTextLayout::chooseHyphenation() {
+    std::string language;
+    if (hyphenationChoice == "off") {
+        language.clear();
+    } else if (hyphenationChoice != "auto") {
+        language = hyphenationChoice;
+    } else if (!declaredLanguage.empty()) {
+        language = declaredLanguage;  // without its dictionary, no hyphenation rather than another's
+    } else if (text) {
+        language = guessLanguage(text, length);
+    }
+    std::string folder = dictionaryFolder;
+    if (folder.empty()) folder = std::string(FZScreen::basePath()) + "/.hyphen";
+    std::string path = dictionaryFor(folder, language);
+    std::string chosen = path.empty() ? std::string() : language;
+    if (chosen == hyphenLanguage && (hyphenator != nullptr) == !chosen.empty()) {
+        giveFormatLanguage();
+        return false;
+    }
+    delete hyphenator;
+    hyphenator = path.empty() ? nullptr : loadHyphenator(path);
+    hyphenLanguage = hyphenator ? chosen : std::string();
+    giveFormatLanguage();
+    return true;
+}
+
+void LTextLayout::giveFormatLanguage() {
+    if (!format) return;
+    format->hyphenator = hyphenator;
+    format->language = declaredLanguage.empty() ? hyphenLanguage.c_str() : declaredLanguage.c_str();
+}
+
 void LTextLayout::useText(unsigned short* units, int count) {
     text = units;
     if (!text) {
@@ -87,6 +136,7 @@ void LTextLayout::useText(unsigned short* units, int count) {
     topParagraph = 0;
     topLine = 0;
     length = (int)(p - text);
+    chooseHyphenation();
     setSize(size);
 
     char line[128];
@@ -141,6 +191,7 @@ void LTextLayout::useFormat(LCharFormat* made, const char* data) {
     if (!made) return;
     delete format;
     format = made;
+    giveFormatLanguage();
     LCharFormatImpl* impl = dynamic_cast<LCharFormatImpl*>(made);
     if (!impl || !fallbackData || data == reinterpret_cast<const char*>(fallbackData)) return;
     LCharFormat* behind = LCharFormat::create(library, reinterpret_cast<char*>(const_cast<unsigned char*>(fallbackData)),
@@ -359,14 +410,14 @@ void LTextLayout::draw() {
             lineW -= kIndent;
         }
         bool lastOfParagraph = !hasLine(topParagraph, topLine + 1);
+        LTextLine::Aligment align = justify && !lastOfParagraph ? LTextLine::justified : LTextLine::left;
         LTextLine& line = lines[topLine];
         // Pens stay inside the page: a line is drawn only where it starts at most a page width
         // left of the page, ends at most one to the right, and its row pointer has a row of the
         // page above it; glyphs outside are clipped by the format. Other lines are only measured.
         if (left >= -(long long)width && left + (lineW > 0 ? lineW : 0) <= 2LL * width && y * width + left >= width) {
             format->setClip(pixels, height, (int)y);
-            line.draw(pixels + (y * width + left), width, lineW, format,
-                      lastOfParagraph ? LTextLine::left : LTextLine::justified);
+            line.draw(pixels + (y * width + left), width, lineW, format, align);
         } else {
             unsigned short* end;
             int used, spaces;

@@ -1,17 +1,27 @@
-// Breaking a line at the last fitting space or a later hyphenation point, and drawing it
-// with its alignment.
+// Breaking a line where the Unicode line-breaking rules (libunibreak) allow it, or inside a
+// word at a dictionary hyphenation point; drawing it with its alignment.
 #include "textlayout.h"
 
 #include <limits.h>
+#include <linebreak.h>
+#include <unictype.h>
 
 namespace {
 
 const unsigned short kSpace = 32;
 const unsigned short kHyphen = '-';
+const unsigned short kSoftHyphen = 0x00AD;
+const unsigned short kNoBreakSpace = 0x00A0;
+// A line holds at most this many units (a line of zero-width units is cut there): the break
+// finder's arrays live on the handheld's small stacks. The narrowest letters of the smallest
+// size fill a line of the screen with fewer.
+const int kMostLineUnits = 256;
+// Words are looked at this far around the break for hyphenation.
+const int kLongestWord = 64;
 
 // A line's width comes from a border of any value, so its 1/64 pixels are reckoned in 64
-// bits; the limit stays low enough that `used` (an int) can take the hyphen's 4 on top.
-const long long kWidestLimit = INT_MAX - 4;
+// bits; the limit stays low enough that `used` (an int) can take a hyphen on top.
+const long long kWidestLimit = INT_MAX / 2;
 
 // Floor division by 64: pen positions left of the line's edge round away from it.
 long pixelsOf(long long x) {
@@ -25,6 +35,20 @@ bool isSpaceAt(const unsigned short* p, const unsigned short* lineStart) {
     return *p == kSpace || isSpacingLineFeed(p, lineStart);
 }
 
+// Characters after which a line must end.
+bool isMandatoryBreak(unsigned short u) {
+    return u == 0x2028 || u == 0x2029 || u == 0x000B || u == 0x000C || u == 0x0085;
+}
+
+// Units that belong to the character before them: a line is never cut before one.
+bool isContinuation(const unsigned short* p) {
+    return isLowSurrogate(*p) || isCombiningMark(codePointAt(p));
+}
+
+bool isWordLetter(unsigned short u) {
+    return !isHighSurrogate(u) && !isLowSurrogate(u) && uc_is_alpha(u);
+}
+
 void measureAt(LCharFormat* format, unsigned short* p, const unsigned short* lineStart, int& advance,
                int& height) {
     if (isSpacingLineFeed(p, lineStart)) {
@@ -35,6 +59,40 @@ void measureAt(LCharFormat* format, unsigned short* p, const unsigned short* lin
     }
 }
 
+int hyphenAdvance(LCharFormat* format) {
+    unsigned short dash[2] = {kHyphen, 0};
+    int advance, height;
+    format->mesure(dash, advance, height);
+    return advance;
+}
+
+// Whether the token of `word` (the run of non-blank units around it) is one dictionary
+// hyphenation must leave whole: a URL, a path, an address, a name with digits, or capitals.
+bool keepsWhole(const unsigned short* lineStart, const unsigned short* from, const unsigned short* to) {
+    const unsigned short* a = from;
+    while (a > lineStart && !isBlank(a[-1]) && a[-1] != '\n' && from - a < kLongestWord) a--;
+    const unsigned short* b = to;
+    while (*b && !isBlank(*b) && *b != '\n' && b - to < kLongestWord) b++;
+    for (const unsigned short* p = a; p < b; p++) {
+        unsigned short u = *p;
+        if ((u >= '0' && u <= '9') || u == '_' || u == '/' || u == '\\' || u == '@') return true;
+    }
+    for (const unsigned short* p = from; p < to; p++)
+        if (uc_is_lower(*p)) return false;
+    return true;  // no lower-case letter: a word in capitals
+}
+
+// Whether the token around `at` looks like a URL or a path: it holds "/" with a letter or
+// digit on either side, "://" or "www.".
+bool inLinkToken(const unsigned short* buf, int n, int at) {
+    int a = at, b = at;
+    while (a > 0 && !isBlank(buf[a - 1])) a--;
+    while (b < n && !isBlank(buf[b])) b++;
+    for (int i = a; i < b; i++)
+        if (buf[i] == '/' && i > a && i + 1 < b) return true;
+    return false;
+}
+
 }  // namespace
 
 bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart) {
@@ -43,6 +101,11 @@ bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart)
 
 void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, unsigned short*& end,
                        int& used, int& height, int& spaces, bool& hyphen) {
+    static bool breakingReady = false;
+    if (!breakingReady) {
+        init_linebreak();
+        breakingReady = true;
+    }
     long long limit = ((long long)width - 4) * 64;
     if (limit > kWidestLimit) limit = kWidestLimit;
     int advance;
@@ -53,44 +116,107 @@ void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, un
     format->mesure(start, advance, height);
     if (*start == 0) return;
 
-    unsigned short* spaceAt = nullptr;
-    int spaceUsed = 0, spaceHeight = 0;
-    unsigned short* hyphenAt = nullptr;
-    int hyphenUsed = 0, hyphenHeight = 0;
-
-    unsigned short* p = start;
-    for (;; p++) {
+    // What the units before each one take, and the tallest of them.
+    int taken[kMostLineUnits + 1], tallest[kMostLineUnits + 1];
+    taken[0] = 0;
+    tallest[0] = height;
+    int n = 0;
+    bool overflow = false;
+    for (unsigned short* p = start;; p++) {
+        if (n == kMostLineUnits) {
+            overflow = true;
+            break;
+        }
         int h;
         measureAt(format, p, start, advance, h);
-        if ((long long)used + advance > limit && p > start) break;
-        if (h > height) height = h;
-        if (isSpaceAt(p, start)) {
-            spaceAt = p;
-            spaceUsed = used;
-            spaceHeight = height;
-            spaces++;
+        // Spaces hang in the margin: they never make a line overflow.
+        if (!isSpaceAt(p, start) && n > 0 && (long long)taken[n] + advance > limit) {
+            overflow = true;
+            break;
         }
-        if (p - start >= 3 && canhiphen(p)) {
-            hyphenAt = p;
-            hyphenUsed = used;
-            hyphenHeight = height;
-        }
-        used += advance;
-        end = p + 1;
-        if (p[1] == 0) return;
+        long long sum = (long long)taken[n] + advance;
+        taken[n + 1] = sum > kWidestLimit ? (int)kWidestLimit : (int)sum;
+        tallest[n + 1] = h > tallest[n] ? h : tallest[n];
+        n++;
+        if (isMandatoryBreak(*p) || p[1] == 0) break;
     }
 
-    if (hyphenAt && (!spaceAt || spaceAt < hyphenAt)) {
-        end = hyphenAt;
-        used = hyphenUsed + 4;
-        height = hyphenHeight;
-        hyphen = true;
-    } else if (spaceAt) {
-        end = spaceAt;
-        used = spaceUsed;
-        height = spaceHeight;
-        spaces--;
+    int cut = n;
+    if (overflow) {
+        // Break opportunities among the units on the line, the one that overflows and the one
+        // after it. A joined line feed is a space there, which it shows as.
+        unsigned short buf[kMostLineUnits + 2];
+        char breaks[kMostLineUnits + 2];
+        int length = n;
+        for (int i = 0; i < n; i++) buf[i] = start[i] == '\n' ? kSpace : start[i];
+        for (int i = 0; i < 2 && start[length] != 0 && length < kMostLineUnits + 2; i++, length++)
+            buf[length] = start[length] == '\n' ? kSpace : start[length];
+        // The rules read whole characters: a pair cut off by the window, or broken, is U+FFFD;
+        // so is U+FFFF, which libunibreak takes for the end of the text.
+        for (int i = 0; i < length; i++) {
+            if (buf[i] == 0xFFFF) buf[i] = 0xFFFD;
+            bool pairs = isHighSurrogate(buf[i]) && i + 1 < length && isLowSurrogate(buf[i + 1]);
+            if (pairs) {
+                i++;
+            } else if (isHighSurrogate(buf[i]) || isLowSurrogate(buf[i])) {
+                buf[i] = 0xFFFD;
+            }
+        }
+        const char* language = format->language && *format->language ? format->language : nullptr;
+        set_linebreaks_utf16(buf, (size_t)length, language, breaks);
+        int hyphenRoom = hyphenAdvance(format);
+        int best = 0;
+        bool afterSoftHyphen = false;
+        for (int k = n; k >= 1 && !best; k--) {
+            // Before unit k: where the rules allow; inside a URL or path only after "/" or before "?".
+            bool allowed = breaks[k - 1] == LINEBREAK_ALLOWBREAK || breaks[k - 1] == LINEBREAK_MUSTBREAK;
+            if (k < length && !isBlank(buf[k]) && !isBlank(buf[k - 1]) && inLinkToken(buf, length, k - 1))
+                allowed = (buf[k - 1] == '/' && buf[k] != '/') || buf[k] == '?';
+            if (!allowed) continue;
+            if (buf[k - 1] == kSoftHyphen) {
+                if ((long long)taken[k] + hyphenRoom > limit) continue;  // no room for its "-"
+                afterSoftHyphen = true;
+            }
+            best = k;
+        }
+
+        // A word that starts after that break may break inside at a dictionary point.
+        int hyphenAt = 0;
+        if (format->hyphenator && (isWordLetter(start[n]) || isWordLetter(start[n - 1]))) {
+            int from = n, to = n;
+            while (from > 0 && n - from < kLongestWord && isWordLetter(start[from - 1])) from--;
+            while (start[to] && to - n < kLongestWord && isWordLetter(start[to])) to++;
+            unsigned char points[kLongestWord * 2 + 1];
+            if (from >= best && to - from <= kLongestWord && !keepsWhole(start, start + from, start + to) &&
+                format->hyphenator->hyphenate(start + from, to - from, points)) {
+                for (int h = n < to - 1 ? n : to - 1; h > from && h > best; h--)
+                    if (points[h - from] && (long long)taken[h] + hyphenRoom <= limit) {
+                        hyphenAt = h;
+                        break;
+                    }
+            }
+        }
+
+        if (hyphenAt) {
+            cut = hyphenAt;
+            hyphen = true;
+        } else if (best) {
+            cut = best;
+            hyphen = afterSoftHyphen;
+            // The spaces (and joined line feeds) before the break end the line; the next line
+            // starts after them.
+            while (!hyphen && cut > 1 && (start[cut - 1] == kSpace || start[cut - 1] == '\n')) cut--;
+        } else {
+            // No break: the word is cut where it overflows, but never inside a character.
+            while (cut > 1 && isContinuation(start + cut)) cut--;
+        }
     }
+    end = start + cut;
+    used = taken[cut];
+    if (hyphen) used += hyphenAdvance(format);
+    height = tallest[cut];
+    for (unsigned short* p = start; p < end; p++)
+        if (isSpaceAt(p, start)) spaces++;
 }
 
 unsigned short* LTextLine::flow(int width, unsigned short* start, LCharFormat* format) {
@@ -101,6 +227,23 @@ unsigned short* LTextLine::flow(int width, unsigned short* start, LCharFormat* f
     mesure(width, start, format, end, used, height, spaces, hyphen);
     return end;
 }
+
+namespace {
+
+// Whether justification may widen the gap after the unit at `p`: between two characters of
+// ideographic text, where no spaces are (a Latin word inside it keeps its letters together).
+bool stretchesAfter(const unsigned short* p, const unsigned short* end) {
+    const unsigned short* next = p + 1;
+    while (next < end && isContinuation(next)) next++;
+    if (next >= end || *next == kSpace || *p == kSpace) return false;
+    return isIdeographic(codePointAt(p)) || isIdeographic(codePointAt(next));
+}
+
+bool stretchesAsSpace(const unsigned short* p, const unsigned short* lineStart) {
+    return isSpaceAt(p, lineStart) || *p == kNoBreakSpace;
+}
+
+}  // namespace
 
 void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align) {
     unsigned short* end;
@@ -125,7 +268,7 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     }
 
     long long room = (long long)width * 64 - used;
-    long long x = 0, perSpace = 0, perUnit = 0;
+    long long x = 0, perStretch = 0;
     switch (align) {
     case right:
         x = room;
@@ -133,12 +276,13 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     case center:
         x = room / 2;
         break;
-    case justified:
-        if (spaces > 0)
-            perSpace = room / spaces;
-        else if (end > text)
-            perUnit = room / (end - text);
+    case justified: {
+        int stretches = 0;
+        for (unsigned short* p = first; p < end; p++)
+            stretches += (stretchesAsSpace(p, text) ? 1 : 0) + (stretchesAfter(p, end) ? 1 : 0);
+        if (stretches > 0 && room > 0) perStretch = room / stretches;
         break;
+    }
     default:
         break;
     }
@@ -150,11 +294,14 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     for (unsigned short* p = first; p < end; p++) {
         format->draw(row + pixelsOf(x), pitch, p);
         measureAt(format, p, text, advance, h);
-        x += advance + perUnit;
-        if (isSpaceAt(p, text)) x += perSpace;
+        x += advance;
+        if (perStretch) {
+            if (stretchesAsSpace(p, text)) x += perStretch;
+            if (stretchesAfter(p, end)) x += perStretch;
+        }
     }
     if (hyphen) {
-        unsigned short dash = kHyphen;
-        format->draw(row + pixelsOf(x), pitch, &dash);
+        unsigned short dash[2] = {kHyphen, 0};
+        format->draw(row + pixelsOf(x), pitch, dash);
     }
 }

@@ -3,6 +3,7 @@
 // the stretches around a unit that may change are handed to libunistring's normaliser.
 #include <uninorm.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "textlayout.h"
@@ -13,11 +14,30 @@ namespace {
 // is normalised in pieces.
 const size_t kMostStretch = 256;
 
+// The common stable units, tested in line: Latin below U+0300 and the Cyrillic letters.
+inline bool isPlainStable(unsigned u) {
+    return u < 0x0300 || (u - 0x0400u) <= 0x82u;
+}
+
+// The first unit from `r` on that is not plainly stable; four units below U+0300 are passed in
+// one go (no lane has its top bit, and none reaches 0x8000 with 0x7D00 added).
+size_t skipPlainStable(const unsigned short* units, size_t r, size_t n) {
+    const uint64_t kTops = 0x8000800080008000ULL, kLift = 0x7D007D007D007D00ULL;
+    while (r + 4 <= n) {
+        uint64_t word;
+        memcpy(&word, units + r, 8);
+        if ((word & kTops) || ((word + kLift) & kTops)) break;
+        r += 4;
+    }
+    while (r < n && isPlainStable(units[r])) r++;
+    return r;
+}
+
 }  // namespace
 
 bool isNormalizationStable(unsigned u) {
-    if (u < 0x0300) return true;
-    return (u >= 0x0400 && u <= 0x0482) || (u >= 0x048A && u <= 0x052F) ||  // Cyrillic letters
+    if (isPlainStable(u)) return true;
+    return (u >= 0x048A && u <= 0x052F) ||  // Cyrillic letters
            (u >= 0x2010 && u <= 0x20CF) ||                                     // punctuation, currency
            (u >= 0x2100 && u <= 0x2125) || (u >= 0x2127 && u <= 0x2129) || (u >= 0x212C && u <= 0x2328) ||
            (u >= 0x3000 && u <= 0x3029) || (u >= 0x3030 && u <= 0x3098) || (u >= 0x309D && u <= 0x30F3) || (u >= 0x30F5 && u <= 0x30F6) ||
@@ -31,12 +51,24 @@ int normalizeInPlace(unsigned short* units, int count) {
     size_t n = count > 0 ? (size_t)count : 0;
     size_t r = 0, w = 0;
     // Units before the first that may change stay where they are.
-    while (r < n && isNormalizationStable(units[r])) r++;
+    for (;;) {
+        r = skipPlainStable(units, r, n);
+        if (r >= n || !isNormalizationStable(units[r])) break;
+        r++;
+    }
     w = r;
     uint16_t in[kMostStretch + 1], out[3 * (kMostStretch + 1) + 8];
     while (r < n) {
         if (isNormalizationStable(units[r])) {
-            units[w++] = units[r++];
+            // Up to the next unit that may change, moved down as one block.
+            size_t from = r;
+            for (;;) {
+                r = skipPlainStable(units, r, n);
+                if (r >= n || !isNormalizationStable(units[r])) break;
+                r++;
+            }
+            memmove(units + w, units + from, (r - from) * sizeof(uint16_t));
+            w += r - from;
             continue;
         }
         // The stretch: the stable unit before (a starter that may compose with what follows), the

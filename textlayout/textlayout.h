@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <iconv.h>
 #include <stdio.h>
 
 #include <map>
@@ -23,15 +24,43 @@ struct LClip {
     int baseline;
 };
 
+struct _HyphenDict;
+
+// The hyphenation points of one language's words, from a libhyphen dictionary.
+class LHyphenator {
+public:
+    // Null when the file cannot be read as a dictionary.
+    static LHyphenator* load(const char* path);
+    ~LHyphenator();
+
+    // Marks in `allowed` (one byte per unit) the units of a word of `count` letters before which
+    // it may break with a hyphen, at least two letters from its start and three from its end;
+    // false when there are none.
+    bool hyphenate(const unsigned short* word, int count, unsigned char* allowed);
+
+private:
+    LHyphenator() : dict(nullptr), converter((iconv_t)-1) {}
+    LHyphenator(const LHyphenator&) = delete;
+    LHyphenator& operator=(const LHyphenator&) = delete;
+    int encode(unsigned letter, char* out);
+
+    _HyphenDict* dict;
+    iconv_t converter;  // to a dictionary's single-byte codepage
+};
+
 // One font at one pixel size. Advances are in 1/64 pixel, heights in whole pixels.
 class LCharFormat {
 public:
     int linesGap;
+    // The hyphenation the line breaker uses with this format, or null for none, and the
+    // language of the text (a BCP 47 tag, or null) for its breaking rules; neither owned.
+    LHyphenator* hyphenator;
+    const char* language;
     // Glyphs drawn through `draw` are kept inside this page; a format without a page
     // (clip.page null) trusts its caller to leave room around the pen.
     LClip clip;
 
-    LCharFormat() : linesGap(0), clip{nullptr, 0, 0} {}
+    LCharFormat() : linesGap(0), hyphenator(nullptr), language(nullptr), clip{nullptr, 0, 0} {}
     virtual ~LCharFormat() {}
     virtual void mesure(unsigned short* text, int& advance, int& height) = 0;
     virtual void draw(unsigned char* pen, int pitch, unsigned short* text) = 0;
@@ -140,11 +169,9 @@ bool isCombiningMark(int code);
 // between two of them.
 bool isIdeographic(int code);
 
-// Character classes of the hyphenation rule.
+// Character classes for judging decoded text: 0 vowel, 1 consonant (Latin and Cyrillic
+// letters of the old table), 2 separator, 3 anything else.
 int getType(unsigned short code);
-// Whether a line may break with a hyphen just before `position`; reads two units before it
-// and one after it.
-bool canhiphen(unsigned short* position);
 // Whether the unit at `p` is a line feed joined into its paragraph that shows as a space:
 // one not first on its line (`lineStart`) and with no space or tab beside it (the space a
 // CR LF line end leaves is already there). Such a line feed measures, stretches and breaks
@@ -289,6 +316,19 @@ struct LSize {
     int height;
 };
 
+// The language markup declares (FictionBook's <lang>, HTML's lang or xml:lang), a tag such as
+// "de" or "pt-BR"; empty when it declares none.
+std::string markupLanguage(const unsigned short* units, int count);
+// A guess from the text's letters: Cyrillic is Russian (Ukrainian or Belarusian by their own
+// letters), plain Latin letters English, accented ones the language they are typical of; empty
+// when the letters say nothing clear.
+std::string guessLanguage(const unsigned short* text, int count);
+// The dictionary of a language in `folder` (hyph_CODE.dic, the language's own or its primary
+// subtag's), or empty.
+std::string dictionaryFor(const std::string& folder, const std::string& language);
+// Loads a dictionary when the heap has room for its patterns; null otherwise.
+LHyphenator* loadHyphenator(const std::string& path);
+
 // Whether a unit stays as it is in every normal form, composes with nothing before it and is
 // no part of a pair (units below U+0300, the Cyrillic letters, CJK and most signs).
 bool isNormalizationStable(unsigned unit);
@@ -362,6 +402,18 @@ public:
     // The reading position: offset of the top line's first unit (0 before any line exists).
     int position();
 
+    // Whether lines but the last of a paragraph are justified (else all are flush left).
+    bool justify;
+    // The language the document declares (a tag such as "de"; empty for none).
+    void setLanguage(const char* tag);
+    // "auto" (the declared language, else the one the letters suggest), "off", or the code of a
+    // dictionary ("de", "en_GB"). Lays the page out again when the hyphenation changes.
+    void setHyphenation(const char* choice);
+    // Where the dictionaries are: ".hyphen" in the program's folder unless set.
+    void setDictionaryFolder(const char* folder);
+    // The language whose dictionary hyphenates the text; empty for none.
+    const std::string& hyphenationLanguage() const { return hyphenLanguage; }
+
 private:
     LTextLayout(const LTextLayout&) = delete;
     LTextLayout& operator=(const LTextLayout&) = delete;
@@ -373,6 +425,15 @@ private:
     // its reverse come back to the same line.
     unsigned short* keptUnit;
     unsigned short* keptLine;
+    std::string declaredLanguage;
+    std::string hyphenationChoice;
+    std::string dictionaryFolder;
+    std::string hyphenLanguage;
+    LHyphenator* hyphenator;
+
+    // Picks and loads the dictionary; true when the hyphenation changed.
+    bool chooseHyphenation();
+    void giveFormatLanguage();
 
     void useFormat(LCharFormat* made, const char* data);
     int lineWidth() const;

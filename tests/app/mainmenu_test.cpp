@@ -1,7 +1,9 @@
 // The main menu's pages as the user moves through them, and what drawing them costs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "fzscreen.h"
@@ -99,7 +101,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     EXPECT_EQ(PGUser::controls.screenDown, FZScreen::kRTrigger);
     PGUser::setDefaultControls();
 
-    // Options, eighteen rows.
+    // Options, nineteen rows.
     step(menu, FZScreen::CROSS);
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::DOWN);
@@ -110,7 +112,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 16, 17, 9}));
+    EXPECT_EQ(seen, std::vector<int>({8, 16, 18, 10}));
     menu->release();
 }
 
@@ -190,4 +192,46 @@ TEST_F(MainMenu, EachRowOfTheMainPageDoesItsOwnThing) {
         }
         menu->release();
     }
+}
+
+namespace {
+
+void tap(PGMainMenu* menu, unsigned buttons) {
+    pagrelHostSetController(buttons, 128, 128);
+    FZScreen::readCtrl();
+    menu->update(buttons);
+    pagrelHostSetController(0, 128, 128);
+    FZScreen::readCtrl();
+    menu->update(0);
+}
+
+}  // namespace
+
+TEST_F(MainMenu, TheHyphenationRowStepsFromAutoToOffAndThroughTheLanguages) {
+    PGUser::setDefaultOptions();
+    PGMainMenu* menu = PGMainMenu::create();
+    tap(menu, 0);
+    for (int i = 0; i < 10 && menu->getSelItem() < 2; i++) tap(menu, FZScreen::DOWN);  // "Options"
+    tap(menu, FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
+    for (int i = 0; i < 40 && menu->getSelItem() < 17; i++) tap(menu, FZScreen::DOWN);
+    ASSERT_EQ(menu->getSelItem(), 17);
+    EXPECT_EQ(PGUser::options.txtHyphenation, "auto");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 40 && (seen.empty() || seen.back() != "auto"); i++) {
+        tap(menu, FZScreen::CIRCLE);
+        seen.push_back(PGUser::options.txtHyphenation);
+    }
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[0], "off");
+    EXPECT_EQ(seen[1], "en");
+    EXPECT_EQ(seen.back(), "auto") << "round to Auto after the last language";
+    for (const char* code : {"de", "ru", "uk", "fr", "pl", "cs", "en_GB"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), code), seen.end()) << code;
+    // A code the list lacks (from a hand-edited file) steps on to Auto.
+    PGUser::options.txtHyphenation = "xx";
+    tap(menu, FZScreen::CIRCLE);
+    EXPECT_EQ(PGUser::options.txtHyphenation, "auto");
+    menu->release();
+    PGUser::setDefaultOptions();
 }

@@ -4,7 +4,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pgtextpage.h"
 #include "pguser.h"
@@ -37,7 +39,7 @@ std::string words(int count) {
     return s;
 }
 
-TEST_F(TextPage, SettingsDifferInEachOfTheirFiveFieldsAndInNoOtherPreference) {
+TEST_F(TextPage, SettingsDifferInEachOfTheirFieldsAndInNoOtherPreference) {
     const PGTextSettings base = PGTextSettings::fromPreferences();
     struct Case {
         const char* what;
@@ -49,6 +51,8 @@ TEST_F(TextPage, SettingsDifferInEachOfTheirFiveFieldsAndInNoOtherPreference) {
         {"size", [](PGUser::Options& o) { o.txtSize += 1; }, true},
         {"lines gap", [](PGUser::Options& o) { o.linesGap += 1; }, true},
         {"borders", [](PGUser::Options& o) { o.borders += 1; }, true},
+        {"justification", [](PGUser::Options& o) { o.txtJustify = !o.txtJustify; }, true},
+        {"hyphenation", [](PGUser::Options& o) { o.txtHyphenation = "off"; }, true},
         {"text codepage", [](PGUser::Options& o) { o.txtTextCodepage = "UTF-8"; }, false},
         {"colours", [](PGUser::Options& o) { o.txtFGColor ^= 0xff; o.txtBGColor ^= 0xff; }, false},
         {"rotation", [](PGUser::Options& o) { o.txtRotation = 1; }, false},
@@ -76,6 +80,45 @@ TEST_F(TextPage, EveryPageFollowsThePreferencesFromWhatItWasLaidOutWith) {
     EXPECT_TRUE(before.dirty());
     EXPECT_TRUE(before.settings() == after.settings());
     EXPECT_FALSE(before.followPreferences());
+}
+
+// "Justify text" off gives a page of ragged right edges, on another page than justified.
+TEST_F(TextPage, JustifyOffLaysTheLinesFlushLeftAndHyphenationFollowsItsOption) {
+    PGTextPage page;
+    fill(page, words(200));
+    page.layout().draw();
+    std::vector<unsigned char> justified(page.layout().pixels, page.layout().pixels + 480 * 272);
+    // The right edge of each text row's ink.
+    auto rightEdges = [&page]() {
+        std::vector<int> edges;
+        for (int y = 0; y < 260; y++) {
+            int right = -1;
+            for (int x = 0; x < 480; x++)
+                if (page.layout().pixels[y * 480 + x] > 128) right = x;
+            if (right >= 0) edges.push_back(right);
+        }
+        return edges;
+    };
+    std::vector<int> before = rightEdges();
+    PGUser::options.txtJustify = false;
+    ASSERT_TRUE(page.followPreferences());
+    EXPECT_FALSE(page.layout().justify);
+    page.layout().draw();
+    std::vector<int> after = rightEdges();
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(std::vector<unsigned char>(page.layout().pixels, page.layout().pixels + 480 * 272), justified);
+    int maxBefore = *std::max_element(before.begin(), before.end());
+    int flushBefore = 0, flushAfter = 0;
+    for (int e : before) flushBefore += e >= maxBefore - 2;
+    for (int e : after) flushAfter += e >= maxBefore - 2;
+    EXPECT_GT(flushBefore, (int)before.size() / 2) << "justified: most rows end at the right border";
+    EXPECT_LT(flushAfter, flushBefore) << "flush left: fewer rows reach it";
+
+    PGUser::options.txtHyphenation = "off";
+    ASSERT_TRUE(page.followPreferences());
+    EXPECT_EQ(page.layout().format->hyphenator, nullptr);
+    EXPECT_EQ(page.layout().hyphenationLanguage(), "");
 }
 
 TEST_F(TextPage, TheLastScreenEndsWithTheLastLineAndNoScreenBeforeItDoes) {

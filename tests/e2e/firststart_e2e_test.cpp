@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 using e2e::press;
 
 const std::set<std::string> kShipped = {"pagrel", "Pagrel guide.pdf", "Pagrel guide.txt"};
+// And the folder of hyphenation dictionaries.
+const char kDictionaries[] = ".hyphen";
 // What the program itself writes beside it.
 const std::set<std::string> kKept = {"log.txt", "user.xml", "bookmark.xml"};
 
@@ -37,6 +39,7 @@ struct FirstStart {
         fs::create_directories(home());
         fs::path built = fs::path(PAGREL_PATH).parent_path();
         for (const std::string& name : kShipped) fs::copy_file(built / name, home() / name);
+        fs::copy(built / kDictionaries, home() / kDictionaries, fs::copy_options::recursive);
     }
     void start(const std::string& script) {
         std::string expanded;
@@ -91,9 +94,15 @@ TEST(FirstStart, ProgramFolderHoldsTheProgramAndItsGuideAndNothingOfTheBuild) {
     EXPECT_EQ(folder.parent_path().parent_path().filename(), "PSP");
     EXPECT_EQ(folder.parent_path().parent_path().parent_path().filename(), "stick");
     for (const std::string& name : names(folder)) {
-        EXPECT_TRUE(kShipped.count(name) || kKept.count(name)) << "unexpected in the program folder: " << name;
+        EXPECT_TRUE(kShipped.count(name) || kKept.count(name) || name == kDictionaries)
+            << "unexpected in the program folder: " << name;
     }
     for (const std::string& name : kShipped) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    // Nothing but dictionaries in their folder, English and Russian among them.
+    for (const std::string& name : names(folder / kDictionaries))
+        EXPECT_TRUE(name.rfind("hyph_", 0) == 0 && name.size() > 9 && name.substr(name.size() - 4) == ".dic") << name;
+    for (const char* name : {"hyph_en.dic", "hyph_ru.dic", "hyph_de.dic"})
+        EXPECT_TRUE(fs::is_regular_file(folder / kDictionaries / name)) << name;
     // Nothing else of the build is on the stick beside the program's folder.
     EXPECT_EQ(names(folder.parent_path().parent_path().parent_path()), std::set<std::string>({"PSP"}));
 }
@@ -112,7 +121,8 @@ TEST(FirstStart, ChooserOpensOnTheProgramFolderListingTheGuideAndTheProgramsOwnF
     std::string user = e2e::readFile((s.home() / "user.xml").string());
     EXPECT_NE(user.find("value=\"ms0:/PSP/GAME/PAGREL\""), std::string::npos) << user;
     std::set<std::string> after = names(s.home());
-    EXPECT_EQ(after, std::set<std::string>({"pagrel", "Pagrel guide.pdf", "Pagrel guide.txt", "log.txt", "user.xml"}));
+    EXPECT_EQ(after, std::set<std::string>({"pagrel", "Pagrel guide.pdf", "Pagrel guide.txt", "log.txt", "user.xml",
+                                            kDictionaries}));
 }
 
 TEST(FirstStart, GuidePdfOpensFromTheChooserAndEveryPageShows) {

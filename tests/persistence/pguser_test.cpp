@@ -71,6 +71,7 @@ std::string defaultFile() {
            "\t\t<set option=\"lastFolder\" value=\"" +
            baseFolder() +
            "\" />\n"
+           "\t\t<set option=\"txtHyphenation\" value=\"auto\" />\n"
            "\t</options>\n"
            "</user>\n";
 }
@@ -284,6 +285,22 @@ TEST_F(PGUserTest, ValuesNotInTheFileKeepTheirCurrentValues) {
     EXPECT_EQ(PGUser::options.txtSize, 20);
     EXPECT_EQ(PGUser::options.borders, 33);
     EXPECT_EQ(PGUser::controls.zoomIn, 1);
+}
+
+TEST_F(PGUserTest, AFileWrittenBeforeTheHyphenationOptionMeansAutoAndItsChoiceLoadsBack) {
+    writeFile(userXml(), "<user><controls /><options><set option=\"txtSize\" value=\"14\" /></options></user>");
+    PGUser::setDefaultOptions();
+    PGUser::options.txtHyphenation = "de";  // what a previous file of this run said
+    PGUser::setDefaultOptions();
+    PGUser::load();
+    EXPECT_EQ(PGUser::options.txtHyphenation, "auto");
+    for (const char* choice : {"off", "en_GB", "uk"}) {
+        PGUser::options.txtHyphenation = choice;
+        PGUser::save();
+        PGUser::options.txtHyphenation = "auto";
+        PGUser::load();
+        EXPECT_EQ(PGUser::options.txtHyphenation, choice);
+    }
 }
 
 TEST_F(PGUserTest, StringsWithXmlMarkupRoundTripThroughSaveAndLoad) {

@@ -1,5 +1,6 @@
 // A character format with fixed metrics, for exact geometry: every unit from 32 up is
-// `advancePx` pixels wide, a tab four of them, control characters nothing; every glyph is a
+// `advancePx` pixels wide, a tab four of them, control characters and what is invisible in
+// every format (second units of pairs, marks, format controls) nothing; every glyph is a
 // solid block of ink `inkRows` tall standing on the baseline, one pixel narrower than its
 // advance so that neighbours stay apart. Pens of drawn units are recorded.
 #ifndef PAGREL_TESTS_TEXTLAYOUT_FAKEFORMAT_H
@@ -42,10 +43,10 @@ public:
         if (*text == 9)
             advance = 4 * advancePx * 64;
         else
-            advance = *text < 32 ? 0 : advancePx * 64;
+            advance = *text < 32 || invisible(text) ? 0 : advancePx * 64;
     }
     void draw(unsigned char* pen, int pitch, unsigned short* text) override {
-        if (*text < 32) return;
+        if (*text < 32 || invisible(text)) return;
         drawn.push_back(Drawn{pen, *text});
         if (*text == ' ') return;
         drawBitmap(pen, pitch, glyph, clip.page ? &clip : nullptr);
@@ -54,6 +55,12 @@ public:
     void decrease() override {}
 
 private:
+    // What takes no room in every format: the second unit of a pair, marks, format controls.
+    static bool invisible(const unsigned short* text) {
+        int code = codePointAt(text);
+        return code == 0 || isInvisible(code) || isCombiningMark(code);
+    }
+
     std::vector<unsigned char> block;
     LBitmap glyph;
 };

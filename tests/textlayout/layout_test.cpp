@@ -519,7 +519,7 @@ TEST_F(Paging, ProgressBarShowsTheReadingPosition) {
 TEST_F(Paging, FirstLinesAreIndentedAndOnlyLastLinesAreLeftAligned) {
     // Two lines: "aaaa bbbb ... " words of 4 units; the second line is short.
     std::string s;
-    for (int i = 0; i < 9; i++) s += "abcd ";
+    for (int i = 0; i < 10; i++) s += "abcd ";
     s += "\n\tend";
     open(s);
     ASSERT_EQ(layout.paragraphs.size(), 2u);
@@ -534,6 +534,21 @@ TEST_F(Paging, FirstLinesAreIndentedAndOnlyLastLinesAreLeftAligned) {
     // The next paragraph's single line: indented, then the tab's four units of nothing, "end".
     EXPECT_EQ(firstInkColumn(44), 8 + 16 + 40);
     EXPECT_EQ(rowInk(44), 3 * 9);
+}
+
+TEST_F(Paging, JustifyOffLaysEveryLineFlushLeft) {
+    std::string s;
+    for (int i = 0; i < 10; i++) s += "abcd ";
+    open(s);
+    ASSERT_EQ(layout.paragraphs[0].lines.size(), 2u);
+    EXPECT_NEAR(lastInkColumn(14), 480 - 8 - 2, 1) << "justified out to the right border";
+    layout.justify = false;
+    layout.draw();
+    // Nine words of five units (the last without its space), packed from the indent.
+    EXPECT_EQ(firstInkColumn(14), 8 + 16);
+    EXPECT_EQ(lastInkColumn(14), 8 + 16 + 44 * 10 - 2);
+    EXPECT_EQ(firstInkColumn(29), 8);
+    EXPECT_EQ(lastInkColumn(29), 8 + 4 * 10 - 2);
 }
 
 TEST_F(Paging, LinesGapsThatCancelTheHeightStillEndDrawingAndPaging) {
@@ -583,9 +598,10 @@ TEST_F(Paging, WildBordersNeitherWrapLineWidthsNorReachThePage) {
         layout.border = border;
         LSize page{480, 272};
         layout.setSize(page);
-        // A line wider than the whole paragraph holds it all; no width may wrap to below zero.
+        // A line wider than the whole paragraph holds as many units as a line can (256 of its
+        // 880); no width may wrap to below zero, which would put one unit on each line.
         if (border < 0) {
-            EXPECT_EQ(layout.paragraphs[0].lines.size(), 1u) << "border " << border;
+            EXPECT_EQ(layout.paragraphs[0].lines.size(), 4u) << "border " << border;
         }
         layout.nextPage();
         layout.prevPage();

@@ -1,7 +1,8 @@
-// Character classes, hyphenation points, paragraph cutting, line breaking and alignment.
+// Character classes, paragraph cutting, line breaking and alignment.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -23,29 +24,6 @@ TEST(CharacterClass, FollowsTheTableAfterFolding) {
         {0x0401, 3}, {0x0451, 0}, {0x044a, 3}, {0x042b, 3}, {0x044c, 3}, {0x03b1, 3},
     };
     for (const Case& c : cases) EXPECT_EQ(getType(c.code), c.type) << "code " << c.code;
-}
-
-TEST(Hyphenation, BreaksBetweenVowelConsonantPatternsOnly) {
-    struct Case {
-        std::string word;
-        int position;
-        bool allowed;
-    } cases[] = {
-        {"paper", 2, true},    // pa-per: consonant vowel | consonant vowel
-        {"paper", 3, false},
-        {"butter", 3, true},   // but-ter: vowel consonant | consonant vowel
-        {"butter", 2, false},
-        {"butter", 4, false},
-        {"tomato", 2, true},
-        {"tomato", 4, true},
-        {"tomato", 3, false},
-    };
-    for (const Case& c : cases) {
-        std::vector<unsigned short> u = units(c.word);
-        EXPECT_EQ(canhiphen(&u[c.position]), c.allowed) << c.word << " at " << c.position;
-    }
-    std::vector<unsigned short> rhythm = units("rhythm");
-    for (int i = 2; i < 6; i++) EXPECT_FALSE(canhiphen(&rhythm[i])) << "rhythm at " << i;
 }
 
 // Cuts a whole text the way the layout does and returns each paragraph's units; told where the
@@ -151,8 +129,8 @@ struct Measured {
     bool hyphen;
 };
 
-Measured measure(const std::string& s, int width, FakeFormat& f) {
-    std::vector<unsigned short> u = units(s);
+Measured measure(const std::vector<unsigned short>& text, int width, FakeFormat& f) {
+    std::vector<unsigned short> u = text;
     unsigned short* end;
     Measured m;
     LTextLine::mesure(width, u.data(), &f, end, m.used, m.height, m.spaces, m.hyphen);
@@ -160,38 +138,125 @@ Measured measure(const std::string& s, int width, FakeFormat& f) {
     return m;
 }
 
+Measured measure(const std::string& s, int width, FakeFormat& f) {
+    return measure(units(s), width, f);
+}
+
 // With 10-pixel units a line overflows at unit i when (width - 4) lies in [10 i, 10 i + 10).
 int overflowingAt(int i) { return 4 + 10 * i + 5; }
 
-TEST(LineBreaking, PrefersAHyphenAfterTheLastSpaceElseTheSpace) {
-    FakeFormat f;
+// A dictionary of two patterns, for exact hyphenation points: "to-ma-to", "pa-per", "pa-per-back".
+class TinyDictionary {
+public:
+    TinyDictionary() {
+        char name[] = "/tmp/pagrel-hyph-XXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        const char patterns[] = "UTF-8\n1ma\n1pe\n1ba\n";
+        if (fd >= 0) {
+            ssize_t written = write(fd, patterns, sizeof patterns - 1);
+            (void)written;
+            close(fd);
+        }
+        hyphenator = LHyphenator::load(path.c_str());
+    }
+    ~TinyDictionary() {
+        delete hyphenator;
+        unlink(path.c_str());
+    }
+    std::string path;
+    LHyphenator* hyphenator;
+};
+
+TEST(LineBreaking, BreaksAtTheLastOpportunityOrADictionaryPointAfterIt) {
+    TinyDictionary dictionary;
+    ASSERT_NE(dictionary.hyphenator, nullptr);
     struct Case {
         std::string text;
         int overflowAt;
+        bool hyphenation;
         long end;
         int used;
         int spaces;
         bool hyphen;
     } cases[] = {
-        // "the paper tomato": to-mato lies after the last space.
-        {"the paper tomato", 13, 12, 12 * 640 + 4, 2, true},
-        {"the paper tomato", 14, 12, 12 * 640 + 4, 2, true},
-        // Overflow at the m: to-mato was never reached, pa-per lies before the space.
-        {"the paper tomato", 12, 9, 9 * 640, 1, false},
-        // pa-per at the third unit of a line is not taken: cut where it overflows.
-        {"paperback", 4, 4, 4 * 640, 0, false},
-        // A word wider than the line is broken where it overflows.
-        {"abcdefghij", 3, 3, 3 * 640, 0, false},
+        // Without a dictionary the line ends before the space, the word whole.
+        {"the paper tomato", 13, false, 9, 9 * 640, 1, false},
+        {"the paper tomato", 11, false, 9, 9 * 640, 1, false},
+        // With one, to-mato lies after the last break and fits with its hyphen.
+        {"the paper tomato", 13, true, 12, 13 * 640, 2, true},
+        {"the paper tomato", 14, true, 12, 13 * 640, 2, true},
+        // Overflowing at the m, "to-" and its hyphen do not fit: the space again.
+        {"the paper tomato", 12, true, 9, 9 * 640, 1, false},
+        // Two letters at least before a break, three after: "pa-perback" at the second p.
+        {"paperback", 4, true, 2, 3 * 640, 0, true},
+        {"paperback", 6, true, 5, 6 * 640, 0, true},   // paper-back
+        // A word wider than the line, without dictionary points, is cut where it overflows.
+        {"abcdefghij", 3, true, 3, 3 * 640, 0, false},
         // Everything fits: up to the terminator, trailing spaces included.
-        {"ab cd  ", 20, 7, 7 * 640, 3, false},
+        {"ab cd  ", 20, true, 7, 7 * 640, 3, false},
+        // Words with digits, slashes, underscores or @, and words in capitals, stay whole.
+        {"the tomato2 x", 8, true, 3, 3 * 640, 0, false},
+        {"the TOMATO x", 8, true, 3, 3 * 640, 0, false},
+        {"a to_mato x", 7, true, 1, 640, 0, false},
     };
     for (const Case& c : cases) {
+        FakeFormat f;
+        f.hyphenator = c.hyphenation ? dictionary.hyphenator : nullptr;
         Measured m = measure(c.text, overflowingAt(c.overflowAt), f);
-        EXPECT_EQ(m.end, c.end) << c.text << " overflowing at " << c.overflowAt;
-        EXPECT_EQ(m.used, c.used) << c.text << " overflowing at " << c.overflowAt;
-        EXPECT_EQ(m.spaces, c.spaces) << c.text << " overflowing at " << c.overflowAt;
-        EXPECT_EQ(m.hyphen, c.hyphen) << c.text << " overflowing at " << c.overflowAt;
+        std::string what = c.text + " overflowing at " + std::to_string(c.overflowAt) + (c.hyphenation ? " hyphenated" : "");
+        EXPECT_EQ(m.end, c.end) << what;
+        EXPECT_EQ(m.used, c.used) << what;
+        EXPECT_EQ(m.spaces, c.spaces) << what;
+        EXPECT_EQ(m.hyphen, c.hyphen) << what;
         EXPECT_EQ(m.height, 15);
+    }
+}
+
+std::vector<unsigned short> units16(const std::u16string& s) {
+    std::vector<unsigned short> u(s.begin(), s.end());
+    u.push_back(0);
+    return u;
+}
+
+// Where Unicode line breaking puts the end of a line of 10-pixel units.
+TEST(LineBreaking, FollowsTheUnicodeRules) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        int overflowAt;
+        long end;
+        bool hyphen;
+    } cases[] = {
+        // Between ideographs, but never before a closing mark: 。 goes with the ideograph before it.
+        {"ideographs", u"日本語の文章です", 5, 5, false},
+        {"no full stop first", u"日本語の文。章です", 5, 4, false},
+        {"no comma first", u"日本語の文、章です", 5, 4, false},
+        {"an opening bracket goes with what it opens", u"日本語「文」章です", 5, 3, false},
+        {"no fullwidth colon first", u"中文中文字：中文", 5, 4, false},
+        {"Latin inside Chinese stays whole", u"中文abcdef中文", 6, 2, false},
+        // A URL breaks after a slash or before a question mark, without a hyphen.
+        {"url slash", u"see http://example.org/path/file", 25, 23, false},
+        {"url query", u"http://ex.org/a?x=1&y=2", 17, 15, false},
+        // A zero-width space is a break; a no-break space and a narrow one hold their words.
+        {"zero-width space", u"abc\u200bdefgh", 6, 4, false},
+        {"no-break space", u"ab cd\u00a0ef", 6, 2, false},
+        {"narrow no-break space", u"ab 10\u202fkm", 6, 2, false},
+        // A soft hyphen is a break that shows "-".
+        {"soft hyphen", u"ab hyphen\u00adation", 12, 10, true},
+        {"soft hyphen without room for its dash", u"ab hyphen\u00adation", 9, 2, false},
+        // A line separator ends the line.
+        {"line separator", u"ab\u2028cd ef", 20, 3, false},
+        // A cut inside a word never separates a surrogate pair or a letter from its mark.
+        {"pair kept", u"ab\U0001D400\U0001D400", 3, 4, false},
+        {"mark kept", u"abe\u0301fg", 3, 4, false},
+    };
+    for (const Case& c : cases) {
+        FakeFormat f;
+        std::vector<unsigned short> u = units16(c.text);
+        Measured m = measure(u, overflowingAt(c.overflowAt), f);
+        EXPECT_EQ(m.end, c.end) << c.what;
+        EXPECT_EQ(m.hyphen, c.hyphen) << c.what;
     }
 }
 
@@ -237,26 +302,67 @@ TEST(LineDrawing, PlacesUnitsByAlignment) {
         {"ab cd", 100, LTextLine::center, {25, 35, 45, 55, 65}},
         // Justified with spaces: only the space stretches.
         {"ab cd", 100, LTextLine::justified, {0, 10, 20, 80, 90}},
-        // Justified without spaces: the room is spread over every unit.
-        {"abcd", 100, LTextLine::justified, {0, 25, 50, 75}},
+        // Justified without spaces a Latin line is never letter-spaced.
+        {"abcd", 100, LTextLine::justified, {0, 10, 20, 30}},
         // Trailing spaces are neither drawn nor counted for the alignment.
         {"ab  ", 100, LTextLine::right, {80, 90}},
         {"ab cd   ", 100, LTextLine::justified, {0, 10, 20, 80, 90}},
         // Leading spaces advance by their natural width and never stretch.
         {"  ab cd", 100, LTextLine::left, {20, 30, 40, 50, 60}},
         {"  ab cd", 100, LTextLine::justified, {20, 30, 40, 80, 90}},
-        // Spread over every unit: leading spaces count among the units but take no share.
-        {"  abcd", 100, LTextLine::justified, {20, 36, 53, 69}},
+        {"  abcd", 100, LTextLine::justified, {20, 30, 40, 50}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(penColumns(c.text, c.width, c.align), c.columns) << c.text << " align " << c.align;
 }
 
-TEST(LineDrawing, DrawsTheHyphenAtTheEndOfAHyphenatedLine) {
-    std::string codes;
-    std::vector<int> cols = penColumns("the paper tomato", overflowingAt(13), LTextLine::left, &codes);
-    EXPECT_EQ(codes, "the paper to-");
-    EXPECT_EQ(cols.back(), 120);
+TEST(LineDrawing, ASoftHyphenShowsOnlyWhereTheLineBreaksAfterIt) {
+    std::vector<unsigned short> u = units16(u"ab hyphen­ation");
+    for (int width : {overflowingAt(12), 1000}) {
+        FakeFormat f;
+        std::vector<unsigned char> page(20 * 1000, 0);
+        unsigned char* row = page.data() + 15 * 1000;
+        f.setClip(page.data(), 20, 15);
+        LTextLine line;
+        line.text = u.data();
+        line.draw(row, 1000, width, &f, LTextLine::left);
+        std::string codes;
+        for (const FakeFormat::Drawn& d : f.drawn)
+            if (d.code != 0xAD) codes += (char)d.code;
+        EXPECT_EQ(codes, width == 1000 ? "ab hyphenation" : "ab hyphen-") << width;
+        if (width != 1000) {
+            EXPECT_EQ((int)(f.drawn.back().pen - row), 90) << "the dash after \"hyphen\"";
+        }
+    }
+}
+
+// Justified ideographic text takes the free room between its characters; a Latin word in it
+// keeps its letters together, and spaces take their share.
+TEST(LineDrawing, JustifiedIdeographicTextSpreadsBetweenCharactersOnly) {
+    struct Case {
+        std::u16string text;
+        std::vector<int> columns;
+    } cases[] = {
+        {u"日本語文", {0, 40, 80, 120}},
+        // 80 pixels of room over three gaps: after 日, after 本 and between b and 語.
+        {u"日本ab語", {0, 36, 73, 83, 119}},
+        // The space takes it all: a space and an ideograph beside it are one gap.
+        {u"日 本", {0, 120}},
+    };
+    for (const Case& c : cases) {
+        FakeFormat f;
+        std::vector<unsigned short> u = units16(c.text);
+        std::vector<unsigned char> page(20 * 1000, 0);
+        unsigned char* row = page.data() + 15 * 1000;
+        f.setClip(page.data(), 20, 15);
+        LTextLine line;
+        line.text = u.data();
+        line.draw(row, 1000, 130, &f, LTextLine::justified);
+        std::vector<int> cols;
+        for (const FakeFormat::Drawn& d : f.drawn)
+            if (d.code != ' ') cols.push_back((int)(d.pen - row));
+        EXPECT_EQ(cols, c.columns) << std::string(c.text.begin(), c.text.end());
+    }
 }
 
 TEST(JoinedLineFeed, MeasuresStretchesAndBreaksAsASpace) {

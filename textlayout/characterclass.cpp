@@ -1,4 +1,5 @@
-// Character classes and the vowel/consonant rule for hyphenation points.
+// Character classes: vowels and consonants of Latin and Cyrillic, separators, and the rest, by
+// which decoding judges whether units look like text.
 #include "textlayout.h"
 
 namespace {
@@ -21,13 +22,4 @@ int getType(unsigned short code) {
     if (code >= 'b' && code <= 'z' && code != 'y') return kConsonant;  // vowels were taken above
     if (code >= 0x0431 && code <= 0x0449) return kConsonant;           // б .. щ, vowels taken above
     return kOther;
-}
-
-bool canhiphen(unsigned short* position) {
-    int a = getType(position[-2]);
-    int b = getType(position[-1]);
-    int c = getType(position[0]);
-    int d = getType(position[1]);
-    if (a == kConsonant && b == kVowel && c == kConsonant && d == kVowel) return true;
-    return a == kVowel && b == kConsonant && c == kConsonant && d == kVowel;
 }

@@ -1,0 +1,99 @@
+// Dictionary hyphenation through libhyphen: TeX (Liang) patterns of one language, read from a
+// dictionary file in the program's folder.
+#include <hyphen.h>
+#include <iconv.h>
+#include <string.h>
+#include <unicase.h>
+#include <unistr.h>
+#include <unictype.h>
+
+#include <new>
+
+#include "textlayout.h"
+
+namespace {
+
+// Words longer than this are not hyphenated (none of a language is).
+const int kLongestWord = 64;
+const int kLettersBefore = 2;
+const int kLettersAfter = 3;
+
+}  // namespace
+
+LHyphenator* LHyphenator::load(const char* path) {
+    FILE* f = fopen(path, "r");
+    if (!f) return nullptr;
+    HyphenDict* dict = hnj_hyphen_load_file(f);
+    fclose(f);
+    if (!dict) return nullptr;
+    LHyphenator* h = new (std::nothrow) LHyphenator();
+    if (!h) {
+        hnj_hyphen_free(dict);
+        return nullptr;
+    }
+    h->dict = dict;
+    if (!dict->utf8) {
+        h->converter = iconv_open(dict->cset, "UTF-32LE");
+        if (h->converter == (iconv_t)-1) {
+            delete h;
+            return nullptr;
+        }
+    }
+    return h;
+}
+
+LHyphenator::~LHyphenator() {
+    if (converter != (iconv_t)-1) iconv_close(converter);
+    if (dict) hnj_hyphen_free(dict);
+}
+
+// The dictionary's bytes of one lower-case letter: UTF-8, or its single-byte codepage.
+int LHyphenator::encode(unsigned letter, char* out) {
+    if (dict->utf8) return u8_uctomb(reinterpret_cast<uint8_t*>(out), letter, 6);
+    unsigned char in[4] = {(unsigned char)letter, (unsigned char)(letter >> 8), (unsigned char)(letter >> 16), 0};
+    char* ip = reinterpret_cast<char*>(in);
+    char* op = out;
+    size_t il = 4, ol = 6;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &ip, &il, &op, &ol) == (size_t)-1) return 0;
+    return (int)(op - out);
+}
+
+bool LHyphenator::hyphenate(const unsigned short* word, int count, unsigned char* allowed) {
+    memset(allowed, 0, (size_t)(count > 0 ? count : 0));
+    if (count < kLettersBefore + kLettersAfter || count > kLongestWord) return false;
+    char bytes[kLongestWord * 6 + 1];
+    int length = 0;
+    for (int i = 0; i < count; i++) {
+        int n = encode(uc_tolower(word[i]), bytes + length);
+        if (n <= 0) return false;  // a letter the dictionary's codepage lacks
+        length += n;
+    }
+    bytes[length] = 0;
+    char hyphens[kLongestWord * 6 + 5];
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    int failed = hnj_hyphen_hyphenate3(dict, bytes, length, hyphens, nullptr, &rep, &pos, &cut, kLettersBefore,
+                                       kLettersAfter, kLettersBefore, kLettersAfter);
+    bool any = false;
+    if (!failed) {
+        // One mark per letter (libhyphen counts a UTF-8 dictionary's letters, not its bytes): an
+        // odd one allows a break after the letter.
+        for (int i = kLettersBefore; i <= count - kLettersAfter; i++) {
+            int b = i - 1;
+            // Breaks that change the letters (old German "ck" to "k-k") are not taken.
+            if ((hyphens[b] & 1) && !(rep && rep[b])) {
+                allowed[i] = 1;
+                any = true;
+            }
+        }
+    }
+    if (rep) {
+        for (int i = 0; i < length; i++) free(rep[i]);
+        free(rep);
+    }
+    free(pos);
+    free(cut);
+    return any;
+}
