@@ -82,6 +82,7 @@ enum OptionKind {
     kColor,
     kCodepage,
     kHyphenation,
+    kNamedValue,  // a number shown by name, stepped through its names round at either end
     kClearBookmarks,
 };
 
@@ -94,6 +95,8 @@ struct OptionRow {
     std::string Options::*text;
     int command;    // what a colour row asks the main loop for
     int low, high;  // a stepped value's limits
+    // A named value's names, one for each of its values 0..high.
+    const char* const* names = nullptr;
 };
 
 OptionRow plainRow(OptionKind kind, const char* label) {
@@ -146,6 +149,14 @@ std::string nextHyphenation(const std::string& code) {
         if (code == kHyphenations[i].code) return kHyphenations[(i + 1) % kHyphenationCount].code;
     return kHyphenations[0].code;
 }
+template <size_t N>
+OptionRow namedRow(const char* label, int Options::*number, const char* const (&names)[N]) {
+    return {kNamedValue, label, nullptr, number, nullptr, PG_CMD_NONE, 0, int(N) - 1, names};
+}
+
+// pdfOpeningZoom's names, in the order of PGUser::OpeningZoom.
+const char* const kOpeningZoomNames[] = {"Fit text width", "Fit width", "Fit height", "100 %"};
+static_assert(std::size(kOpeningZoomNames) == PGUser::kOpeningZooms, "a name for every opening zoom");
 
 // The options page, row by row.
 const OptionRow kOptionRows[] = {
@@ -167,6 +178,8 @@ const OptionRow kOptionRows[] = {
     toggleRow("Invert XO (original): ", &Options::bInvertXO),
     steppedRow("Plain text - borders: %d pixels", &Options::borders, PGUser::kMinBorders, PGUser::kMaxBorders),
     {kHyphenation, "Hyphenation: ", nullptr, nullptr, &Options::txtHyphenation, PG_CMD_NONE, 0, 0},
+    namedRow("PDF - Opening zoom: ", &Options::pdfOpeningZoom, kOpeningZoomNames),
+    toggleRow("PDF - Continuous reading: ", &Options::pdfContinuous),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
 
@@ -206,6 +219,11 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
         return Item(row.label + o.*row.text, "Toggle", 0);
     case kHyphenation:
         return Item(row.label + hyphenationName(o.*row.text), "Change", 0);
+    case kNamedValue: {
+        int value = o.*row.number;
+        return Item(std::string(row.label) + row.names[value >= row.low && value <= row.high ? value : row.low],
+                    "Change", Item::kSteppedValue);
+    }
     case kRestoreDefaults:
     case kClearBookmarks:
         break;
@@ -407,6 +425,9 @@ int PGMainMenu::confirmOption() {
         o.*row.text = nextHyphenation(o.*row.text);
         buildOptionMenu();
         return PG_CMD_REDRAW;
+    case kNamedValue:
+        stepOption(1);
+        return PG_CMD_REDRAW;
     case kClearBookmarks:
         if (!PGBookmarksManager::clear()) return cannotSave();
         popupText = "Bookmarks cleared.";
@@ -430,6 +451,13 @@ bool PGMainMenu::stepOption(int step) {
         value += step;
         if (step < 0 && value < row.low) value = row.low;
         if (step > 0 && value > row.high) value = row.high;
+        break;
+    }
+    case kNamedValue: {
+        int& value = o.*row.number;
+        value = value < row.low || value > row.high ? row.low : value + step;
+        if (value < row.low) value = row.high;
+        if (value > row.high) value = row.low;
         break;
     }
     case kSpeed:

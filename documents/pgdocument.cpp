@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzfont.h"
 #include "fzscreen.h"
@@ -95,6 +96,19 @@ void PGDocument::getContents(std::vector<ContentsEntry>&) {}
 
 int PGDocument::goToContentsEntry(int) {
     return PG_CMD_NONE;
+}
+
+bool PGDocument::getPageLabel(int, char* label, size_t size) {
+    if (size) label[0] = 0;
+    return false;
+}
+
+void PGDocument::describePage(int page, char* text, size_t size) {
+    char label[64];
+    if (getPageLabel(page, label, sizeof label))
+        snprintf(text, size, "Page %d (%s) of %d", page, label, getTotalPages());
+    else
+        snprintf(text, size, "Page %d of %d", page, getTotalPages());
 }
 
 bool PGDocument::goesToPercent() {
@@ -318,23 +332,33 @@ int PGDocument::processEventsForModal() {
 }
 
 int PGDocument::openContents() {
-    std::vector<ContentsEntry> entries;
-    getContents(entries);
-    if (entries.empty()) {
-        // The outline turned out empty or unreadable: the item goes.
-        buildToolbarMenus();
+    try {
+        std::vector<ContentsEntry> entries;
+        getContents(entries);
+        if (entries.empty()) {
+            // The outline turned out empty or unreadable: the item goes.
+            buildToolbarMenus();
+            return PG_CMD_REDRAW;
+        }
+        contentsList = PGContentsList::create(entries, getCurrentPage());
+    } catch (const std::bad_alloc&) {
+        // A long outline may not fit beside the page: reading goes on without it.
+        setBanner(kNoMemoryForContents);
+        toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
-    contentsList = PGContentsList::create(entries, getCurrentPage());
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
 
 int PGDocument::openPicker() {
-    if (goesToPercent())
-        picker = PGNumberPicker::create("Go to position", getPercent(), 0, 100, "%");
-    else
-        picker = PGNumberPicker::create("Go to page", getCurrentPage(), 1, getTotalPages(), "");
+    if (goesToPercent()) {
+        picker = PGNumberPicker::create("Go to position", getPercent(), 0, 100, "%", "No position %d%%");
+    } else {
+        char of[32];
+        snprintf(of, sizeof of, "of %d", getTotalPages());
+        picker = PGNumberPicker::create("Go to page", getCurrentPage(), 1, getTotalPages(), of, "No page %d", this);
+    }
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
@@ -648,8 +672,8 @@ void PGDocument::renderToolbarStatus() {
     // The label is kept between frames so that writing it reuses its storage.
     pageLabel.clear();
     if (isPaginated()) {
-        char text[48];
-        snprintf(text, sizeof(text), "Page %d of %d", getCurrentPage(), getTotalPages());
+        char text[128];
+        describePage(getCurrentPage(), text, sizeof text);
         pageLabel.assign(text);
     }
     drawClockAndBattery(pageLabel);

@@ -56,6 +56,8 @@ const OptionKey kOptions[] = {
     numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
     textKey("lastFolder", &PGUser::Options::lastFolder),
     textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
+    numberKey("pdfOpeningZoom", &PGUser::Options::pdfOpeningZoom),
+    flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
 };
 
 // What the file holds as this run knows it: what it last wrote, or what load read (in the form
@@ -220,6 +222,13 @@ bool reduceToColour(int& colour) {
     return true;
 }
 
+// What a file written before these options existed meant by leaving them out: the new defaults
+// are for new files only.
+void setOptionsOfOlderFiles() {
+    PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
+    PGUser::options.pdfContinuous = false;
+}
+
 }  // namespace
 
 void PGUser::init() {
@@ -252,6 +261,8 @@ void PGUser::setDefaultOptions() {
     options.borders = 10;
     options.lastFolder = FZScreen::basePath();
     options.txtHyphenation = "auto";
+    options.pdfOpeningZoom = kOpenFitTextWidth;
+    options.pdfContinuous = true;
 }
 
 void PGUser::load() {
@@ -285,6 +296,7 @@ void PGUser::load() {
         else
             pspDebugScreenPrintf("no controls found in user.xml\n");
         TiXmlElement* optionsNode = root->FirstChildElement("options");
+        setOptionsOfOlderFiles();
         if (optionsNode)
             readOptions(optionsNode);
         else
@@ -307,6 +319,7 @@ void PGUser::load() {
     repaired |= keepWithin(options.txtSize, kMinTxtSize, kMaxTxtSize);
     repaired |= keepWithin(options.linesGap, kMinLinesGap, kMaxLinesGap);
     repaired |= keepWithin(options.borders, kMinBorders, kMaxBorders);
+    repaired |= keepWithin(options.pdfOpeningZoom, 0, kOpeningZooms - 1);
     if (!isOnTheStick(options.lastFolder)) {
         options.lastFolder = FZScreen::basePath();
         repaired = true;

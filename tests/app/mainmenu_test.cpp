@@ -101,7 +101,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     EXPECT_EQ(PGUser::controls.screenDown, FZScreen::kRTrigger);
     PGUser::setDefaultControls();
 
-    // Options, nineteen rows.
+    // Options, twenty-one rows.
     step(menu, FZScreen::CROSS);
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::DOWN);
@@ -112,7 +112,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 16, 18, 10}));
+    EXPECT_EQ(seen, std::vector<int>({8, 16, 20, 12}));
     menu->release();
 }
 
@@ -232,6 +232,56 @@ TEST_F(MainMenu, TheHyphenationRowStepsFromAutoToOffAndThroughTheLanguages) {
     PGUser::options.txtHyphenation = "xx";
     tap(menu, FZScreen::CIRCLE);
     EXPECT_EQ(PGUser::options.txtHyphenation, "auto");
+    menu->release();
+    PGUser::setDefaultOptions();
+}
+
+// A row of named values shows its value's name and steps through the names, round at either end,
+// with confirm and Right forward and Left back; the toggle beside it flips.
+TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndContinuousReadingToggles) {
+    PGUser::setDefaultOptions();
+    PGMainMenu* menu = PGMainMenu::create();
+    auto tapKey = [&](unsigned key) {
+        press(key);
+        int r = menu->update(key);
+        press(0);
+        menu->update(0);
+        return r;
+    };
+    press(0);
+    tapKey(FZScreen::DOWN);
+    tapKey(FZScreen::DOWN);
+    tapKey(FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
+    const std::string row = "PDF - Opening zoom: ";
+    auto label = [&] { return menu->getOptionItems()[size_t(menu->getSelItem())].label; };
+    for (int i = 0; i < 30 && label().compare(0, row.size(), row) != 0; ++i) tapKey(FZScreen::DOWN);
+    ASSERT_EQ(label().substr(0, row.size()), row);
+    struct Step {
+        unsigned key;
+        const char* name;
+        int value;
+    } steps[] = {
+        {0, "Fit text width", PGUser::kOpenFitTextWidth},
+        {FZScreen::CIRCLE, "Fit width", PGUser::kOpenFitWidth},
+        {FZScreen::RIGHT, "Fit height", PGUser::kOpenFitHeight},
+        {FZScreen::RIGHT, "100 %", PGUser::kOpenActualSize},
+        {FZScreen::RIGHT, "Fit text width", PGUser::kOpenFitTextWidth},
+        {FZScreen::LEFT, "100 %", PGUser::kOpenActualSize},
+        {FZScreen::LEFT, "Fit height", PGUser::kOpenFitHeight},
+    };
+    for (const Step& s : steps) {
+        if (s.key) {
+            EXPECT_EQ(PG_CMD_REDRAW, tapKey(s.key)) << s.name;
+        }
+        EXPECT_EQ(row + s.name, label());
+        EXPECT_EQ(s.value, PGUser::options.pdfOpeningZoom) << s.name;
+    }
+    tapKey(FZScreen::DOWN);
+    EXPECT_EQ("PDF - Continuous reading: Enabled", label());
+    tapKey(FZScreen::CIRCLE);
+    EXPECT_FALSE(PGUser::options.pdfContinuous);
+    EXPECT_EQ("PDF - Continuous reading: Disabled", label());
     menu->release();
     PGUser::setDefaultOptions();
 }
