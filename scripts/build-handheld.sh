@@ -20,7 +20,7 @@ FRAME_LIMIT=4096
 IMAGE_LIMIT=8388608
 # Program functions whose frames still pass the limit until they are mended elsewhere: a regular
 # expression of their names, empty when there are none.
-FRAMES_UNTIL_FIXED='readKeptFile'
+FRAMES_UNTIL_FIXED=''
 
 ./scripts/install-deps.sh
 root="$(./scripts/handheld-sysroot.sh)"
