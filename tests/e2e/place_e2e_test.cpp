@@ -246,10 +246,8 @@ std::string pagesItem(int item) {
 }
 const std::string kFirstPage = pagesItem(0) + press("select");
 const std::string kLastPage = pagesItem(1) + press("select");
-// The picker opens on the place shown, its last digit selected: one step up on it, or on the one
-// before it.
+// The picker opens on the place shown, its last digit selected: one step up on it.
 const std::string kGoToNext = pagesItem(4) + press("up") + press("circle");
-const std::string kGoToTensOn = pagesItem(4) + press("left") + press("up", 5) + press("circle");
 // The list opens on the entry of the place shown; the one after it.
 const std::string kContents = pagesItem(5) + press("down") + press("circle");
 // "Add bookmark", the bookmarks menu's first item; and "Jump to" the first bookmark.
@@ -286,7 +284,8 @@ const JumpCase kJumps[] = {
     {"EPUB Last page", kEpub, press("triangle") + press("rtrigger") + "5\n", kLastPage},
     {"CBZ Go to page", kCbz, press("triangle") + press("rtrigger"), kGoToNext},
     {"CBZ First page", kCbz, press("triangle", 2), kFirstPage},
-    {"text Go to position", kText, press("down", 3), kGoToTensOn},
+    // Its screens counted by now: the picker goes by pages.
+    {"text Go to page", kText, press("down", 3), kGoToNext},
     {"text bookmark", kText, press("down") + kAddBookmark + press("down", 4), kJumpToBookmark},
     {"text Last page after a size step", kText, press("down", 2) + press("rtrigger") + "5\n", kLastPage},
     {"text First page", kText, press("down", 6), kFirstPage},
