@@ -93,6 +93,9 @@ struct PDFEngine {
     void trim();
     // Room for the glyphs MuPDF keeps rendered (1 MiB of them at most) and their records.
     static const size_t kTrimSlack = kEngineHeapTarget / 4;
+    // The trim's last step: the objects of a PDF read since it was opened go, unless something
+    // holds them; what the open read or made stays.
+    void dropCachedObjects();
 
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
     // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.
