@@ -30,6 +30,11 @@ struct PDFReflowText {
     // A hyphen at a line's end before a small letter was taken for the line's, without a
     // dictionary to ask.
     bool guessedHyphens = false;
+    // The text of the page the running heads were checked against, page `neighbourPage`:
+    // reading on, the next page's own, extracted once for both. Owned; the view drops it with
+    // its engine's context before the room goes.
+    fz_stext_page* neighbour = nullptr;
+    int neighbourPage = 0;
 };
 
 // At most this many units of a page's text are kept (half a megabyte).

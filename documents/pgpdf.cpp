@@ -76,6 +76,7 @@ PGPDF::~PGPDF() {
     if (image) saveLastView();
     delete reflow;
     reflow = nullptr;
+    dropNeighbourText();
     delete reflowed;
     reflowed = nullptr;
     delete image;

@@ -179,6 +179,8 @@ private:
     // placed them, for going back to the page where the reading was.
     PGTextPage* reflow;
     PDFReflowText* reflowed;
+    // Drops the neighbour's text `reflowed` holds.
+    void dropNeighbourText();
     // The place to open the next reflowed page at was stored by an older Pagrel, as an offset
     // in the text it made of the page.
     bool reflowStartIsOlder;

@@ -112,6 +112,7 @@ int PGPDF::setReflow(bool on) {
         }
         delete reflow;
         reflow = nullptr;
+        dropNeighbourText();
         delete reflowed;
         reflowed = nullptr;
         if (!std::isnan(place) && image->loaded() && !pageError) {
@@ -146,17 +147,30 @@ int PGPDF::setReflow(bool on) {
     return PG_CMD_REDRAW;
 }
 
+void PGPDF::dropNeighbourText() {
+    if (!reflowed) return;
+    if (reflowed->neighbour) fz_drop_stext_page(engine->ctx, reflowed->neighbour);
+    reflowed->neighbour = nullptr;
+    reflowed->neighbourPage = 0;
+}
+
 void PGPDF::reflowPage() {
     fz_context* ctx = engine->ctx;
     fz_stext_page* text = nullptr;
     fz_stext_page* neighbour = nullptr;
+    // The text kept from the page before is this page's (reading on) or is let go.
+    if (image->loaded() && reflowed->neighbour && reflowed->neighbourPage == currentPage) {
+        text = reflowed->neighbour;
+        reflowed->neighbour = nullptr;
+    }
+    dropNeighbourText();
+    const int neighbourPage = currentPage < engine->pages ? currentPage + 1 : currentPage - 1;
     try {
-        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError) : nullptr;
+        if (!text && image->loaded()) text = pageText(*engine, *image, currentPage, true, pageError);
         // A line in the page's margin may be a running head: the next page (or, on the last,
         // the one before) tells, with the same line at the same place.
         if (text && hasMarginLines(ctx, text) && engine->pages > 1)
-            neighbour = pageText(*engine, *image, currentPage < engine->pages ? currentPage + 1 : currentPage - 1, false,
-                                 pageError);
+            neighbour = pageText(*engine, *image, neighbourPage, false, pageError);
         LCharFormat* format = reflow->layout().format;
         reflowText(ctx, text, neighbour, format ? format->hyphenator : nullptr, *reflowed);
         if (reflowed->guessedHyphens) {
@@ -173,7 +187,8 @@ void PGPDF::reflowPage() {
         fz_drop_stext_page(ctx, text);
         throw;
     }
-    fz_drop_stext_page(ctx, neighbour);
+    reflowed->neighbour = neighbour;
+    reflowed->neighbourPage = neighbour ? neighbourPage : 0;
     fz_drop_stext_page(ctx, text);
     reflowStartIsOlder = false;
     showPageText(*reflow, reflowed->units);
