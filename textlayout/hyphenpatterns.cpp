@@ -8,8 +8,9 @@
 // are made (a new pattern's own state first, then its new prefixes from the longest), its
 // transitions in the order they were added, its fallback the state of the longest proper suffix
 // that has one. Lines are read as libhyphen reads them, up to 99 bytes at a time. What would
-// make libhyphen write outside its buffers (an empty NOHYPHEN entry, a replacement beyond its
-// pattern, a break before the word's start) is left out.
+// make libhyphen write outside its buffers or recurse without end (an empty NOHYPHEN entry, a
+// replacement beyond its pattern or in the level of compounds, a break before the word's
+// start) is left out.
 #include "hyphenpatterns.h"
 
 #include <hyphen.h>
@@ -80,8 +81,10 @@ public:
 
     // A line as libhyphen's loader takes it (at most 99 bytes and a 0).
     void line(char* buf);
-    // The level, made; null when memory ran out.
-    Level* finish(const char* cset);
+    // The level, made; null when memory ran out. A level of compounds (the first of two)
+    // keeps no non-standard breaks: libhyphen splits a word at them into parts that may be
+    // longer than the word, and hyphenates the parts by the same level again, without end.
+    Level* finish(const char* cset, bool compounds);
 
 private:
     Grown<WorkState> states;
@@ -294,7 +297,7 @@ void Builder::line(char* buf) {
     s.replcut = replcut;
 }
 
-Level* Builder::finish(const char* cset) {
+Level* Builder::finish(const char* cset, bool compounds) {
     if (failed) return nullptr;
     size_t stateCount = states.size, transCount = trans.size;
     Level* level = static_cast<Level*>(calloc(1, sizeof(Level)));
@@ -324,7 +327,8 @@ Level* Builder::finish(const char* cset) {
         out.new_state = w.to;
     }
     for (size_t s = 0; s < stateCount; s++) {
-        const WorkState& w = states.at[s];
+        WorkState& w = states.at[s];
+        if (compounds && w.repl >= 0) w.match = w.repl = -1;
         made[s].match = w.match >= 0 ? pool + w.match : nullptr;
         made[s].repl = w.repl >= 0 ? pool + w.repl : nullptr;
         made[s].replindex = w.replindex;
@@ -438,7 +442,7 @@ HyphenDict* readHyphenPatterns(const char* bytes, size_t size) {
                 b->line(buf);
             }
         }
-        levels[k] = b->finish(cset);
+        levels[k] = b->finish(cset, k == 0 && nextlevel);
         if (!levels[k]) break;
     }
     if (!levels[0] || !levels[1]) {
