@@ -737,7 +737,7 @@ Unit* Reducer::run(int& reducedLength) {
 }  // namespace
 
 int PGReducedMarkup::fromLegacyOffset(int legacyOffset) const {
-    if (legacy.empty()) return std::max(0, legacyOffset);
+    if (legacy.empty()) return std::min(std::max(0, legacyOffset), length);
     // The last paragraph the older reduction had reached, and as far into it.
     auto at = std::upper_bound(legacy.begin(), legacy.end(), legacyOffset,
                                [](int value, const Offsets& o) { return value < o.legacy; });
@@ -745,7 +745,7 @@ int PGReducedMarkup::fromLegacyOffset(int legacyOffset) const {
     --at;
     int into = legacyOffset - at->legacy;
     int next = at + 1 != legacy.end() ? (at + 1)->reduced : length + 1;
-    return std::min(at->reduced + into, std::max(at->reduced, next - 1));
+    return std::min(std::min(at->reduced + into, std::max(at->reduced, next - 1)), length);
 }
 
 int PGReducedMarkup::styleAt(int offset) const {

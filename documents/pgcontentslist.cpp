@@ -39,8 +39,10 @@ PGContentsList::PGContentsList() : choice(-1), title("Contents") {}
 
 PGContentsList::~PGContentsList() {}
 
-PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage) {
+PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage,
+                                       const char* title) {
     PGContentsList* list = new PGContentsList();
+    if (title) list->title = title;
     try {
         list->fill(entries, currentPage);
     } catch (...) {
@@ -60,6 +62,7 @@ void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries,
         // A long label would leave the titles no room: the number alone then.
         if (e.page > 0 && (e.pageLabel.empty() || textW(number, font) > kMostNumbersWidth))
             snprintf(number, sizeof number, "%d", e.page);
+        if (e.page > 0 && !e.place.empty()) snprintf(number, sizeof number, "%s", e.place.c_str());
         pageNumbers.push_back(number);
         int w = number[0] ? textW(number, font) : 0;
         if (w > numbersWidth) numbersWidth = w;

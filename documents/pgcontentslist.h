@@ -11,8 +11,9 @@
 class PGContentsList : public PGLayer {
 public:
     // `entries` is not empty. The selection starts on the last entry whose page is not after
-    // `currentPage`.
-    static PGContentsList* create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+    // `currentPage`. The list is titled "Contents" unless `title` says otherwise.
+    static PGContentsList* create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage,
+                                  const char* title = nullptr);
 
     // PG_CMD_CLOSE_TOP_LAYER once the list is done; `picked` then tells how.
     int update(unsigned int buttons) override;
@@ -22,7 +23,8 @@ public:
     int rowsPerScreen() const;
 
     const std::vector<PGMenuItem>& getRows() const { return rows; }
-    // Each row's page as the list shows it: "12", "1991 (1960)" with a label, empty for none.
+    // Each row's page as the list shows it: "12", "1991 (1960)" with a label, the entry's place
+    // ("34 %") when it has one, empty for none.
     const std::vector<std::string>& getPageNumbers() const { return pageNumbers; }
 
 protected:

@@ -18,8 +18,9 @@ const char* const kNoConverterFormat = "Error: no converter for the text encodin
 const int kScreensCountedPerFrame = 8192;
 // A page this few screens from the place is gone to screen by screen while the count is short.
 const int kScreensCountedToGo = 30;
-// The first words of a screen in a bookmark's label.
+// The first words of a screen in a bookmark's label, and of a heading in Contents.
 const int kBookmarkLabelCharacters = 32;
+const int kContentsTitleCharacters = 60;
 
 
 // View data of a text view besides its place: the encoding forced on it (an index into
@@ -62,6 +63,7 @@ bool PGFancyText::load(std::string* failure) {
         parseHTML(bytes, length);
     else
         parseText(bytes, length);
+    findHeadings();
     if (missingConverter) {
         if (failure) {
             char text[96];
@@ -71,6 +73,65 @@ bool PGFancyText::load(std::string* failure) {
         return false;
     }
     return true;
+}
+
+void PGFancyText::findHeadings() {
+    headings.clear();
+    const LTextLayout& layout = page.layout();
+    if (!markupText) {
+        headings = findChapterTitles(layout.text, (int)layout.paragraphs.size());
+        return;
+    }
+    for (const PGReducedMarkup::Heading& h : markup_.headings) {
+        if (h.offset >= layout.length) break;
+        headings.push_back({h.offset, std::min(h.end, layout.length), h.depth});
+    }
+}
+
+bool PGFancyText::hasContents() {
+    return !headings.empty();
+}
+
+void PGFancyText::getContents(std::vector<ContentsEntry>& entries) {
+    entries.clear();
+    const LTextLayout& layout = page.layout();
+    for (const PGTextHeading& h : headings) {
+        ContentsEntry e(interfaceText(layout.text + h.offset, h.end - h.offset, kContentsTitleCharacters), h.depth, 1);
+        int screen = page.screenOf(h.offset);
+        // Until its screen is counted, the entry stands as far into the pages as into the text.
+        e.page = screen > 0 ? screen
+                            : 1 + (int)((long long)h.offset * page.estimatedScreens() / std::max(layout.length, 1));
+        char percent[16];
+        snprintf(percent, sizeof percent, "%d %%", (int)((long long)h.offset * 100 / std::max(layout.length, 1)));
+        e.place = percent;
+        entries.push_back(e);
+    }
+}
+
+int PGFancyText::goToContentsEntry(int index) {
+    if (index < 0 || index >= (int)headings.size()) return PG_CMD_NONE;
+    page.setPosition(headings[(size_t)index].offset);
+    return PG_CMD_REDRAW;
+}
+
+bool PGFancyText::hasTextEncodings() {
+    return true;
+}
+
+void PGFancyText::getTextEncodings(std::vector<ContentsEntry>& entries, int& current) {
+    entries.clear();
+    for (int i = 0; i < kTextEncodingCount; i++) {
+        ContentsEntry e(kTextEncodings[i].label, 0, i + 1);
+        // Auto says what it read the text as; the encoding forced on it, that it is so.
+        if (i == 0 && forced <= 0) e.place = usedEncoding;
+        if (i == forced) e.place = "forced";
+        entries.push_back(e);
+    }
+    current = forced > 0 ? forced : 0;
+}
+
+int PGFancyText::setTextEncoding(int index) {
+    return reopenInEncoding(index);
 }
 
 void PGFancyText::getFileName(std::string& name) {
