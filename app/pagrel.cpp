@@ -124,6 +124,8 @@ void openDocument(std::string path) {
         PGLogo* error = PGLogo::create();
         error->setError(true);
         error->setErrorText(PGDocumentFactory::openFailure());
+        // What the error screen says goes into the log too.
+        logtofile(PGDocumentFactory::openFailure());
         layers.push(error);
     }
     redraw = true;

@@ -11,9 +11,10 @@
 class PGContentsList : public PGLayer {
 public:
     // `entries` is not empty. The selection starts on the last entry whose page is not after
-    // `currentPage`. The list is titled "Contents" unless `title` says otherwise.
+    // `currentPage`. The list is titled "Contents" unless `title` says otherwise; a list of
+    // choices rather than places (`choices`) shows no page numbers, only the entries' places.
     static PGContentsList* create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage,
-                                  const char* title = nullptr);
+                                  const char* title = nullptr, bool choices = false);
 
     // PG_CMD_CLOSE_TOP_LAYER once the list is done; `picked` then tells how.
     int update(unsigned int buttons) override;
@@ -33,10 +34,11 @@ protected:
 
 private:
     // The rows of the entries; memory running out throws std::bad_alloc.
-    void fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+    void fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage, bool choices);
 
     std::vector<PGMenuItem> rows;
-    std::vector<std::string> pageNumbers;  // empty for entries that go nowhere
+    std::vector<std::string> pageNumbers;  // empty for entries that go nowhere, and choices
+    std::vector<bool> confirmable;
     int choice;
     std::string title;
     std::string noCaption;

@@ -323,7 +323,7 @@ int PGDocument::openTextEncodings() {
     int current = 0;
     getTextEncodings(entries, current);
     if (entries.empty()) return PG_CMD_NONE;
-    contentsList = PGContentsList::create(entries, current + 1, "Text encoding");
+    contentsList = PGContentsList::create(entries, current + 1, "Text encoding", true);
     listOfEncodings = true;
     toolbarVisible = false;
     return PG_CMD_REDRAW;

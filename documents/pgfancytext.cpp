@@ -14,6 +14,7 @@
 namespace {
 
 const char* const kNoConverterFormat = "Error: no converter for the text encoding %s";
+const char* const kNoMemoryForText = "Error: not enough memory to read this text whole";
 // Units of text a frame counts screens in while their number is unknown.
 const int kScreensCountedPerFrame = 8192;
 // A page this few screens from the place is gone to screen by screen while the count is short.
@@ -38,7 +39,8 @@ int valueOr(const std::map<std::string, int>& position, const char* key, int oth
 }  // namespace
 
 PGFancyText::PGFancyText()
-    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false) {}
+    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false), outOfMemory(false),
+      cutFrom(0) {}
 
 PGFancyText::~PGFancyText() {
     if (opened) saveLastView();
@@ -55,15 +57,23 @@ bool PGFancyText::open(const std::string& path, const std::string& name, std::st
 }
 
 bool PGFancyText::load(std::string* failure) {
-    int length = 0;
-    bool isMarkup = false;
-    char* bytes = readFile(fileName, length, isMarkup);
-    if (!bytes) return false;
-    if (isMarkup)
-        parseHTML(bytes, length);
+    FileBytes read;
+    char* bytes = readFile(fileName, read);
+    if (!bytes) {
+        if (read.outOfMemory && failure) *failure = kNoMemoryForText;
+        return false;
+    }
+    cutFrom = read.whole != read.length ? read.whole : 0;
+    if (read.markup)
+        parseHTML(bytes, read.length);
     else
-        parseText(bytes, length);
+        parseText(bytes, read.length);
+    cutFrom = 0;
     findHeadings();
+    if (outOfMemory) {
+        if (failure) *failure = kNoMemoryForText;
+        return false;
+    }
     if (missingConverter) {
         if (failure) {
             char text[96];
@@ -156,21 +166,77 @@ void chooseEncoding(LDecoding& how, int forced) {
 
 }  // namespace
 
+namespace {
+
+// What ends a text read only as far as its first 4 MiB: its last paragraph, which says so.
+std::string restNotShown(long long whole) {
+    if (whole < 0) return "The rest of this file is not shown.";
+    long long tenths = (whole * 10 + (1 << 19)) >> 20;
+    char text[80];
+    snprintf(text, sizeof text, "The rest of this file (%lld.%lld MiB in all) is not shown.", tenths / 10, tenths % 10);
+    return text;
+}
+
+const int kNoticeUnits = 96;
+// A text cut at a size ends at the last blank this near its end, never inside a word.
+const int kCutLookBack = 256;
+
+bool isBreakUnit(unsigned short u) {
+    return u == ' ' || u == '\n' || u == '\t' || u == '\r' || u == 0 || u == 0x3000 || u == 0x2028 || u == 0x2029;
+}
+
+// Ends the `count` units (with room for kNoticeUnits more) before their last word, and appends
+// the paragraph that says the rest is not shown.
+void endWithNotice(unsigned short* units, int& count, long long whole) {
+    // The last word may be cut short by the size: the text ends at the blank before it. Where
+    // zeros end the units (a file padded or sparse), the text ended before them of itself.
+    int last = count;
+    while (last > 0 && isBreakUnit(units[last - 1])) last--;
+    int cut = count;
+    if (count > 0 && units[count - 1] == 0) {
+        cut = last;
+        while (cut < count && units[cut] != 0) cut++;
+        last = -1;
+    }
+    for (int i = last - 1; i >= 0 && i >= last - kCutLookBack; i--) {
+        if (isBreakUnit(units[i])) {
+            cut = i;
+            break;
+        }
+    }
+    // Without a blank near the end (ideographs break anywhere), no pair of surrogates is split.
+    if (cut == count && cut > 0 && units[cut - 1] >= 0xD800 && units[cut - 1] <= 0xDBFF) cut--;
+    std::string notice = "\n\n" + restNotShown(whole) + "\n";
+    for (char c : notice) units[cut++] = (unsigned char)c;
+    count = cut;
+}
+
+}  // namespace
+
 void PGFancyText::parseText(char* buffer, int length) {
     markup_ = PGReducedMarkup();
     markupText = false;
+    outOfMemory = false;
     LDecoding how;
     chooseEncoding(how, forced);
-    page.layout().linesAreParagraphs = false;
-    page.layout().takeText(buffer, length, how);
+    how.spareUnits = kNoticeUnits;
+    int count = 0;
+    unsigned short* units = decodeTextInPlace(buffer, length, how, count);
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
+    if (!units) outOfMemory = true;
+    if (units && cutFrom) endWithNotice(units, count, cutFrom);
+    page.layout().linesAreParagraphs = false;
+    page.layout().styles.clear();
+    page.layout().takeUnits(units, count);
+    page.forgetScreens();
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
     // Markup is decoded before it is reduced, so that a character a reference stands for is
     // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
-    // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
+    // seen.
+    outOfMemory = false;
     LDecoding how;
     chooseEncoding(how, forced);
     char declared[kEncodingNameBytes];
@@ -183,19 +249,21 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     // The language the markup declares chooses the hyphenation.
     if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
     int reduced = 0;
-    unsigned short* text = units ? reduceMarkup(units, count, markup_, reduced) : nullptr;
+    unsigned short* text = units ? reduceMarkup(units, count, markup_, reduced, kNoticeUnits) : nullptr;
     free(units);
     if (!text) {
-        // Out of memory: an empty text rather than a view without one.
         markup_ = PGReducedMarkup();
-        text = static_cast<unsigned short*>(calloc(2, sizeof(unsigned short)));
-        if (text) text[0] = 0xFEFF;
-        reduced = 0;
+        outOfMemory = true;
     }
-    // The mark, the reduced units and the terminating 0 unit; each line a paragraph.
+    if (text && cutFrom) endWithNotice(text, reduced, cutFrom);
+    // Each line a paragraph, headings and preformatted lines set apart.
     page.layout().linesAreParagraphs = true;
-    page.layout().setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
-    free(text);
+    std::vector<LStyledParagraph>& styles = page.layout().styles;
+    styles.clear();
+    for (const PGReducedMarkup::Style& st : markup_.styles)
+        styles.push_back({st.offset, st.kind == PGReducedMarkup::kHeading ? kHeadingParagraph : kPreformattedParagraph});
+    page.layout().takeUnits(text, reduced);
+    page.forgetScreens();
 }
 
 int PGFancyText::reopenInEncoding(int index) {

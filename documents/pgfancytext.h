@@ -85,9 +85,18 @@ protected:
     // document's real last view with the start of an empty text.
     ~PGFancyText() override;
 
-    // The file's bytes (from malloc, `length` of them, taken by the caller) and whether they are
-    // markup; null when the file cannot be read.
-    virtual char* readFile(const std::string& path, int& length, bool& markup) = 0;
+    // What reading a file gave besides its bytes.
+    struct FileBytes {
+        int length = 0;
+        bool markup = false;
+        // The size of the whole text when only its first `length` bytes were read (-1 when it is
+        // not known how much more there was); `length` otherwise.
+        long long whole = 0;
+        // The heap ran out before the bytes were read.
+        bool outOfMemory = false;
+    };
+    // The file's bytes (from malloc, taken by the caller); null when the file cannot be read.
+    virtual char* readFile(const std::string& path, FileBytes& read) = 0;
 
     // The end of every file view's creation: the file at `path` read, as text or reduced as
     // markup, then laid out for the upright screen with the text preferences. The view is then
@@ -112,6 +121,11 @@ private:
     int forced;
     char usedEncoding[kEncodingNameBytes];
     bool missingConverter;
+    // Set by the parsing when the heap ran out on the way.
+    bool outOfMemory;
+    // The whole text's size when the bytes given to the parsing were only its start (see
+    // FileBytes::whole); 0 for a text given whole.
+    long long cutFrom;
 };
 
 #endif

@@ -33,15 +33,32 @@ PGPlainText* PGPlainText::create(std::string& path, std::string* failure) {
     return view;
 }
 
-char* PGPlainText::readFile(const std::string& path, int& length, bool& markup) {
+char* PGPlainText::readFile(const std::string& path, FileBytes& read) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     int count = 0;
     char* buffer = readUpTo(f, kMaxBytes, count);
+    bool failed = ferror(f) != 0;
+    // Short of the cap with more to read: the heap ran out on the way.
+    bool shortOfMemory = !buffer || (count < kMaxBytes && !feof(f) && !failed);
+    long long whole = count;
+    if (buffer && count == kMaxBytes && fgetc(f) != EOF) {
+        // More than is read: how much in all, where the file can tell.
+        whole = -1;
+        if (fseeko(f, 0, SEEK_END) == 0) {
+            off_t end = ftello(f);
+            if (end > count) whole = (long long)end;
+        }
+    }
     fclose(f);
-    if (!buffer) return nullptr;
-    length = count;
-    markup = isMarkup(path, buffer, count);
+    if (shortOfMemory || failed) {
+        read.outOfMemory = shortOfMemory;
+        free(buffer);
+        return nullptr;
+    }
+    read.length = count;
+    read.whole = whole;
+    read.markup = isMarkup(path, buffer, count);
     return buffer;
 }
 

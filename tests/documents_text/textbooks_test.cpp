@@ -29,15 +29,17 @@ public:
         book->open("/test/book", "book", &failure);
         return book;
     }
-    char* readFile(const std::string&, int& length, bool& isMarkup) override {
+    char* readFile(const std::string&, FileBytes& read) override {
         char* buffer = static_cast<char*>(malloc(bytes.size() + 1));
         memcpy(buffer, bytes.data(), bytes.size());
-        length = (int)bytes.size();
-        isMarkup = markup;
+        read.length = (int)bytes.size();
+        read.whole = read.length;
+        read.markup = markup;
         return buffer;
     }
     void getType(std::string& type) override { type = "book"; }
     LTextLayout& layout() { return page.layout(); }
+    PGTextPage& textPage() { return page; }
     // The first units of the top line, up to `n`, as UTF-8 (ASCII and Cyrillic).
     std::string topWords(size_t n) {
         std::string s;
@@ -203,5 +205,27 @@ TEST(TextBooks, AReaderForcesAnEncodingAndTheViewDataKeepsIt) {
     std::map<std::string, int> back;
     book->getBookmarkPosition(back);
     EXPECT_EQ(back.count("textEncoding"), 0u);
+    book->release();
+}
+
+// Headings are taller than the text around them: the screens counted are still those the
+// reader meets going a screen at a time.
+TEST(TextBooks, ScreensOfABookWithHeadingsAreCountedAsTheyArePaged) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    std::string html = "<html><body>";
+    for (int i = 0; i < 12; i++) html += "<h" + std::to_string(1 + i % 3) + ">Chapter " + std::to_string(i) + "</h1><p>" + prosePart(3 + i % 4) + "</p>";
+    html += "</body></html>";
+    Book* book = Book::make(html, true);
+    for (int i = 0; i < 1000 && !book->textPage().screensKnown(); i++) book->updateContent();
+    ASSERT_TRUE(book->textPage().screensKnown());
+    book->setCurrentPage(1);
+    int screen = 1;
+    for (; screen < 1000; screen++) {
+        EXPECT_EQ(book->layout().position(), book->textPage().screenStart(screen)) << "screen " << screen;
+        if (book->textPage().showsEnd()) break;
+        book->screenDown();
+    }
+    EXPECT_EQ(screen, book->getTotalPages());
     book->release();
 }
