@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzscreen.h"
 #include "pgcommands.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const char* const kNoConverterFormat = "Error: no converter for the text encoding %s";
-const char* const kNoMemoryForText = "Error: not enough memory to read this text whole";
 // Units of text a frame counts screens in while their number is unknown.
 const int kScreensCountedPerFrame = 8192;
 // A page this few screens from the place is gone to screen by screen while the count is short.
@@ -39,8 +39,7 @@ int valueOr(const std::map<std::string, int>& position, const char* key, int oth
 }  // namespace
 
 PGFancyText::PGFancyText()
-    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false), outOfMemory(false),
-      cutFrom(0) {}
+    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false), cutFrom(0) {}
 
 PGFancyText::~PGFancyText() {
     if (opened) saveLastView();
@@ -59,10 +58,7 @@ bool PGFancyText::open(const std::string& path, const std::string& name, std::st
 bool PGFancyText::load(std::string* failure) {
     FileBytes read;
     char* bytes = readFile(fileName, read);
-    if (!bytes) {
-        if (read.outOfMemory && failure) *failure = kNoMemoryForText;
-        return false;
-    }
+    if (!bytes) return false;
     cutFrom = read.whole != read.length ? read.whole : 0;
     if (read.markup)
         parseHTML(bytes, read.length);
@@ -70,10 +66,6 @@ bool PGFancyText::load(std::string* failure) {
         parseText(bytes, read.length);
     cutFrom = 0;
     findHeadings();
-    if (outOfMemory) {
-        if (failure) *failure = kNoMemoryForText;
-        return false;
-    }
     if (missingConverter) {
         if (failure) {
             char text[96];
@@ -142,6 +134,11 @@ void PGFancyText::getTextEncodings(std::vector<ContentsEntry>& entries, int& cur
 
 int PGFancyText::setTextEncoding(int index) {
     return reopenInEncoding(index);
+}
+
+std::string PGFancyText::nameOfFile(const std::string& path) {
+    size_t cut = path.find_last_of("/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 void PGFancyText::getFileName(std::string& name) {
@@ -214,9 +211,9 @@ void endWithNotice(unsigned short* units, int& count, long long whole) {
 }  // namespace
 
 void PGFancyText::parseText(char* buffer, int length) {
+    PGLayoutMemoryWatch watch;
     markup_ = PGReducedMarkup();
     markupText = false;
-    outOfMemory = false;
     LDecoding how;
     chooseEncoding(how, forced);
     how.spareUnits = kNoticeUnits;
@@ -224,19 +221,21 @@ void PGFancyText::parseText(char* buffer, int length) {
     unsigned short* units = decodeTextInPlace(buffer, length, how, count);
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
-    if (!units) outOfMemory = true;
-    if (units && cutFrom) endWithNotice(units, count, cutFrom);
+    // Null only when memory ran out, the bytes freed.
+    if (!units) throw std::bad_alloc();
+    if (cutFrom) endWithNotice(units, count, cutFrom);
     page.layout().linesAreParagraphs = false;
     page.layout().styles.clear();
     page.layout().takeUnits(units, count);
     page.forgetScreens();
+    watch.check();
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
     // Markup is decoded before it is reduced, so that a character a reference stands for is
     // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
     // seen.
-    outOfMemory = false;
+    PGLayoutMemoryWatch watch;
     LDecoding how;
     chooseEncoding(how, forced);
     char declared[kEncodingNameBytes];
@@ -246,24 +245,35 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
     markupText = true;
-    // The language the markup declares chooses the hyphenation.
-    if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
+    // Null only when memory ran out, the bytes freed.
+    if (!units) throw std::bad_alloc();
     int reduced = 0;
-    unsigned short* text = units ? reduceMarkup(units, count, markup_, reduced, kNoticeUnits) : nullptr;
-    free(units);
-    if (!text) {
-        markup_ = PGReducedMarkup();
-        outOfMemory = true;
+    unsigned short* text = nullptr;
+    try {
+        // The language the markup declares chooses the hyphenation.
+        page.layout().setLanguage(markupLanguage(units, count).c_str());
+        text = reduceMarkup(units, count, markup_, reduced, kNoticeUnits);
+    } catch (...) {
+        free(units);
+        throw;
     }
-    if (text && cutFrom) endWithNotice(text, reduced, cutFrom);
+    free(units);
+    if (!text) throw std::bad_alloc();
+    if (cutFrom) endWithNotice(text, reduced, cutFrom);
     // Each line a paragraph, headings and preformatted lines set apart.
     page.layout().linesAreParagraphs = true;
     std::vector<LStyledParagraph>& styles = page.layout().styles;
-    styles.clear();
-    for (const PGReducedMarkup::Style& st : markup_.styles)
-        styles.push_back({st.offset, st.kind == PGReducedMarkup::kHeading ? kHeadingParagraph : kPreformattedParagraph});
+    try {
+        styles.clear();
+        for (const PGReducedMarkup::Style& st : markup_.styles)
+            styles.push_back({st.offset, st.kind == PGReducedMarkup::kHeading ? kHeadingParagraph : kPreformattedParagraph});
+    } catch (...) {
+        free(text);
+        throw;
+    }
     page.layout().takeUnits(text, reduced);
     page.forgetScreens();
+    watch.check();
 }
 
 int PGFancyText::reopenInEncoding(int index) {

@@ -24,11 +24,15 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
 }
 
 PGPlainText* PGPlainText::create(std::string& path, std::string* failure) {
-    PGPlainText* view = new (std::nothrow) PGPlainText();
-    if (!view) return nullptr;
-    if (!view->open(path, "FIX PLAIN TEXT TITLES", failure)) {
+    PGPlainText* view = new PGPlainText();
+    try {
+        if (!view->open(path, nameOfFile(path), failure)) {
+            view->release();
+            return nullptr;
+        }
+    } catch (...) {
         view->release();
-        return nullptr;
+        throw;
     }
     return view;
 }
@@ -37,10 +41,8 @@ char* PGPlainText::readFile(const std::string& path, FileBytes& read) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     int count = 0;
+    PGLayoutMemoryWatch watch;
     char* buffer = readUpTo(f, kMaxBytes, count);
-    bool failed = ferror(f) != 0;
-    // Short of the cap with more to read: the heap ran out on the way.
-    bool shortOfMemory = !buffer || (count < kMaxBytes && !feof(f) && !failed);
     long long whole = count;
     if (buffer && count == kMaxBytes && fgetc(f) != EOF) {
         // More than is read: how much in all, where the file can tell.
@@ -51,10 +53,10 @@ char* PGPlainText::readFile(const std::string& path, FileBytes& read) {
         }
     }
     fclose(f);
-    if (shortOfMemory || failed) {
-        read.outOfMemory = shortOfMemory;
+    // A text cut short for want of memory is not shown as if it were the file.
+    if (!buffer || watch.ranShort()) {
         free(buffer);
-        return nullptr;
+        throw std::bad_alloc();
     }
     read.length = count;
     read.whole = whole;

@@ -192,6 +192,7 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
         unsigned short* after = flowLine(flowWidth, next, format, lines.empty() ? indent : 0, line);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
+            ++lMemoryShortfalls;
             next = nullptr;
             break;
         }
