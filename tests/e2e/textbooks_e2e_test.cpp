@@ -78,6 +78,11 @@ bool errorScreen(const e2e::Image& img) {
     return ((band >> 16) & 0xff) > 0xc0 && (band & 0xff) < 0x80 && ((band >> 8) & 0xff) < 0x80;
 }
 
+// The toolbar's Last page (the pages menu, its second item), the toolbar closed again.
+std::string lastPage() {
+    return press("select") + press("right") + press("up") + press("circle") + press("select") + "2\n";
+}
+
 // Paragraphs of catalogue prose, each a long line between blank lines.
 std::string paragraphs(int count) {
     std::string text, s = prose::kFrench;
@@ -99,7 +104,7 @@ TEST(TextBooks, TheLastScreenOfATextLongerThanFourMebibytesSaysTheRestIsNotShown
     book.resize(5452595, ' ');
     Stick big;
     e2e::writeFile(big.doc("book.txt"), book);
-    big.open(press("cross") + "2\nsnap " + big.snap("last") + "\n");
+    big.open(lastPage() + "snap " + big.snap("last") + "\n");
     ASSERT_EQ(big.run.status, 0) << big.run.err;
     Stick small;
     e2e::writeFile(small.doc("notice.txt"), "The rest of this file (5.2 MiB in all) is not shown.\n");
@@ -112,7 +117,7 @@ TEST(TextBooks, TheLastScreenOfATextLongerThanFourMebibytesSaysTheRestIsNotShown
     Stick whole;
     book.resize(0x400000);
     e2e::writeFile(whole.doc("book.txt"), book);
-    whole.open(press("cross") + "2\nsnap " + whole.snap("last") + "\n");
+    whole.open(lastPage() + "snap " + whole.snap("last") + "\n");
     ASSERT_EQ(whole.run.status, 0) << whole.run.err;
     EXPECT_NE(lastLine(e2e::readPng(whole.snap("last"))), notice);
 }
