@@ -14,6 +14,7 @@
 
 class PGContentsList;
 class PGNumberPicker;
+class PGQuestion;
 
 class PGDocument : public PGLayer {
 public:
@@ -206,6 +207,9 @@ protected:
     // What the open list is for: its entries are Contents or text encodings.
     bool listOfEncodings = false;
     PGNumberPicker* picker;
+    // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
+    PGQuestion* question;
+    int questionBookmark;
 
 private:
     bool outOfMemory;
@@ -215,6 +219,7 @@ private:
     // Carries out the selected toolbar item's action, or its Triangle action.
     int runToolbarItem(bool triangle);
     int deleteBookmark(int index);
+    int askToDeleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
     // With "Autosave position": the last view, once the place moved and a second has passed
