@@ -14,6 +14,7 @@ struct PGPDFProbe {
     static float zoom(PGPDF* v) { return v->image->zoom; }
     static bool pageError(PGPDF* v) { return v->pageError; }
     static int em(PGPDF* v) { return int(v->engine->em); }
+    static fz_context* context(PGPDF* v) { return v->engine->ctx; }
     static const std::string& banner(PGPDF* v) { return v->banner; }
     static const ArchiveMend& mend(PGPDF* v) { return v->engine->mend; }
     // The loaded page's text as MuPDF extracts it, lines ending in "\n"; empty without a page.
