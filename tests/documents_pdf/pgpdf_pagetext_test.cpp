@@ -47,6 +47,15 @@ long wordsBefore(const std::string& text, size_t end) {
     return words;
 }
 
+// MuPDF grows a text object's run of glyphs 36 at a time, and the sanitizer's realloc copies the
+// whole run at each step: a million glyphs in one text object would copy some 200 GB there (five
+// minutes a case). Under the sanitizer those cases show a hundred thousand, twice the bound.
+#if defined(__SANITIZE_ADDRESS__)
+const long kManyGlyphsInOneObject = 100000;
+#else
+const long kManyGlyphsInOneObject = 1000000;
+#endif
+
 struct Case {
     const char* name;
     long glyphs;
@@ -59,10 +68,10 @@ TEST_F(PDFPageTextTest, APageOfMoreTextThanTheBoundShowsItsFirstPartAndSaysTheRe
     const long bound = kMaxPageChars;
     ASSERT_EQ(0, bound % kWordGlyphs) << "the cases count whole words up to the bound";
     const std::vector<Case> cases = {
-        {"a million glyphs in one text object", 1000000, 0, 0, true},
+        {"glyphs far past the bound in one text object", kManyGlyphsInOneObject, 0, 0, true},
         // The bound falls inside a text object of seventy glyphs.
         {"a million glyphs in text objects of a line each", 1000000, 70, 0, true},
-        {"a million glyphs of invisible text", 1000000, 0, 3, true},
+        {"glyphs far past the bound of invisible text", kManyGlyphsInOneObject, 0, 3, true},
         {"the bound exactly", bound, 0, 0, false},
         {"one glyph past the bound", bound + 1, 0, 0, true},
         {"one glyph past the bound in a text object of its own", bound + 1, bound, 0, true},
