@@ -86,11 +86,13 @@ LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataS
 
 LCharFormatImpl::LCharFormatImpl()
     : scalable(false), library(nullptr), face(nullptr), size(0), fontData(nullptr),
-      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1), fallback(nullptr) {
+      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1), fallback(nullptr),
+      converter((iconv_t)-1) {
     fileName[0] = 0;
 }
 
 LCharFormatImpl::~LCharFormatImpl() {
+    if (converter != (iconv_t)-1) iconv_close(converter);
     emptySizeCaches();
     if (face) FT_Done_Face(face);
     delete fallback;
@@ -189,16 +191,19 @@ int LCharFormatImpl::getGlyph(int code) {
     if (found != glyphIndices.end()) return found->second;
 
     int index;
-    iconv_t converter = codepage && !unicodeMap ? iconv_open(codepage, "UTF-32LE") : (iconv_t)-1;
-    if (converter != (iconv_t)-1) {
+    // Opened once; one that could not be opened (the heap spent, which the C library reports as an
+    // unknown codepage) is tried again at the next character.
+    if (codepage && !unicodeMap && converter == (iconv_t)-1) converter = iconv_open(codepage, "UTF-32LE");
+    if (codepage && !unicodeMap && converter != (iconv_t)-1) {
         unsigned char in[4] = {(unsigned char)(code & 0xff), (unsigned char)((code >> 8) & 0xff),
                                (unsigned char)((code >> 16) & 0xff), 0};
         unsigned char out[4] = {0, 0, 0, 0};
         char* inPtr = reinterpret_cast<char*>(in);
         char* outPtr = reinterpret_cast<char*>(out);
         size_t inLeft = sizeof(in), outLeft = sizeof(out);
+        // Each character from the initial state, as a converter of its own would start.
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
         iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-        iconv_close(converter);
         size_t produced = sizeof(out) - outLeft;
         if (produced == 0)
             index = 0;  // the codepage lacks it: the fallback or the box shows it
