@@ -14,6 +14,7 @@
 #include "pgfilereplace.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "textdecoding.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ enum OptionKind {
     kSpeed,
     kColor,
     kCodepage,
+    kTextEncoding,  // Auto and the encodings a text may be read in, stepped both ways
     kHyphenation,
+    kNamedValue,  // a number shown by name, stepped through its names round at either end
     kClearBookmarks,
 };
 
@@ -94,6 +97,8 @@ struct OptionRow {
     std::string Options::*text;
     int command;    // what a colour row asks the main loop for
     int low, high;  // a stepped value's limits
+    // A named value's names, one for each of its values 0..high.
+    const char* const* names = nullptr;
 };
 
 OptionRow plainRow(OptionKind kind, const char* label) {
@@ -146,6 +151,14 @@ std::string nextHyphenation(const std::string& code) {
         if (code == kHyphenations[i].code) return kHyphenations[(i + 1) % kHyphenationCount].code;
     return kHyphenations[0].code;
 }
+template <size_t N>
+OptionRow namedRow(const char* label, int Options::*number, const char* const (&names)[N]) {
+    return {kNamedValue, label, nullptr, number, nullptr, PG_CMD_NONE, 0, int(N) - 1, names};
+}
+
+// pdfOpeningZoom's names, in the order of PGUser::OpeningZoom.
+const char* const kOpeningZoomNames[] = {"Fit text width", "Fit width", "Fit height", "100 %"};
+static_assert(std::size(kOpeningZoomNames) == PGUser::kOpeningZooms, "a name for every opening zoom");
 
 // The options page, row by row.
 const OptionRow kOptionRows[] = {
@@ -160,15 +173,25 @@ const OptionRow kOptionRows[] = {
     toggleRow("Display page loading and numbering labels: ", &Options::displayLabels),
     toggleRow("PDF - Invert colors: ", &Options::pdfInvertColors),
     colorRow("PDF - Background color: ", &Options::pdfBGColor, PG_CMD_INVOKE_PDF_BG_COLOR),
-    codepageRow("TEXT - Text encoding: ", &Options::txtTextCodepage),
+    {kTextEncoding, "TEXT - Text encoding: ", nullptr, nullptr, &Options::txtTextCodepage, PG_CMD_NONE, 0, 0},
     codepageRow("TEXT - Font encoding: ", &Options::txtFontCodepage),
     steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, PGUser::kMinLinesGap, PGUser::kMaxLinesGap),
     toggleRow("Autosave position: ", &Options::bAutoSave),
     toggleRow("Invert XO (original): ", &Options::bInvertXO),
     steppedRow("Plain text - borders: %d pixels", &Options::borders, PGUser::kMinBorders, PGUser::kMaxBorders),
     {kHyphenation, "Hyphenation: ", nullptr, nullptr, &Options::txtHyphenation, PG_CMD_NONE, 0, 0},
+    namedRow("PDF - Opening zoom: ", &Options::pdfOpeningZoom, kOpeningZoomNames),
+    toggleRow("PDF - Continuous reading: ", &Options::pdfContinuous),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
+
+// The encoding `step` places after (or before) `current` in the list, round at either end; a
+// stored name the list lacks steps to Auto.
+std::string stepTextEncoding(const std::string& current, int step) {
+    int at = textEncodingIndex(current.c_str());
+    if (at < 0) return kTextEncodings[0].name;
+    return kTextEncodings[(at + step + kTextEncodingCount) % kTextEncodingCount].name;
+}
 
 std::string fontFileName(const std::string& font) {
     if (font == PGUser::kBuiltinFont) return "built-in";
@@ -204,8 +227,15 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
     }
     case kCodepage:
         return Item(row.label + o.*row.text, "Toggle", 0);
+    case kTextEncoding:
+        return Item(row.label + o.*row.text, "Change", Item::kSteppedValue);
     case kHyphenation:
         return Item(row.label + hyphenationName(o.*row.text), "Change", 0);
+    case kNamedValue: {
+        int value = o.*row.number;
+        return Item(std::string(row.label) + row.names[value >= row.low && value <= row.high ? value : row.low],
+                    "Change", Item::kSteppedValue);
+    }
     case kRestoreDefaults:
     case kClearBookmarks:
         break;
@@ -403,9 +433,16 @@ int PGMainMenu::confirmOption() {
         o.*row.text = nextCodepage(o.*row.text);
         buildOptionMenu();
         return PG_CMD_REDRAW;
+    case kTextEncoding:
+        o.*row.text = stepTextEncoding(o.*row.text, 1);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
     case kHyphenation:
         o.*row.text = nextHyphenation(o.*row.text);
         buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kNamedValue:
+        stepOption(1);
         return PG_CMD_REDRAW;
     case kClearBookmarks:
         if (!PGBookmarksManager::clear()) return cannotSave();
@@ -430,6 +467,16 @@ bool PGMainMenu::stepOption(int step) {
         value += step;
         if (step < 0 && value < row.low) value = row.low;
         if (step > 0 && value > row.high) value = row.high;
+        break;
+    }
+    case kTextEncoding:
+        o.*row.text = stepTextEncoding(o.*row.text, step);
+        break;
+    case kNamedValue: {
+        int& value = o.*row.number;
+        value = value < row.low || value > row.high ? row.low : value + step;
+        if (value < row.low) value = row.high;
+        if (value > row.high) value = row.low;
         break;
     }
     case kSpeed:

@@ -23,6 +23,7 @@ public:
     // The menu's pages.
     enum { kMainPage = 0, kControlsPage = 1, kOptionsPage = 2 };
     int getMenuPage() const { return menuPage; }
+    const std::vector<PGMenuItem>& getOptionItems() const { return optionItems; }
     bool isCapturingButton() const { return captureButton; }
 
     static const char* aboutText();

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
+
 #include "epubmarkup.h"
 #include "fzscreen.h"
 #include "pgpdfpool.h"
@@ -19,6 +21,7 @@ const char kScreenPageCss[] = "@page { margin: 6px 10px !important }";
 void noteError(void* user, const char* message) {
     PDFEngine* engine = static_cast<PDFEngine*>(user);
     snprintf(engine->latestError, sizeof engine->latestError, "%s", message);
+    ++engine->errorCount;
 }
 
 void noteWarning(void* user, const char* message) {
@@ -29,6 +32,10 @@ void noteWarning(void* user, const char* message) {
 
 }  // namespace
 
+void throwIfOutOfMemory(fz_context* ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY) throw std::bad_alloc();
+}
+
 PDFEngine::PDFEngine(const std::string& path, const char* magic)
     : ctx(nullptr),
       doc(nullptr),
@@ -38,7 +45,8 @@ PDFEngine::PDFEngine(const std::string& path, const char* magic)
       magic(magic),
       pages(0),
       reflowable(false),
-      em(0) {
+      em(0),
+      errorCount(0) {
     latestError[0] = 0;
     repairReason[0] = 0;
 }
@@ -59,6 +67,15 @@ void PDFEngine::close() {
         ctx = nullptr;
     }
     pgfree_all();
+}
+
+void PDFEngine::trim() {
+    if (!ctx || alloc_allocs.bytes() <= kEngineHeapTarget) return;
+    fz_purge_glyph_cache(ctx);
+    const size_t low = kEngineHeapTarget / 3 * 2;
+    for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)
+        if (!fz_shrink_store(ctx, 50)) break;
+    if (pdf && alloc_allocs.bytes() > low) pdf_clear_xref(ctx, pdf);
 }
 
 float PDFEngine::preferredEm() {

@@ -12,6 +12,10 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+// MuPDF running out of memory goes on as a std::bad_alloc once out of its fz_try. Called in an
+// fz_catch block, after what the block releases.
+void throwIfOutOfMemory(fz_context* ctx);
+
 struct PDFEngine {
     // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
     // next page using them does not parse them again. The limit holds what the pages of a
@@ -43,6 +47,17 @@ struct PDFEngine {
     // Releases everything MuPDF holds for the document, the context last, then whatever the
     // pool still records; safe on a half-open engine and when called twice.
     void close();
+
+    // Brings an engine whose heap passed kEngineHeapTarget down to two thirds of it, so that the
+    // next steps do not trim again at once: the rendered glyphs go first (they hold on to their
+    // fonts, which the store alone could not free), then the store's items, least recently used
+    // first, until the store has nothing more to give; then, for a PDF still above, the objects
+    // the document parsed and cached. MuPDF keeps every object it read, and every object of an
+    // object stream it read one from, which the store does not count: paging through a big
+    // manual would pile them up. They are read again from the file when next needed. Only
+    // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
+    // across it.
+    void trim();
 
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
     // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.
@@ -77,6 +92,9 @@ struct PDFEngine {
     // repair.
     char latestError[256];
     char repairReason[256];
+    // The errors MuPDF raised so far, also those it recovered from on its own: a page whose run
+    // raised some and drew nothing is a damaged page.
+    unsigned errorCount;
 
 private:
     PDFEngine(const PDFEngine&) = delete;

@@ -9,13 +9,9 @@
 
 #include <cmath>
 
-namespace {
-
-// UTF-8 from the file as the UI font can show it: Latin-1, a question mark for the rest, blanks
-// for control characters, at most PDFOutline::kMaxTitleBytes; `out` has room for one more.
-void uiTitle(const char* utf8, char* out) {
+void toUiText(const char* utf8, char* out, size_t most) {
     size_t n = 0;
-    while (utf8 && *utf8 && n < PDFOutline::kMaxTitleBytes) {
+    while (utf8 && *utf8 && n < most) {
         int c;
         utf8 += fz_chartorune(&c, utf8);
         if (c < 32 || c == 127)
@@ -26,6 +22,12 @@ void uiTitle(const char* utf8, char* out) {
             out[n++] = '?';
     }
     out[n] = 0;
+}
+
+namespace {
+
+void uiTitle(const char* utf8, char* out) {
+    toUiText(utf8, out, PDFOutline::kMaxTitleBytes);
 }
 
 // The page (from 1) an outline entry of a document of another kind leads to, 0 for none.
@@ -100,13 +102,18 @@ PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
         fz_free(ctx, uri);
     }
     fz_catch(ctx) {
+        throwIfOutOfMemory(ctx);
         target = PDFTarget{0, NAN};
     }
     return target;
 }
 
-// One node of a PDF's outline, as the walk needs it.
-struct PdfNode {
+}  // namespace
+
+// One node of a PDF's outline, as the walk needs it. Its neighbours are held (pdf_keep_obj), so
+// that they outlive the node's own dictionary when the engine drops its cached objects; the
+// walk drops them when it is done with them.
+struct PDFOutlineNode {
     bool isEntry;  // a dictionary: an entry
     int number;    // its object number, 0 for a direct object
     char title[PDFOutline::kMaxTitleBytes + 1];
@@ -114,8 +121,11 @@ struct PdfNode {
     pdf_obj* next;
 };
 
-// False when the node cannot be read; the walk stops there.
-bool readPdfNode(fz_context* ctx, pdf_obj* node, PdfNode& out) {
+// False when the node cannot be read; the walk stops there. Memory running out is thrown on as
+// std::bad_alloc.
+namespace {
+
+bool readPdfNode(fz_context* ctx, pdf_obj* node, PDFOutlineNode& out) {
     out.isEntry = false;
     out.title[0] = 0;
     out.child = out.next = nullptr;
@@ -125,12 +135,15 @@ bool readPdfNode(fz_context* ctx, pdf_obj* node, PdfNode& out) {
             out.number = pdf_to_num(ctx, node);
             uiTitle(pdf_dict_get_text_string(ctx, node, PDF_NAME(Title)), out.title);
             pdf_obj* child = pdf_dict_get(ctx, node, PDF_NAME(First));
-            out.child = pdf_is_dict(ctx, child) ? child : nullptr;
-            out.next = pdf_dict_get(ctx, node, PDF_NAME(Next));
+            out.child = pdf_is_dict(ctx, child) ? pdf_keep_obj(ctx, child) : nullptr;
+            out.next = pdf_keep_obj(ctx, pdf_dict_get(ctx, node, PDF_NAME(Next)));
         }
     }
     fz_catch(ctx) {
+        pdf_drop_obj(ctx, out.child);
+        out.child = nullptr;
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
+        throwIfOutOfMemory(ctx);
         return false;
     }
     return true;
@@ -232,48 +245,78 @@ void PDFOutline::loadOther(PDFEngine& engine) {
     }
 }
 
+// The walk holds the nodes it will come back to, so that the engine may drop the objects it
+// cached on the way: a long outline of a big document reads its entries, their destinations and
+// the page tree's nodes above their pages (MuPDF finds a page's number by climbing the tree
+// without mapping all of it), and each object stream it reads from is parsed whole.
 void PDFOutline::loadPdf(PDFEngine& engine) {
     fz_context* ctx = engine.ctx;
     pdf_document* doc = engine.pdf;
     pdf_obj* node = nullptr;
-    bool pageMap = false;
     fz_var(node);
-    fz_var(pageMap);
     fz_try(ctx) {
-        // Every entry looks its page up: a map of the page tree makes that quick.
-        pdf_load_page_tree(ctx, doc);
-        pageMap = true;
         pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-        node = pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)), PDF_NAME(First));
+        node = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)), PDF_NAME(First)));
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
+        throwIfOutOfMemory(ctx);
         node = nullptr;
     }
-    std::vector<bool> seen;
     // Where the walk goes on once the entries below a node are done, one per level entered.
     std::vector<pdf_obj*> resume;
+    PDFOutlineNode read = {false, 0, "", nullptr, nullptr};
+    try {
+        walkPdf(engine, node, resume, read);
+    } catch (...) {
+        pdf_drop_obj(ctx, read.child);
+        pdf_drop_obj(ctx, read.next);
+        for (pdf_obj* held : resume) pdf_drop_obj(ctx, held);
+        pdf_drop_obj(ctx, node);
+        throw;
+    }
+    for (pdf_obj* held : resume) pdf_drop_obj(ctx, held);
+    pdf_drop_obj(ctx, node);
+}
+
+void PDFOutline::walkPdf(PDFEngine& engine, pdf_obj*& node, std::vector<pdf_obj*>& resume, PDFOutlineNode& read) {
+    fz_context* ctx = engine.ctx;
+    pdf_document* doc = engine.pdf;
+    std::vector<bool> seen;
     int depth = 0;
-    PdfNode read;
     while (entries_.size() < kMaxEntries) {
         if (!readPdfNode(ctx, node, read)) break;
         if (!read.isEntry || seenBefore(read.number, seen)) {
+            pdf_drop_obj(ctx, read.child);
+            pdf_drop_obj(ctx, read.next);
+            read.child = read.next = nullptr;
             if (resume.empty()) break;
+            pdf_drop_obj(ctx, node);
             node = resume.back();
             resume.pop_back();
             --depth;
             continue;
         }
         add(read.title, depth, outlineTarget(ctx, doc, node));
+        // Everything the walk still needs is held: what the engine cached may go.
+        engine.trim();
         if (read.child && depth + 1 < kMaxDepth) {
             resume.push_back(read.next);
+            read.next = nullptr;
+            pdf_drop_obj(ctx, node);
             node = read.child;
             ++depth;
         } else {
+            pdf_drop_obj(ctx, read.child);
+            pdf_drop_obj(ctx, node);
             node = read.next;
+            read.next = nullptr;
         }
+        read.child = nullptr;
     }
-    if (pageMap) pdf_drop_page_tree(ctx, doc);
+    pdf_drop_obj(ctx, read.child);
+    pdf_drop_obj(ctx, read.next);
+    read.child = read.next = nullptr;
 }
 
 PDFChapterPlace placeOfPage(PDFEngine& engine, int page) {

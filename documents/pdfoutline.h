@@ -12,6 +12,10 @@
 #include "pdfengine.h"
 #include "pgdocument.h"
 
+// UTF-8 from the file as the UI font can show it: Latin-1, a question mark for the rest, blanks
+// for control characters, at most `most` bytes; `out` has room for one more.
+void toUiText(const char* utf8, char* out, size_t most);
+
 // Where a destination leads: a page from 1, 0 for a target outside the document; a height in
 // the engine's top-left page space, NAN for a target without one.
 struct PDFTarget {
@@ -22,6 +26,8 @@ struct PDFTarget {
 // Where a link of the document leads (a URI as MuPDF writes them); an outside link leads to page
 // 0. MuPDF's errors are thrown: call inside fz_try.
 PDFTarget resolveLink(fz_context* ctx, fz_document* doc, const char* uri);
+
+struct PDFOutlineNode;
 
 // The outline is untrusted: entries deeper than kMaxDepth are not read, reading stops after
 // kMaxEntries, and a title keeps at most kMaxTitleBytes (the list cuts it to its row anyway).
@@ -48,6 +54,9 @@ public:
 
 private:
     void loadPdf(PDFEngine& engine);
+    // The entries from `node` on; `resume` and `read` hold what the walk keeps of the engine's
+    // objects, for loadPdf to let go of also when the walk throws.
+    void walkPdf(PDFEngine& engine, pdf_obj*& node, std::vector<pdf_obj*>& resume, PDFOutlineNode& read);
     void loadOther(PDFEngine& engine);
     void add(const char* title, int depth, PDFTarget target);
 

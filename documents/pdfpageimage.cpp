@@ -23,18 +23,6 @@ unsigned int pageImagePixel(const unsigned char* rgb) {
     return 0xff000000u | unsigned(rgb[0]) | unsigned(rgb[1]) << 8 | unsigned(rgb[2]) << 16;
 }
 
-// Brings an engine's heap that passed its target down to two thirds of it, so that the next
-// pages do not trim again at once: the rendered glyphs go first (they hold on to their fonts,
-// which the store alone could not free), then the store's items, least recently used first,
-// until a store with nothing more to give ends it.
-void trimStore(fz_context* ctx) {
-    if (alloc_allocs.bytes() <= PDFEngine::kEngineHeapTarget) return;
-    fz_purge_glyph_cache(ctx);
-    const size_t low = PDFEngine::kEngineHeapTarget / 3 * 2;
-    for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)
-        if (!fz_shrink_store(ctx, 50)) break;
-}
-
 // The view's transform flips a PDF's upward page space; other documents draw in MuPDF's downward
 // space, so their page's placement is the flip that turns the one into the other within the
 // same box.
@@ -45,6 +33,17 @@ void otherPageTransform(fz_rect bound, fz_rect& box, fz_matrix& pageCtm) {
 
 bool emptyBox(const fz_rect& b) {
     return !(b.x1 - b.x0 > 0.5f) || !(b.y1 - b.y0 > 0.5f);
+}
+
+// Whether a PDF page's contents name a stream that is not there: a page without contents is
+// blank by design, one whose contents went missing is damaged.
+bool contentsMissing(fz_context* ctx, pdf_obj* page) {
+    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    if (!contents) return false;
+    if (!pdf_is_array(ctx, contents)) return !pdf_is_stream(ctx, contents);
+    for (int i = 0, n = pdf_array_len(ctx, contents); i < n; ++i)
+        if (!pdf_is_stream(ctx, pdf_array_get(ctx, contents, i))) return true;
+    return false;
 }
 
 }  // namespace
@@ -78,7 +77,8 @@ PDFPageImage::PDFPageImage(PDFEngine& engine)
       contentBox_(fz_empty_rect),
       whole_(nullptr),
       screenBox_(fz_make_rect(0, 0, 0, 0)),
-      renderFailed_(false) {
+      renderFailed_(false),
+      damaged_(false) {
     setError("No error");
 }
 
@@ -115,10 +115,12 @@ bool PDFPageImage::load(int number) {
     fz_try(ctx) {
         fz_drop_page(ctx, page_);
         page_ = nullptr;
-        trimStore(ctx);
+        engine_.trim();
         page = fz_load_page(ctx, engine_.doc, number - 1);
         if (engine_.pdf) {
             pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+            if (!pdf_is_dict(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page object is missing");
+            if (contentsMissing(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's contents are missing");
             pdf_page_transform(ctx, pdfPage, &box, &pageCtm);
             rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdfPage->obj, PDF_NAME(Rotate))) % 360;
             if (rotate < 0) rotate += 360;
@@ -138,6 +140,7 @@ bool PDFPageImage::load(int number) {
     pageRotate_ = rotate;
     pageCtm_ = pageCtm;
     contentBoxKnown_ = false;
+    damaged_ = false;
     return true;
 }
 
@@ -169,6 +172,7 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
 
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
+    const unsigned errorsBefore = engine_.errorCount;
     fz_var(pix);
     fz_var(dev);
     fz_try(ctx) {
@@ -186,6 +190,15 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
         pspDebugScreenPrintf("errRT: %s\n", fz_caught_message(ctx));
         setError(fz_caught_message(ctx));
         return nullptr;
+    }
+    if (engine_.errorCount != errorsBefore && !damaged_) {
+        // MuPDF went on past what it could not read; a page left with nothing drawn says why.
+        char reason[sizeof engine_.latestError];
+        snprintf(reason, sizeof reason, "%s", engine_.latestError);
+        if (findContentBox() && emptyBox(contentBox_)) {
+            damaged_ = true;
+            setError(reason);
+        }
     }
     if (PGUser::options.pdfInvertColors) {
         unsigned char* p = fz_pixmap_samples(ctx, pix);
@@ -320,6 +333,13 @@ bool PDFPageImage::findContentBox() {
     contentBox_ = fz_intersect_rect(box, fz_transform_rect(mediaBox_, pageCtm_));
     contentBoxKnown_ = true;
     return true;
+}
+
+float PDFPageImage::sideZoom(bool width) const {
+    fz_rect unzoomed = fz_transform_rect(mediaBox_, fz_concat(viewCtm(), fz_scale(1 / zoom, 1 / zoom)));
+    float side = width ? unzoomed.x1 - unzoomed.x0 : unzoomed.y1 - unzoomed.y0;
+    const float screen = float(width ? kImageWidth : kImageHeight);
+    return side > 0 ? screen / side : screen;
 }
 
 float PDFPageImage::textWidthZoom(float top) {

@@ -25,7 +25,8 @@ public:
 
     // Loads page `number` (from 1) after dropping the last one and trimming the store, so that
     // a page change also gives back what earlier pages left. False, with the message kept for
-    // error(), when it does not load.
+    // error(), when it does not load, and when a PDF's page object or its contents are missing
+    // (a damaged file that MuPDF repaired leaves nothing to draw in their place).
     bool load(int number);
     // Drops the page and the whole-page pixmap, as a new layout must.
     void drop();
@@ -55,6 +56,9 @@ public:
     // screen still counts as fitting), and at most one pixel short of the right and bottom edges.
     void clip(float& x, float& y) const;
 
+    // Fit width and fit height: the zoom at which the page is as wide (or as high) as the screen
+    // at the view's rotation; a page of no size gets the screen's width (or height) in pixels.
+    float sideZoom(bool width) const;
     // Fit text width: the zoom at which what the page draws is the screen's width, at most
     // `top`; a page that draws nothing is fitted by its width.
     float textWidthZoom(float top);
@@ -72,9 +76,10 @@ public:
     // "No error", or the message of the last failed load or render.
     const char* error() const { return error_; }
     void setError(const char* message);
-    // The last compose could not render the page (the engine's memory ran out): the banner says
-    // so over the last picture instead of leaving a blank page.
-    bool renderFailed() const { return renderFailed_; }
+    // The last compose could not render the page (the engine's memory ran out), or the page is
+    // damaged: MuPDF raised errors running it and it drew nothing. The banner says so with
+    // error() instead of leaving a blank page without a word.
+    bool renderFailed() const { return renderFailed_ || damaged_; }
 
 private:
     PDFPageImage(const PDFPageImage&) = delete;
@@ -110,6 +115,7 @@ private:
     fz_rect screenBox_;
     char error_[1024];
     bool renderFailed_;
+    bool damaged_;
 };
 
 #endif

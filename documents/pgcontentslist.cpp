@@ -10,6 +10,7 @@ namespace {
 
 const int kLabelX = 65;
 const int kNumbersRight = 420;  // clear of the scroll bar
+const int kMostNumbersWidth = 150;
 const int kIndentBlanks = 3;
 const int kMaxIndentDepth = 8;  // deeper entries line up with this one
 const int kMenuRows = 8;
@@ -40,13 +41,27 @@ PGContentsList::~PGContentsList() {}
 
 PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage) {
     PGContentsList* list = new PGContentsList();
+    try {
+        list->fill(entries, currentPage);
+    } catch (...) {
+        list->release();
+        throw;
+    }
+    FZScreen::resetReps();
+    return list;
+}
+
+void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage) {
     FZFont* font = fontBig;
     int numbersWidth = 0;
     for (const PGDocument::ContentsEntry& e : entries) {
-        char number[16] = "";
-        if (e.page > 0) snprintf(number, sizeof number, "%d", e.page);
-        list->pageNumbers.push_back(number);
-        int w = number[0] ? list->textW(number, font) : 0;
+        char number[96] = "";
+        if (e.page > 0) snprintf(number, sizeof number, "%d (%s)", e.page, e.pageLabel.c_str());
+        // A long label would leave the titles no room: the number alone then.
+        if (e.page > 0 && (e.pageLabel.empty() || textW(number, font) > kMostNumbersWidth))
+            snprintf(number, sizeof number, "%d", e.page);
+        pageNumbers.push_back(number);
+        int w = number[0] ? textW(number, font) : 0;
         if (w > numbersWidth) numbersWidth = w;
     }
     const int room = kNumbersRight - numbersWidth - 10 - kLabelX;
@@ -56,12 +71,10 @@ PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEnt
         int depth = e.depth < 0 ? 0 : e.depth > kMaxIndentDepth ? kMaxIndentDepth : e.depth;
         std::string label(size_t(depth * kIndentBlanks), ' ');
         label += e.title;
-        list->rows.push_back(PGMenuItem(cutToWidth(label, room, font), e.page > 0 ? "Go to" : "", 0));
+        rows.push_back(PGMenuItem(cutToWidth(label, room, font), e.page > 0 ? "Go to" : "", 0));
         if (e.page > 0 && e.page <= currentPage) start = int(i);
     }
-    list->selItem = start;
-    FZScreen::resetReps();
-    return list;
+    selItem = start;
 }
 
 int PGContentsList::rowsPerScreen() const {

@@ -22,12 +22,17 @@ public:
     int rowsPerScreen() const;
 
     const std::vector<PGMenuItem>& getRows() const { return rows; }
+    // Each row's page as the list shows it: "12", "1991 (1960)" with a label, empty for none.
+    const std::vector<std::string>& getPageNumbers() const { return pageNumbers; }
 
 protected:
     PGContentsList();
     ~PGContentsList() override;
 
 private:
+    // The rows of the entries; memory running out throws std::bad_alloc.
+    void fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+
     std::vector<PGMenuItem> rows;
     std::vector<std::string> pageNumbers;  // empty for entries that go nowhere
     int choice;

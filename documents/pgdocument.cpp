@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzfont.h"
 #include "fzscreen.h"
@@ -91,6 +92,39 @@ int PGDocument::goToContentsEntry(int) {
     return PG_CMD_NONE;
 }
 
+int PGDocument::nextPage() {
+    return setCurrentPage(getCurrentPage() + 1);
+}
+
+int PGDocument::previousPage() {
+    return setCurrentPage(getCurrentPage() - 1);
+}
+
+void PGDocument::getStatusLabel(std::string& label) {
+    char text[128];
+    describePage(getCurrentPage(), text, sizeof text);
+    label.assign(text);
+}
+
+void PGDocument::getBookmarkLabel(const PGBookmark& bookmark, std::string& label) {
+    char text[32];
+    snprintf(text, sizeof(text), "Page %d", bookmark.page);
+    label.assign(text);
+}
+
+bool PGDocument::getPageLabel(int, char* label, size_t size) {
+    if (size) label[0] = 0;
+    return false;
+}
+
+void PGDocument::describePage(int page, char* text, size_t size) {
+    char label[64];
+    if (getPageLabel(page, label, sizeof label))
+        snprintf(text, size, "Page %d (%s) of %d", page, label, getTotalPages());
+    else
+        snprintf(text, size, "Page %d of %d", page, getTotalPages());
+}
+
 bool PGDocument::goesToPercent() {
     return false;
 }
@@ -149,8 +183,8 @@ int PGDocument::processEventsForView() {
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
-        if (FZScreen::isFreshPress(heldFrames(keys.nextPage))) r = setCurrentPage(getCurrentPage() + 1);
-        if (FZScreen::isFreshPress(heldFrames(keys.previousPage))) r = setCurrentPage(getCurrentPage() - 1);
+        if (FZScreen::isFreshPress(heldFrames(keys.nextPage))) r = nextPage();
+        if (FZScreen::isFreshPress(heldFrames(keys.previousPage))) r = previousPage();
         // The text view moves ten pages here, the PDF view pans.
         if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
         if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
@@ -248,23 +282,33 @@ int PGDocument::processEventsForModal() {
 }
 
 int PGDocument::openContents() {
-    std::vector<ContentsEntry> entries;
-    getContents(entries);
-    if (entries.empty()) {
-        // The outline turned out empty or unreadable: the item goes.
-        buildToolbarMenus();
+    try {
+        std::vector<ContentsEntry> entries;
+        getContents(entries);
+        if (entries.empty()) {
+            // The outline turned out empty or unreadable: the item goes.
+            buildToolbarMenus();
+            return PG_CMD_REDRAW;
+        }
+        contentsList = PGContentsList::create(entries, getCurrentPage());
+    } catch (const std::bad_alloc&) {
+        // A long outline may not fit beside the page: reading goes on without it.
+        setBanner(kNoMemoryForContents);
+        toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
-    contentsList = PGContentsList::create(entries, getCurrentPage());
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
 
 int PGDocument::openPicker() {
-    if (goesToPercent())
-        picker = PGNumberPicker::create("Go to position", getPercent(), 0, 100, "%");
-    else
-        picker = PGNumberPicker::create("Go to page", getCurrentPage(), 1, getTotalPages(), "");
+    if (goesToPercent()) {
+        picker = PGNumberPicker::create("Go to position", getPercent(), 0, 100, "%", "No position %d%%");
+    } else {
+        char of[32];
+        snprintf(of, sizeof of, "of %d", getTotalPages());
+        picker = PGNumberPicker::create("Go to page", getCurrentPage(), 1, getTotalPages(), of, "No page %d", this);
+    }
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
@@ -324,9 +368,9 @@ void PGDocument::buildToolbarMenus() {
         getFileName(name);
         bookmarks.clear();
         PGBookmarksManager::getBookmarks(name, bookmarks);
-        char label[32];
+        std::string label;
         for (size_t i = 0; i < bookmarks.size(); ++i) {
-            snprintf(label, sizeof(label), "Page %d", bookmarks[i].page);
+            getBookmarkLabel(bookmarks[i], label);
             ToolbarItem mark(label, PGCells::kBookmark, [](PGDocument& view, int index) {
                 if (static_cast<size_t>(index) >= view.bookmarks.size()) return int(PG_CMD_NONE);
                 return view.setBookmarkPosition(view.bookmarks[index].viewData);
@@ -540,10 +584,6 @@ void PGDocument::renderToolbarColumn(const ToolbarLayout& layout) {
 void PGDocument::renderToolbarStatus() {
     // The label is kept between frames so that writing it reuses its storage.
     pageLabel.clear();
-    if (isPaginated()) {
-        char text[48];
-        snprintf(text, sizeof(text), "Page %d of %d", getCurrentPage(), getTotalPages());
-        pageLabel.assign(text);
-    }
+    if (isPaginated()) getStatusLabel(pageLabel);
     drawClockAndBattery(pageLabel);
 }

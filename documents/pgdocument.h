@@ -46,11 +46,15 @@ public:
         std::string title;  // in the UI font's Latin-1, one line
         int depth;          // 0 for the top level
         int page;           // 0 when the target is no page of this document
+        std::string pageLabel;  // the page's own label (getPageLabel), empty for none
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
 
     int update(unsigned int buttons) override;
     void render() override;
+
+    // The banner of a table of contents that memory could not hold, byte for byte.
+    static constexpr const char* kNoMemoryForContents = "Error: not enough memory for the contents";
 
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
@@ -109,6 +113,21 @@ public:
     virtual bool canReflow();
     virtual bool isReflowing();
     virtual int setReflow(bool on);
+    // The page keys' moves: a page on, a page back (setCurrentPage one page on by default).
+    virtual int nextPage();
+    virtual int previousPage();
+    // What the status line says of the place (describePage of the current page by default).
+    virtual void getStatusLabel(std::string& label);
+    // A bookmark's label in the bookmarks menu ("Page 3" by default, from its page).
+    virtual void getBookmarkLabel(const PGBookmark& bookmark, std::string& label);
+    // The page's own label where the document gives its pages other names than their numbers
+    // ("xii", "1960" on sheet 1991), in the UI font's Latin-1, cut to `size`; false for a page
+    // whose label is its number or that has none. Called for the page label and the number
+    // picker as they change, never per frame.
+    virtual bool getPageLabel(int page, char* label, size_t size);
+    // "Page 12 of 40", with the page's label beside its number when it has one:
+    // "Page 1991 (1960) of 2415".
+    void describePage(int page, char* text, size_t size);
     // Views whose pages are not what a reader counts go to a percentage of the text instead.
     virtual bool goesToPercent();
     // 0..100; setPercent clamps to that range.

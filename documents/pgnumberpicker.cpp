@@ -7,26 +7,30 @@
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pgcommands.h"
+#include "pgdocument.h"
 
 namespace {
 
 const int kPillY = 96;
-const int kPillHeight = 70;  // drawPill adds its radius below
+const int kPillHeight = 94;  // drawPill adds its radius below
 
 }  // namespace
 
-PGNumberPicker::PGNumberPicker() : count(1), selected(0), minimum(0), maximum(0), accepted(false) {
+PGNumberPicker::PGNumberPicker() : labels(nullptr), count(1), selected(0), minimum(0), maximum(0), accepted(false) {
     digits[0] = '0';
     digits[1] = 0;
+    note[0] = 0;
 }
 
 PGNumberPicker::~PGNumberPicker() {}
 
 PGNumberPicker* PGNumberPicker::create(const std::string& title, int value, int minimum, int maximum,
-                                       const std::string& suffix) {
+                                       const std::string& suffix, const char* refusal, PGDocument* labels) {
     PGNumberPicker* p = new PGNumberPicker();
     p->title = title;
     p->suffix = suffix;
+    p->refusal = refusal ? refusal : "";
+    p->labels = labels;
     if (minimum < 0) minimum = 0;
     if (maximum < minimum) maximum = minimum;
     p->minimum = minimum;
@@ -38,21 +42,39 @@ PGNumberPicker* PGNumberPicker::create(const std::string& title, int value, int 
     if (p->count > kMaxDigits) p->count = kMaxDigits;
     snprintf(p->digits, sizeof p->digits, "%0*d", p->count, value);
     p->selected = p->count - 1;
+    p->noteLabel();
     FZScreen::resetReps();
     return p;
 }
 
-int PGNumberPicker::getValue() const {
+long long PGNumberPicker::shown() const {
     long long v = 0;
     for (int i = 0; i < count; ++i) v = v * 10 + (digits[i] - '0');
+    return v;
+}
+
+int PGNumberPicker::getValue() const {
+    long long v = shown();
     if (v < minimum) v = minimum;
     if (v > maximum) v = maximum;
     return int(v);
 }
 
+void PGNumberPicker::noteLabel() {
+    note[0] = 0;
+    long long v = shown();
+    if (labels && v >= minimum && v <= maximum) labels->getPageLabel(int(v), note, sizeof note);
+}
+
 int PGNumberPicker::update(unsigned int) {
     int* reps = FZScreen::ctrlReps();
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
+        long long v = shown();
+        if (v < minimum || v > maximum) {
+            // Clamped, a typing slip would go somewhere else without a word.
+            snprintf(note, sizeof note, refusal.c_str(), int(v));
+            return PG_CMD_REDRAW;
+        }
         accepted = true;
         return PG_CMD_CLOSE_TOP_LAYER;
     }
@@ -78,6 +100,7 @@ int PGNumberPicker::update(unsigned int) {
         ++selected;
         r = PG_CMD_REDRAW;
     }
+    if (r != PG_CMD_NONE) noteLabel();
     return r;
 }
 
@@ -90,7 +113,9 @@ void PGNumberPicker::render() {
     const int suffixW = textW(suffix.c_str(), fontBig);
     const int digitsW = cell * count + (suffixW ? suffixW + 4 : 0);
     const int titleW = textW(title.c_str(), fontBig);
+    const int noteW = textW(note, fontBig);
     int inner = titleW > digitsW ? titleW : digitsW;
+    if (noteW > inner) inner = noteW;
     const int w = inner + 24;
     const int x = (FZScreen::kWidth - w - 6) / 2;
 
@@ -116,5 +141,9 @@ void PGNumberPicker::render() {
     if (suffixW) {
         FZScreen::ambientColor(0xffffffff);
         drawText(suffix.c_str(), fontBig, digitsX + count * cell + 4, kPillY + 39);
+    }
+    if (note[0]) {
+        FZScreen::ambientColor(0xffcccccc);
+        drawTextHC(note, fontBig, kPillY + 68);
     }
 }

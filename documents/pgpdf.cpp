@@ -3,6 +3,7 @@
 // are rooms of their own (pdfengine, pdfpageimage, pdfoutline).
 #include "pgpdf.h"
 
+#include <limits.h>
 #include <math.h>
 #include <pspdebug.h>
 #include <pspgu.h>
@@ -10,11 +11,13 @@
 #include <string.h>
 
 #include <cmath>
+#include <new>
 
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
+#include "pdfpagelabels.h"
 #include "pgcommands.h"
 #include "pgtextpage.h"
 #include "pguser.h"
@@ -35,6 +38,9 @@ const int kOpeningZoomLevel = 4;
 const int kFittedZoomScale = 1000;
 const float kSmallestFittedZoom = 0.01f;
 const float rotateLevels[] = {0, 90, 180, 270};
+// The view data's "fit" for fit width and fit height.
+const int kFitKeyWidth = 1;
+const int kFitKeyHeight = 2;
 
 }  // namespace
 
@@ -45,6 +51,7 @@ PGPDF::PGPDF()
     : engine(nullptr),
       image(nullptr),
       outline(nullptr),
+      labels(nullptr),
       openedFast(false),
       currentPage(1),
       zoomLevel(kOpeningZoomLevel),
@@ -54,8 +61,11 @@ PGPDF::PGPDF()
       loadPending(false),
       pageTurned(false),
       pageError(false),
-      fitTextWidth(false),
+      fit(kNoFit),
       keepRestoredPan(false),
+      toPageEnd(false),
+      drawnInverted(false),
+      drawnBackground(0),
       placePending(false),
       pendingPlaceY(0),
       reflow(nullptr),
@@ -69,6 +79,8 @@ PGPDF::~PGPDF() {
     image = nullptr;
     delete outline;
     outline = nullptr;
+    delete labels;
+    labels = nullptr;
     // Closing the engine gives back what the pool recorded of it.
     delete engine;
     engine = nullptr;
@@ -105,6 +117,8 @@ PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused
     PDFPageImage::fill(PGUser::options.pdfBGColor);
     view->panBuffer();
     view->openedFast = PGUser::options.pdfFastScroll;
+    view->drawnInverted = PGUser::options.pdfInvertColors;
+    view->drawnBackground = PGUser::options.pdfBGColor;
     return view;
 }
 
@@ -114,9 +128,16 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
     passwordRefused = outcome == PDFEngine::kNeedsPassword;
     if (outcome != PDFEngine::kOpened) return false;
     outline = new PDFOutline();
+    labels = new PDFPageLabels();
     image = new PDFPageImage(*engine);
     image->zoom = ::zoomLevels[kOpeningZoomLevel];
+    if (!engine->opensAsTallAsTheScreen() && !engine->reflowable) {
+        static const Fit kOpeningFits[] = {kFitTextWidth, kFitWidth, kFitHeight, kNoFit};
+        int opening = PGUser::options.pdfOpeningZoom;
+        fit = opening >= 0 && opening < PGUser::kOpeningZooms ? kOpeningFits[opening] : kNoFit;
+    }
     pageError = !loadPage();
+    if (fit == kFitTextWidth && !pageError) panToContent();
     // A comic page or a picture is read down the screen, so it opens as tall as the screen.
     if (engine->opensAsTallAsTheScreen() && !pageError && image->pageHeight() > 0) {
         image->zoom = kImageHeight / image->pageHeight();
@@ -128,7 +149,10 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
 bool PGPDF::loadPage() {
     if (!image->load(currentPage)) return false;
     // The zoom must be the page's own before fast mode renders the whole page at it.
-    if (fitTextWidth) image->zoom = image->textWidthZoom(topZoom());
+    if (fit != kNoFit) {
+        image->zoom = fitZoom();
+        zoomLevel = levelFor(image->zoom);
+    }
     image->recalcScreenBox();
     // Reflow draws the page's text, not the page; without the whole page in fast mode there is
     // nothing to pan over, and the error shows instead.
@@ -156,11 +180,14 @@ void PGPDF::renderContent() {
         FZScreen::copyImage(GU_PSM_8888, 0, 0, kImageWidth, kImageHeight, kImageWidth, PDFPageImage::pixels(), 0, 0,
                             FZScreen::kBufferWidth, FZScreen::framebuffer());
     }
-    if (pageError || (image->renderFailed() && !reflow)) {
-        char text[1100];
-        snprintf(text, sizeof text, "Error in page %d: %s", currentPage, image->error());
-        drawErrorBand(text);
-    }
+    char text[1100];
+    if (pageErrorText(text, sizeof text)) drawErrorBand(text);
+}
+
+bool PGPDF::pageErrorText(char* text, size_t size) const {
+    if (!pageError && !(image->renderFailed() && !reflow)) return false;
+    snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
+    return true;
 }
 
 void PGPDF::clipCoords(float& x, float& y) {
@@ -189,8 +216,19 @@ int PGPDF::pan(int x, int y) {
     return prePan(x >> 2, y >> 2);
 }
 
+int PGPDF::readOn(int direction) {
+    int page = currentPage + direction;
+    if (page < 1 || page > engine->pages) return PG_CMD_NONE;
+    int r = setCurrentPage(page);
+    toPageEnd = direction < 0;
+    return r;
+}
+
 int PGPDF::screenUp() {
-    if (!reflow) return prePan(0, -250);
+    if (!reflow) {
+        int r = prePan(0, -250);
+        return r != PG_CMD_NONE || !PGUser::options.pdfContinuous ? r : readOn(-1);
+    }
     // At the start of the page's text, on to the last screen of the previous page's.
     if (reflow->position() == 0) {
         if (currentPage > 1) {
@@ -204,7 +242,10 @@ int PGPDF::screenUp() {
 }
 
 int PGPDF::screenDown() {
-    if (!reflow) return prePan(0, 250);
+    if (!reflow) {
+        int r = prePan(0, 250);
+        return r != PG_CMD_NONE || !PGUser::options.pdfContinuous ? r : readOn(1);
+    }
     // With the end of the page's text on the screen, on to the start of the next page's.
     if (reflow->showsEnd()) {
         if (currentPage < engine->pages) setCurrentPage(currentPage + 1);
@@ -237,6 +278,7 @@ int PGPDF::setCurrentPage(int page) {
     currentPage = page;
     loadPending = true;
     pageTurned = true;
+    toPageEnd = false;
     reflowStart = 0;
     char text[64];
     snprintf(text, sizeof text, "Loading page %d", page);
@@ -249,21 +291,41 @@ int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != openedFast) return PG_CMD_RELOAD;
     // A text preference changed while reflowing lays the text out again.
     int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
+    // The colours chosen in the menu show when it closes, not at the next move.
+    if (PGUser::options.pdfInvertColors != drawnInverted || PGUser::options.pdfBGColor != drawnBackground) {
+        drawnInverted = PGUser::options.pdfInvertColors;
+        drawnBackground = PGUser::options.pdfBGColor;
+        if (!reflow) {
+            rebuild();
+            textChanged = PG_CMD_REDRAW;
+        }
+    }
     if (!loadPending) return textChanged;
     pageError = !loadPage();
     if (reflow) reflowPage();
     if (!pageError && !reflow) {
-        if (fitTextWidth && !keepRestoredPan) panToContent();
+        if (fit == kFitTextWidth && !keepRestoredPan) panToContent();
         if (placePending) panToPlace(pendingPlaceY);
+        // A fitted zoom is the page's own: the pan kept from the page before is brought into
+        // this one.
+        if (!keepRestoredPan) {
+            float x = float(panX), y = toPageEnd ? float(INT_MAX) : float(panY);
+            if (fit != kNoFit || toPageEnd) {
+                clipCoords(x, y);
+                panX = saturatingInt(x);
+                panY = saturatingInt(y);
+            }
+        }
     }
     keepRestoredPan = false;
     placePending = false;
+    toPageEnd = false;
     panBuffer();
     loadPending = false;
     // A zoom or rotation in fast mode loads the page again too; its own banner stays.
     if (pageTurned) {
-        char text[64];
-        snprintf(text, sizeof text, "Page %d of %d", currentPage, engine->pages);
+        char text[128];
+        describePage(currentPage, text, sizeof text);
         setBanner(text);
     }
     pageTurned = false;
@@ -277,8 +339,24 @@ void PGPDF::rebuild() {
         panBuffer();
 }
 
+int PGPDF::levelCount() const {
+    return PGUser::options.pdfFastScroll ? kFastZoomLevelCount : kZoomLevelCount;
+}
+
 float PGPDF::topZoom() const {
-    return ::zoomLevels[(PGUser::options.pdfFastScroll ? kFastZoomLevelCount : kZoomLevelCount) - 1];
+    return ::zoomLevels[levelCount() - 1];
+}
+
+int PGPDF::levelFor(float zoom) const {
+    int level = 0;
+    while (level < levelCount() && ::zoomLevels[level] < zoom) ++level;
+    return level;
+}
+
+int PGPDF::levelBelow(float zoom) const {
+    int level = levelCount() - 1;
+    while (level >= 0 && !(::zoomLevels[level] < zoom)) --level;
+    return level;
 }
 
 void PGPDF::panToContent() {
@@ -328,38 +406,58 @@ int PGPDF::setZoomLevel(int level) {
     // In reflow the text view's three levels: 1 is where it is, 0 and 2 step the text size.
     if (reflow) return stepReflowSize(level - 1);
     if (engine->reflowable) return stepTextSize(level);
+    // Every frame without a zoom key asks for the level shown.
     if (level == zoomLevel) return PG_CMD_NONE;
+    if (!zoomIsTheLevels()) {
+        // From a fit, a step goes on to the table's next level beyond the zoom in the direction
+        // asked; past the table's end in that direction there is none.
+        if (level > zoomLevel) {
+            level = levelFor(image->zoom);
+            if (level < levelCount() && ::zoomLevels[level] == image->zoom) ++level;
+        } else {
+            level = levelBelow(image->zoom);
+        }
+        if (level < 0 || level >= levelCount()) return PG_CMD_NONE;
+    }
+    return showLevel(level);
+}
+
+int PGPDF::showLevel(int level) {
     if (level < 0) level = 0;
-    if (level > kZoomLevelCount - 1) level = kZoomLevelCount - 1;
-    if (PGUser::options.pdfFastScroll && level > kFastZoomLevelCount - 1) level = kFastZoomLevelCount - 1;
+    if (level > levelCount() - 1) level = levelCount() - 1;
     // A step past either end of the table is asked for on every press of a zoom key there; it
-    // must neither move the pan (which is scaled by the zoom) nor render again. A fitted zoom
-    // still goes back to the table's level.
-    if (level == zoomLevel && image->zoom == ::zoomLevels[level]) return PG_CMD_NONE;
-    fitTextWidth = false;
+    // must neither move the pan (which is scaled by the zoom) nor render again.
+    if (level == zoomLevel && zoomIsTheLevels()) return PG_CMD_NONE;
+    fit = kNoFit;
     zoomLevel = level;
     return setZoom(::zoomLevels[level]);
 }
 
-int PGPDF::setZoomToFitWidth() {
+float PGPDF::fitZoom() {
+    switch (fit) {
+        case kFitTextWidth:
+            return image->textWidthZoom(topZoom());
+        case kFitWidth:
+            return image->sideZoom(true);
+        case kFitHeight:
+            return image->sideZoom(false);
+        case kNoFit:
+            break;
+    }
+    return image->zoom;
+}
+
+int PGPDF::setFit(Fit to) {
     // The box of a page that failed to load is stale or empty: there is nothing to fit.
     if (!image->loaded() || reflow || engine->reflowable) return PG_CMD_NONE;
-    fitTextWidth = false;
-    float unzoomed = image->screenWidth() / image->zoom;
-    return setZoom(unzoomed == 0 ? float(kImageWidth) : kImageWidth / unzoomed);
-}
-
-int PGPDF::setZoomToFitHeight() {
-    if (!image->loaded() || reflow || engine->reflowable) return PG_CMD_NONE;
-    fitTextWidth = false;
-    float unzoomed = image->screenHeight() / image->zoom;
-    return setZoom(unzoomed == 0 ? float(kImageHeight) : kImageHeight / unzoomed);
-}
-
-int PGPDF::setZoomToFitTextWidth() {
-    if (!image->loaded() || reflow || engine->reflowable) return PG_CMD_NONE;
-    fitTextWidth = true;
-    image->zoom = image->textWidthZoom(topZoom());
+    fit = to;
+    if (to != kFitTextWidth) {
+        int r = setZoom(fitZoom());
+        zoomLevel = levelFor(image->zoom);
+        return r;
+    }
+    image->zoom = fitZoom();
+    zoomLevel = levelFor(image->zoom);
     char text[64];
     snprintf(text, sizeof text, "Zoom %2.3gx", double(image->zoom));
     setBanner(text);
@@ -371,6 +469,18 @@ int PGPDF::setZoomToFitTextWidth() {
     panToContent();
     panBuffer();
     return PG_CMD_REDRAW;
+}
+
+int PGPDF::setZoomToFitWidth() {
+    return setFit(kFitWidth);
+}
+
+int PGPDF::setZoomToFitHeight() {
+    return setFit(kFitHeight);
+}
+
+int PGPDF::setZoomToFitTextWidth() {
+    return setFit(kFitTextWidth);
 }
 
 int PGPDF::setRotation(int rotation) {
@@ -385,16 +495,20 @@ int PGPDF::setRotation(int rotation) {
     char text[64];
     snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(image->rotation));
     setBanner(text);
-    if (fitTextWidth && image->loaded()) {
-        // The turned page is fitted to its content anew; fast mode does so with its load.
+    if (fit != kNoFit && image->loaded()) {
+        // The turned page is fitted anew; fast mode does so with its load.
         if (PGUser::options.pdfFastScroll) {
             loadPending = true;
-        } else {
-            image->zoom = image->textWidthZoom(topZoom());
+            return PG_CMD_REDRAW;
+        }
+        image->zoom = fitZoom();
+        zoomLevel = levelFor(image->zoom);
+        if (fit == kFitTextWidth) {
             panToContent();
             panBuffer();
+            return PG_CMD_REDRAW;
         }
-        return PG_CMD_REDRAW;
+        image->recalcScreenBox();
     }
     float x = float(panX), y = float(panY);
     clipCoords(x, y);
@@ -427,7 +541,12 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     position["panX"] = panX;
     position["panY"] = panY;
     position["rotation"] = rotationLevel;
-    position["fitTextWidth"] = fitTextWidth ? 1 : 0;
+    position["fitTextWidth"] = fit == kFitTextWidth ? 1 : 0;
+    // Fit width and fit height, beside fit text width's key of its own; absent for the rest.
+    if (fit == kFitWidth || fit == kFitHeight)
+        position["fit"] = fit == kFitWidth ? kFitKeyWidth : kFitKeyHeight;
+    else
+        position.erase("fit");
     // A zoom off the table (a fit) beside its level, so that the pan stored with it comes back
     // at the zoom it was made at; absent at the level's own zoom.
     if (!engine->reflowable && !zoomIsTheLevels())
@@ -454,23 +573,26 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     // text; the reflow asked for comes back below with its own.
     if (reflow) setReflow(false);
     setCurrentPage(position["page"]);
-    // The stored level's zoom, even when it is the level shown under a fit (asked for the level
-    // shown, setZoomLevel keeps a fit, as every frame without a zoom key asks for it); then the
-    // fitted zoom stored beside it, absent in views stored at a level's zoom and before it was
-    // kept.
-    if (!zoomIsTheLevels()) zoomLevel = -1;
-    setZoomLevel(position["zoom"]);
+    // The stored level's zoom, then the fitted zoom stored beside it, absent in views stored at
+    // a level's zoom and before it was kept.
+    showLevel(position["zoom"]);
     std::map<std::string, int>::iterator fitted = position.find("fittedZoom");
     if (fitted != position.end() && fitted->second > 0) {
         float zoom = float(fitted->second) / kFittedZoomScale;
         float top = ::zoomLevels[kZoomLevelCount - 1];
         setZoom(zoom < kSmallestFittedZoom ? kSmallestFittedZoom : zoom > top ? top : zoom);
+        zoomLevel = levelFor(image->zoom);
     }
     setRotation(position["rotation"]);
-    // Absent in views stored before the mode existed: off.
-    std::map<std::string, int>::iterator fit = position.find("fitTextWidth");
-    fitTextWidth = fit != position.end() && fit->second != 0;
-    if (fitTextWidth) {
+    // Absent in views stored before the modes existed: none.
+    std::map<std::string, int>::iterator textWidth = position.find("fitTextWidth");
+    std::map<std::string, int>::iterator side = position.find("fit");
+    fit = textWidth != position.end() && textWidth->second != 0 ? kFitTextWidth
+          : side == position.end()                               ? kNoFit
+          : side->second == kFitKeyWidth                         ? kFitWidth
+          : side->second == kFitKeyHeight                        ? kFitHeight
+                                                                 : kNoFit;
+    if (fit != kNoFit) {
         // The page is fitted at its load; the stored pan, made at that zoom, is kept.
         loadPending = true;
         keepRestoredPan = true;
@@ -501,8 +623,18 @@ bool PGPDF::hasContents() {
 }
 
 void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
-    outline->load(*engine);
-    entries = outline->entries();
+    try {
+        outline->load(*engine);
+        entries = outline->entries();
+        char label[64];
+        for (ContentsEntry& e : entries)
+            if (e.page > 0 && getPageLabel(e.page, label, sizeof label)) e.pageLabel = label;
+    } catch (const std::bad_alloc&) {
+        // Read again when next asked for; what the walk cached goes with the next trim.
+        outline->forget();
+        entries.clear();
+        throw;
+    }
 }
 
 int PGPDF::goToContentsEntry(int index) {
@@ -521,6 +653,15 @@ int PGPDF::goToContentsEntry(int index) {
     panToPlace(target.y);
     panBuffer();
     return PG_CMD_REDRAW;
+}
+
+bool PGPDF::getPageLabel(int page, char* label, size_t size) {
+    // A reflowable document's pages are screens of today's layout, not the book's pages.
+    if (engine->reflowable) {
+        if (size) label[0] = 0;
+        return false;
+    }
+    return labels->label(*engine, page, label, size);
 }
 
 int PGPDF::resume() {

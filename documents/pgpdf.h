@@ -16,6 +16,7 @@
 struct PDFEngine;
 class PDFOutline;
 class PDFPageImage;
+class PDFPageLabels;
 class PGTextPage;
 
 class PGPDF : public PGDocument {
@@ -64,6 +65,7 @@ public:
     bool hasContents() override;
     void getContents(std::vector<ContentsEntry>& entries) override;
     int goToContentsEntry(int index) override;
+    bool getPageLabel(int page, char* label, size_t size) override;
     bool canReflow() override;
     bool isReflowing() override;
     int setReflow(bool on) override;
@@ -75,12 +77,32 @@ private:
     PGPDF();
     ~PGPDF() override;
 
+    // A fit kept from page to page until another zoom is picked: each page is fitted as it loads.
+    enum Fit { kNoFit, kFitTextWidth, kFitWidth, kFitHeight };
+
     // Opens the engine and loads the first page at the opening zoom.
     bool open(const std::string& path, const char* magic, bool& passwordRefused);
     // Whether the zoom is its level's in the zoom table, not a fit.
     bool zoomIsTheLevels() const;
-    // The top of the zoom table in this mode: fast mode stops at 2x.
+    // The zoom table in this mode: fast mode stops at 2x.
+    int levelCount() const;
     float topZoom() const;
+    // A fitted zoom's level: the table's level at `zoom`, or else the first above it
+    // (levelCount() when there is none), so that a step from a fit goes on to the next level
+    // beyond the zoom in either direction. levelBelow is the last level under the zoom, or -1.
+    int levelFor(float zoom) const;
+    int levelBelow(float zoom) const;
+    // Goes to a level of the table, brought into it, leaving any fit.
+    int showLevel(int level);
+    // The loaded page's zoom under the fit.
+    float fitZoom();
+    // Picks a fit and fits the page shown.
+    int setFit(Fit fit);
+    // Continuous reading: a screen move that finds no more of the page in its direction goes on
+    // to the neighbouring page in that direction, at its top going forward and at its bottom
+    // going back, the zoom and the horizontal pan kept. PG_CMD_NONE at either end of the
+    // document.
+    int readOn(int direction);
     // A reflowable document (pgpdfreflowable.cpp): laid out again for the current size and
     // rotation, keeping the page that holds the text at the top of the screen (2, or 0 when
     // nothing changed); a step of its text size for a zoom level; its place in the view data.
@@ -89,6 +111,8 @@ private:
     void storeChapterPlace(std::map<std::string, int>& position);
     int restoreChapterPlace(std::map<std::string, int>& position);
     bool loadPage();
+    // "Error in page N: why" when the page could not be loaded or drawn; false when it was.
+    bool pageErrorText(char* text, size_t size) const;
     // Rebuilds the page image at the pan; nothing while the page failed or the text is shown.
     void panBuffer();
     void clipCoords(float& x, float& y);
@@ -105,11 +129,13 @@ private:
     void reflowPage();
     int stepReflowSize(int step);
 
-    // The rooms: the document under MuPDF, the loaded page and its image, the Contents. The
+    // The rooms: the document under MuPDF, the loaded page and its image, the Contents, the
+    // page labels. The
     // view is open once it has a page image (the engine opened).
     PDFEngine* engine;
     PDFPageImage* image;
     PDFOutline* outline;
+    PDFPageLabels* labels;
     // Whether fast mode was on when the view was made: a change reopens the document.
     bool openedFast;
     int currentPage;  // from 1
@@ -123,10 +149,14 @@ private:
     // The pending load is of another page, which is announced when it is done.
     bool pageTurned;
     bool pageError;
-    // Each page is fitted to its own content box until another zoom is picked.
-    bool fitTextWidth;
+    Fit fit;
     // A restored view keeps its stored pan through the load that refits its page.
     bool keepRestoredPan;
+    // The page being loaded opens at its bottom (continuous reading back onto it).
+    bool toPageEnd;
+    // What the page image was drawn with: changed in the menu, the picture is drawn again.
+    bool drawnInverted;
+    int drawnBackground;
     // A place on the page being loaded (engine page space) to bring to the top of the screen.
     bool placePending;
     float pendingPlaceY;

@@ -1,4 +1,4 @@
-// The PDF view with a restored last view: page, zoom, pan, rotation and a fitted zoom from the
+// The PDF view with a restored last view: page, zoom, pan, rotation, a fitted zoom and fits from the
 // input (as a wild bookmark.xml would hold them), then a PDF; the view is drawn, moved, released.
 #include <map>
 #include <string>
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Read only when present, so that inputs without it keep their meaning.
     if (present & 0x20) position["fittedZoom"] = in.number();
+    if (present & 0x40) position["fit"] = in.number();
+    if (present & 0x80) position["fitTextWidth"] = in.number();
     unsigned moves = in.byte();
     std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
     PGPDF* view = PGPDF::create(path);

@@ -56,6 +56,8 @@ const OptionKey kOptions[] = {
     numberKey("pdfBGColor", &PGUser::Options::pdfBGColor),
     textKey("lastFolder", &PGUser::Options::lastFolder),
     textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
+    numberKey("pdfOpeningZoom", &PGUser::Options::pdfOpeningZoom),
+    flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
 };
 
 // False when the file found at load may not be replaced (a folder or FIFO of that name, an
@@ -196,6 +198,13 @@ bool reduceToColour(int& colour) {
     return true;
 }
 
+// What a file written before these options existed meant by leaving them out: the new defaults
+// are for new files only.
+void setOptionsOfOlderFiles() {
+    PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
+    PGUser::options.pdfContinuous = false;
+}
+
 }  // namespace
 
 void PGUser::init() {
@@ -212,7 +221,8 @@ void PGUser::setDefaultOptions() {
     options.pdfFastScroll = false;
     options.txtRotation = 0;
     options.txtFont = kBuiltinFont;
-    options.txtTextCodepage = "CP1251";
+    // Detection alone for a new user.xml; an older file's codepage is tried first, as before.
+    options.txtTextCodepage = "Auto";
     options.txtFontCodepage = "CP1251";
     options.bAutoSave = false;
     options.bInvertXO = true;
@@ -228,6 +238,8 @@ void PGUser::setDefaultOptions() {
     options.borders = 10;
     options.lastFolder = FZScreen::basePath();
     options.txtHyphenation = "auto";
+    options.pdfOpeningZoom = kOpenFitTextWidth;
+    options.pdfContinuous = true;
 }
 
 void PGUser::load() {
@@ -258,6 +270,7 @@ void PGUser::load() {
         else
             pspDebugScreenPrintf("no controls found in user.xml\n");
         TiXmlElement* optionsNode = root->FirstChildElement("options");
+        setOptionsOfOlderFiles();
         if (optionsNode)
             readOptions(optionsNode);
         else
@@ -280,6 +293,7 @@ void PGUser::load() {
     repaired |= keepWithin(options.txtSize, kMinTxtSize, kMaxTxtSize);
     repaired |= keepWithin(options.linesGap, kMinLinesGap, kMaxLinesGap);
     repaired |= keepWithin(options.borders, kMinBorders, kMaxBorders);
+    repaired |= keepWithin(options.pdfOpeningZoom, 0, kOpeningZooms - 1);
     if (!isOnTheStick(options.lastFolder)) {
         options.lastFolder = FZScreen::basePath();
         repaired = true;

@@ -31,7 +31,16 @@ public:
         std::string lastFolder;
         // "auto" (the document's language, else its letters'), "off", or a dictionary's code.
         std::string txtHyphenation;
+        // What a PDF without a last view opens at: one of OpeningZoom.
+        int pdfOpeningZoom;
+        // Screen down at the bottom of a PDF page goes on to the top of the next, screen up at
+        // the top to the bottom of the one before.
+        bool pdfContinuous;
     };
+
+    // The values of pdfOpeningZoom. A file written before the option existed opens PDFs at
+    // kOpenActualSize, as they opened then; a new file at kOpenFitTextWidth.
+    enum OpeningZoom { kOpenFitTextWidth, kOpenFitWidth, kOpenFitHeight, kOpenActualSize, kOpeningZooms };
 
     // Button indices (1..15) as the screen service numbers them; 0 is unbound. A value read
     // from the file is kept as it was, even outside 0..15: test it with isBound before use.

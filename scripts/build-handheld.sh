@@ -20,7 +20,7 @@ FRAME_LIMIT=4096
 IMAGE_LIMIT=8388608
 # Program functions whose frames still pass the limit until they are mended elsewhere: a regular
 # expression of their names, empty when there are none.
-FRAMES_UNTIL_FIXED='readKeptFile'
+FRAMES_UNTIL_FIXED=''
 
 ./scripts/install-deps.sh
 root="$(./scripts/handheld-sysroot.sh)"
@@ -125,7 +125,8 @@ find "$build" -name '*.su' -not -path '*/tools-host/*' -exec cat {} + |
         printf "%8d  %s  %s\n", $2, $3, path }' | sort -rn | uniq > "$frames"
 head -8 "$frames"
 echo "Largest stack frames of MuPDF and HarfBuzz:"
-find "$home/stack-usage" -name '*.su' -exec cat {} + | awk -F '\t' '{ printf "%8d  %s  %s\n", $2, $3, $1 }' |
+find "$home/stack-usage" -name '*.su' -exec cat {} + |
+    awk -F '\t' '{ where = $1; sub(/^.*\/src\//, "", where); printf "%8d  %s  %s\n", $2, $3, where }' |
     sort -rn | head -5
 
 over="$(awk -v limit="$FRAME_LIMIT" '$1 > limit' "$frames")"

@@ -28,8 +28,8 @@ libunistring-dev libunibreak-dev libhyphen-dev libx11-dev x11proto-dev"
 RUNTIME_PACKAGES="libc6 libsdl2-2.0-0 libunibreak1"
 
 MUPDF_FLAGS="-DTOFU -DTOFU_CJK -DTOFU_SIL -DNO_CJK -DFZ_ENABLE_JS=0 -DFZ_ENABLE_ICC=0"
-# HarfBuzz as MuPDF's release build is compiled, both as code for a program at a fixed place (as
-# the handheld loads it), with the frames' sizes written out for the stack report of
+# HarfBuzz compiled as MuPDF's release build is: code for a program at a fixed place (as the
+# handheld loads it), with each function's frame size written out for the stack report of
 # scripts/build-handheld.sh.
 HARFBUZZ_CFLAGS="-O2 -DNDEBUG -fno-pie -ffunction-sections -fdata-sections -fstack-usage"
 
@@ -38,11 +38,11 @@ home="$cache/handheld-$key"
 root="$home/sysroot"
 mkdir -p "$cache"
 
-# Debian's source package NAME unpacked into $home/src/NAME, through apt with a private state
+# Debian's source packages NAME... unpacked into $home/src/NAME, through apt with a private state
 # and a private list of the machine's archives with their sources.
-fetch_source() {
+fetch_sources() {
     apt_dir="$home/src/apt"
-    rm -rf "$apt_dir" "$home/src/$1"
+    rm -rf "$apt_dir"
     mkdir -p "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources" "$apt_dir/get"
     : > "$apt_dir/state/status"
     for f in /etc/apt/sources.list.d/*.sources; do
@@ -56,9 +56,12 @@ fetch_source() {
         -o Debug::NoLocking=1"
     # shellcheck disable=SC2086
     apt-get $opts update -qq
-    # shellcheck disable=SC2086
-    (cd "$apt_dir/get" && apt-get $opts source -qq --download-only "$1")
-    dpkg-source --no-check -x "$apt_dir/get/$1"_*.dsc "$home/src/$1" >/dev/null
+    for name in "$@"; do
+        rm -rf "$home/src/$name"
+        # shellcheck disable=SC2086
+        (cd "$apt_dir/get" && apt-get $opts source -qq --download-only "$name")
+        dpkg-source --no-check -x "$apt_dir/get/$name"_*.dsc "$home/src/$name" >/dev/null
+    done
     rm -rf "$apt_dir"
 }
 
@@ -71,7 +74,6 @@ cross_env() {
 }
 
 build_harfbuzz() {
-    fetch_source harfbuzz
     src="$home/src/harfbuzz/src"
     out="$home/src/harfbuzz-build"
     mkdir -p "$out"
@@ -88,6 +90,8 @@ build_harfbuzz() {
     rm -f "$root/usr/local/lib/libharfbuzz.a"
     "$triplet-ar" rcs "$root/usr/local/lib/libharfbuzz.a" "$out"/*.o
     cp "$src"/hb.h "$src"/hb-*.h "$root/usr/local/include/harfbuzz/"
+    mkdir -p "$home/stack-usage"
+    find "$out" -name '*.su' -exec cat {} + > "$home/stack-usage/harfbuzz.su"
     cat > "$root/usr/local/lib/pkgconfig/harfbuzz.pc" <<EOF
 prefix=/usr/local
 libdir=\${prefix}/lib
@@ -105,7 +109,6 @@ EOF
 }
 
 build_mupdf() {
-    fetch_source mupdf
     src="$home/src/mupdf"
     # Debian's source carries the 14 standard fonts already turned into C (the others are left
     # out by the flags); they are named to the build directly, which would otherwise make them
@@ -119,11 +122,11 @@ build_mupdf() {
         FONT_BIN="$fonts" \
         XCFLAGS="$MUPDF_FLAGS -fno-pie -fstack-usage $SYSROOT_INCLUDES -I$root/usr/local/include/harfbuzz" \
         > "$home/mupdf-build.log" 2>&1 || { tail -30 "$home/mupdf-build.log" >&2; exit 1; }
-    mkdir -p "$root/usr/local/lib/pkgconfig" "$root/usr/local/include" "$home/stack-usage/mupdf"
+    mkdir -p "$root/usr/local/lib/pkgconfig" "$root/usr/local/include" "$home/stack-usage"
     cp "$src/build/release/libmupdf.a" "$src/build/release/libmupdf-third.a" "$root/usr/local/lib/"
     rm -rf "$root/usr/local/include/mupdf"
     cp -r "$src/include/mupdf" "$root/usr/local/include/"
-    (cd "$src/build/release" && find . -name '*.su' -exec cat {} + > "$home/stack-usage/mupdf/all.su")
+    (cd "$src/build/release" && find . -name '*.su' -exec cat {} + > "$home/stack-usage/mupdf.su")
     cat > "$root/usr/local/lib/pkgconfig/mupdf.pc" <<EOF
 prefix=/usr/local
 libdir=\${prefix}/lib
@@ -159,6 +162,7 @@ EOF
         sed -i 's/ -lstdc++//' "$root/usr/lib/$triplet/pkgconfig"/*.pc
         cross_env
         echo "Building HarfBuzz and MuPDF for the handheld in $home" >&2
+        fetch_sources harfbuzz mupdf >&2
         build_harfbuzz >&2
         build_mupdf >&2
         touch "$home/.complete"

@@ -13,6 +13,7 @@
 #include "pgmainmenu.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "textdecoding.h"
 #include "toolkitsetup.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     EXPECT_EQ(PGUser::controls.next10Pages, FZScreen::kRTrigger);
     PGUser::setDefaultControls();
 
-    // Options, nineteen rows.
+    // Options, twenty-one rows.
     step(menu, FZScreen::CROSS);
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::DOWN);
@@ -112,7 +113,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 16, 18, 10}));
+    EXPECT_EQ(seen, std::vector<int>({8, 16, 20, 12}));
     menu->release();
 }
 
@@ -191,6 +192,48 @@ TEST_F(MainMenu, EachRowOfTheMainPageDoesItsOwnThing) {
     }
 }
 
+TEST_F(MainMenu, TheTextEncodingRowStepsBothWaysThroughAutoAndEveryEncodingOffered) {
+    PGUser::setDefaultOptions();
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "Auto") << "detection alone for a new user.xml";
+    PGMainMenu* menu = PGMainMenu::create();
+    auto push = [&](unsigned button) {
+        press(button);
+        menu->update(button);
+        press(0);
+        menu->update(0);
+    };
+    push(0);
+    for (int i = 0; i < 10 && menu->getSelItem() < 2; i++) push(FZScreen::DOWN);  // "Options"
+    push(FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
+    for (int i = 0; i < 40 && menu->getSelItem() < 11; i++) push(FZScreen::DOWN);
+    ASSERT_EQ(menu->getSelItem(), 11);
+    // Confirm and Right step on, Left back, round at either end.
+    std::vector<std::string> seen;
+    for (int i = 0; i < 100 && (seen.empty() || seen.back() != "Auto"); i++) {
+        push(i % 2 ? FZScreen::CIRCLE : FZScreen::RIGHT);
+        seen.push_back(PGUser::options.txtTextCodepage);
+    }
+    ASSERT_EQ((int)seen.size(), kTextEncodingCount);
+    for (int i = 0; i < kTextEncodingCount; i++) EXPECT_EQ(seen[i], kTextEncodings[(i + 1) % kTextEncodingCount].name);
+    for (const char* name : {"UTF-8", "CP1251", "KOI8-U", "ISO-8859-7", "CP1253", "SHIFT_JIS", "EUC-JP", "GB18030",
+                             "BIG5", "EUC-KR", "ISO-8859-8", "ISO-8859-9"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+    push(FZScreen::LEFT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, kTextEncodings[kTextEncodingCount - 1].name);
+    push(FZScreen::RIGHT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "Auto");
+    // An older file's value is kept and shown; a name the list lacks steps to Auto.
+    PGUser::options.txtTextCodepage = "KOI8-R";
+    push(FZScreen::RIGHT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "KOI8-U");
+    PGUser::options.txtTextCodepage = " KOI8-R ";
+    push(FZScreen::LEFT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "Auto");
+    menu->release();
+    PGUser::setDefaultOptions();
+}
+
 namespace {
 
 void tap(PGMainMenu* menu, unsigned buttons) {
@@ -229,6 +272,56 @@ TEST_F(MainMenu, TheHyphenationRowStepsFromAutoToOffAndThroughTheLanguages) {
     PGUser::options.txtHyphenation = "xx";
     tap(menu, FZScreen::CIRCLE);
     EXPECT_EQ(PGUser::options.txtHyphenation, "auto");
+    menu->release();
+    PGUser::setDefaultOptions();
+}
+
+// A row of named values shows its value's name and steps through the names, round at either end,
+// with confirm and Right forward and Left back; the toggle beside it flips.
+TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndContinuousReadingToggles) {
+    PGUser::setDefaultOptions();
+    PGMainMenu* menu = PGMainMenu::create();
+    auto tapKey = [&](unsigned key) {
+        press(key);
+        int r = menu->update(key);
+        press(0);
+        menu->update(0);
+        return r;
+    };
+    press(0);
+    tapKey(FZScreen::DOWN);
+    tapKey(FZScreen::DOWN);
+    tapKey(FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
+    const std::string row = "PDF - Opening zoom: ";
+    auto label = [&] { return menu->getOptionItems()[size_t(menu->getSelItem())].label; };
+    for (int i = 0; i < 30 && label().compare(0, row.size(), row) != 0; ++i) tapKey(FZScreen::DOWN);
+    ASSERT_EQ(label().substr(0, row.size()), row);
+    struct Step {
+        unsigned key;
+        const char* name;
+        int value;
+    } steps[] = {
+        {0, "Fit text width", PGUser::kOpenFitTextWidth},
+        {FZScreen::CIRCLE, "Fit width", PGUser::kOpenFitWidth},
+        {FZScreen::RIGHT, "Fit height", PGUser::kOpenFitHeight},
+        {FZScreen::RIGHT, "100 %", PGUser::kOpenActualSize},
+        {FZScreen::RIGHT, "Fit text width", PGUser::kOpenFitTextWidth},
+        {FZScreen::LEFT, "100 %", PGUser::kOpenActualSize},
+        {FZScreen::LEFT, "Fit height", PGUser::kOpenFitHeight},
+    };
+    for (const Step& s : steps) {
+        if (s.key) {
+            EXPECT_EQ(PG_CMD_REDRAW, tapKey(s.key)) << s.name;
+        }
+        EXPECT_EQ(row + s.name, label());
+        EXPECT_EQ(s.value, PGUser::options.pdfOpeningZoom) << s.name;
+    }
+    tapKey(FZScreen::DOWN);
+    EXPECT_EQ("PDF - Continuous reading: Enabled", label());
+    tapKey(FZScreen::CIRCLE);
+    EXPECT_FALSE(PGUser::options.pdfContinuous);
+    EXPECT_EQ("PDF - Continuous reading: Disabled", label());
     menu->release();
     PGUser::setDefaultOptions();
 }

@@ -1,8 +1,10 @@
 #include "fakedocument.h"
 
 #include <pspgu.h>
+#include <stdio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzscreen.h"
 #include "pgcommands.h"
@@ -25,6 +27,17 @@ int FakeDocument::record(const std::string& call, int result) {
 
 int FakeDocument::setZoomToFitTextWidth() {
     return record("setZoomToFitTextWidth", PG_CMD_REDRAW);
+}
+
+bool FakeDocument::getPageLabel(int p, char* label, size_t size) {
+    auto found = pageLabels.find(p);
+    snprintf(label, size, "%s", found == pageLabels.end() ? "" : found->second.c_str());
+    return found != pageLabels.end();
+}
+
+void FakeDocument::getContents(std::vector<ContentsEntry>& entries) {
+    if (contentsOutOfMemory) throw std::bad_alloc();
+    entries = contents;
 }
 
 int FakeDocument::goToContentsEntry(int index) {

@@ -36,8 +36,12 @@ public:
     std::map<std::string, int> position;
     // A table of contents when not empty; with `percent`, the view goes to percentages.
     std::vector<ContentsEntry> contents;
+    // The contents do not fit in memory: getContents throws std::bad_alloc.
+    bool contentsOutOfMemory = false;
     bool byPercent = false;
     int percent = 0;
+    // The pages' own labels, by page.
+    std::map<int, std::string> pageLabels;
     // With `reflowable`, the zoom menu offers reflow.
     bool reflowable = false;
     bool reflowing = false;
@@ -80,8 +84,9 @@ public:
     int setBookmarkPosition(std::map<std::string, int>& p) override;
     int setZoomToFitTextWidth() override;
     bool hasContents() override { return !contents.empty(); }
-    void getContents(std::vector<ContentsEntry>& entries) override { entries = contents; }
+    void getContents(std::vector<ContentsEntry>& entries) override;
     int goToContentsEntry(int index) override;
+    bool getPageLabel(int page, char* label, size_t size) override;
     bool goesToPercent() override { return byPercent; }
     int getPercent() override { return percent; }
     int setPercent(int p) override;
@@ -89,6 +94,7 @@ public:
     bool isReflowing() override { return reflowing; }
     int setReflow(bool on) override;
 
+    using PGDocument::banner;
     using PGDocument::bannerFrames;
     using PGDocument::contentsList;
     using PGDocument::picker;

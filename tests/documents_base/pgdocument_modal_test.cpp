@@ -89,6 +89,18 @@ TEST_F(DocumentModal, TheListStartsOnTheLastEntryNotAfterTheCurrentPage) {
     list->release();
 }
 
+TEST_F(DocumentModal, TheListShowsAPagesLabelBesideItsNumber) {
+    std::vector<Entry> entries = {Entry("Preface", 0, 3), Entry("One", 0, 12), Entry("Web", 0, 0),
+                                  Entry("Long", 0, 20)};
+    entries[0].pageLabel = "iii";
+    entries[1].pageLabel = "1";
+    entries[3].pageLabel = std::string(60, 'x');
+    PGContentsList* list = PGContentsList::create(entries, 1);
+    EXPECT_EQ(list->getPageNumbers(), (std::vector<std::string>{"3 (iii)", "12 (1)", "", "20"}))
+        << "a label too long for the column leaves the number alone";
+    list->release();
+}
+
 TEST_F(DocumentModal, ContentsOpensOverTheViewAndConfirmGoesToTheEntry) {
     open(book());
     EXPECT_EQ(confirmPagesItem(5), PG_CMD_REDRAW);
@@ -122,6 +134,24 @@ TEST_F(DocumentModal, ContentsOpensOverTheViewAndConfirmGoesToTheEntry) {
     EXPECT_EQ(tap(doc, FZScreen::CROSS), PG_CMD_REDRAW);
     EXPECT_EQ(doc->contentsList, nullptr);
     for (const std::string& call : doc->calls) EXPECT_EQ(call.find("goToContentsEntry"), std::string::npos);
+}
+
+TEST_F(DocumentModal, ContentsThatDoNotFitInMemorySaySoAndReadingGoesOn) {
+    open(book());
+    doc->contentsOutOfMemory = true;
+    EXPECT_EQ(confirmPagesItem(5), PG_CMD_REDRAW);
+    EXPECT_EQ(doc->contentsList, nullptr);
+    EXPECT_FALSE(doc->toolbarVisible);
+    EXPECT_EQ(doc->banner, "Error: not enough memory for the contents");
+    EXPECT_GT(doc->bannerFrames, 0);
+    // The item stays, for a later try; the view's keys act on the view.
+    EXPECT_EQ(pagesMenu().size(), 6u);
+    doc->calls.clear();
+    tap(doc, FZScreen::TRIANGLE);
+    EXPECT_TRUE(doc->called("setCurrentPage 16"));
+    doc->contentsOutOfMemory = false;
+    confirmPagesItem(5);
+    EXPECT_NE(doc->contentsList, nullptr);
 }
 
 TEST_F(DocumentModal, UpAndDownWrapAndRepeatTheTriggersMoveAScreenOfRows) {
@@ -206,7 +236,7 @@ TEST_F(DocumentModal, TheListIsDrawnLikeTheFileChooserWithPageNumbersAtTheRight)
     EXPECT_EQ(heapAllocations() - before, 0);
 }
 
-TEST_F(DocumentModal, ThePickerChangesOneDigitAtATimeAndClampsWhatItGives) {
+TEST_F(DocumentModal, ThePickerChangesOneDigitAtATimeAndRefusesANumberOutOfRange) {
     open();
     EXPECT_EQ(confirmPagesItem(4), PG_CMD_REDRAW);
     ASSERT_NE(doc->picker, nullptr);
@@ -227,13 +257,28 @@ TEST_F(DocumentModal, ThePickerChangesOneDigitAtATimeAndClampsWhatItGives) {
         EXPECT_EQ(digits(), s.digits);
         EXPECT_EQ(doc->picker->getSelectedDigit(), s.selected);
     }
-    // 99 is past the 40 pages: the last page.
+    // 99 is past the 40 pages: refused with a word, the picker left open to mend it.
     doc->calls.clear();
     EXPECT_EQ(tap(doc, FZScreen::CIRCLE), PG_CMD_REDRAW);
+    ASSERT_NE(doc->picker, nullptr);
+    EXPECT_STREQ("No page 99", doc->picker->getNote());
+    EXPECT_FALSE(doc->called("setCurrentPage 40"));
+    EXPECT_FALSE(doc->called("setCurrentPage 99"));
+    tap(doc, FZScreen::LEFT);
+    tap(doc, FZScreen::DOWN);
+    tap(doc, FZScreen::DOWN);
+    tap(doc, FZScreen::DOWN);
+    tap(doc, FZScreen::DOWN);
+    tap(doc, FZScreen::DOWN);
+    tap(doc, FZScreen::DOWN);
+    EXPECT_EQ(digits(), "39");
+    EXPECT_STREQ("", doc->picker->getNote()) << "a changed number clears the refusal";
+    EXPECT_EQ(tap(doc, FZScreen::CIRCLE), PG_CMD_REDRAW);
     EXPECT_EQ(doc->picker, nullptr);
-    EXPECT_TRUE(doc->called("setCurrentPage 40"));
+    EXPECT_TRUE(doc->called("setCurrentPage 39"));
 
-    // 00 is before the first page; back goes nowhere.
+    // 00 is before the first page, refused too; back goes nowhere.
+    doc->page = 40;
     confirmPagesItem(4);
     EXPECT_EQ(digits(), "40");
     tap(doc, FZScreen::UP);
@@ -243,8 +288,9 @@ TEST_F(DocumentModal, ThePickerChangesOneDigitAtATimeAndClampsWhatItGives) {
     tap(doc, FZScreen::RIGHT);
     tap(doc, FZScreen::DOWN);
     EXPECT_EQ(digits(), "00");
-    EXPECT_EQ(doc->picker->getValue(), 1);
     doc->calls.clear();
+    EXPECT_EQ(tap(doc, FZScreen::CIRCLE), PG_CMD_REDRAW);
+    EXPECT_STREQ("No page 0", doc->picker->getNote());
     EXPECT_EQ(tap(doc, FZScreen::CROSS), PG_CMD_REDRAW);
     EXPECT_EQ(doc->picker, nullptr);
     for (const std::string& call : doc->calls) EXPECT_EQ(call.find("setCurrentPage"), std::string::npos);
@@ -269,8 +315,37 @@ TEST_F(DocumentModal, AViewOfTextPicksAPercentage) {
     EXPECT_EQ(digits(), "137");
     doc->calls.clear();
     tap(doc, FZScreen::CIRCLE);
-    EXPECT_TRUE(doc->called("setPercent 100"));
-    EXPECT_EQ(doc->indexOf("setCurrentPage 100"), -1);
+    EXPECT_STREQ("No position 137%", doc->picker->getNote());
+    tap(doc, FZScreen::DOWN);
+    EXPECT_EQ(digits(), "037");
+    tap(doc, FZScreen::CIRCLE);
+    EXPECT_TRUE(doc->called("setPercent 37"));
+    EXPECT_EQ(doc->indexOf("setCurrentPage 37"), -1);
+}
+
+TEST_F(DocumentModal, GoToPageStartsAtThePageShownOfTheCountAndNamesEachPageByItsLabel) {
+    open();
+    doc->pageLabels = {{14, "xiv"}, {15, "xv"}, {16, "1960"}};
+    confirmPagesItem(4);
+    ASSERT_NE(doc->picker, nullptr);
+    EXPECT_EQ(digits(), "15");
+    EXPECT_EQ(doc->picker->getSuffix(), "of 40");
+    EXPECT_STREQ("xv", doc->picker->getNote());
+    tap(doc, FZScreen::UP);
+    EXPECT_STREQ("1960", doc->picker->getNote());
+    tap(doc, FZScreen::UP);
+    EXPECT_STREQ("", doc->picker->getNote()) << "page 17 has no label of its own";
+    draw(doc);
+    long before = heapAllocations();
+    draw(doc);
+    EXPECT_EQ(heapAllocations() - before, 0);
+    tap(doc, FZScreen::CROSS);
+    // The status line and the contents name the page beside its number.
+    char text[64];
+    doc->describePage(16, text, sizeof text);
+    EXPECT_STREQ("Page 16 (1960) of 40", text);
+    doc->describePage(17, text, sizeof text);
+    EXPECT_STREQ("Page 17 of 40", text);
 }
 
 TEST_F(DocumentModal, TheZoomMenusLastItemSwitchesReflowAndReadsTheOtherWay) {

@@ -54,6 +54,10 @@ protected:
     void SetUp() override {
         setUpToolkit();
         PGUser::options.pdfBGColor = int(kBackground);
+        // As a user.xml written before these options has them: documents open at 100 % and
+        // screen moves stay on their page. Tests of the options set them.
+        PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
+        PGUser::options.pdfContinuous = false;
         ASSERT_TRUE(alloc_allocs.empty());
     }
     void TearDown() override {

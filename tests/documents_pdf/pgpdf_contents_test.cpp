@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,15 +157,19 @@ TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
         captureStderr();
         PGPDF* v = PGPDF::create(path);
         if (v) {
-            std::vector<PGDocument::ContentsEntry> entries;
-            v->getContents(entries);
-            read += !entries.empty();
-            v->goToContentsEntry(1);
-            v->updateContent();
-            v->setZoomToFitTextWidth();
-            v->updateContent();
-            int stride;
-            drawnFrame(v, stride);
+            // Memory running out is thrown on, for the frame to end the view.
+            try {
+                std::vector<PGDocument::ContentsEntry> entries;
+                v->getContents(entries);
+                read += !entries.empty();
+                v->goToContentsEntry(1);
+                v->updateContent();
+                v->setZoomToFitTextWidth();
+                v->updateContent();
+                int stride;
+                drawnFrame(v, stride);
+            } catch (const std::bad_alloc&) {
+            }
         }
         capturedStderr();
         bool refused = pgpool_fail_after(-1) == 0;

@@ -75,12 +75,12 @@ TEST_P(FitTextWidthTest, EachPageTurnedToIsFittedToItsOwnBoxUntilAnotherZoomIsPi
     EXPECT_EQ(0, PGPDFProbe::panX(view));
     EXPECT_EQ(0, PGPDFProbe::panY(view));
 
-    // Another zoom ends the mode: the next page keeps that zoom.
-    EXPECT_EQ(2, view->setZoomLevel(5));
+    // A zoom step ends the mode: the next page keeps the level stepped to, the one above 0.8.
+    EXPECT_EQ(2, view->setZoomLevel(view->getCurrentZoomLevel() + 1));
     nextFrame();
     EXPECT_EQ(2, view->setCurrentPage(1));
     nextFrame();
-    EXPECT_FLOAT_EQ(1.1f, PGPDFProbe::zoom(view));
+    EXPECT_FLOAT_EQ(0.9f, PGPDFProbe::zoom(view));
     std::map<std::string, int> position;
     view->getBookmarkPosition(position);
     EXPECT_EQ(0, position["fitTextWidth"]);

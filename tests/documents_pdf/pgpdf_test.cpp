@@ -116,7 +116,7 @@ TEST_F(PDFViewTest, FitWidthAndHeightScaleThePageToTheScreen) {
     ASSERT_TRUE(open("fit.pdf", singlePage(300, 200, kRedSquare)));
     EXPECT_EQ(2, view->setZoomToFitWidth());
     EXPECT_FLOAT_EQ(1.6f, PGPDFProbe::zoom(view));
-    EXPECT_EQ(4, view->getCurrentZoomLevel()) << "the level stays for the next step";
+    EXPECT_EQ(10, view->getCurrentZoomLevel()) << "a fit that is a level of the table is that level";
     EXPECT_EQ(480, draw(view).pageWidthOnRow(136));
     EXPECT_EQ(2, view->setZoomToFitHeight());
     EXPECT_FLOAT_EQ(1.36f, PGPDFProbe::zoom(view));
@@ -311,10 +311,11 @@ TEST_F(PDFViewTest, ZoomingPastEitherEndOfTheTableChangesNothing) {
     EXPECT_EQ(0, view->setZoomLevel(-1));
     EXPECT_EQ(100, PGPDFProbe::panX(view));
     EXPECT_EQ(200, PGPDFProbe::panY(view));
-    // A fitted zoom is off the table: a step past the end goes back to the table's last level.
+    // A fit below the table's first level has no level beyond it to zoom out to.
     EXPECT_EQ(2, view->setZoomToFitWidth());
-    EXPECT_EQ(2, view->setZoomLevel(-1));
-    EXPECT_FLOAT_EQ(0.25f, PGPDFProbe::zoom(view));
+    EXPECT_FLOAT_EQ(0.12f, PGPDFProbe::zoom(view));
+    EXPECT_EQ(0, view->setZoomLevel(view->getCurrentZoomLevel() - 1));
+    EXPECT_FLOAT_EQ(0.12f, PGPDFProbe::zoom(view));
     view->release();
 
     PGUser::options.pdfFastScroll = true;
@@ -375,7 +376,7 @@ TEST_F(PDFViewTest, AStoredViewComesBackAtTheZoomItWasMadeAt) {
     PGPDFProbe::setPan(view, 0, 50);
     std::map<std::string, int> fitted;
     view->getBookmarkPosition(fitted);
-    EXPECT_EQ(4, fitted["zoom"]);
+    EXPECT_EQ(1, fitted["zoom"]) << "the first level above the fit";
     EXPECT_EQ(480, fitted["fittedZoom"]) << "0.48 in thousandths";
 
     std::map<std::string, int> back = atLevel;
@@ -859,6 +860,63 @@ TEST_F(PDFViewTest, APageThatFailsToLoadShowsTheErrorBannerOverThePreviousPictur
     EXPECT_EQ(2, nextFrame());
     EXPECT_FALSE(PGPDFProbe::pageError(view));
     EXPECT_EQ(kWhite, draw(view).at(100, 128));
+}
+
+// Pages of a damaged file that MuPDF reads past without a picture: the banner says why instead
+// of a blank page without a word. A page that is blank by design says nothing.
+TEST_F(PDFViewTest, ADamagedPageSaysWhyAndABlankPageNothing) {
+    const std::string square = "1 0 0 rg 50 50 200 200 re f";
+    auto page = [](const std::string& contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + contents + " >>";
+    };
+    auto stream = [](const std::string& data, const std::string& entries = "") {
+        return "<< /Length " + std::to_string(data.size()) + entries + " >>\nstream\n" + data + "\nendstream";
+    };
+    // Page 1 is whole; page 2 is the case.
+    auto file = [&](const std::string& second, const std::string& itsObject) {
+        return pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                               page("/Contents 4 0 R"), stream(square), second, itsObject},
+                              "/Root 1 0 R");
+    };
+    std::string zeroedObject = file(page("/Contents 6 0 R"), stream(square));
+    size_t from = zeroedObject.find("5 0 obj"), to = zeroedObject.find("endobj", from) + 6;
+    zeroedObject.replace(from, to - from, std::string(to - from, '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;  // after "Error in page 2: "; null for no error
+    } cases[] = {
+        {"page object zeroed", zeroedObject, "the page object is missing"},
+        {"contents gone", file(page("/Contents 9 0 R"), stream(square)), "the page's contents are missing"},
+        {"contents zeroed", file(page("/Contents 6 0 R"), stream(std::string(40, '\0'), " /Filter /FlateDecode")),
+         "zlib error"},
+        {"no contents", file(page(""), stream(square)), nullptr},
+        {"empty contents", file(page("/Contents 6 0 R"), stream("")), nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? ", fast" : ""));
+            PGUser::options.pdfFastScroll = fast;
+            captureStderr();
+            ASSERT_TRUE(open("damaged.pdf", c.bytes));
+            EXPECT_EQ("", PGPDFProbe::errorBanner(view));
+            view->setCurrentPage(2);
+            nextFrame();
+            Frame f = draw(view);
+            capturedStderr();
+            std::string banner = PGPDFProbe::errorBanner(view);
+            if (c.says) {
+                EXPECT_EQ(0u, banner.find(std::string("Error in page 2: ") + c.says)) << banner;
+                EXPECT_NE(kWhite, f.at(100, 128)) << "the banner is drawn across the middle";
+            } else {
+                EXPECT_EQ("", banner);
+                EXPECT_EQ(kWhite, f.at(100, 128));
+            }
+            view->release();
+            view = nullptr;
+        }
+    }
+    PGUser::options.pdfFastScroll = false;
 }
 
 // The page image outlives the view; a document whose first page fails must not show the last

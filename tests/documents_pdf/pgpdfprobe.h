@@ -12,6 +12,11 @@
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
     static bool pageError(PGPDF* v) { return v->pageError; }
+    // The error banner's text, empty while it is not shown.
+    static std::string errorBanner(PGPDF* v) {
+        char text[1100];
+        return v->pageErrorText(text, sizeof text) ? text : "";
+    }
     static float zoom(PGPDF* v) { return v->image->zoom; }
     static int panX(PGPDF* v) { return v->panX; }
     static int panY(PGPDF* v) { return v->panY; }

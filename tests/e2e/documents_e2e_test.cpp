@@ -1,5 +1,6 @@
 // Opening documents from the file chooser, as a user does: the real program run headless.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <sstream>
@@ -230,6 +231,92 @@ TEST(Documents, FitTextWidthIsKeptInTheLastView) {
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image reopened = e2e::readPng(s.snap("reopened"));
     EXPECT_LT(differing(fitted, reopened, 0, 0, 480, 230), 480 * 230 / 100);
+}
+
+namespace {
+
+// A letter page with a black text column of inch margins.
+std::string letterWithAColumn() {
+    return pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                           streamOf("0 0 0 rg 72 72 468 648 re f")},
+                          "/Root 1 0 R");
+}
+
+}  // namespace
+
+// A first start has no user.xml: the chooser shows the program's folder, and a PDF opens with
+// its text column across the screen. A user.xml from before the option keeps 100 %.
+TEST(Documents, ANewUserReadsTheTextColumnAcrossTheScreenAnOlderUserAt100Percent) {
+    Stick fresh;
+    remove(fresh.file("user.xml").c_str());
+    e2e::writeFile(fresh.file("a-letter.pdf"), letterWithAColumn());
+    fresh.start(openFirst() + "2\nSNAP first\n");
+    ASSERT_EQ(fresh.run.status, 0) << fresh.run.err;
+    e2e::Image first = e2e::readPng(fresh.snap("first"));
+    EXPECT_EQ(first.at(1, 100), 0x000000u) << "the column from the screen's left edge";
+    EXPECT_EQ(first.at(478, 100), 0x000000u) << "to its right edge";
+    EXPECT_NE(e2e::readFile(fresh.file("user.xml")).find("<set option=\"pdfOpeningZoom\" value=\"0\" />"),
+              std::string::npos);
+
+    Stick older;
+    e2e::writeFile(older.doc("letter.pdf"), letterWithAColumn());
+    older.start(openFirst() + "2\nSNAP first\n");
+    ASSERT_EQ(older.run.status, 0) << older.run.err;
+    first = e2e::readPng(older.snap("first"));
+    EXPECT_EQ(first.at(1, 100), 0xffffffu) << "the page's margin at 100 %";
+    EXPECT_EQ(first.at(100, 100), 0x000000u);
+}
+
+// "PDF - Invert colors" chosen in the menu over a document shows as soon as the menu closes.
+TEST(Documents, InvertedColoursShowWhenTheMenuCloses) {
+    Stick s;
+    e2e::writeFile(s.doc("letter.pdf"), letterWithAColumn());
+    // Start, "Options", its tenth row, then Start closes the menu.
+    s.start(openFirst() + "2\nSNAP plain\n" + press("start") + press("down", 2) + press("circle") +
+            press("down", 9) + press("circle") + press("start") + "2\nSNAP inverted\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image plain = e2e::readPng(s.snap("plain")), inverted = e2e::readPng(s.snap("inverted"));
+    EXPECT_EQ(plain.at(100, 100), 0x000000u);
+    EXPECT_EQ(plain.at(10, 100), 0xffffffu);
+    EXPECT_EQ(inverted.at(100, 100), 0xffffffu);
+    EXPECT_EQ(inverted.at(10, 100), 0x000000u);
+    EXPECT_NE(e2e::readFile(s.file("user.xml")).find("<set option=\"pdfInvertColors\" value=\"1\" />"),
+              std::string::npos);
+}
+
+// Go to page on a labelled PDF: a number past the last page is refused with a word under the
+// digits and the picker stays; a number in range goes there, and its label shows beside it.
+TEST(Documents, GoToPageRefusesANumberPastTheLastPageAndNamesPagesByTheirLabels) {
+    Stick s;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 3 << /S /D "
+                                        "/St 1960 >>] >> >>",
+                                        ""};
+    std::string kids;
+    for (int p = 0; p < 12; ++p) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 12 >>";
+    e2e::writeFile(s.doc("labelled.pdf"), pdfFromObjects(objects, "/Root 1 0 R"));
+    // The pages menu's fifth item; "01" shown, the first digit up nine times: 91.
+    s.start(openFirst() + press("select") + press("right") + press("up", 4) + press("circle") + "2\nSNAP asked\n" +
+            press("left") + press("up", 9) + "2\nSNAP ninetyone\n" + press("circle") + "2\nSNAP refused\n" +
+            press("down", 9) + press("right") + press("up", 3) + "2\nSNAP four\n" + press("circle") + "2\n" +
+            press("select") + "2\nSNAP label\n" + press("select") + exitFromTheMenu());
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image asked = e2e::readPng(s.snap("asked")), ninetyone = e2e::readPng(s.snap("ninetyone")),
+               refused = e2e::readPng(s.snap("refused")), four = e2e::readPng(s.snap("four")),
+               label = e2e::readPng(s.snap("label"));
+    // The page's label under the digits (i on page 1, 1960 on page 4), none for 91, the refusal
+    // after confirming it; the picker stays open until a number in range is confirmed.
+    EXPECT_GT(differing(asked, ninetyone, 100, 160, 380, 184), 20) << "the label goes with the number";
+    EXPECT_GT(differing(ninetyone, refused, 100, 160, 380, 184), 20) << "the refusal under the digits";
+    EXPECT_LT(refused.at(240, 112) & 0xff, 0x40u) << "the picker stays open";
+    EXPECT_GT(differing(refused, four, 100, 160, 380, 184), 20);
+    std::string marks = e2e::readFile(s.file("bookmark.xml"));
+    EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"4\" />"), std::string::npos) << marks;
+    EXPECT_TRUE(label.ok());
 }
 
 TEST(Documents, AFileThatNeedsAPasswordSaysSo) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bigmanual.h"
 #include "e2e_support.h"
 #include "mudocfixtures.h"
 #include "pdfwriter.h"
@@ -335,6 +336,41 @@ TEST_P(HeapOf24MiB, OpenPageZoomAndLeave) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HeapOf24MiB, ::testing::ValuesIn(fixtures()),
                          [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
+
+// A manual of 2,400 pages in object streams, as TeX writes them: Contents to the last entry, a
+// hundred page turns back and Contents again, all within the handheld's heap.
+TEST(BigManual, ContentsAndAHundredPageTurnsFitTheHeap) {
+    e2e::TempFolder ms0;
+    for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"}) mkdir((ms0.path() + dir).c_str(), 0755);
+    std::string home = ms0.path() + kHome + "/";
+    e2e::writeFile(home + "user.xml",
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    e2e::writeFile(ms0.path() + "/docs/manual.pdf", bigManual(2400));
+    std::string listed = ms0.file("listed.png"), last = ms0.file("last.png"), turned = ms0.file("turned.png"),
+                again = ms0.file("again.png");
+    // The toolbar's pages menu, its sixth item "Contents", which the toolbar keeps selected; up
+    // from the first entry wraps to the last.
+    std::string script = "1\n" + press("circle") + press("circle") + "4\n" + press("select") + press("right") +
+                         press("up", 5) + press("circle") + "2\nsnap " + listed + "\n" + press("up") +
+                         press("circle") + "4\nsnap " + last + "\n" + press("square", 100) + "4\nsnap " + turned +
+                         "\n" + press("select") + press("circle") + "2\nsnap " + again + "\n" + press("circle") +
+                         press("start") + press("down", 4) + press("circle");
+    e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 120);
+    EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
+    EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("no outline"), std::string::npos) << run.err;
+
+    e2e::Image list = e2e::readPng(listed), end = e2e::readPng(last), back = e2e::readPng(turned),
+               list2 = e2e::readPng(again);
+    ASSERT_TRUE(list.ok() && end.ok() && back.ok() && list2.ok());
+    EXPECT_EQ(list.at(300, 30), 0xaaaaaau) << "the list's title bar";
+    EXPECT_EQ(end.at(240, 136), 0x0000ffu) << "the last page, blue all over";
+    EXPECT_FALSE(errorScreen(back)) << "a page turn failed";
+    EXPECT_EQ(back.at(240, 136), kWhite);
+    EXPECT_EQ(list2.at(300, 30), 0xaaaaaau);
+    std::string marks = e2e::readFile(home + "bookmark.xml");
+    EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"2300\" />"), std::string::npos) << marks;
+}
 
 TEST(HeapLimitSetting, AValueThatIsNotAWholeNumberOfBytesStopsTheProgramWithAMessage) {
     e2e::TempFolder ms0;

@@ -52,7 +52,7 @@ std::string defaultFile() {
            "\t\t<set option=\"pdfFastScroll\" value=\"0\" />\n"
            "\t\t<set option=\"txtRotation\" value=\"0\" />\n"
            "\t\t<set option=\"txtFont\" value=\"pagrel:builtin\" />\n"
-           "\t\t<set option=\"txtTextCodepage\" value=\"CP1251\" />\n"
+           "\t\t<set option=\"txtTextCodepage\" value=\"Auto\" />\n"
            "\t\t<set option=\"txtFontCodepage\" value=\"CP1251\" />\n"
            "\t\t<set option=\"txtSize\" value=\"11\" />\n"
            "\t\t<set option=\"linesGap\" value=\"0\" />\n"
@@ -70,6 +70,8 @@ std::string defaultFile() {
            baseFolder() +
            "\" />\n"
            "\t\t<set option=\"txtHyphenation\" value=\"auto\" />\n"
+           "\t\t<set option=\"pdfOpeningZoom\" value=\"0\" />\n"
+           "\t\t<set option=\"pdfContinuous\" value=\"1\" />\n"
            "\t</options>\n"
            "</user>\n";
 }
@@ -141,6 +143,27 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
          [&] { EXPECT_EQ(o.pspSpeed, 0); }, "", "\t\t<set option=\"pspSpeed\" value=\"0\" />\n"},
         {"speed 6 stays", "<user><options><set option=\"pspSpeed\" value=\"6\" /></options><controls /></user>",
          [&] { EXPECT_EQ(o.pspSpeed, 6); }, "", nullptr},
+        {"a file from before the PDF reading options opens PDFs at 100 % page by page",
+         "<user><options><set option=\"txtSize\" value=\"12\" /></options><controls /></user>",
+         [&] {
+             EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenActualSize);
+             EXPECT_FALSE(o.pdfContinuous);
+         },
+         "", nullptr},
+        {"the PDF reading options are read",
+         "<user><options><set option=\"pdfOpeningZoom\" value=\"2\" /><set option=\"pdfContinuous\" value=\"1\" />"
+         "</options><controls /></user>",
+         [&] {
+             EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenFitHeight);
+             EXPECT_TRUE(o.pdfContinuous);
+         },
+         "", nullptr},
+        {"opening zoom 9 becomes the last", "<user><options><set option=\"pdfOpeningZoom\" value=\"9\" /></options></user>",
+         [&] { EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenActualSize); }, "no controls found in user.xml\n",
+         "\t\t<set option=\"pdfOpeningZoom\" value=\"3\" />\n"},
+        {"opening zoom -2 becomes the first", "<user><options><set option=\"pdfOpeningZoom\" value=\"-2\" /></options></user>",
+         [&] { EXPECT_EQ(o.pdfOpeningZoom, PGUser::kOpenFitTextWidth); }, "no controls found in user.xml\n",
+         "\t\t<set option=\"pdfOpeningZoom\" value=\"0\" />\n"},
         {"booleans are atoi not 0",
          "<user><options><set option=\"bAutoSave\" value=\"2\" /><set option=\"pdfFastScroll\" value=\"-1\" />"
          "<set option=\"bInvertXO\" value=\"yes\" /><set option=\"pdfInvertColors\" value=\"1x\" />"
