@@ -743,7 +743,8 @@ TEST(TextViewFrame, AScrollingPageAllocatesNothingPerFrame) {
     drawFrame(view);
     int frames = 0, hyphenated = 0, lastParagraph = 0;
     long taken = 0;
-    while (view->getCurrentPage() < view->getTotalPages() && frames < 20000) {
+    ASSERT_EQ(view->layout.paragraphs.size(), 301u);
+    while (view->topParagraph() < 300 && frames < 20000) {
         int position = view->layout.position();
         long before = heapBlocksTaken();
         view->pan(0, 127);
