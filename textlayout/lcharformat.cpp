@@ -89,6 +89,10 @@ LCharFormatImpl::LCharFormatImpl()
       codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1), fallback(nullptr),
       converter((iconv_t)-1) {
     fileName[0] = 0;
+    for (int i = 0; i < kFrontCodes; i++) {
+        frontAdvances[i] = kNoAdvance;
+        frontBitmaps[i] = nullptr;
+    }
 }
 
 LCharFormatImpl::~LCharFormatImpl() {
@@ -253,6 +257,10 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = 0;
         return;
     }
+    if (code < kFrontCodes && frontAdvances[code] != kNoAdvance) {
+        advance = frontAdvances[code];
+        return;
+    }
     std::map<int, int>::iterator found = advances.find(code);
     if (found != advances.end()) {
         advance = found->second;
@@ -262,7 +270,10 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = 0;
         return;
     }
-    keep(advances, code, advance);
+    if (code < kFrontCodes && advance != kNoAdvance)
+        frontAdvances[code] = advance;
+    else
+        keep(advances, code, advance);
 }
 
 bool LCharFormatImpl::renderOwn(int code, LBitmap& glyph) {
@@ -318,6 +329,10 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
     int code = codePointAt(text);
     if (code < kSpace || isInvisible(code)) return;
     const LClip* bounds = clip.page ? &clip : nullptr;
+    if (code < kFrontCodes && frontBitmaps[code]) {
+        drawBitmap(pen, pitch, *frontBitmaps[code], bounds);
+        return;
+    }
     std::map<int, LBitmap>::iterator found = bitmaps.find(code);
     if (found != bitmaps.end()) {
         drawBitmap(pen, pitch, found->second, bounds);
@@ -326,7 +341,9 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
     LBitmap glyph;
     if (!render(code, glyph)) return;
     try {
-        drawBitmap(pen, pitch, bitmaps.insert(std::make_pair(code, glyph)).first->second, bounds);
+        LBitmap& kept = bitmaps.insert(std::make_pair(code, glyph)).first->second;
+        if (code < kFrontCodes) frontBitmaps[code] = &kept;
+        drawBitmap(pen, pitch, kept, bounds);
     } catch (const std::bad_alloc&) {
         drawBitmap(pen, pitch, glyph, bounds);
         FT_Bitmap_Done(library, &glyph.bitmap);
@@ -334,6 +351,10 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
 }
 
 void LCharFormatImpl::emptySizeCaches() {
+    for (int i = 0; i < kFrontCodes; i++) {
+        frontAdvances[i] = kNoAdvance;
+        frontBitmaps[i] = nullptr;
+    }
     advances.clear();
     for (std::map<int, LBitmap>::iterator it = bitmaps.begin(); it != bitmaps.end(); ++it)
         FT_Bitmap_Done(library, &it->second.bitmap);

@@ -277,6 +277,7 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
 
     long long room = (long long)width * 64 - taken;
     long long x = 0, perStretch = 0;
+    bool ideographs = false;
     switch (align) {
     case right:
         x = room;
@@ -285,9 +286,11 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
         x = room / 2;
         break;
     case justified: {
+        // Text without ideographs (no unit from U+1100 on) stretches at its spaces alone.
+        for (unsigned short* p = first; p < end && !ideographs; p++) ideographs = *p >= 0x1100;
         int stretches = 0;
         for (unsigned short* p = first; p < end; p++)
-            stretches += (stretchesAsSpace(p, text) ? 1 : 0) + (stretchesAfter(p, end) ? 1 : 0);
+            stretches += (stretchesAsSpace(p, text) ? 1 : 0) + (ideographs && stretchesAfter(p, end) ? 1 : 0);
         // A line's room fits 32 bits on any page: its division is the processor's own.
         if (stretches > 0 && room > 0) perStretch = room <= INT_MAX ? (int)room / stretches : room / stretches;
         break;
@@ -304,7 +307,7 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
         x += advance;
         if (perStretch) {
             if (stretchesAsSpace(p, text)) x += perStretch;
-            if (stretchesAfter(p, end)) x += perStretch;
+            if (ideographs && stretchesAfter(p, end)) x += perStretch;
         }
     }
     if (hyphen) {

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <iconv.h>
+#include <limits.h>
 #include <stdio.h>
 
 #include <map>
@@ -127,6 +128,12 @@ public:
     std::map<int, int> glyphIndices;
     std::map<int, int> advances;
     std::map<int, LBitmap> bitmaps;
+    // The same for the characters most text is made of (Latin, Greek, Cyrillic), looked up by
+    // their code at once: measuring and drawing ask for every unit of every line drawn.
+    static const int kFrontCodes = 0x0530;
+    int frontAdvances[kFrontCodes];  // kNoAdvance until measured
+    LBitmap* frontBitmaps[kFrontCodes];  // into `bitmaps`; null until drawn
+    static const int kNoAdvance = INT_MIN;
     std::vector<std::pair<int, int> > strikes;  // (height, face index), ascending
     int faceIndex;
     // Characters this face lacks are drawn from this one (the built-in font), at the same pixel
