@@ -9,17 +9,44 @@
 
 #include <cmath>
 
+namespace {
+
+// What the UI font (Latin-1) shows for the typographic characters titles use most: the closest
+// ASCII, or a Latin-1 character that is the same mark.
+struct Nearest {
+    int rune;
+    const char* shown;
+};
+const Nearest kNearest[] = {
+    {0x2018, "'"},   {0x2019, "'"},  {0x201a, ","},    {0x201b, "'"},   {0x2032, "'"},  {0x201c, "\""},
+    {0x201d, "\""},  {0x201e, "\""}, {0x201f, "\""},   {0x2033, "\""},  {0x2039, "<"},  {0x203a, ">"},
+    {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},    {0x2013, "-"},   {0x2014, "-"},  {0x2015, "-"},
+    {0x2212, "-"},   {0x2026, "..."}, {0x2022, "\xb7"}, {0x2027, "\xb7"}, {0x2122, "TM"},
+    {0x2002, " "},   {0x2003, " "},  {0x2004, " "},    {0x2005, " "},   {0x2006, " "},  {0x2007, " "},
+    {0x2008, " "},   {0x2009, " "},  {0x200a, " "},    {0x202f, " "},   {0x205f, " "},  {0x3000, " "},
+    {0x200b, ""},    {0x200c, ""},   {0x200d, ""},     {0x2060, ""},    {0xfeff, ""},   {0xfb00, "ff"},
+    {0xfb01, "fi"},  {0xfb02, "fl"}, {0xfb03, "ffi"},  {0xfb04, "ffl"},
+};
+
+}  // namespace
+
 void toUiText(const char* utf8, char* out, size_t most) {
     size_t n = 0;
     while (utf8 && *utf8 && n < most) {
         int c;
         utf8 += fz_chartorune(&c, utf8);
-        if (c < 32 || c == 127)
+        if (c < 32 || c == 127) {
             out[n++] = ' ';
-        else if (c < 127 || (c >= 160 && c <= 255))
+            continue;
+        }
+        if (c < 127 || (c >= 160 && c <= 255)) {
             out[n++] = char(c);
-        else
-            out[n++] = '?';
+            continue;
+        }
+        const char* shown = "?";
+        for (const Nearest& near : kNearest)
+            if (near.rune == c) shown = near.shown;
+        for (; *shown && n < most; ++shown) out[n++] = *shown;
     }
     out[n] = 0;
 }
@@ -32,6 +59,7 @@ void uiTitle(const char* utf8, char* out) {
 
 // The page (from 1) an outline entry of a document of another kind leads to, 0 for none.
 int outlinePage(fz_context* ctx, fz_document* doc, fz_outline* node) {
+    PDFMemoryWatch memory;
     int page = 0;
     fz_var(page);
     fz_try(ctx) {
@@ -43,6 +71,7 @@ int outlinePage(fz_context* ctx, fz_document* doc, fz_outline* node) {
         if (at.page >= 0) page = fz_page_number_from_location(ctx, doc, at) + 1;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         page = 0;
     }
     return page;
@@ -80,6 +109,7 @@ bool givesItsTop(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
 
 // Where a PDF outline node leads; page 0 when its target cannot be read.
 PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
+    PDFMemoryWatch memory;
     PDFTarget target = {0, NAN};
     char* uri = nullptr;
     fz_var(uri);
@@ -102,7 +132,7 @@ PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
         fz_free(ctx, uri);
     }
     fz_catch(ctx) {
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         target = PDFTarget{0, NAN};
     }
     return target;
@@ -126,6 +156,7 @@ struct PDFOutlineNode {
 namespace {
 
 bool readPdfNode(fz_context* ctx, pdf_obj* node, PDFOutlineNode& out) {
+    PDFMemoryWatch memory;
     out.isEntry = false;
     out.title[0] = 0;
     out.child = out.next = nullptr;
@@ -143,7 +174,7 @@ bool readPdfNode(fz_context* ctx, pdf_obj* node, PDFOutlineNode& out) {
         pdf_drop_obj(ctx, out.child);
         out.child = nullptr;
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         return false;
     }
     return true;
@@ -177,6 +208,7 @@ PDFTarget resolveLink(fz_context* ctx, fz_document* doc, const char* uri) {
 PDFOutline::PDFOutline() : loaded_(false) {}
 
 bool PDFOutline::mayHaveEntries(PDFEngine& engine) const {
+    PDFMemoryWatch memory;
     if (loaded_) return !entries_.empty();
     if (!engine.pdf) return engine.outline != nullptr;
     fz_context* ctx = engine.ctx;
@@ -188,6 +220,7 @@ bool PDFOutline::mayHaveEntries(PDFEngine& engine) const {
         any = pdf_is_dict(ctx, pdf_dict_get(ctx, outlines, PDF_NAME(First)));
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         any = false;
     }
     return any;
@@ -250,6 +283,7 @@ void PDFOutline::loadOther(PDFEngine& engine) {
 // the page tree's nodes above their pages (MuPDF finds a page's number by climbing the tree
 // without mapping all of it), and each object stream it reads from is parsed whole.
 void PDFOutline::loadPdf(PDFEngine& engine) {
+    PDFMemoryWatch memory;
     fz_context* ctx = engine.ctx;
     pdf_document* doc = engine.pdf;
     pdf_obj* node = nullptr;
@@ -260,7 +294,7 @@ void PDFOutline::loadPdf(PDFEngine& engine) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         node = nullptr;
     }
     // Where the walk goes on once the entries below a node are done, one per level entered.

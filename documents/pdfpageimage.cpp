@@ -7,6 +7,7 @@
 
 #include "fzmemory.h"
 #include "fzscreen.h"
+#include "pdfnesting.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
 
@@ -103,6 +104,7 @@ void PDFPageImage::drop() {
 }
 
 bool PDFPageImage::load(int number) {
+    PDFMemoryWatch memory(engine_);
     fz_context* ctx = engine_.ctx;
     dropWhole();
     setError("No error");
@@ -116,6 +118,9 @@ bool PDFPageImage::load(int number) {
         fz_drop_page(ctx, page_);
         page_ = nullptr;
         engine_.trim();
+        // MuPDF's load walks the page's nested drawings by recursion, without a bound.
+        if (engine_.pdf && pageResourcesNestTooDeep(ctx, engine_.pdf, pdf_lookup_page_obj(ctx, engine_.pdf, number - 1)))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "its drawings nest more than %d levels deep", kMaxResourceDepth);
         page = fz_load_page(ctx, engine_.doc, number - 1);
         if (engine_.pdf) {
             pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
@@ -132,6 +137,7 @@ bool PDFPageImage::load(int number) {
     fz_catch(ctx) {
         fz_drop_page(ctx, page);
         pspDebugScreenPrintf("errLP1: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         setError(fz_caught_message(ctx));
         return false;
     }
@@ -141,6 +147,7 @@ bool PDFPageImage::load(int number) {
     pageCtm_ = pageCtm;
     contentBoxKnown_ = false;
     damaged_ = false;
+    memory.checkNothingLeftOut();
     return true;
 }
 
@@ -162,6 +169,7 @@ void PDFPageImage::recalcScreenBox() {
 }
 
 fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool transform) {
+    PDFMemoryWatch memory(engine_);
     if (!page_) return nullptr;
     fz_context* ctx = engine_.ctx;
     fz_rect area = fz_make_rect(x, y, x + w, y + h);
@@ -188,8 +196,15 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
     fz_catch(ctx) {
         fz_drop_pixmap(ctx, pix);
         pspDebugScreenPrintf("errRT: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         setError(fz_caught_message(ctx));
         return nullptr;
+    }
+    try {
+        memory.checkNothingLeftOut();
+    } catch (...) {
+        fz_drop_pixmap(ctx, pix);
+        throw;
     }
     if (engine_.errorCount != errorsBefore && !damaged_) {
         // MuPDF went on past what it could not read; a page left with nothing drawn says why.
@@ -311,6 +326,7 @@ void PDFPageImage::clip(float& x, float& y) const {
 }
 
 bool PDFPageImage::findContentBox() {
+    PDFMemoryWatch memory(engine_);
     if (!page_) return false;
     if (contentBoxKnown_) return true;
     fz_context* ctx = engine_.ctx;
@@ -326,12 +342,14 @@ bool PDFPageImage::findContentBox() {
         fz_drop_device(ctx, dev);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         // Without the box the page fits by its width.
         box = fz_empty_rect;
     }
     // Nothing drawn, or drawn only outside the page, counts as an empty page.
     contentBox_ = fz_intersect_rect(box, fz_transform_rect(mediaBox_, pageCtm_));
     contentBoxKnown_ = true;
+    memory.checkNothingLeftOut();
     return true;
 }
 

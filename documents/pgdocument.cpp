@@ -60,7 +60,8 @@ PGDocument::PGDocument()
       toolbarItem(0),
       frames(0),
       contentsList(nullptr),
-      picker(nullptr) {}
+      picker(nullptr),
+      outOfMemory(false) {}
 
 PGDocument::~PGDocument() {
     closeModal();
@@ -150,6 +151,29 @@ void PGDocument::setBanner(const char* text) {
 }
 
 int PGDocument::update(unsigned int) {
+    if (outOfMemory) return PG_CMD_OUT_OF_MEMORY;
+    try {
+        return frame();
+    } catch (const std::bad_alloc&) {
+        giveUp();
+        return PG_CMD_OUT_OF_MEMORY;
+    }
+}
+
+void PGDocument::render() {
+    if (!outOfMemory) {
+        try {
+            draw();
+            return;
+        } catch (const std::bad_alloc&) {
+            giveUp();
+        }
+    }
+    // Nothing half drawn shows until the error screen takes the view's place.
+    FZScreen::clear(0, 1);
+}
+
+int PGDocument::frame() {
     int serial = FZScreen::getSuspendSerial();
     if (serial != suspendSerial) {
         suspendSerial = serial;
@@ -334,7 +358,12 @@ int PGDocument::deleteBookmark(int index) {
 }
 
 void PGDocument::saveLastView() {
-    storeBookmark(true);
+    if (outOfMemory) return;
+    try {
+        storeBookmark(true);
+    } catch (const std::bad_alloc&) {
+        // The last view stored before stays.
+    }
 }
 
 void PGDocument::storeBookmark(bool lastView) {
@@ -448,7 +477,7 @@ void PGDocument::buildToolbarMenus() {
     }
 }
 
-void PGDocument::render() {
+void PGDocument::draw() {
     renderContent();
     // A list or picker over the view takes the screen's attention alone.
     if (contentsList) {

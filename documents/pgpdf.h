@@ -19,6 +19,11 @@ class PDFPageImage;
 class PDFPageLabels;
 class PGTextPage;
 
+// The text size a step up or down goes to from `em` in a reflowable document, within
+// PDFEngine's ends (the same size at an end).
+float largerTextSize(float em);
+float smallerTextSize(float em);
+
 class PGPDF : public PGDocument {
 public:
     static bool isPDF(std::string& path);
@@ -26,7 +31,8 @@ public:
     // more reference, which the caller releases as usual. `magic` names the kind of a document
     // that is not a PDF, as MuPDF's handlers know it ("epub", "cbz", "xps", "png"...); null for a
     // PDF. `passwordRefused`, when given, tells whether a null came from a file that needs a
-    // password the empty one is not.
+    // password the empty one is not. Memory running out throws std::bad_alloc (README), the view
+    // gone with everything it held; so does every operation below.
     static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr);
 
     // The engine's store budget (see PDFEngine).
@@ -82,6 +88,11 @@ private:
 
     // Opens the engine and loads the first page at the opening zoom.
     bool open(const std::string& path, const char* magic, bool& passwordRefused);
+    // The zoom table (pgpdfzoom.cpp): a level's zoom, the level a document opens at (1x) and the
+    // table's top (16x; fast mode stops at 2x).
+    static float levelZoom(int level);
+    static const int kOpeningZoomLevel = 4;
+    static const int kTopZoomLevel = 24;
     // Whether the zoom is its level's in the zoom table, not a fit.
     bool zoomIsTheLevels() const;
     // The zoom table in this mode: fast mode stops at 2x.

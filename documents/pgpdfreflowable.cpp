@@ -15,9 +15,28 @@ float clampEm(float em) {
     return em < PDFEngine::kMinEm ? PDFEngine::kMinEm : em > PDFEngine::kMaxEm ? PDFEngine::kMaxEm : em;
 }
 
+// The sizes a step goes through: a pixel at a time up to 20, then a tenth or so. A step goes to
+// the next size of the table either way, so one step up and one down come back to the size they
+// left from (any size the menu sets is in the table).
+const int kTextSizes[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 26, 28, 32, 36, 40};
+
 }  // namespace
 
+float largerTextSize(float em) {
+    for (int size : kTextSizes)
+        if (float(size) > em) return float(size);
+    return clampEm(em);
+}
+
+float smallerTextSize(float em) {
+    float smaller = clampEm(em);
+    for (int size : kTextSizes)
+        if (float(size) < em) smaller = float(size);
+    return smaller;
+}
+
 int PGPDF::relayout(float em) {
+    PDFMemoryWatch memory(*engine);
     if (!engine->reflowable) return PG_CMD_NONE;
     fz_context* ctx = engine->ctx;
     PDFChapterPlace place = {0, 0};
@@ -26,6 +45,7 @@ int PGPDF::relayout(float em) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         place = PDFChapterPlace{0, 0};
     }
     image->drop();
@@ -35,6 +55,7 @@ int PGPDF::relayout(float em) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         if (engine->pages < 1) engine->pages = 1;
     }
     if (currentPage < 1) currentPage = 1;
@@ -45,24 +66,27 @@ int PGPDF::relayout(float em) {
     pageTurned = true;
     // The contents' page numbers belong to the old layout.
     outline->forget();
+    memory.checkNothingLeftOut();
     return PG_CMD_REDRAW;
 }
 
 int PGPDF::stepTextSize(int level) {
     // The text view's three levels: smaller, as it is, larger.
     if (level == 1) return PG_CMD_NONE;
-    float em = clampEm(level < 1 ? engine->em * 5 / 6 : engine->em * 6 / 5);
-    if (int(em) == int(engine->em)) return PG_CMD_NONE;
-    return relayout(float(int(em)));
+    float em = level < 1 ? smallerTextSize(engine->em) : largerTextSize(engine->em);
+    if (em == engine->em) return PG_CMD_NONE;
+    return relayout(em);
 }
 
 void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     PDFChapterPlace place = {0, 0};
     fz_var(place);
     fz_try(engine->ctx) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(engine->ctx) {
+        memory.check(engine->ctx);
         place = PDFChapterPlace{0, 0};
     }
     position["chapter"] = place.chapter;
@@ -74,6 +98,7 @@ void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
 // then at the page that now holds the stored place. View data without the place (a page view's
 // keys only) keeps today's size and goes to the stored page.
 int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     int rotation = position["rotation"];
     rotationLevel = rotation < 0 || rotation > 3 ? 0 : rotation;
     image->rotation = float(90 * rotationLevel);
@@ -87,6 +112,7 @@ int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
             page = pageOfPlace(*engine, place);
         }
         fz_catch(engine->ctx) {
+            memory.check(engine->ctx);
             page = 1;
         }
     }

@@ -108,7 +108,10 @@ LTextParagraph* LParagraphs::records(int block) {
     Block& b = blocks[block];
     if (!b.records) {
         b.records = spareCount > 0 ? spare[--spareCount] : new (std::nothrow) LTextParagraph[kBlock];
-        if (b.records) made++;
+        if (b.records)
+            made++;
+        else
+            ++lMemoryShortfalls;
     }
     return b.records;
 }
