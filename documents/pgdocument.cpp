@@ -13,6 +13,7 @@
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
 #include "pgnumberpicker.h"
+#include "pgquestion.h"
 #include "pguser.h"
 
 namespace {
@@ -64,6 +65,8 @@ PGDocument::PGDocument()
       frames(0),
       contentsList(nullptr),
       picker(nullptr),
+      question(nullptr),
+      questionBookmark(-1),
       outOfMemory(false),
       placeMayHaveMoved(false),
       framesSinceStored(kAutosaveFrames),
@@ -149,6 +152,8 @@ void PGDocument::closeModal() {
     contentsList = nullptr;
     if (picker) picker->release();
     picker = nullptr;
+    if (question) question->release();
+    question = nullptr;
 }
 
 void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
@@ -243,7 +248,7 @@ int PGDocument::frame() {
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (contentsList || picker)
+    if (contentsList || picker || question)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
@@ -349,6 +354,14 @@ int PGDocument::processEventsForToolbar() {
 }
 
 int PGDocument::processEventsForModal() {
+    if (question) {
+        int r = question->update(0);
+        if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+        bool yes = question->confirmed();
+        int index = questionBookmark;
+        closeModal();
+        return yes ? deleteBookmark(index) : int(PG_CMD_REDRAW);
+    }
     if (contentsList) {
         int r = contentsList->update(0);
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
@@ -414,6 +427,13 @@ int PGDocument::runToolbarItem(bool triangle) {
     ToolbarAction action = triangle ? menu[toolbarItem].triangleAction : menu[toolbarItem].action;
     int argument = menu[toolbarItem].argument;
     return action ? action(*this, argument) : PG_CMD_NONE;
+}
+
+int PGDocument::askToDeleteBookmark(int index) {
+    closeModal();
+    question = PGQuestion::create("Delete this bookmark?");
+    questionBookmark = index;
+    return PG_CMD_REDRAW;
 }
 
 int PGDocument::deleteBookmark(int index) {
@@ -509,7 +529,7 @@ void PGDocument::buildToolbarMenus() {
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
             mark.triangleLabel = "Delete";
-            mark.triangleAction = [](PGDocument& view, int index) { return view.deleteBookmark(index); };
+            mark.triangleAction = [](PGDocument& view, int index) { return view.askToDeleteBookmark(index); };
             marks.push_back(mark);
         }
     } else {
@@ -616,8 +636,9 @@ void PGDocument::draw() {
         }
     }
 
-    if (!toolbarVisible) return;
-    renderToolbar();
+    if (toolbarVisible) renderToolbar();
+    // Asked from the toolbar, over it.
+    if (question) question->render();
 }
 
 void PGDocument::renderToolbar() {
