@@ -89,6 +89,7 @@ PDFPageImage::~PDFPageImage() {
 
 void PDFPageImage::setError(const char* message) {
     snprintf(error_, sizeof error_, "%s", message);
+    outOfMemory_ = false;
 }
 
 void PDFPageImage::dropWhole() {
@@ -137,6 +138,7 @@ bool PDFPageImage::load(int number) {
         fz_drop_page(ctx, page);
         pspDebugScreenPrintf("errLP1: %s\n", fz_caught_message(ctx));
         setError(fz_caught_message(ctx));
+        outOfMemory_ = fz_caught(ctx) == FZ_ERROR_MEMORY;
         return false;
     }
     page_ = page;
@@ -193,6 +195,7 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
         fz_drop_pixmap(ctx, pix);
         pspDebugScreenPrintf("errRT: %s\n", fz_caught_message(ctx));
         setError(fz_caught_message(ctx));
+        outOfMemory_ = fz_caught(ctx) == FZ_ERROR_MEMORY;
         return nullptr;
     }
     if (engine_.errorCount != errorsBefore && !damaged_) {

@@ -75,6 +75,8 @@ public:
 
     // "No error", or the message of the last failed load or render.
     const char* error() const { return error_; }
+    // Whether the last failed load or render failed for memory.
+    bool outOfMemory() const { return outOfMemory_; }
     void setError(const char* message);
     // The last compose could not render the page (the engine's memory ran out), or the page is
     // damaged: MuPDF raised errors running it and it drew nothing. The banner says so with
@@ -114,6 +116,7 @@ private:
     fz_pixmap* whole_;
     fz_rect screenBox_;
     char error_[1024];
+    bool outOfMemory_ = false;
     bool renderFailed_;
     bool damaged_;
 };

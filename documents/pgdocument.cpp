@@ -144,9 +144,23 @@ void PGDocument::closeModal() {
     picker = nullptr;
 }
 
+const char PGDocument::kLoadingBanner[] = "Loading...";
+
 void PGDocument::setBanner(const char* text) {
     banner = text ? text : "";
     bannerFrames = kBannerFrames;
+    loading = false;
+}
+
+void PGDocument::showLoading() {
+    setBanner(kLoadingBanner);
+    loading = true;
+}
+
+void PGDocument::endLoading() {
+    if (!loading) return;
+    loading = false;
+    bannerFrames = 0;
 }
 
 int PGDocument::update(unsigned int) {
@@ -154,6 +168,12 @@ int PGDocument::update(unsigned int) {
     if (serial != suspendSerial) {
         suspendSerial = serial;
         int r = resume();
+        if (r) return r;
+    }
+    if (contentsPending) {
+        contentsPending = false;
+        int r = showContents();
+        endLoading();
         if (r) return r;
     }
     int r = updateContent();
@@ -282,6 +302,13 @@ int PGDocument::processEventsForModal() {
 }
 
 int PGDocument::openContents() {
+    // Reading the Contents of a long book lays its chapters out: it may take a while.
+    contentsPending = true;
+    showLoading();
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::showContents() {
     try {
         std::vector<ContentsEntry> entries;
         getContents(entries);
@@ -472,7 +499,7 @@ void PGDocument::render() {
         }
     }
 
-    if (bannerFrames > 0 && PGUser::options.displayLabels) {
+    if (bannerFrames > 0 && (PGUser::options.displayLabels || loading)) {
         unsigned alpha = fadeAlpha(bannerFrames);
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;

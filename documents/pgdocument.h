@@ -137,6 +137,15 @@ public:
     void setBanner(const char* text);
     void buildToolbarMenus();
 
+    // Work that takes longer than a few frames (a new layout of a book, reading a long Contents)
+    // asks for the banner "Loading..." and runs at the start of the next frame, which the frame
+    // loop draws first: the banner is on the screen while the work runs, whatever the labels
+    // option says. The end of the work takes it away, as does any other banner.
+    void showLoading();
+    void endLoading();
+    bool isLoading() const { return loading; }
+    static const char kLoadingBanner[];
+
 protected:
     PGDocument();
     ~PGDocument() override;
@@ -187,8 +196,12 @@ private:
     void renderToolbarColumn(const ToolbarLayout& layout);
     void renderToolbarStatus();
     int openContents();
+    int showContents();
     int openPicker();
     void closeModal();
+    bool loading = false;
+    // Contents were asked for: they are read at the next frame, under the Loading banner.
+    bool contentsPending = false;
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

@@ -72,7 +72,8 @@ PGPDF::PGPDF()
       reflowStart(0) {}
 
 PGPDF::~PGPDF() {
-    if (image) saveLastView();
+    // A book whose engine could not be opened again keeps the last view stored before.
+    if (image && engine->doc) saveLastView();
     delete reflow;
     reflow = nullptr;
     delete image;
@@ -185,6 +186,10 @@ void PGPDF::renderContent() {
 }
 
 bool PGPDF::pageErrorText(char* text, size_t size) const {
+    if (layoutNotice) {
+        snprintf(text, size, "%s", layoutNotice);
+        return true;
+    }
     if (!pageError && !(image->renderFailed() && !reflow)) return false;
     snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
     return true;
@@ -276,6 +281,7 @@ int PGPDF::setCurrentPage(int page) {
     if (page > engine->pages) page = engine->pages;
     if (page == currentPage) return PG_CMD_NONE;
     currentPage = page;
+    layoutNotice = nullptr;
     loadPending = true;
     pageTurned = true;
     toPageEnd = false;
@@ -289,6 +295,14 @@ int PGPDF::setCurrentPage(int page) {
 
 int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != openedFast) return PG_CMD_RELOAD;
+    // A new layout asked for at the last frame, whose Loading banner is on the screen now.
+    if (relayoutPending) {
+        relayoutPending = false;
+        relayout(pendingEm);
+        endLoading();
+    }
+    // A book whose engine could not be opened again is opened anew by the main loop.
+    if (!engine->doc) return PG_CMD_RELOAD;
     // A text preference changed while reflowing lays the text out again.
     int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
     // The colours chosen in the menu show when it closes, not at the next move.
@@ -302,6 +316,7 @@ int PGPDF::updateContent() {
     }
     if (!loadPending) return textChanged;
     pageError = !loadPage();
+    if (pageError && recoverMemory()) pageError = !loadPage();
     if (reflow) reflowPage();
     if (!pageError && !reflow) {
         if (fit == kFitTextWidth && !keepRestoredPan) panToContent();
@@ -321,6 +336,12 @@ int PGPDF::updateContent() {
     placePending = false;
     toPageEnd = false;
     panBuffer();
+    if (image->renderFailed() && recoverMemory()) {
+        pageError = !loadPage();
+        panBuffer();
+    }
+    // A fresh engine that could not be opened: the main loop opens the book anew.
+    if (!engine->doc) return PG_CMD_RELOAD;
     loadPending = false;
     // A zoom or rotation in fast mode loads the page again too; its own banner stays.
     if (pageTurned) {
@@ -491,7 +512,7 @@ int PGPDF::setRotation(int rotation) {
     rotationLevel = rotation;
     image->rotation = rotateLevels[rotation];
     // Turned a quarter, a reflowable document's screen-sized pages are laid out anew.
-    if (engine->reflowable) return relayout(engine->em);
+    if (engine->reflowable) return askRelayout(relayoutPending ? pendingEm : engine->em);
     char text[64];
     snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(image->rotation));
     setBanner(text);

@@ -35,28 +35,91 @@ float smallerTextSize(float em) {
     return smaller;
 }
 
-int PGPDF::relayout(float em) {
-    if (!engine->reflowable) return PG_CMD_NONE;
+const char PGPDF::kNoMemoryForTextSize[] = "Error: not enough memory for this text size";
+
+PGPDF::LayoutOutcome PGPDF::layOutHere(bool turned, float em, const PDFChapterPlace& place, intptr_t mark,
+                                       int& page) {
     fz_context* ctx = engine->ctx;
-    PDFChapterPlace place = {0, 0};
-    fz_var(place);
+    LayoutOutcome outcome = kLaidOut;
+    fz_var(outcome);
     fz_try(ctx) {
-        place = placeOfPage(*engine, currentPage);
-    }
-    fz_catch(ctx) {
-        place = PDFChapterPlace{0, 0};
-    }
-    image->drop();
-    fz_try(ctx) {
-        engine->layOut(rotationLevel % 2 == 1, em);
-        currentPage = pageOfPlace(*engine, place);
+        // The bookmark is looked up before the pages are counted: the lookup lays out the chapters
+        // up to the place's, and the count finds them done.
+        engine->setLayout(turned, em);
+        fz_location at = mark ? fz_lookup_bookmark(ctx, engine->doc, fz_bookmark(mark)) : fz_make_location(-1, -1);
+        engine->layOut(turned, em);
+        page = at.chapter >= 0 && at.page >= 0 ? fz_page_number_from_location(ctx, engine->doc, at) + 1
+                                               : pageOfPlace(*engine, place);
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(ctx));
-        if (engine->pages < 1) engine->pages = 1;
+        outcome = fz_caught(ctx) == FZ_ERROR_MEMORY ? kNoMemory : kFailed;
     }
-    if (currentPage < 1) currentPage = 1;
-    if (currentPage > engine->pages) currentPage = engine->pages;
+    return outcome;
+}
+
+PGPDF::LayoutOutcome PGPDF::layOutAfresh(bool turned, float em, const PDFChapterPlace& place, int& page) {
+    float zoom = image->zoom;
+    delete image;
+    image = nullptr;
+    outline->forget();
+    bool opened = engine->reopen(turned, em) == PDFEngine::kOpened;
+    image = new PDFPageImage(*engine);
+    image->zoom = zoom;
+    image->rotation = float(90 * rotationLevel);
+    if (!opened) return kNoMemory;
+    LayoutOutcome outcome = kLaidOut;
+    fz_var(outcome);
+    fz_try(engine->ctx) {
+        page = pageOfPlace(*engine, place);
+    }
+    fz_catch(engine->ctx) {
+        outcome = kFailed;
+    }
+    return outcome;
+}
+
+int PGPDF::relayout(float em) {
+    if (!engine->reflowable || !engine->doc) return PG_CMD_NONE;
+    fz_context* ctx = engine->ctx;
+    const float lastEm = engine->em;
+    const int lastRotation = laidOutRotation;
+    // Where the screen's text starts: MuPDF's bookmark of the page's first word, made while the
+    // page (and with it its chapter) is loaded, so that the chapter's laid-out text is the one the
+    // new layout moves; and the place in the chapter, for a fresh engine where no bookmark holds.
+    PDFChapterPlace place = {0, 0};
+    fz_bookmark mark = 0;
+    fz_var(place);
+    fz_var(mark);
+    fz_try(ctx) {
+        fz_location at = fz_location_from_page_number(ctx, engine->doc, currentPage - 1);
+        place = placeOfPage(*engine, currentPage);
+        mark = fz_make_bookmark(ctx, engine->doc, at);
+    }
+    fz_catch(ctx) {
+        mark = 0;
+    }
+    int page = currentPage;
+    LayoutOutcome outcome = layOutHere(rotationLevel % 2 == 1, em, place, mark, page);
+    image->drop();
+    if (outcome == kNoMemory) {
+        // What MuPDF keeps of the last layout (styles, fonts, the store) may leave too little for
+        // the next: a fresh engine gives it all back first.
+        outcome = layOutAfresh(rotationLevel % 2 == 1, em, place, page);
+        if (outcome != kLaidOut) {
+            // Back to the size and turn that worked, with the reason.
+            rotationLevel = lastRotation;
+            outcome = layOutAfresh(rotationLevel % 2 == 1, lastEm, place, page);
+            layoutNotice = kNoMemoryForTextSize;
+        }
+        // Not even the last layout fits any more: the main loop opens the book anew.
+        if (!engine->doc) return PG_CMD_RELOAD;
+    } else if (outcome == kFailed && engine->pages < 1) {
+        engine->pages = 1;
+    }
+    laidOutRotation = rotationLevel;
+    image->rotation = float(90 * rotationLevel);
+    currentPage = page < 1 ? 1 : page > engine->pages ? engine->pages : page;
     panX = panY = 0;
     loadPending = true;
     // The page and the count change with the layout: the banner gives the new ones.
@@ -66,15 +129,43 @@ int PGPDF::relayout(float em) {
     return PG_CMD_REDRAW;
 }
 
+int PGPDF::askRelayout(float em) {
+    relayoutPending = true;
+    pendingEm = em;
+    layoutNotice = nullptr;
+    showLoading();
+    return PG_CMD_REDRAW;
+}
+
+bool PGPDF::recoverMemory() {
+    if (!engine->reflowable || freshTried || !image->outOfMemory()) return false;
+    freshTried = true;
+    PDFChapterPlace place = {0, 0};
+    fz_var(place);
+    fz_try(engine->ctx) {
+        place = placeOfPage(*engine, currentPage);
+    }
+    fz_catch(engine->ctx) {
+        place = PDFChapterPlace{0, 0};
+    }
+    int page = currentPage;
+    if (layOutAfresh(rotationLevel % 2 == 1, engine->em, place, page) != kLaidOut || !engine->doc) return false;
+    currentPage = page < 1 ? 1 : page > engine->pages ? engine->pages : page;
+    outline->forget();
+    return true;
+}
+
 int PGPDF::stepTextSize(int level) {
     // The text view's three levels: smaller, as it is, larger.
     if (level == 1) return PG_CMD_NONE;
-    float em = level < 1 ? smallerTextSize(engine->em) : largerTextSize(engine->em);
-    if (em == engine->em) return PG_CMD_NONE;
-    return relayout(em);
+    float from = relayoutPending ? pendingEm : engine->em;
+    float em = level < 1 ? smallerTextSize(from) : largerTextSize(from);
+    if (em == from) return PG_CMD_NONE;
+    return askRelayout(em);
 }
 
 void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
+    if (!engine->doc) return;
     PDFChapterPlace place = {0, 0};
     fz_var(place);
     fz_try(engine->ctx) {

@@ -142,8 +142,11 @@ TEST_F(OtherDocumentTest, AnEPUBKeepsItsPlaceThroughSizeAndRotationChanges) {
     // Turned a quarter, the text runs down the screen: ink in most columns, laid out 272 wide.
     EXPECT_GT(inkedRows(), 150);
 
-    // Zooming out past the smallest size stops there.
+    // Zooming out past the smallest size stops there; steps asked for before the next frame
+    // add up, and the frame makes one layout of them.
     for (int i = 0; i < 20; ++i) view->setZoomLevel(0);
+    EXPECT_EQ(PGPDFProbe::em(view), 14);
+    view->updateContent();
     EXPECT_EQ(PGPDFProbe::em(view), 5);
     EXPECT_EQ(view->setZoomLevel(0), 0);
 }

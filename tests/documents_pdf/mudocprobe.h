@@ -16,6 +16,10 @@ struct PGPDFProbe {
     static int em(PGPDF* v) { return int(v->engine->em); }
     static const std::string& banner(PGPDF* v) { return v->banner; }
     static const ArchiveMend& mend(PGPDF* v) { return v->engine->mend; }
+    static unsigned opens(PGPDF* v) { return v->engine->opens; }
+    static bool engineOpen(PGPDF* v) { return v->engine->doc != nullptr; }
+    static const char* layoutNotice(PGPDF* v) { return v->layoutNotice; }
+    static bool loading(PGPDF* v) { return v->isLoading(); }
     // The loaded page's text as MuPDF extracts it, lines ending in "\n"; empty without a page.
     static std::string pageText(PGPDF* v) {
         fz_context* ctx = v->engine->ctx;

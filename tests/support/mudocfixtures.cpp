@@ -2,6 +2,9 @@
 
 #include <stdio.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <jpeglib.h>
 #include <mupdf/fitz.h>
 
@@ -167,6 +170,52 @@ std::vector<ZipEntry> epubEntries(const std::vector<EpubChapter>& chapters, cons
 std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files,
                    const std::string& head) {
     return zipOf(epubEntries(chapters, files, head));
+}
+
+std::string cssHeavyEpub(int chapters, int paragraphs, int classes) {
+    static const char* const kFonts[] = {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSans.ttf",
+                                         "DejaVuSans-Bold.ttf"};
+    static const char* const kWords[] = {"the",     "of",   "and",      "a",       "to",        "in",
+                                         "is",      "that", "it",       "was",     "for",       "on",
+                                         "are",     "with", "as",       "his",     "they",      "be",
+                                         "package", "network", "administrator", "remembered", "understanding"};
+    unsigned state = 7;
+    auto next = [&state](unsigned below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    std::string css;
+    std::vector<ZipEntry> files;
+    for (int f = 0; f < 4; ++f) {
+        css += "@font-face { font-family: \"F" + std::to_string(f) + "\"; src: url(fonts/" + kFonts[f] + "); }\n";
+        std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + kFonts[f], std::ios::binary);
+        files.push_back({std::string("fonts/") + kFonts[f],
+                         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), true});
+    }
+    for (int c = 1; c <= classes; ++c) {
+        std::string n = std::to_string(c);
+        css += ".c" + n + " { font-family: \"F" + std::to_string(c % 4) + "\"; font-size: " + std::to_string(80 + c % 50) +
+               "%; margin-top: " + std::to_string(c % 7) + "pt; text-indent: " + std::to_string(c % 3) +
+               "em; line-height: 1." + std::to_string(c % 9) + "; text-align: " + (c % 2 ? "justify" : "left") + " }\n";
+        css += "div.c" + n + " p span.c" + std::to_string((c * 7) % classes + 1) + " { color: #" +
+               std::to_string(100000 + c % 800000) + " }\n";
+    }
+    files.push_back({"style.css", css, true});
+    std::vector<EpubChapter> book;
+    for (int ch = 0; ch < chapters; ++ch) {
+        std::string body = "<div class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+        for (int p = 0; p < paragraphs; ++p) {
+            body += "<p class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+            for (int sp = 0; sp < 8; ++sp) {
+                body += "<span class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+                for (unsigned w = 0, words = 3 + next(6); w < words; ++w) body += std::string(w ? " " : "") + kWords[next(23)];
+                body += "</span> ";
+            }
+            body += "</p>\n";
+        }
+        book.push_back({"Chapter " + std::to_string(ch + 1), body + "</div>"});
+    }
+    return epubOf(book, files, "<link href=\"style.css\" rel=\"stylesheet\" type=\"text/css\"/>");
 }
 
 std::string tarOf(const std::vector<ZipEntry>& entries, bool ustar) {
