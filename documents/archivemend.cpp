@@ -230,16 +230,18 @@ enum class Read { kWhole, kCut, kBroken, kNoMemory };
 
 // Hands the entry's bytes to `sink` a block at a time, up to `limit` of them; `sink` returns
 // false to stop early.
+// As MuPDF reads an entry: its method from the local header, its size from the directory.
 template <typename Sink>
 Read readEntry(FILE* f, uint64_t size, const Entry& e, size_t limit, Sink sink) {
     unsigned char h[30];
     if (!readAt(f, e.local, h, 30) || le(h, 4) != kLocalSignature) return Read::kBroken;
+    unsigned method = le(h + 8, 2);
     uint64_t data = e.local + 30 + le(h + 26, 2) + le(h + 28, 2);
     if (data + e.compressedSize > size) return Read::kCut;
     if (fseeko(f, off_t(data), SEEK_SET) != 0) return Read::kBroken;
     uint64_t left = e.compressedSize;
     size_t given = 0;
-    if (e.method == kStored) {
+    if (method == kStored) {
         while (left > 0 && given < limit) {
             size_t n = left < sizeof inBlock ? size_t(left) : sizeof inBlock;
             if (fread(inBlock, 1, n, f) != n) return Read::kCut;
@@ -249,7 +251,7 @@ Read readEntry(FILE* f, uint64_t size, const Entry& e, size_t limit, Sink sink) 
         }
         return Read::kWhole;
     }
-    if (e.method != kDeflated) return Read::kBroken;
+    if (method != kDeflated) return Read::kBroken;
     z_stream z;
     memset(&z, 0, sizeof z);
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Read::kNoMemory;
@@ -438,7 +440,10 @@ bool checkBook(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entr
     std::vector<std::string> chapters;
     std::string contents;
     bool noMemory = false;
-    if (!readPackage(ctx, f, size, entries, chapters, contents, noMemory)) return !noMemory;
+    // A package this reader cannot read may still be one MuPDF reads: then every entry may be a
+    // chapter, and every one is checked.
+    bool package = readPackage(ctx, f, size, entries, chapters, contents, noMemory);
+    if (noMemory) return false;
 
     std::vector<bool> isChapter(entries.size(), false);
     for (const std::string& chapter : chapters) {
@@ -469,7 +474,8 @@ bool checkBook(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entr
         Entry& e = entries[i];
         if (e.replaced) continue;
         bool isContents = !contents.empty() && !strcasecmp(e.name.c_str(), contents.c_str());
-        if (!isChapter[i] && !isContents && !isMarkupName(e.name)) continue;
+        if (package && !isChapter[i] && !isContents && !isMarkupName(e.name)) continue;
+        if (!package) isChapter[i] = true;
         MarkupScan scan;
         Read r = readEntry(f, size, e, kMostCheckedMarkupBytes, [&scan](const unsigned char* b, size_t n) {
             scan.feed(b, n);
