@@ -194,9 +194,11 @@ bool scanLocalHeaders(FILE* f, uint64_t size, std::vector<Entry>& entries, int& 
         e.size = le(h + 22, 4);
         uint64_t nameLength = le(h + 26, 2);
         uint64_t data = at + 30 + nameLength + le(h + 28, 2);
+        // A header that runs past the end is cut, or damaged: the next one may be whole.
         if (data > size) {
             ++lost;
-            break;
+            at = nextLocalHeader(f, at + 4, size);
+            continue;
         }
         e.name.assign(size_t(nameLength), '\0');
         if (nameLength && !readAt(f, at + 30, &e.name[0], size_t(nameLength))) break;
@@ -218,7 +220,8 @@ bool scanLocalHeaders(FILE* f, uint64_t size, std::vector<Entry>& entries, int& 
         }
         if (data + e.compressedSize > size) {
             ++lost;
-            break;
+            at = nextLocalHeader(f, at + 4, size);
+            continue;
         }
         entries.push_back(e);
         at = next;
@@ -605,8 +608,11 @@ void dropMended(fz_context*, void* state) {
     free(m);
 }
 
-// The plan for the archive at `path`: null when MuPDF may read the file as it is.
-Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report) {
+// The plan for the archive at `path`: null when MuPDF may read the file as it is. `refused`
+// for an e-book whose entries this reader cannot find, and so cannot check: MuPDF's more
+// lenient reader could find chapters nobody checked.
+Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report, bool& refused) {
+    refused = false;
     FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
     Mended* mended = nullptr;
@@ -622,6 +628,7 @@ Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report)
         } else {
             usable = d == Directory::kRead;
         }
+        if (ebook && !usable && d != Directory::kNotZip) refused = true;
         if (usable && ebook) usable = checkBook(ctx, f, size, entries, report);
         std::string tail;
         if (usable && report.mended() && mendedTail(entries, size, tail)) {
@@ -650,7 +657,9 @@ Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report)
 
 fz_stream* openMendedArchive(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report) {
     report = ArchiveMend();
-    Mended* mended = mend(ctx, path, ebook, report);
+    bool refused = false;
+    Mended* mended = mend(ctx, path, ebook, report, refused);
+    if (refused) fz_throw(ctx, FZ_ERROR_GENERIC, "the e-book's directory cannot be read");
     if (!mended) return fz_open_file(ctx, path);
     // fz_new_stream gives the state back through dropMended when it cannot be made.
     fz_stream* stm = fz_new_stream(ctx, mended, nextMended, dropMended);

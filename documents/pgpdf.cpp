@@ -132,18 +132,17 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
     labels = new PDFPageLabels();
     image = new PDFPageImage(*engine);
     image->zoom = ::zoomLevels[kOpeningZoomLevel];
-    if (!engine->opensAsTallAsTheScreen() && !engine->reflowable) {
+    if (engine->opensAsTallAsTheScreen()) {
+        // A comic page or a picture is seen whole, as tall as the screen, page after page and
+        // turned a quarter too, until another zoom is picked.
+        fit = kFitHeight;
+    } else if (!engine->reflowable) {
         static const Fit kOpeningFits[] = {kFitTextWidth, kFitWidth, kFitHeight, kNoFit};
         int opening = PGUser::options.pdfOpeningZoom;
         fit = opening >= 0 && opening < PGUser::kOpeningZooms ? kOpeningFits[opening] : kNoFit;
     }
     pageError = !loadPage();
     if (fit == kFitTextWidth && !pageError) panToContent();
-    // A comic page or a picture is read down the screen, so it opens as tall as the screen.
-    if (engine->opensAsTallAsTheScreen() && !pageError && image->pageHeight() > 0) {
-        image->zoom = kImageHeight / image->pageHeight();
-        if (PGUser::options.pdfFastScroll) pageError = !loadPage();
-    }
     return true;
 }
 
@@ -191,7 +190,11 @@ bool PGPDF::pageErrorText(char* text, size_t size) const {
         return true;
     }
     if (!pageError && !(image->renderFailed() && !reflow)) return false;
-    snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
+    // A picture too large to decode says so as a whole, on a comic book's page as on a picture.
+    if (pageError && image->pictureTooLarge())
+        snprintf(text, size, "Error: %s", image->error());
+    else
+        snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
     return true;
 }
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
-# bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds
-# build-fuzz with clang on first use.
+# bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook,
+# picture). Builds build-fuzz with clang on first use.
 # New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
 # and regression inputs in fuzz/corpus/TARGET are read, never written.
 set -e
@@ -40,12 +40,12 @@ case "$target" in
     textview | layout) dict=markup ;;
     pdf | pdfviewdata | outline | reflow) dict=pdf ;;
     ebook) dict=ebook ;;
-    pngmem | pngfile) dict=png ;;
+    pngmem | pngfile | picture) dict=png ;;
     palmdoc) dict=palm ;;
     *) dict="" ;;
 esac
 case "$target" in
-    layout | textview | pdf | pdfviewdata | outline | reflow | markup | ebook) maxlen=16384 ;;
+    layout | textview | pdf | pdfviewdata | outline | reflow | markup | ebook | picture) maxlen=16384 ;;
     *) maxlen=4096 ;;
 esac
 

@@ -138,3 +138,44 @@ TEST(EbookStack, ChaptersNestedTenThousandDeepShowTheirNoticeOnThe256KiBStack) {
         }
     }
 }
+
+TEST(EbookMemory, PicturesOfTwelveAndFortyEightMillionPixelsAndAComicOfThemOpen) {
+    std::string big = pngPicture(4000, 3000, 0x00ff00);
+    std::string huge = pngPicture(8000, 6000, 0x0000ff);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        uint32_t colours[2];  // of the first page and of the second, 0 for none
+    } cases[] = {
+        {"4000 x 3000", "big.png", big, {0x00ff00, 0}},
+        {"8000 x 6000", "huge.png", huge, {0x0000ff, 0}},
+        {"a comic book of both", "both.cbz", zipOf({{"1.png", big}, {"2.png", huge}}), {0x00ff00, 0x0000ff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stick s;
+        e2e::writeFile(s.doc(c.name), c.bytes);
+        // Opened as tall as the screen; zoomed to the top of the table and panned; the next page.
+        std::string script = openFirst() + "SNAP opened\n" + press("rtrigger", 26) + "40 right\n40 down\n" +
+                             "SNAP zoomed\n" + press("triangle") + "3\nSNAP next\n";
+        s.start(script + exitFromTheMenu());
+        ASSERT_EQ(s.run.status, 0) << s.run.err;
+        for (int shot = 0; shot < 3; ++shot) {
+            const char* names[] = {"opened", "zoomed", "next"};
+            SCOPED_TRACE(names[shot]);
+            e2e::Image img = e2e::readPng(s.snap(names[shot]));
+            ASSERT_TRUE(img.ok());
+            EXPECT_FALSE(errorBand(img));
+            uint32_t colour = shot < 2 || !c.colours[1] ? c.colours[0] : c.colours[1];
+            // The picture's colour, or its black band at the top for a page opened at the
+            // zoom kept from the last one, at its top left.
+            bool bandAllowed = shot == 2;
+            int matching = 0;
+            for (int y = 0; y < 240; y += 4)
+                for (int x = 0; x < img.width; x += 4)
+                    matching += img.at(x, y) == colour || (bandAllowed && img.at(x, y) == 0);
+            EXPECT_GT(matching, 1500) << "the picture fills most of the screen";
+        }
+    }
+}

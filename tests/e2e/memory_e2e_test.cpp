@@ -252,8 +252,8 @@ std::vector<Fixture> fixtures() {
         {"ComicBook", "comic.cbz", [] { return cbzOf(12, {0x00ff00, 0x0000ff}); }, Shows::Document, 0x00ff00},
         {"Xps", "pages.xps", [] { return xpsOf(12); }, Shows::Document, kWhite},
         {"Picture", "picture.png", [] { return pngPicture(1200, 1600, 0x00ff00); }, Shows::Document, 0x00ff00},
-        // 36 MB decoded, more than the whole heap: the page view's error banner says so.
-        {"HugePicture", "huge.png", [] { return pngPicture(4000, 3000, 0x00ff00); }, Shows::ErrorScreen},
+        // 36 MB decoded whole, more than the whole heap: halved each way, it fits.
+        {"HugePicture", "huge.png", [] { return pngPicture(4000, 3000, 0x00ff00); }, Shows::Document, 0x00ff00},
     };
 }
 
