@@ -12,6 +12,7 @@
 #include "pgcommands.h"
 #include "pgdocument.h"
 #include "pgdocumentfactory.h"
+#include "pgexitsave.h"
 #include "pgfilechooser.h"
 #include "pgfilereplace.h"
 #include "pglayerstack.h"
@@ -29,8 +30,10 @@ PSP_MAIN_THREAD_STACK_SIZE_KB(256);
 namespace {
 
 // Owns every layer. A layer a command concerns is looked up in it when the command comes, so no
-// pointer outlives the layer it names.
-PGLayerStack layers;
+// pointer outlives the layer it names. Never destroyed: the system ends the program with its
+// layers in place after an exit request, and a document released then would store its last
+// view again, past the time the system allows.
+PGLayerStack& layers = *new PGLayerStack();
 bool redraw = true;
 int reloadCountdown = 0;
 
@@ -100,6 +103,19 @@ void setFont() {
     if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
 }
 
+// Every layer gives way to the error screen, which says `text`; the log keeps the words.
+void showErrorScreen(const char* text) {
+    layers.clear();
+    char line[160];
+    snprintf(line, sizeof line, "Error screen: %s", text);
+    logtofile(line);
+    PGLogo* error = PGLogo::create();
+    error->setError(true);
+    error->setErrorText(text);
+    layers.push(error);
+    redraw = true;
+}
+
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full
 // speed; a document that cannot be opened leaves the error screen.
 void openDocument(std::string path) {
@@ -118,14 +134,10 @@ void openDocument(std::string path) {
     FZScreen::setSpeed(FZScreen::kSpeedStandard);
     PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
-    if (document) {
+    if (document)
         layers.push(document);
-    } else {
-        PGLogo* error = PGLogo::create();
-        error->setError(true);
-        error->setErrorText(PGDocumentFactory::openFailure());
-        layers.push(error);
-    }
+    else
+        showErrorScreen(PGDocumentFactory::openFailure());
     redraw = true;
 }
 
@@ -139,12 +151,16 @@ bool carryOut(int command) {
         redraw = true;
         break;
     case PG_CMD_EXIT:
+        saveBeforeExit(layers.topmost<PGDocument>());
         layers.clear();
         FZScreen::close();
         FZScreen::exit();
         return false;
     case PG_CMD_RELOAD:
         reloadCountdown = 59;
+        break;
+    case PG_CMD_OUT_OF_MEMORY:
+        showErrorScreen(PGDocument::kNotEnoughMemory);
         break;
     case PG_CMD_OPEN_FILE: {
         PGFileChooser* chooser = layers.topmost<PGFileChooser>();
@@ -233,13 +249,23 @@ int main(int argc, char** argv) {
         FZScreen::checkEvents();
         pspDebugScreenSetXY(0, 0);
         int buttons = FZScreen::readCtrl();
+        if (FZScreen::exitRequested()) {
+            // The sample the request came with goes to no layer.
+            saveBeforeExit(layers.topmost<PGDocument>());
+            FZScreen::close();
+            FZScreen::exit();
+            return 0;
+        }
         redraw = buttons != 0;
         if (reloadCountdown > 0) {
             PGDocument* document = layers.topmost<PGDocument>();
             if (--reloadCountdown == 0 && document) {
                 std::string path;
                 document->getFileName(path);
+                // The same document to the reader: its jumps are still there to go back through.
+                PGDocument::History history = document->history();
                 openDocument(path);
+                if (PGDocument* reopened = layers.topmost<PGDocument>()) reopened->setHistory(history);
             }
         } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {
             return 0;

@@ -50,16 +50,27 @@ public:
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
 
+    // The frame's work and drawing are where a document's memory rule ends (README, "Where a
+    // change goes"): a std::bad_alloc from anything the view does there gives the view up, and
+    // update answers PG_CMD_OUT_OF_MEMORY for the error screen from then on.
     int update(unsigned int buttons) override;
     void render() override;
 
+    // What the error screen says when a document ran out of memory, byte for byte.
+    static constexpr const char* kNotEnoughMemory = "Error: not enough memory";
+    // The view ran out of memory: it is given up, and stores no last view when it goes (the one
+    // stored before stays, so that the file does not open again where memory ran out).
+    void giveUp() { outOfMemory = true; }
+    bool givenUp() const { return outOfMemory; }
     // The banner of a table of contents that memory could not hold, byte for byte.
     static constexpr const char* kNoMemoryForContents = "Error: not enough memory for the contents";
 
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
 
-    // Writes the view's place as the file's last view, into the bookmarks file.
+    // Writes the view's place as the file's last view, into the bookmarks file (which is not
+    // written when it holds that place already as its newest); nothing for a view given up, and
+    // nothing when memory runs out on the way (destructors call it).
     virtual void saveLastView();
     // Called every frame before the keys are read: a command that ends the frame, or PG_CMD_NONE.
     virtual int updateContent() = 0;
@@ -134,7 +145,8 @@ public:
     virtual int getPercent();
     virtual int setPercent(int percent);
 
-    void setBanner(const char* text);
+    // The banner shows for a second, when the labels option is on or `evenWithoutLabels`.
+    void setBanner(const char* text, bool evenWithoutLabels = false);
     void buildToolbarMenus();
 
     // Work that takes longer than a few frames (a new layout of a book, reading a long Contents)
@@ -146,10 +158,36 @@ public:
     bool isLoading() const { return loading; }
     static const char kLoadingBanner[];
 
+    // The jump history of the open document: places, as getBookmarkPosition gives them.
+    typedef std::map<std::string, int> Place;
+    struct History {
+        std::vector<Place> back;     // the places jumps left, the last one newest
+        std::vector<Place> forward;  // the places Back left, the last one newest
+    };
+    static constexpr size_t kHistoryPlaces = 32;
+    // Every jump calls this first, just before it moves: Contents, Go to page or position, a
+    // bookmark's "Jump to", First and Last page, and a search hit, a followed link or a chapter
+    // chosen. The place shown now goes on the history (the oldest of 32 goes), and what Back
+    // had left is forgotten, as in a browser. Page turns and pans are reading, not jumps.
+    void jumpFrom();
+    // Back to the place the last jump left, and Forward to undo a Back; each shows the view as it
+    // was. With nothing to go to, a banner says so for a second.
+    int goBack();
+    int goForward();
+    const History& history() const { return places; }
+    // A document opened again (after a suspend) goes on with the history it had.
+    void setHistory(const History& h) { places = h; }
+    // How far the document has been read, 0..100 (the percentage or the page); -1 for a view
+    // that can tell neither.
+    int readPercent();
+
 protected:
     PGDocument();
     ~PGDocument() override;
 
+    // One frame's work and drawing, inside update and render.
+    int frame();
+    void draw();
     int processEventsForView();
     int processEventsForToolbar();
     // The contents list or the number picker, while one is open over the view.
@@ -171,6 +209,8 @@ protected:
     PGNumberPicker* picker;
 
 private:
+    bool outOfMemory;
+
     // Brings the menu and then the item back into range, wrapping at both ends.
     void wrapToolbarSelection();
     // Carries out the selected toolbar item's action, or its Triangle action.
@@ -178,6 +218,12 @@ private:
     int deleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
+    // With "Autosave position": the last view, once the place moved and a second has passed
+    // since it was last stored.
+    void autosave();
+    // Set by every frame that showed something new, until autosave looks.
+    bool placeMayHaveMoved;
+    int framesSinceStored;
     // Where the open menu's column sits and which of its items show.
     struct ToolbarLayout {
         const std::vector<ToolbarItem>* menu;
@@ -202,6 +248,11 @@ private:
     bool loading = false;
     // Contents were asked for: they are read at the next frame, under the Loading banner.
     bool contentsPending = false;
+
+    // Moves one place from `from` to the view, leaving the place shown now on `to`.
+    int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);
+    History places;
+    bool bannerEvenWithoutLabels;
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

@@ -33,7 +33,8 @@ public:
     // more reference, which the caller releases as usual. `magic` names the kind of a document
     // that is not a PDF, as MuPDF's handlers know it ("epub", "cbz", "xps", "png"...); null for a
     // PDF. `passwordRefused`, when given, tells whether a null came from a file that needs a
-    // password the empty one is not.
+    // password the empty one is not. Memory running out throws std::bad_alloc (README), the view
+    // gone with everything it held; so does every operation below.
     static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr);
 
     // The engine's store budget (see PDFEngine).
@@ -89,6 +90,11 @@ private:
 
     // Opens the engine and loads the first page at the opening zoom.
     bool open(const std::string& path, const char* magic, bool& passwordRefused);
+    // The zoom table (pgpdfzoom.cpp): a level's zoom, the level a document opens at (1x) and the
+    // table's top (16x; fast mode stops at 2x).
+    static float levelZoom(int level);
+    static const int kOpeningZoomLevel = 4;
+    static const int kTopZoomLevel = 24;
     // Whether the zoom is its level's in the zoom table, not a fit.
     bool zoomIsTheLevels() const;
     // The zoom table in this mode: fast mode stops at 2x.
@@ -125,9 +131,11 @@ private:
     LayoutOutcome layOutHere(bool turned, float em, const PDFChapterPlace& place, intptr_t mark, int& page);
     LayoutOutcome layOutAfresh(bool turned, float em, const PDFChapterPlace& place, int& page);
     // A page of a reflowable document that failed for memory: once per view, the book is laid
-    // out again at the same size in a fresh engine, at the same place. False when that was done
+    // out again at the same size in a fresh engine, at the same page. False when that was done
     // before, or is not the case, or failed.
     bool recoverMemory();
+    // The pending load: the page loaded, brought to its pan and fit, and drawn into the image.
+    void showPendingPage();
     static const char kNoMemoryForTextSize[];
     void storeChapterPlace(std::map<std::string, int>& position);
     int restoreChapterPlace(std::map<std::string, int>& position);

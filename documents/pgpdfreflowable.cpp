@@ -3,6 +3,8 @@
 // and view data that finds its page again by chapter place in whatever layout it comes back to.
 #include <pspdebug.h>
 
+#include <new>
+
 #include "pdfengine.h"
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
@@ -39,6 +41,7 @@ const char PGPDF::kNoMemoryForTextSize[] = "Error: not enough memory for this te
 
 PGPDF::LayoutOutcome PGPDF::layOutHere(bool turned, float em, const PDFChapterPlace& place, intptr_t mark,
                                        int& page) {
+    PDFMemoryWatch memory(*engine);
     fz_context* ctx = engine->ctx;
     LayoutOutcome outcome = kLaidOut;
     fz_var(outcome);
@@ -53,7 +56,16 @@ PGPDF::LayoutOutcome PGPDF::layOutHere(bool turned, float em, const PDFChapterPl
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(ctx));
-        outcome = fz_caught(ctx) == FZ_ERROR_MEMORY ? kNoMemory : kFailed;
+        outcome = fz_caught(ctx) == FZ_ERROR_MEMORY || memory.refused() ? kNoMemory : kFailed;
+    }
+    // A layout MuPDF made with less than it asked for (it caught an out-of-memory of its own) is
+    // no layout to keep either.
+    if (outcome == kLaidOut) {
+        try {
+            memory.checkNothingLeftOut();
+        } catch (const std::bad_alloc&) {
+            outcome = kNoMemory;
+        }
     }
     return outcome;
 }
@@ -63,18 +75,25 @@ PGPDF::LayoutOutcome PGPDF::layOutAfresh(bool turned, float em, const PDFChapter
     delete image;
     image = nullptr;
     outline->forget();
-    bool opened = engine->reopen(turned, em) == PDFEngine::kOpened;
+    bool opened = false;
+    try {
+        opened = engine->reopen(turned, em) == PDFEngine::kOpened;
+    } catch (const std::bad_alloc&) {
+        // What the engine could open of it goes too.
+        engine->close();
+    }
     image = new PDFPageImage(*engine);
     image->zoom = zoom;
     image->rotation = float(90 * rotationLevel);
     if (!opened) return kNoMemory;
+    PDFMemoryWatch memory;
     LayoutOutcome outcome = kLaidOut;
     fz_var(outcome);
     fz_try(engine->ctx) {
         page = pageOfPlace(*engine, place);
     }
     fz_catch(engine->ctx) {
-        outcome = kFailed;
+        outcome = fz_caught(engine->ctx) == FZ_ERROR_MEMORY || memory.refused() ? kNoMemory : kFailed;
     }
     return outcome;
 }
@@ -97,6 +116,7 @@ int PGPDF::relayout(float em) {
         mark = fz_make_bookmark(ctx, engine->doc, at);
     }
     fz_catch(ctx) {
+        // Without them the new layout opens at the start of the chapter, or of the book.
         mark = 0;
     }
     int page = currentPage;
@@ -112,8 +132,9 @@ int PGPDF::relayout(float em) {
             outcome = layOutAfresh(rotationLevel % 2 == 1, lastEm, place, page);
             layoutNotice = kNoMemoryForTextSize;
         }
-        // Not even the last layout fits any more: the main loop opens the book anew.
-        if (!engine->doc) return PG_CMD_RELOAD;
+        // Not even the last layout fits any more: memory is short for the book itself, and the
+        // view is given up as the memory rule has it.
+        if (outcome == kNoMemory || !engine->doc) throw std::bad_alloc();
     } else if (outcome == kFailed && engine->pages < 1) {
         engine->pages = 1;
     }
@@ -138,20 +159,12 @@ int PGPDF::askRelayout(float em) {
 }
 
 bool PGPDF::recoverMemory() {
-    if (!engine->reflowable || freshTried || !image->outOfMemory()) return false;
+    if (!engine->reflowable || freshTried || !engine->doc) return false;
     freshTried = true;
-    PDFChapterPlace place = {0, 0};
-    fz_var(place);
-    fz_try(engine->ctx) {
-        place = placeOfPage(*engine, currentPage);
-    }
-    fz_catch(engine->ctx) {
-        place = PDFChapterPlace{0, 0};
-    }
-    int page = currentPage;
-    if (layOutAfresh(rotationLevel % 2 == 1, engine->em, place, page) != kLaidOut || !engine->doc) return false;
-    currentPage = page < 1 ? 1 : page > engine->pages ? engine->pages : page;
-    outline->forget();
+    // The same size and turn lay the book out to the same pages: the page stays.
+    int page = currentPage, laidOut = 0;
+    if (layOutAfresh(rotationLevel % 2 == 1, engine->em, PDFChapterPlace{0, 0}, laidOut) != kLaidOut) return false;
+    currentPage = page > engine->pages ? engine->pages : page;
     return true;
 }
 
@@ -166,12 +179,14 @@ int PGPDF::stepTextSize(int level) {
 
 void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
     if (!engine->doc) return;
+    PDFMemoryWatch memory;
     PDFChapterPlace place = {0, 0};
     fz_var(place);
     fz_try(engine->ctx) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(engine->ctx) {
+        memory.check(engine->ctx);
         place = PDFChapterPlace{0, 0};
     }
     position["chapter"] = place.chapter;
@@ -183,6 +198,7 @@ void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
 // then at the page that now holds the stored place. View data without the place (a page view's
 // keys only) keeps today's size and goes to the stored page.
 int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     int rotation = position["rotation"];
     rotationLevel = rotation < 0 || rotation > 3 ? 0 : rotation;
     image->rotation = float(90 * rotationLevel);
@@ -196,6 +212,7 @@ int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
             page = pageOfPlace(*engine, place);
         }
         fz_catch(engine->ctx) {
+            memory.check(engine->ctx);
             page = 1;
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -165,9 +166,9 @@ TEST_F(RelayoutTest, ASizeStepIsLaidOutAtTheFrameAfterItsLoadingBanner) {
 // holds the size it shows.
 TEST_F(RelayoutTest, ALayoutThatRunsOutOfMemoryIsMadeAfreshOrGoesBackToTheLastSizeThatWorked) {
     std::string book = booksOfChapters({900, 900, 900});
-    int inPlace = 0, afresh = 0, back = 0, reopened = 0;
+    int inPlace = 0, afresh = 0, back = 0, givenUp = 0;
     for (long refused : {1L, 2L, 3L, 5L, 100000L}) {
-        long refusedBefore = pgpool_refusals();
+        unsigned long refusedBefore = pgpool_refusals();
         for (long skip = 0;; skip += 1 + skip / 8) {
             SCOPED_TRACE("refused " + std::to_string(refused) + " after " + std::to_string(skip));
             ASSERT_TRUE(open(book));
@@ -175,16 +176,21 @@ TEST_F(RelayoutTest, ALayoutThatRunsOutOfMemoryIsMadeAfreshOrGoesBackToTheLastSi
             view->updateContent();
             std::string before = firstWord(text());
             unsigned opens = PGPDFProbe::opens(view);
-            long refusals = pgpool_refusals();
+            unsigned long refusals = pgpool_refusals();
             view->setZoomLevel(2);
             pgpool_refuse(skip, refused);
-            int r = view->updateContent();
+            bool outOfMemory = false;
+            try {
+                view->updateContent();
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
             pgpool_fail_after(-1);
             bool hit = pgpool_refusals() != refusals;
-            if (r == PG_CMD_RELOAD) {
-                // Not even the last layout could be made again: the main loop opens the book anew.
-                EXPECT_FALSE(PGPDFProbe::engineOpen(view));
-                ++reopened;
+            if (outOfMemory) {
+                // Not even the last layout could be made again: the memory rule gives the view up
+                // (the frame does), and the error screen says why.
+                ++givenUp;
             } else {
                 std::map<std::string, int> data = viewData();
                 EXPECT_EQ(data["textSize"], PGPDFProbe::em(view));
@@ -223,7 +229,7 @@ TEST_F(RelayoutTest, ALayoutThatRunsOutOfMemoryIsMadeAfreshOrGoesBackToTheLastSi
     EXPECT_GT(afresh, 0) << "a layout that ran out of memory in place was made in a fresh engine";
     EXPECT_GT(back, 0) << "a layout that failed afresh too went back to the last size";
     RecordProperty("outcomes", std::to_string(inPlace) + " in place, " + std::to_string(afresh) + " afresh, " +
-                                   std::to_string(back) + " back, " + std::to_string(reopened) + " reopened");
+                                   std::to_string(back) + " back, " + std::to_string(givenUp) + " given up");
 }
 
 }  // namespace
