@@ -22,6 +22,80 @@ float clampEm(float em) {
 // left from (any size the menu sets is in the table).
 const int kTextSizes[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 26, 28, 32, 36, 40};
 
+// The most of a page's first words kept to find the page again by.
+const size_t kFirstWordsBytes = 48;
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first three words of a page's text, white space made single spaces, into `out`.
+void firstWords(const unsigned char* text, size_t n, char* out) {
+    size_t at = 0, written = 0;
+    int words = 0;
+    while (at < n && isSpace(text[at])) ++at;
+    while (at < n && words < 3 && written + 1 < kFirstWordsBytes) {
+        if (isSpace(text[at])) {
+            while (at < n && isSpace(text[at])) ++at;
+            if (++words < 3 && at < n) out[written++] = ' ';
+            continue;
+        }
+        out[written++] = char(text[at++]);
+    }
+    out[written] = 0;
+}
+
+// Whether the text holds the words, any white space in either matching any in the other.
+bool holdsWords(const unsigned char* text, size_t n, const char* words) {
+    if (!*words) return false;
+    for (size_t start = 0; start < n; ++start) {
+        size_t at = start;
+        const char* w = words;
+        while (*w && at < n) {
+            if (*w == ' ') {
+                if (!isSpace(text[at])) break;
+                while (at < n && isSpace(text[at])) ++at;
+                ++w;
+            } else if (text[at] == static_cast<unsigned char>(*w)) {
+                ++at;
+                ++w;
+            } else {
+                break;
+            }
+        }
+        if (!*w) return true;
+    }
+    return false;
+}
+
+// The text of page `page` (from 1), handed to `use`; false when it cannot be had.
+template <typename Use>
+bool withPageText(PDFEngine& engine, int page, Use use) {
+    fz_context* ctx = engine.ctx;
+    fz_page* loaded = nullptr;
+    fz_buffer* text = nullptr;
+    bool had = false;
+    fz_var(loaded);
+    fz_var(text);
+    fz_var(had);
+    fz_try(ctx) {
+        loaded = fz_load_page(ctx, engine.doc, page - 1);
+        text = fz_new_buffer_from_page(ctx, loaded, nullptr);
+        unsigned char* bytes = nullptr;
+        size_t n = fz_buffer_storage(ctx, text, &bytes);
+        use(bytes, n);
+        had = true;
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, text);
+        fz_drop_page(ctx, loaded);
+    }
+    fz_catch(ctx) {
+        had = false;
+    }
+    return had;
+}
+
 }  // namespace
 
 float largerTextSize(float em) {
@@ -119,9 +193,23 @@ int PGPDF::relayout(float em) {
         // Without them the new layout opens at the start of the chapter, or of the book.
         mark = 0;
     }
+    // The page's first words, to make sure of the page the bookmark finds: a word on a page's
+    // edge may be counted on the page beside it.
+    char words[kFirstWordsBytes] = "";
+    withPageText(*engine, currentPage, [&words](const unsigned char* text, size_t n) { firstWords(text, n, words); });
     int page = currentPage;
     LayoutOutcome outcome = layOutHere(rotationLevel % 2 == 1, em, place, mark, page);
     image->drop();
+    if (outcome == kLaidOut && words[0]) {
+        bool held = false;
+        auto holds = [&words, &held](const unsigned char* text, size_t n) { held = holdsWords(text, n, words); };
+        if (withPageText(*engine, page, holds) && !held) {
+            if (page > 1 && withPageText(*engine, page - 1, holds) && held)
+                --page;
+            else if (page < engine->pages && withPageText(*engine, page + 1, holds) && held)
+                ++page;
+        }
+    }
     if (outcome == kNoMemory) {
         // What MuPDF keeps of the last layout (styles, fonts, the store) may leave too little for
         // the next: a fresh engine gives it all back first.
