@@ -13,6 +13,7 @@
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
 #include "pgnumberpicker.h"
+#include "pgquestion.h"
 #include "pguser.h"
 
 namespace {
@@ -64,6 +65,8 @@ PGDocument::PGDocument()
       frames(0),
       contentsList(nullptr),
       picker(nullptr),
+      question(nullptr),
+      questionBookmark(-1),
       outOfMemory(false),
       placeMayHaveMoved(false),
       framesSinceStored(kAutosaveFrames),
@@ -149,6 +152,8 @@ void PGDocument::closeModal() {
     contentsList = nullptr;
     if (picker) picker->release();
     picker = nullptr;
+    if (question) question->release();
+    question = nullptr;
 }
 
 const char PGDocument::kLoadingBanner[] = "Loading...";
@@ -263,7 +268,7 @@ int PGDocument::frame() {
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (contentsList || picker)
+    if (contentsList || picker || question)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
@@ -369,6 +374,14 @@ int PGDocument::processEventsForToolbar() {
 }
 
 int PGDocument::processEventsForModal() {
+    if (question) {
+        int r = question->update(0);
+        if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+        bool yes = question->confirmed();
+        int index = questionBookmark;
+        closeModal();
+        return yes ? deleteBookmark(index) : int(PG_CMD_REDRAW);
+    }
     if (contentsList) {
         int r = contentsList->update(0);
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
@@ -441,6 +454,13 @@ int PGDocument::runToolbarItem(bool triangle) {
     ToolbarAction action = triangle ? menu[toolbarItem].triangleAction : menu[toolbarItem].action;
     int argument = menu[toolbarItem].argument;
     return action ? action(*this, argument) : PG_CMD_NONE;
+}
+
+int PGDocument::askToDeleteBookmark(int index) {
+    closeModal();
+    question = PGQuestion::create("Delete this bookmark?");
+    questionBookmark = index;
+    return PG_CMD_REDRAW;
 }
 
 int PGDocument::deleteBookmark(int index) {
@@ -536,7 +556,7 @@ void PGDocument::buildToolbarMenus() {
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
             mark.triangleLabel = "Delete";
-            mark.triangleAction = [](PGDocument& view, int index) { return view.deleteBookmark(index); };
+            mark.triangleAction = [](PGDocument& view, int index) { return view.askToDeleteBookmark(index); };
             marks.push_back(mark);
         }
     } else {
@@ -643,8 +663,9 @@ void PGDocument::draw() {
         }
     }
 
-    if (!toolbarVisible) return;
-    renderToolbar();
+    if (toolbarVisible) renderToolbar();
+    // Asked from the toolbar, over it.
+    if (question) question->render();
 }
 
 void PGDocument::renderToolbar() {

@@ -14,6 +14,7 @@
 
 class PGContentsList;
 class PGNumberPicker;
+class PGQuestion;
 
 class PGDocument : public PGLayer {
 public:
@@ -207,6 +208,9 @@ protected:
     int frames;
     PGContentsList* contentsList;
     PGNumberPicker* picker;
+    // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
+    PGQuestion* question;
+    int questionBookmark;
 
 private:
     bool outOfMemory;
@@ -216,6 +220,7 @@ private:
     // Carries out the selected toolbar item's action, or its Triangle action.
     int runToolbarItem(bool triangle);
     int deleteBookmark(int index);
+    int askToDeleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
     // With "Autosave position": the last view, once the place moved and a second has passed
