@@ -170,6 +170,13 @@ bool carryOut(int command) {
         openDocument(path);
         break;
     }
+    case PG_CMD_OPEN_DOCUMENT: {
+        PGMainMenu* menu = layers.topmost<PGMainMenu>();
+        if (!menu) break;
+        std::string path = menu->getChosenDocument();
+        openDocument(path);
+        break;
+    }
     case PG_CMD_MAIN_MENU_POPUP:
         if (PGMainMenu* menu = layers.topmost<PGMainMenu>())
             layers.push(PGPopup::create(menu->getPopupMode(), menu->getPopupText()));

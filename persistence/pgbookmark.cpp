@@ -296,6 +296,23 @@ bool PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookm
     return commit();
 }
 
+void PGBookmarksManager::getRecentDocuments(std::vector<PGRecentDocument>& out, size_t most) {
+    if (!doc) loadXML();
+    TiXmlElement* root = doc->FirstChildElement();
+    if (!root) return;
+    size_t found = 0;
+    for (TiXmlNode* n = root->LastChild("file"); n && found < most; n = n->PreviousSibling("file")) {
+        TiXmlElement* file = n->ToElement();
+        const char* name = file ? file->Attribute("filename") : nullptr;
+        TiXmlElement* lastView = file ? file->FirstChildElement("lastview") : nullptr;
+        if (!name || !lastView) continue;
+        PGBookmark b;
+        loadBookmark(lastView, b);
+        out.push_back(PGRecentDocument{name, b.title, b.percent});
+        ++found;
+    }
+}
+
 void PGBookmarksManager::unload() {
     delete doc;
     doc = nullptr;
