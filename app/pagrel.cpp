@@ -174,7 +174,15 @@ bool carryOut(int command) {
         PGMainMenu* menu = layers.topmost<PGMainMenu>();
         if (!menu) break;
         std::string path = menu->getChosenDocument();
-        openDocument(path);
+        // The document the menu was opened over is shown again as it is, its jumps with it.
+        std::string open;
+        if (PGDocument* document = layers.topmost<PGDocument>()) document->getFileName(open);
+        if (!open.empty() && open == path) {
+            layers.pop();
+            redraw = true;
+        } else {
+            openDocument(path);
+        }
         break;
     }
     case PG_CMD_MAIN_MENU_POPUP:
@@ -182,6 +190,8 @@ bool carryOut(int command) {
             layers.push(PGPopup::create(menu->getPopupMode(), menu->getPopupText()));
         break;
     case PG_CMD_INVOKE_MAIN_MENU:
+        // Stored first, so that the menu's Continue and Recent documents show where the reader is.
+        if (PGDocument* document = layers.topmost<PGDocument>()) document->saveLastView();
         layers.push(PGMainMenu::create());
         break;
     case PG_CMD_INVOKE_OPEN_FILE: {

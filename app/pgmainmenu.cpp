@@ -350,6 +350,8 @@ void PGMainMenu::buildOptionMenu() {
 
 void PGMainMenu::showPage(int page) {
     menuPage = page;
+    // Back from a page the documents may have changed (Clear bookmarks, a file gone).
+    if (page == kMainPage) buildMainMenu();
     // The controls and options pages open on their first row that changes one thing, not on
     // "Restore defaults".
     selItem = page == kControlsPage || page == kOptionsPage ? 1 : 0;
@@ -445,7 +447,9 @@ int PGMainMenu::updateRecent() {
     const int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(0, static_cast<int>(recentItems.size()));
     menuPageUpdate(static_cast<int>(recentItems.size()));
-    if (FZScreen::isFreshPress(reps[confirmButton()]) && recent[selItem].present) {
+    bool onADocument = selItem >= 0 && static_cast<size_t>(selItem) < recent.size();
+    // A greyed row, whose file is gone, opens nothing.
+    if (FZScreen::isFreshPress(reps[confirmButton()]) && onADocument && recent[selItem].present) {
         chosenDocument = recent[selItem].path;
         return PG_CMD_OPEN_DOCUMENT;
     }

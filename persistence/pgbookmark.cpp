@@ -5,6 +5,8 @@
 #include <string.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+
 #include "fzscreen.h"
 #include "pgfilereplace.h"
 #include "pgkeptfile.h"
@@ -297,19 +299,23 @@ bool PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookm
 }
 
 void PGBookmarksManager::getRecentDocuments(std::vector<PGRecentDocument>& out, size_t most) {
-    if (!doc) loadXML();
+    // Read only: a first start with no store writes none.
+    if (!doc) loadXML(false);
     TiXmlElement* root = doc->FirstChildElement();
     if (!root) return;
-    size_t found = 0;
-    for (TiXmlNode* n = root->LastChild("file"); n && found < most; n = n->PreviousSibling("file")) {
+    // An older store may hold one document under two spellings of its path; the newer counts.
+    std::vector<std::string> seen;
+    for (TiXmlNode* n = root->LastChild("file"); n && seen.size() < most; n = n->PreviousSibling("file")) {
         TiXmlElement* file = n->ToElement();
         const char* name = file ? file->Attribute("filename") : nullptr;
         TiXmlElement* lastView = file ? file->FirstChildElement("lastview") : nullptr;
-        if (!name || !lastView) continue;
+        if (!name || !*name || !lastView) continue;
+        std::string path = collapseSlashes(name);
+        if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+        seen.push_back(path);
         PGBookmark b;
         loadBookmark(lastView, b);
         out.push_back(PGRecentDocument{name, b.title, b.percent});
-        ++found;
     }
 }
 

@@ -54,7 +54,7 @@ struct Stick {
 
 // From the boot screen, "Open file" and the first entry of ms0:/docs.
 std::string openFirst() {
-    return "1\n" + press("circle") + press("circle");
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle");
 }
 
 // Past the start hint (120 frames) and a page's banner (60): only the document shows.
@@ -379,14 +379,12 @@ TEST(Defaults, ANewUsersCrossGoesBackAnOlderFilesCircleAndCrossKeepTheirPages) {
 
 namespace {
 
-// The main page's rows counted from its last, "Exit", which Up from the first row wraps to: so
-// they are found whatever rows stand above "Open file".
-std::string mainRowFromTheEnd(int up) {
-    return "1\n" + press("up", up) + press("circle");
+std::string mainRow(e2e::MenuRow row) {
+    return "1\n" + e2e::toMenuRow(row) + press("circle");
 }
-const std::string kToOptions = mainRowFromTheEnd(3);
-const std::string kToControls = mainRowFromTheEnd(4);
-const std::string kOpenFirstFile = mainRowFromTheEnd(5) + press("circle");
+const std::string kToOptions = mainRow(e2e::kOptionsRow);
+const std::string kToControls = mainRow(e2e::kControlsRow);
+const std::string kOpenFirstFile = mainRow(e2e::kOpenFileRow) + press("circle");
 
 // The kept files as Pagrel writes them: the six-page book read once, two bookmarks added (pages 1
 // and 3) and the place it was left; the preferences with the text size at 15 and Previous page on
@@ -536,7 +534,7 @@ TEST(FontFolder, PickingAFontLeavesOpenFileWithTheDocuments) {
     // back to the main page, "Open file", its first entry.
     std::string pickFont = kToOptions + press("down") + press("circle") + press("triangle") + press("down", 2) +
                            press("circle") + press("circle");
-    s.start(pickFont + press("cross") + mainRowFromTheEnd(5) + press("circle") + kSettle + "exit\n");
+    s.start(pickFont + press("cross") + mainRow(e2e::kOpenFileRow) + press("circle") + kSettle + "exit\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string user = e2e::readFile(s.file("user.xml"));
     EXPECT_NE(user.find("<set option=\"txtFont\" value=\"ms0:/fonts/sans.ttf\" />"), std::string::npos) << user;
