@@ -303,19 +303,25 @@ void PGBookmarksManager::getRecentDocuments(std::vector<PGRecentDocument>& out, 
     if (!doc) loadXML(false);
     TiXmlElement* root = doc->FirstChildElement();
     if (!root) return;
-    // An older store may hold one document under two spellings of its path; the newer counts.
+    // An older store may hold one document under two spellings of its path, or twice: it is
+    // listed once, where it was left last, with the record opening it finds.
     std::vector<std::string> seen;
-    for (TiXmlNode* n = root->LastChild("file"); n && seen.size() < most; n = n->PreviousSibling("file")) {
+    size_t listed = 0;
+    for (TiXmlNode* n = root->LastChild("file"); n && listed < most; n = n->PreviousSibling("file")) {
         TiXmlElement* file = n->ToElement();
         const char* name = file ? file->Attribute("filename") : nullptr;
-        TiXmlElement* lastView = file ? file->FirstChildElement("lastview") : nullptr;
-        if (!name || !*name || !lastView) continue;
+        if (!name || !*name || !file->FirstChildElement("lastview")) continue;
         std::string path = collapseSlashes(name);
         if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
         seen.push_back(path);
+        std::string stored = name;
+        TiXmlElement* owner = fileNode(stored);
+        TiXmlElement* lastView = owner ? owner->FirstChildElement("lastview") : nullptr;
+        if (!lastView) continue;
         PGBookmark b;
         loadBookmark(lastView, b);
-        out.push_back(PGRecentDocument{name, b.title, b.percent});
+        out.push_back(PGRecentDocument{stored, b.title, b.percent});
+        ++listed;
     }
 }
 

@@ -60,7 +60,8 @@ public:
     static void getBookmarks(std::string& filename, std::vector<PGBookmark>& v);
     static bool setBookmarks(std::string& filename, std::vector<PGBookmark>& v);
     // Appends the documents with a last view, the one left last first, at most `most` of them
-    // (the store keeps documents in the order they were last left).
+    // (the store keeps documents in the order they were last left), each once however an older
+    // store spelled its path. Reading writes nothing, not even the empty store of a first start.
     static void getRecentDocuments(std::vector<PGRecentDocument>& out, size_t most);
     // Forgets the store in memory, so that the next operation reads the file again as at a
     // fresh start.
