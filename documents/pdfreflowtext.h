@@ -30,11 +30,14 @@ struct PDFReflowText {
     // A hyphen at a line's end before a small letter was taken for the line's, without a
     // dictionary to ask.
     bool guessedHyphens = false;
-    // The text of the page the running heads were checked against, page `neighbourPage`:
-    // reading on, the next page's own, extracted once for both. Owned; the view drops it with
-    // its engine's context before the room goes.
+    // The page's text went on past kMaxReflowUnits: what came after was left out.
+    bool cut = false;
+    // The text of the page the running heads were checked against, page `neighbourPage`, and
+    // whether it had more than reflow takes: reading on, the next page's own, extracted once
+    // for both. Owned; the view drops it with its engine's context before the room goes.
     fz_stext_page* neighbour = nullptr;
     int neighbourPage = 0;
+    bool neighbourCut = false;
 };
 
 // At most this many units of a page's text are kept (half a megabyte).
@@ -53,7 +56,7 @@ bool hasMarginLines(fz_context* ctx, fz_stext_page* page);
 void reflowText(fz_context* ctx, fz_stext_page* page, fz_stext_page* neighbour, LHyphenator* dictionary,
                 PDFReflowText& out);
 
-// Where the text an older Pagrel made of this page placed unit `older` (each block a paragraph
+// Where the text an older Pagrel made of this page placed unit `older` (pdfreflowolder.cpp) (each block a paragraph
 // behind a line feed and a tab, every line joined): the start of that line in `text`, or of the
 // next line kept there.
 int offsetFromOlderText(fz_stext_page* page, int older, const PDFReflowText& text);

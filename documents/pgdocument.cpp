@@ -13,6 +13,7 @@
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
 #include "pgnumberpicker.h"
+#include "pgquestion.h"
 #include "pguser.h"
 
 namespace {
@@ -64,6 +65,8 @@ PGDocument::PGDocument()
       frames(0),
       contentsList(nullptr),
       picker(nullptr),
+      question(nullptr),
+      questionBookmark(-1),
       outOfMemory(false),
       placeMayHaveMoved(false),
       framesSinceStored(kAutosaveFrames),
@@ -96,6 +99,18 @@ bool PGDocument::hasContents() {
 void PGDocument::getContents(std::vector<ContentsEntry>&) {}
 
 int PGDocument::goToContentsEntry(int) {
+    return PG_CMD_NONE;
+}
+
+bool PGDocument::hasTextEncodings() {
+    return false;
+}
+
+void PGDocument::getTextEncodings(std::vector<ContentsEntry>&, int& current) {
+    current = 0;
+}
+
+int PGDocument::setTextEncoding(int) {
     return PG_CMD_NONE;
 }
 
@@ -149,12 +164,28 @@ void PGDocument::closeModal() {
     contentsList = nullptr;
     if (picker) picker->release();
     picker = nullptr;
+    if (question) question->release();
+    question = nullptr;
 }
+
+const char PGDocument::kLoadingBanner[] = "Loading...";
 
 void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
     banner = text ? text : "";
     bannerFrames = kBannerFrames;
     bannerEvenWithoutLabels = evenWithoutLabels;
+    loading = false;
+}
+
+void PGDocument::showLoading() {
+    setBanner(kLoadingBanner, true);
+    loading = true;
+}
+
+void PGDocument::endLoading() {
+    if (!loading) return;
+    loading = false;
+    bannerFrames = 0;
 }
 
 namespace {
@@ -230,6 +261,12 @@ int PGDocument::frame() {
         int r = resume();
         if (r) return r;
     }
+    if (contentsPending) {
+        contentsPending = false;
+        int r = showContents();
+        endLoading();
+        if (r) return r;
+    }
     int r = updateContent();
     if (framesSinceStored < kAutosaveFrames) ++framesSinceStored;
     if (r) {
@@ -243,7 +280,7 @@ int PGDocument::frame() {
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (contentsList || picker)
+    if (contentsList || picker || question)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
@@ -349,14 +386,25 @@ int PGDocument::processEventsForToolbar() {
 }
 
 int PGDocument::processEventsForModal() {
+    if (question) {
+        int r = question->update(0);
+        if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+        bool yes = question->confirmed();
+        int index = questionBookmark;
+        closeModal();
+        return yes ? deleteBookmark(index) : int(PG_CMD_REDRAW);
+    }
     if (contentsList) {
         int r = contentsList->update(0);
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
         int entry = contentsList->picked();
+        bool encodings = listOfEncodings;
         closeModal();
         if (entry >= 0) {
-            jumpFrom();
-            goToContentsEntry(entry);
+            // Reading the text again in another encoding is no jump; going to an entry is.
+            if (!encodings) jumpFrom();
+            int done = encodings ? setTextEncoding(entry) : goToContentsEntry(entry);
+            if (done != PG_CMD_NONE && done != PG_CMD_REDRAW) return done;
         }
         return PG_CMD_REDRAW;
     }
@@ -376,6 +424,13 @@ int PGDocument::processEventsForModal() {
 }
 
 int PGDocument::openContents() {
+    // Reading the Contents of a long book lays its chapters out: it may take a while.
+    contentsPending = true;
+    showLoading();
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::showContents() {
     try {
         std::vector<ContentsEntry> entries;
         getContents(entries);
@@ -385,12 +440,24 @@ int PGDocument::openContents() {
             return PG_CMD_REDRAW;
         }
         contentsList = PGContentsList::create(entries, getCurrentPage());
+        listOfEncodings = false;
     } catch (const std::bad_alloc&) {
         // A long outline may not fit beside the page: reading goes on without it.
         setBanner(kNoMemoryForContents);
         toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
+    toolbarVisible = false;
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::openTextEncodings() {
+    std::vector<ContentsEntry> entries;
+    int current = 0;
+    getTextEncodings(entries, current);
+    if (entries.empty()) return PG_CMD_NONE;
+    contentsList = PGContentsList::create(entries, current + 1, "Text encoding", true);
+    listOfEncodings = true;
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
@@ -414,6 +481,13 @@ int PGDocument::runToolbarItem(bool triangle) {
     ToolbarAction action = triangle ? menu[toolbarItem].triangleAction : menu[toolbarItem].action;
     int argument = menu[toolbarItem].argument;
     return action ? action(*this, argument) : PG_CMD_NONE;
+}
+
+int PGDocument::askToDeleteBookmark(int index) {
+    closeModal();
+    question = PGQuestion::create("Delete this bookmark?");
+    questionBookmark = index;
+    return PG_CMD_REDRAW;
 }
 
 int PGDocument::deleteBookmark(int index) {
@@ -509,7 +583,7 @@ void PGDocument::buildToolbarMenus() {
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
             mark.triangleLabel = "Delete";
-            mark.triangleAction = [](PGDocument& view, int index) { return view.deleteBookmark(index); };
+            mark.triangleAction = [](PGDocument& view, int index) { return view.askToDeleteBookmark(index); };
             marks.push_back(mark);
         }
     } else {
@@ -556,6 +630,11 @@ void PGDocument::buildToolbarMenus() {
         };
         zoom.push_back(ToolbarItem("Zoom out", PGCells::kZoomOut, stepZoom, -1));
         zoom.push_back(ToolbarItem("Zoom in", PGCells::kZoomIn, stepZoom, 1));
+        if (hasTextEncodings()) {
+            // The page of lines stands for a text read again, as the reflowed page does.
+            zoom.push_back(ToolbarItem("Text encoding", PGCells::kReflow,
+                                       [](PGDocument& view, int) { return view.openTextEncodings(); }));
+        }
         if (hasZoomToFit()) {
             zoom.push_back(ToolbarItem("Fit text width", PGCells::kFitTextWidth,
                                        [](PGDocument& view, int) { return view.setZoomToFitTextWidth(); }));
@@ -616,8 +695,9 @@ void PGDocument::draw() {
         }
     }
 
-    if (!toolbarVisible) return;
-    renderToolbar();
+    if (toolbarVisible) renderToolbar();
+    // Asked from the toolbar, over it.
+    if (question) question->render();
 }
 
 void PGDocument::renderToolbar() {

@@ -2,6 +2,7 @@
 // across pages, its place in the view data, and pages that have no text or break.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <mupdf/fitz.h>
 
 #include "outputcapture.h"
+#include "pdfpagetext.h"
 #include "pdfviewtest.h"
 #include "heapcount.h"
 #include "pgpdfprobe.h"
@@ -249,7 +251,12 @@ TEST_F(PDFReflowTest, HugeTextIsCappedAndLaidOut) {
     for (int i = 0; i < 5; ++i) view->screenDown();
     view->setCurrentPage(2);
     nextFrame();
-    EXPECT_EQ(100000u, PGPDFProbe::reflowText(view).size());
+    // 100,000 characters: the page's first ones up to the bound, then the notice after an empty
+    // paragraph.
+    const std::string notice = "||The rest of this page's text is not shown";
+    const std::string text = PGPDFProbe::reflowText(view);
+    EXPECT_EQ(size_t(kMaxPageChars) + notice.size(), text.size());
+    EXPECT_EQ(notice, text.substr(text.size() - std::min(text.size(), notice.size())));
     draw(view);
 }
 

@@ -3,10 +3,12 @@
 // opened again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,7 +55,7 @@ struct Stick {
 
 // From the boot screen, "Open file" and the first entry of ms0:/docs.
 std::string openFirst() {
-    return "1\n" + press("circle") + press("circle");
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle");
 }
 
 // Past the start hint (120 frames) and a page's banner (60): only the document shows.
@@ -249,7 +251,8 @@ const std::string kLastPage = pagesItem(1) + press("select");
 // The picker opens on the place shown, its last digit selected: one step up on it.
 const std::string kGoToNext = pagesItem(4) + press("up") + press("circle");
 // The list opens on the entry of the place shown; the one after it.
-const std::string kContents = pagesItem(5) + press("down") + press("circle");
+// Contents are read at the frame after their Loading banner: the list opens then.
+const std::string kContents = pagesItem(5) + "1\n" + press("down") + press("circle");
 // "Add bookmark", the bookmarks menu's first item; and "Jump to" the first bookmark.
 const std::string kAddBookmark = press("select") + press("circle") + press("select");
 const std::string kJumpToBookmark = press("select") + press("up") + press("circle") + press("select");
@@ -376,6 +379,179 @@ TEST(Defaults, ANewUsersCrossGoesBackAnOlderFilesCircleAndCrossKeepTheirPages) {
         EXPECT_NE(xml.find(std::string("<bind action=\"controls.") + bind + " />"), std::string::npos) << bind << xml;
 }
 
+namespace {
+
+std::string mainRow(e2e::MenuRow row) {
+    return "1\n" + e2e::toMenuRow(row) + press("circle");
+}
+const std::string kToOptions = mainRow(e2e::kOptionsRow);
+const std::string kToControls = mainRow(e2e::kControlsRow);
+const std::string kOpenFirstFile = mainRow(e2e::kOpenFileRow) + press("circle");
+
+// The kept files as Pagrel writes them: the six-page book read once, two bookmarks added (pages 1
+// and 3) and the place it was left; the preferences with the text size at 15 and Previous page on
+// Up.
+struct Kept {
+    std::string user, marks;
+};
+
+Kept keptByPagrel() {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), sixPages());
+    s.start(kOpenFirstFile + kAddBookmark + press("triangle", 2) + kAddBookmark + "exit\n");
+    EXPECT_EQ(s.run.status, 0) << s.run.err;
+    Kept k{e2e::readFile(s.file("user.xml")), s.marks()};
+    auto set = [&k](const std::string& from, const std::string& to) {
+        size_t at = k.user.find(from);
+        EXPECT_NE(at, std::string::npos) << from << "\n" << k.user;
+        if (at != std::string::npos) k.user.replace(at, from.size(), to);
+    };
+    set("<set option=\"txtSize\" value=\"11\" />", "<set option=\"txtSize\" value=\"15\" />");
+    set("<bind action=\"controls.previousPage\" button=\"12\" />", "<bind action=\"controls.previousPage\" button=\"3\" />");
+    return k;
+}
+
+struct DestructiveRow {
+    const char* name;
+    std::string ask;      // from the start to the question
+    std::string leave;    // after the answer, out to where the program exits
+    std::function<void(const Stick&, const Kept&)> done;  // what the confirm did
+};
+
+void PrintTo(const DestructiveRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+std::vector<int> bookmarkPages(const std::string& marks) {
+    std::vector<int> pages;
+    for (size_t at = marks.find("<bookmark "); at != std::string::npos; at = marks.find("<bookmark ", at + 1)) {
+        size_t page = marks.find("page=\"", at);
+        pages.push_back(atoi(marks.c_str() + page + 6));
+    }
+    return pages;
+}
+
+const DestructiveRow kDestructiveRows[] = {
+    {"Options: Restore defaults", kToOptions + press("up") + press("circle"), press("cross"),
+     [](const Stick& s, const Kept& k) {
+         std::string user = e2e::readFile(s.file("user.xml"));
+         EXPECT_NE(user.find("<set option=\"txtSize\" value=\"11\" />"), std::string::npos) << user;
+         EXPECT_EQ(s.marks(), k.marks);
+     }},
+    {"Controls: Restore defaults", kToControls + press("up") + press("circle"), press("cross"),
+     [](const Stick& s, const Kept& k) {
+         std::string user = e2e::readFile(s.file("user.xml"));
+         EXPECT_NE(user.find("<bind action=\"controls.previousPage\" button=\"12\" />"), std::string::npos) << user;
+         EXPECT_NE(user.find("<set option=\"txtSize\" value=\"15\" />"), std::string::npos) << "the options stay";
+         EXPECT_EQ(s.marks(), k.marks);
+     }},
+    {"Options: Clear bookmarks", kToOptions + press("up", 2) + press("circle"), "SNAP said\n" + press("cross") + press("cross"),
+     [](const Stick& s, const Kept& k) {
+         EXPECT_EQ(s.marks(), "<bookmarks version=\"2\" />\n");
+         EXPECT_EQ(e2e::readFile(s.file("user.xml")), k.user);
+         e2e::Image said = e2e::readPng(s.snap("said"));
+         ASSERT_TRUE(said.ok());
+         EXPECT_GT(said.at(300, 125) & 0xff, 0xc0u) << "the blue bar of \"Bookmarks cleared.\"";
+     }},
+    {"toolbar: Delete this bookmark", kOpenFirstFile + press("select") + press("up") + press("triangle"),
+     press("select"),
+     [](const Stick& s, const Kept& k) {
+         EXPECT_EQ(bookmarkPages(k.marks), (std::vector<int>{1, 3}));
+         EXPECT_EQ(bookmarkPages(s.marks()), (std::vector<int>{3}));
+         EXPECT_NE(s.marks().find("<lastview"), std::string::npos) << "the last view stays";
+     }},
+};
+
+class DestructiveRows : public ::testing::TestWithParam<DestructiveRow> {};
+
+}  // namespace
+
+// Each row that cannot be undone asks first: the back button leaves both kept files byte for
+// byte as they were, confirm does the deed.
+TEST_P(DestructiveRows, AskFirstBackLeavesTheFilesAndConfirmActs) {
+    const DestructiveRow& r = GetParam();
+    Kept kept = keptByPagrel();
+    ASSERT_FALSE(kept.marks.empty());
+    auto seeded = [&kept]() {
+        std::unique_ptr<Stick> s(new Stick());
+        e2e::writeFile(s->doc("book.pdf"), sixPages());
+        e2e::writeFile(s->file("user.xml"), kept.user);
+        e2e::writeFile(s->file("bookmark.xml"), kept.marks);
+        return s;
+    };
+    std::unique_ptr<Stick> no = seeded();
+    no->start(r.ask + "SNAP asked\n" + press("cross") + "SNAP answered\n" + r.leave + "exit\n");
+    ASSERT_EQ(no->run.status, 0) << no->run.err;
+    EXPECT_EQ(e2e::readFile(no->file("user.xml")), kept.user);
+    EXPECT_EQ(no->marks(), kept.marks);
+    e2e::Image asked = e2e::readPng(no->snap("asked")), answered = e2e::readPng(no->snap("answered"));
+    ASSERT_TRUE(asked.ok() && answered.ok());
+    EXPECT_GT(differing(asked, answered), 2000) << "the question shows until it is answered";
+
+    std::unique_ptr<Stick> yes = seeded();
+    yes->start(r.ask + press("circle") + r.leave + "exit\n");
+    ASSERT_EQ(yes->run.status, 0) << yes->run.err;
+    r.done(*yes, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DestructiveRows, ::testing::ValuesIn(kDestructiveRows),
+                         [](const ::testing::TestParamInfo<DestructiveRow>& info) {
+                             std::string n;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (isalnum(static_cast<unsigned char>(*c))) n += *c;
+                             return n;
+                         });
+
+// The options and controls pages open on their first row that changes one thing; "Restore
+// defaults" is one Up away.
+TEST(DestructiveRows, OptionsAndControlsOpenPastRestoreDefaults) {
+    Stick s;
+    // Back on the main page its first row is selected again: Controls is four up from it.
+    s.start(kToOptions + "SNAP options\n" + press("up") + "SNAP restore\n" + press("cross") + press("up", 4) +
+            press("circle") + "SNAP controls\n" + press("up") + "SNAP restoreControls\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image options = e2e::readPng(s.snap("options")), restore = e2e::readPng(s.snap("restore"));
+    e2e::Image controls = e2e::readPng(s.snap("controls")), restoreControls = e2e::readPng(s.snap("restoreControls"));
+    ASSERT_TRUE(options.ok() && restore.ok() && controls.ok() && restoreControls.ok());
+    // The white selection bar, left of the labels: row 0 about y 62..77, row 1 a line lower.
+    EXPECT_EQ(options.at(45, 92), 0xffffffu);
+    EXPECT_NE(options.at(45, 70), 0xffffffu);
+    EXPECT_EQ(restore.at(45, 70), 0xffffffu);
+    EXPECT_EQ(controls.at(45, 92), 0xffffffu);
+    EXPECT_NE(controls.at(45, 70), 0xffffffu);
+    EXPECT_EQ(restoreControls.at(45, 70), 0xffffffu);
+}
+
+// The font chooser keeps a folder of its own: after a font is picked in ms0:/fonts, "Open file"
+// still opens where the documents are, and the font chooser opens in the fonts again.
+TEST(FontFolder, PickingAFontLeavesOpenFileWithTheDocuments) {
+    const std::string font = e2e::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    Stick s;
+    mkdir((s.ms0.path() + "/fonts").c_str(), 0755);
+    e2e::writeFile(s.ms0.path() + "/fonts/sans.ttf", font);
+    e2e::writeFile(s.doc("book.pdf"), sixPages());
+    // The font chooser opens in ms0:/docs (the only folder this user has chosen), its parent
+    // holds "PSP", "docs" and "fonts": Triangle, Down twice to "fonts", into it, the font; then
+    // back to the main page, "Open file", its first entry.
+    std::string pickFont = kToOptions + press("down") + press("circle") + press("triangle") + press("down", 2) +
+                           press("circle") + press("circle");
+    s.start(pickFont + press("cross") + mainRow(e2e::kOpenFileRow) + press("circle") + kSettle + "exit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string user = e2e::readFile(s.file("user.xml"));
+    EXPECT_NE(user.find("<set option=\"txtFont\" value=\"ms0:/fonts/sans.ttf\" />"), std::string::npos) << user;
+    EXPECT_NE(user.find("<set option=\"lastFontFolder\" value=\"ms0:/fonts\" />"), std::string::npos) << user;
+    EXPECT_NE(user.find("<set option=\"lastFolder\" value=\"ms0:/docs\" />"), std::string::npos) << user;
+    EXPECT_NE(s.marks().find("filename=\"ms0:/docs/book.pdf\""), std::string::npos) << "the book was opened";
+
+    // Another font there, picked as the chooser opens: on its folder, its first entry.
+    e2e::writeFile(s.ms0.path() + "/fonts/a-first.ttf", font);
+    s.start(kToOptions + press("down") + press("circle") + press("circle") + "exit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    user = e2e::readFile(s.file("user.xml"));
+    EXPECT_NE(user.find("<set option=\"txtFont\" value=\"ms0:/fonts/a-first.ttf\" />"), std::string::npos) << user;
+}
+
 // With "Autosave position" the stored place follows the reading while the document is open,
 // at most once a second, and is what the next start opens even after a kill.
 TEST(Autosave, ThePlaceFollowsTheReadingAndSurvivesAKill) {
@@ -408,6 +584,89 @@ TEST(Autosave, ThePlaceFollowsTheReadingAndSurvivesAKill) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 480; ++x) n += read.at(x, y) != back.at(x, y);
     EXPECT_EQ(n, 0) << "the place read before the kill";
+}
+
+// The dark pixels of a menu row (`row` from the top of the list): the selected row's text is black
+// on its bar, unless the row is greyed.
+int darkPixelsOfRow(const e2e::Image& img, int row) {
+    const int top = 60 + row * 22;
+    int n = 0;
+    for (int y = top; y < top + 16; ++y)
+        for (int x = 65; x < 300; ++x) n += (img.at(x, y) & 0xff) < 0x40;
+    return n;
+}
+
+// Two documents read and left; the next start continues the one left last, Recent documents
+// opens the other where it was; with a file gone its row is greyed and opens nothing.
+TEST(ReadBefore, ContinueAndRecentDocumentsOpenEachWhereItWasLeft) {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), sixPages());
+    e2e::writeFile(s.doc("long.txt"), longText());
+    const std::string openSecond = mainRow(e2e::kOpenFileRow) + press("down") + press("circle");
+    s.start(kOpenFirstFile + kKinds[0].reading + kSettle + "SNAP pdf\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    s.start(openSecond + press("down", 3) + kSettle + "SNAP text\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image pdf = e2e::readPng(s.snap("pdf")), text = e2e::readPng(s.snap("text"));
+    ASSERT_TRUE(pdf.ok() && text.ok());
+    ASSERT_GT(differing(pdf, text), 1000);
+
+    // Confirm on the first row; then, over the document, the menu's Continue is the document
+    // itself, shown again as it is; then Recent documents, its second row.
+    s.start("1\nSNAP menu\n" + press("circle") + kSettle + "SNAP continued\n" + press("start") + "SNAP over\n" +
+            press("circle") + "2\nSNAP returned\n" + press("start") + press("down") + press("circle") +
+            "SNAP recent\n" + press("down") + press("circle") + kSettle + "SNAP fromRecent\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image menu = e2e::readPng(s.snap("menu")), recent = e2e::readPng(s.snap("recent"));
+    ASSERT_TRUE(menu.ok() && recent.ok());
+    EXPECT_EQ(differing(e2e::readPng(s.snap("continued")), text), 0) << "Continue: the text, where it was left";
+    // At once, without the start hint a document opened again shows.
+    EXPECT_EQ(differing(e2e::readPng(s.snap("returned")), text), 0) << "back to the open document as it was";
+    EXPECT_EQ(differing(e2e::readPng(s.snap("fromRecent")), pdf), 0) << "the PDF from the list, where it was left";
+    EXPECT_GT(darkPixelsOfRow(recent, 0), 50) << "the selected row, not greyed";
+
+    // The PDF, left last, is gone: Continue is the text; the PDF's row is greyed and Circle on it
+    // leaves the list as it was.
+    ASSERT_EQ(unlink(s.doc("book.pdf").c_str()), 0);
+    std::string marks = s.marks();
+    s.start("1\n" + press("down") + press("circle") + "SNAP greyed\n" + press("circle") + "2\nSNAP still\n" +
+            press("cross") + "SNAP main\n" + press("circle") + kSettle + "SNAP text2\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image greyed = e2e::readPng(s.snap("greyed"));
+    ASSERT_TRUE(greyed.ok());
+    EXPECT_EQ(darkPixelsOfRow(greyed, 0), 0) << "grey text on the bar";
+    EXPECT_EQ(differing(e2e::readPng(s.snap("still")), greyed), 0) << "nothing opened";
+    EXPECT_EQ(differing(e2e::readPng(s.snap("text2")), text), 0) << "Continue skips the file that is gone";
+    EXPECT_NE(s.marks().find("ms0:/docs/book.pdf"), std::string::npos) << "its place is kept should it come back";
+}
+
+// A store an older Pagrel wrote (no percentages, no dates) is continued where it says; looking
+// at the lists writes nothing.
+TEST(ReadBefore, AnOlderStoreIsContinuedAndLookingAtTheListsWritesNothing) {
+    Stick s;
+    e2e::writeFile(s.doc("long.txt"), longText());
+    s.start(kOpenFirstFile + press("down", 3) + kSettle + "SNAP text\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = s.marks();
+    for (const char* attribute : {" percent=\"", " createdon=\""}) {
+        size_t at = marks.find(attribute);
+        ASSERT_NE(at, std::string::npos) << marks;
+        marks.erase(at, marks.find('"', at + strlen(attribute)) + 1 - at);
+    }
+    marks.replace(marks.find("<lastview title=\"long.txt\""), 26,
+                  "<lastview title=\"long.txt\" createdon=\"to do: creation date\"");
+    e2e::writeFile(s.file("bookmark.xml"), marks);
+    std::string user = e2e::readFile(s.file("user.xml"));
+
+    s.start("1\n" + press("down") + press("circle") + "SNAP recent\n" + press("cross") + e2e::toMenuRow(e2e::kExitRow) +
+            press("circle"));
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(s.marks(), marks) << "byte for byte";
+    EXPECT_EQ(e2e::readFile(s.file("user.xml")), user);
+
+    s.start("1\n" + press("circle") + kSettle + "SNAP continued\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(differing(e2e::readPng(s.snap("continued")), e2e::readPng(s.snap("text"))), 0);
 }
 
 }  // namespace
