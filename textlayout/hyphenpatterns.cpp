@@ -246,8 +246,11 @@ void Builder::line(char* buf) {
     if (!replcut) replcut = (signed char)j;
     // libhyphen lays a match out to end at the letter just read: one that would begin before
     // the word (a digit before its leading "."), or a replacement outside it, is no pattern.
-    bool fits = matchLength <= j + (*word == '.' ? 0 : 1);
-    if (repl && (replindex < 0 || replcut < 1 || replindex + replcut > matchLength || (*word == '.' && (match[0] & 1))))
+    // The match begins this far into the word between dots at the earliest; a replacement's
+    // break there would be noted before the word's first letter.
+    const int earliest = j + (*word == '.' ? 0 : 1) - matchLength;
+    bool fits = earliest >= 0;
+    if (repl && (replindex < 0 || replcut < 1 || replindex + replcut > matchLength || (earliest == 0 && (match[0] & 1))))
         fits = false;
     if (!fits) return;
 

@@ -138,6 +138,7 @@ TEST(HyphenPatterns, PatternsThatWouldReachOutsideTheWordAreLeftOut) {
         {"a replacement of no letters", "ISO8859-1\n/x\nb1c\n"},
         {"a replacement beyond its pattern", "ISO8859-1\na1b/x=y,5,9\nb1c\n"},
         {"a replacement before its pattern", "ISO8859-1\na1b/x=y,0,1\nb1c\n"},
+        {"a replacement's break before the word's first letter", "ISO8859-1\n1a/'=y,1\nb1c\n"},
         {"a replacement in the level of compounds", "ISO8859-1\nb1c/k=k,1,2\nNEXTLEVEL\nb1c\n"},
     };
     for (const auto& c : cases) {
