@@ -737,7 +737,8 @@ Unit* Reducer::run(int& reducedLength) {
 }  // namespace
 
 int PGReducedMarkup::fromLegacyOffset(int legacyOffset) const {
-    if (legacy.empty()) return std::max(0, legacyOffset);
+    // No paragraph moved: the offsets are the same, within the text.
+    if (legacy.empty()) return std::min(std::max(0, legacyOffset), length);
     // The last paragraph the older reduction had reached, and as far into it.
     auto at = std::upper_bound(legacy.begin(), legacy.end(), legacyOffset,
                                [](int value, const Offsets& o) { return value < o.legacy; });
