@@ -625,3 +625,47 @@ TEST_P(Starved, EveryPhaseThatRunsOutOfMemoryEndsOnTheErrorScreenThatSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Starved, ::testing::ValuesIn(scenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// A folder whose listing the heap cannot hold (8,000 files of long names under 4 MiB) is said in
+// the chooser's popup, which names the memory, and the chooser stays where it was, or starts at
+// home; with memory enough the same folder lists.
+TEST(ChooserMemory, AFolderTooLargeForTheHeapIsSaidAndTheChooserStaysWhereItWas) {
+    const std::string kNoMemory = "Chooser popup: Cannot open this folder: not enough memory\r\n";
+    const struct {
+        const char* name;
+        const char* lastFolder;
+        std::string keys;  // in the chooser, before the snapshot
+        const char* limit;
+        bool popup;
+        const char* folderAfter;  // where the chooser was when it closed
+    } cases[] = {
+        {"started in it", "ms0:/docs", "", "4194304", true, "ms0:/PSP/GAME/PAGREL"},
+        {"entered from its parent", "ms0:/", press("down") + press("circle"), "4194304", true, "ms0:/"},
+        {"entered with memory enough", "ms0:/", press("down") + press("circle"), "25165824", false, "ms0:/docs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempFolder ms0;
+        for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"})
+            mkdir((ms0.path() + dir).c_str(), 0755);
+        std::string home = ms0.path() + kHome + "/";
+        e2e::writeFile(home + "user.xml", std::string("<user><options><set option=\"lastFolder\" value=\"") +
+                                              c.lastFolder + "\" /></options></user>\n");
+        for (int i = 0; i < 8000; ++i)
+            e2e::writeFile(ms0.path() + "/docs/" + std::to_string(i) + std::string(200, 'n') + ".txt", "");
+        std::string shot = ms0.file("chooser.png");
+        // Open file; the popup, if any, and the chooser closed with back, which saves where it was.
+        std::string script = "1\n" + press("circle") + "4\n" + c.keys + "4\nsnap " + shot + "\n" +
+                             (c.popup ? press("cross") : "") + press("cross") + "4\n";
+        e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {"PAGREL_HEAP_LIMIT=" + std::string(c.limit)}, 120);
+        EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
+        std::string log = e2e::readFile(home + "log.txt");
+        EXPECT_EQ(log.find(kNoMemory) != std::string::npos, c.popup) << log;
+        EXPECT_EQ(log.find("Chooser popup: Cannot open this folder\r\n"), std::string::npos) << "memory is named";
+        std::string prefs = e2e::readFile(home + "user.xml");
+        EXPECT_NE(prefs.find(std::string("<set option=\"lastFolder\" value=\"") + c.folderAfter + "\" />"),
+                  std::string::npos)
+            << prefs;
+        EXPECT_TRUE(e2e::readPng(shot).ok());
+    }
+}
