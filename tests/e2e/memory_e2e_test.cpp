@@ -463,6 +463,13 @@ std::vector<Scenario> scenarios() {
         {"Text", "prose.txt", [] { return prose(4 * kMiB); }, {{"open", ""}, {"the last page", kLastPage, false}}},
         {"PalmDoc", "book.pdb", [] { return palmProse(2 * kMiB, 2); },
          {{"open", ""}, {"the last page", kLastPage, false}}},
+        {"Markup", "book.html",
+         [] {
+             std::string html = "<html><head><title>Prose</title></head><body><h1>Prose</h1>";
+             for (int p = 0; html.size() < 2 * kMiB; ++p) html += "<p>" + prose(2000 + p % 7 * 100) + "</p>\n";
+             return html + "</body></html>";
+         },
+         {{"open", ""}, {"the last page", kLastPage, false}}},
     };
 }
 
