@@ -48,6 +48,7 @@ public:
         int depth;          // 0 for the top level
         int page;           // 0 when the target is no page of this document
         std::string pageLabel;  // the page's own label (getPageLabel), empty for none
+        std::string place;      // shown instead of the page number when set ("34 %" in a text)
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
 
@@ -125,6 +126,11 @@ public:
     virtual bool canReflow();
     virtual bool isReflowing();
     virtual int setReflow(bool on);
+    // The encodings a text may be read in, offered in a list: whether the view has them, the
+    // list's entries and the one in use, and reading the text again in the one chosen.
+    virtual bool hasTextEncodings();
+    virtual void getTextEncodings(std::vector<ContentsEntry>& entries, int& current);
+    virtual int setTextEncoding(int index);
     // The page keys' moves: a page on, a page back (setCurrentPage one page on by default).
     virtual int nextPage();
     virtual int previousPage();
@@ -149,6 +155,15 @@ public:
     // The banner shows for a second, when the labels option is on or `evenWithoutLabels`.
     void setBanner(const char* text, bool evenWithoutLabels = false);
     void buildToolbarMenus();
+
+    // Work that takes longer than a few frames (a new layout of a book, reading a long Contents)
+    // asks for the banner "Loading..." and runs at the start of the next frame, which the frame
+    // loop draws first: the banner is on the screen while the work runs, whatever the labels
+    // option says. The end of the work takes it away, as does any other banner.
+    void showLoading();
+    void endLoading();
+    bool isLoading() const { return loading; }
+    static const char kLoadingBanner[];
 
     // The jump history of the open document: places, as getBookmarkPosition gives them.
     typedef std::map<std::string, int> Place;
@@ -198,6 +213,8 @@ protected:
     std::vector<PGBookmark> bookmarks;
     int frames;
     PGContentsList* contentsList;
+    // What the open list is for: its entries are Contents or text encodings.
+    bool listOfEncodings = false;
     PGNumberPicker* picker;
     // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
     PGQuestion* question;
@@ -238,8 +255,13 @@ private:
     void renderToolbarColumn(const ToolbarLayout& layout);
     void renderToolbarStatus();
     int openContents();
+    int showContents();
+    int openTextEncodings();
     int openPicker();
     void closeModal();
+    bool loading = false;
+    // Contents were asked for: they are read at the next frame, under the Loading banner.
+    bool contentsPending = false;
 
     // Moves one place from `from` to the view, leaving the place shown now on `to`.
     int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);

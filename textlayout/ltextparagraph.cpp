@@ -13,7 +13,6 @@ bool isLF(unsigned short u) { return u == 0x000a || u == 0x0a00; }
 
 // A line at least this long ends its paragraph where it ends, however the next line starts.
 const int kLongLine = 160;
-const int kIndent = 16;
 // A paragraph is flowed this many units beyond the line the reading needs: ordinary ones
 // whole at once, one of megabytes a few screens at a time.
 const long kFlowPiece = 4096;
@@ -133,26 +132,117 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
     }
 }
 
+struct LTextLines::Chunk {
+    Chunk* prev;
+    Chunk* next;
+    LTextLine lines[kChunkLines];
+};
+
+namespace {
+
+// Chunks given back by every paragraph's lines, linked through `next`, for the next lines to
+// take. One frame loop runs the layouts: they share them without a lock.
+LTextLines::Chunk* spares = nullptr;
+size_t spareCount = 0;
+
+}  // namespace
+
+bool LTextLines::reserveSpare(size_t chunks) {
+    while (spareCount < chunks) {
+        Chunk* c = static_cast<Chunk*>(malloc(sizeof(Chunk)));
+        if (!c) return false;
+        c->next = spares;
+        spares = c;
+        spareCount++;
+    }
+    return true;
+}
+
+void LTextLines::trimSpare(size_t chunks) {
+    while (spareCount > chunks) {
+        Chunk* c = spares;
+        spares = c->next;
+        free(c);
+        spareCount--;
+    }
+}
+
+size_t LTextLines::spareChunks() {
+    return spareCount;
+}
+
 void LTextLines::clear() {
-    if (items != &first) free(items);
-    items = &first;
-    capacity = 1;
+    if (tail) {
+        // The whole list goes back at once: its last chunk now leads to the spares before it.
+        tail->next = spares;
+        spares = head;
+        spareCount += (count - 2) / kChunkLines + 1;
+    }
+    head = tail = cursor = nullptr;
+    cursorChunk = 0;
     count = 0;
 }
 
-bool LTextLines::push(const LTextLine& line) {
-    if (count == capacity) {
-        size_t grown = capacity < 8 ? 8 : 2 * capacity;
-        if (grown > SIZE_MAX / sizeof(LTextLine)) return false;
-        LTextLine* moved = static_cast<LTextLine*>(
-            items == &first ? malloc(grown * sizeof(LTextLine)) : realloc(items, grown * sizeof(LTextLine)));
-        if (!moved) return false;
-        if (items == &first) moved[0] = first;
-        items = moved;
-        capacity = grown;
+LTextLine& LTextLines::at(size_t i) const {
+    if (i == 0) return const_cast<LTextLine&>(first);
+    size_t wanted = (i - 1) / kChunkLines;
+    size_t last = (count - 2) / kChunkLines;
+    // From whichever of the first chunk, the last and the one looked at last is nearest.
+    size_t fromCursor = !cursor ? SIZE_MAX : cursorChunk > wanted ? cursorChunk - wanted : wanted - cursorChunk;
+    Chunk* c;
+    size_t at;
+    if (fromCursor <= wanted && fromCursor <= last - wanted) {
+        c = cursor;
+        at = cursorChunk;
+    } else if (wanted <= last - wanted) {
+        c = head;
+        at = 0;
+    } else {
+        c = tail;
+        at = last;
     }
-    items[count++] = line;
+    for (; at < wanted; at++) c = c->next;
+    for (; at > wanted; at--) c = c->prev;
+    cursor = c;
+    cursorChunk = wanted;
+    return c->lines[(i - 1) % kChunkLines];
+}
+
+bool LTextLines::push(const LTextLine& line) {
+    if (count == 0) {
+        first = line;
+        count = 1;
+        return true;
+    }
+    size_t slot = (count - 1) % kChunkLines;
+    if (slot == 0) {
+        Chunk* c = spares;
+        if (c) {
+            spares = c->next;
+            spareCount--;
+        } else {
+            c = static_cast<Chunk*>(malloc(sizeof(Chunk)));
+            if (!c) return false;
+        }
+        c->prev = tail;
+        c->next = nullptr;
+        if (tail)
+            tail->next = c;
+        else
+            head = c;
+        tail = c;
+    }
+    tail->lines[slot] = line;
+    count++;
     return true;
+}
+
+void LTextParagraph::forget() {
+    lines.clear();
+    text = nullptr;
+    next = nullptr;
+    flowWidth = 0;
+    flowGap = 0;
 }
 
 void LTextParagraph::flow(int width, LCharFormat* format) {
@@ -190,7 +280,7 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
     format->linesGap = flowGap;
     while (next && !(next > until && next - until >= piece)) {
         LTextLine line;
-        unsigned short* after = flowLine(flowWidth, next, format, lines.empty(), line);
+        unsigned short* after = flowLine(flowWidth, next, format, lines.empty() ? indent : 0, line);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
             ++lMemoryShortfalls;
@@ -202,9 +292,9 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
     format->linesGap = gap;
 }
 
-unsigned short* LTextParagraph::flowLine(int width, unsigned short* start, LCharFormat* format, bool first,
+unsigned short* LTextParagraph::flowLine(int width, unsigned short* start, LCharFormat* format, int indent,
                                          LTextLine& line) {
-    if (first) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
+    if (indent > 0) width = width >= INT_MIN + indent ? width - indent : INT_MIN;
     unsigned short* p = line.flow(width, start, format);
     if (*start == 0) return nullptr;
     while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
