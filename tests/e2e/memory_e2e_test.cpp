@@ -465,6 +465,12 @@ std::vector<Scenario> scenarios() {
         {"Text", "prose.txt", [] { return prose(4 * kMiB); }, {{"open", ""}, {"the last page", kLastPage, false}}},
         {"PalmDoc", "book.pdb", [] { return palmProse(2 * kMiB, 2); },
          {{"open", ""}, {"the last page", kLastPage, false}}},
+        {"PngPicture", "photo.png", [] { return pngPicture(2400, 1800, 0x3366cc); },
+         {{"open", ""}, {"zoomed in", press("rtrigger", 6) + kSettle, false}}},
+        {"JpegPicture", "photo.jpg", [] { return jpegPicture(2400, 1800, 0x3366cc); },
+         {{"open", ""}, {"zoomed in", press("rtrigger", 6) + kSettle, false}}},
+        {"ComicBook", "comic.cbz", [] { return cbzOf(3, {0x00ff00, 0x0000ff}, 1600, 2400); },
+         {{"open", ""}, {"the next page", press("triangle") + kSettle, false}}},
         {"Markup", "book.html",
          [] {
              std::string html = "<html><head><title>Prose</title></head><body><h1>Prose</h1>";
@@ -676,5 +682,45 @@ TEST(ChooserMemory, AFolderTooLargeForTheHeapIsSaidAndTheChooserStaysWhereItWas)
                   std::string::npos)
             << prefs;
         EXPECT_TRUE(e2e::readPng(shot).ok());
+    }
+}
+
+// A document whose open asks for more than any heap holds says memory on the error screen; one
+// that is damaged still says so.
+TEST(MemoryNamed, AnOpenThatAsksForMoreThanTheHeapSaysNotEnoughMemory) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<std::string()> bytes;
+        const char* screen;
+    } cases[] = {
+        {"an e-book whose chapter inflates to 256 MiB", "bomb.epub",
+         [] {
+             std::vector<ZipEntry> entries = epubEntries({{"One", numberedParagraphs(1, 5)}});
+             for (ZipEntry& e : entries)
+                 if (e.name == "OEBPS/chapter1.xhtml") e = deflatedZeros(e.name, size_t(256) << 20);
+             return zipOf(entries);
+         },
+         "Error: not enough memory"},
+        {"a damaged PDF", "garbage.pdf", [] { return "%PDF-1.4\n" + std::string(2000, '\x9c'); },
+         "Error: invalid or corrupted file"},
+        {"an e-book without its package", "bare.epub",
+         [] { return zipOf({{"mimetype", "application/epub+zip"}, deflatedZeros("OEBPS/one.xhtml", size_t(256) << 20)}); },
+         "Error: invalid or corrupted file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempFolder ms0;
+        for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"})
+            mkdir((ms0.path() + dir).c_str(), 0755);
+        std::string home = ms0.path() + kHome + "/";
+        e2e::writeFile(home + "user.xml",
+                       "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+        e2e::writeFile(ms0.path() + "/docs/" + c.file, c.bytes());
+        e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), "1\n" + press("circle") + press("circle") + "4\n",
+                                        {kHeapLimit}, 120);
+        EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
+        std::string log = e2e::readFile(home + "log.txt");
+        EXPECT_NE(log.find(std::string("Error screen: ") + c.screen + "\r\n"), std::string::npos) << log;
     }
 }
