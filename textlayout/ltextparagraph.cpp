@@ -122,7 +122,7 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
         }
         int indentUnits = 0;
         int nextIndent = lineIndent(next, &indentUnits);
-        if (nextIndent > indent && nextIndent != hangingColumn(scan, brk)) {
+        if ((nextIndent > indent && nextIndent != hangingColumn(scan, brk)) || endsShort(scan, brk, next, shape.margin)) {
             *cut = 0;
             return next;
         }

@@ -18,6 +18,10 @@ const int kLeastPairs = 3;
 const int kWrappedPercent = 60;
 // Lines this short are verse, lists or headings, not prose wrapped at a margin.
 const int kNarrowestMargin = 40;
+// A line ends short when the next word would have left this part of the margin free (a
+// wrapping program aiming short of its width ends lines a few columns early; an author who
+// ends a line on purpose, much earlier).
+const int kShortOfMarginDivisor = 6;
 
 bool isIndentUnit(unsigned short u) {
     return u == ' ' || u == '\t' || u == 0x3000 || u == 0x00A0;
@@ -96,9 +100,28 @@ LLineShape decideLineShape(const unsigned short* text, int count) {
         pairs++;
         wrapped += a.length + 1 + b.firstWord > margin;
     }
+    // Too few lines follow one another to tell (paragraphs between blank lines): they join as
+    // they always have, but not after a line the next word would have lengthened.
+    shape.margin = margin;
     if (pairs < kLeastPairs) return shape;
     shape.joined = wrapped * 100 >= pairs * kWrappedPercent;
+    if (!shape.joined) shape.margin = 0;
     return shape;
+}
+
+bool endsShort(const unsigned short* line, const unsigned short* lineEnd, const unsigned short* next, int margin) {
+    if (margin <= 0) return false;
+    // A line without words (a blank line) opens the paragraph after it, as it always has.
+    const unsigned short* words = line;
+    while (words < lineEnd && (isIndentUnit(*words) || *words == 0x200B || *words == 0x200D)) words++;
+    if (words == lineEnd) return false;
+    while (isIndentUnit(*next)) next++;
+    int word = 0;
+    if (isIdeographic(*next))
+        word = 1;
+    else
+        while (next[word] != 0 && next[word] != ' ' && next[word] != '\t' && !isLineEnd(next[word])) word++;
+    return (lineEnd - line) + 1 + word <= margin - margin / kShortOfMarginDivisor;
 }
 
 void endLinesAtCarriageReturns(unsigned short* text, int count) {

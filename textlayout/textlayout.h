@@ -229,13 +229,20 @@ private:
 struct LLineShape {
     // Lines join into paragraphs (a text hard-wrapped at a margin): a paragraph ends at a blank
     // line, before a line indented deeper than the one above it (unless it continues where the
-    // text after a manual's tag began), and after a line of 160 units or more. Otherwise every
-    // line is a paragraph.
+    // text after a manual's tag began), after a line of 160 units or more, and after a line
+    // that ends well short of the margin (see endsShort). Otherwise every line is a paragraph.
     bool joined;
     // Lines end in a carriage return alone (old Mac files).
     bool crLineEnds;
+    // The right margin of joined lines, in units (0: none known).
+    int margin = 0;
 };
 LLineShape decideLineShape(const unsigned short* text, int count);
+// Whether the line from `line` to its end at `lineEnd` ends well before `margin` would have
+// made it end: the next line's first word, at `next`, would have fitted on it with room to
+// spare, so the line was ended there on purpose (a heading's title line, a contents list,
+// verse, a signature in hard-wrapped prose).
+bool endsShort(const unsigned short* line, const unsigned short* lineEnd, const unsigned short* next, int margin);
 // Makes every carriage return of the text a line feed, in place.
 void endLinesAtCarriageReturns(unsigned short* text, int count);
 // The columns of blanks, tabs (to the next multiple of eight) and ideographic spaces a line

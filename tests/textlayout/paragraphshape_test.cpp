@@ -150,6 +150,19 @@ TEST(ParagraphShapes, EachFileIsCutAsItsLinesMeanIt) {
           "The licenses for most software and other practical works are designed to take away",
           "When we speak of free software", "To protect your rights"}},
         {"the same with old Mac line ends", crOnly(kLicense), true, 8, {"GNU GENERAL PUBLIC LICENSE"}},
+        // Lines ended where the next word would have fitted were ended on purpose.
+        {"a hard-wrapped book with a contents list, a heading over its title and verse",
+         "Contents\n\n CHAPTER I.     Down the Rabbit-Hole\n CHAPTER II.    The Pool of Tears\n\n"
+         "CHAPTER I.\nDown the Rabbit-Hole\n\n" + std::string(kLicense) +
+             "\n\n    Twinkle, twinkle, little bat!\n    How I wonder what you're at!\n",
+         true, 15,
+         {"Contents", "CHAPTER I.     Down the Rabbit-Hole", "CHAPTER II.    The Pool of Tears", "CHAPTER I.",
+          "Down the Rabbit-Hole", "GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007",
+          "Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/> Everyone is permitted", "Preamble",
+          "The GNU General Public License is a free, copyleft license for software and other kinds of works.",
+          "The licenses for most software and other practical works are designed to take away",
+          "When we speak of free software", "To protect your rights", "Twinkle, twinkle, little bat!",
+          "How I wonder what you're at!"}},
         {"a formatted manual", kManual, true, 17,
          {"DESCRIPTION",
           "List  information about the FILEs (the current directory by default).  Sort entries alphabetically if "
