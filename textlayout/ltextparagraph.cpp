@@ -51,21 +51,26 @@ const unsigned short kZeroWidthJoiner = 0x200D;
 const unsigned short kSoftHyphen = 0x00AD;
 
 // Joins the line from `scan`, whose line feed is at `lf`, to the next at `next` (indented by
-// `indent` units), in place: the indentation takes no room, and "hyphen-" (or the hyphen sign
-// U+2010 of a formatted manual) at the end before a small letter is "hyphen" with a soft
-// hyphen, which shows only where a line breaks there.
-void joinLine(unsigned short* scan, unsigned short* lf, unsigned short* next, int indent) {
+// `indent` units), in place: the indentation takes no room. A hyphen ending the line after a
+// letter or a digit keeps the two halves together: in a justified text (`justified`, set by a
+// formatter that hyphenates) or with the hyphen sign U+2010 of a formatted manual, before a
+// small letter, it hyphenated a word, which is whole again with a soft hyphen that shows only
+// where a line breaks there; otherwise it belongs to a compound ("machine-readable",
+// "1997-2004"), which keeps it, with nothing after it but a break opportunity.
+void joinLine(unsigned short* scan, unsigned short* lf, unsigned short* next, int indent, bool justified) {
     // The hyphen stands before the line feed, or before the blank a carriage return became.
     unsigned short* dash = lf - 1;
     if (dash > scan && *dash == 0x0020) dash--;
-    bool hyphenated = dash > scan && (*dash == '-' || *dash == 0x2010) && isLetterUnit(dash[-1]) &&
-                      isSmallLetterUnit(next[indent]);
+    bool joins = dash > scan && (*dash == '-' || *dash == 0x2010) &&
+                 (isLetterUnit(dash[-1]) || (dash[-1] >= '0' && dash[-1] <= '9'));
+    bool hyphenated = joins && isLetterUnit(dash[-1]) && isSmallLetterUnit(next[indent]) && (justified || *dash == 0x2010);
     unsigned short filler = kZeroWidthSpace;
     if (hyphenated) {
         *dash = kSoftHyphen;
-        for (unsigned short* q = dash + 1; q <= lf; q++) *q = kZeroWidthJoiner;
         filler = kZeroWidthJoiner;
     }
+    if (joins)
+        for (unsigned short* q = dash + 1; q <= lf; q++) *q = filler;
     for (int i = 0; i < indent; i++) next[i] = filler;
 }
 
@@ -126,7 +131,7 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
             *cut = 0;
             return next;
         }
-        joinLine(scan, brk, next, indentUnits);
+        joinLine(scan, brk, next, indentUnits, shape.justified);
         indent = nextIndent;
         scan = cut + 1;
     }

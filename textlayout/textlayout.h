@@ -236,6 +236,9 @@ struct LLineShape {
     bool crLineEnds;
     // The right margin of joined lines, in units (0: none known).
     int margin = 0;
+    // Joined lines are justified, blanks widened between their words, as a formatter sets them
+    // that also hyphenates words at line ends (a manual); a text wrapped at blanks is not.
+    bool justified = false;
 };
 LLineShape decideLineShape(const unsigned short* text, int count);
 // Whether the line from `line` to its end at `lineEnd` ends well before `margin` would have

@@ -191,16 +191,23 @@ TEST(ParagraphShapes, EachFileIsCutAsItsLinesMeanIt) {
     }
 }
 
-TEST(ParagraphShapes, AHyphenAtALineEndJoinsOnlyBeforeASmallLetter) {
+TEST(ParagraphShapes, AHyphenAtALineEndJoinsAWordInJustifiedTextAndKeepsACompound) {
     struct Case {
         const char* lines;
         const char* paragraph;
     } cases[] = {
-        {"   a long line of prose that carries on to the word modifi-\n   cation and beyond it.", "modification and"},
+        // Justified, as a formatter that hyphenates sets a manual: a word hyphenated before a
+        // small letter is whole again.
+        {"   a  long line of prose that carries on  to the word modifi-\n   cation and beyond it.", "modification and"},
         {"   a long line of prose that carries on to the word modifi\xe2\x80\x90\n   cation and beyond it.",
          "modification and"},
-        {"a long line of prose that carries on and names the North-\nWest of the country today.", "North- West"},
-        {"a long line of prose that carries on with numbers like 1997-\n2004 here and now.", "1997- 2004"},
+        // Wrapped at blanks, as most books are: the hyphen is a compound's.
+        {"a long line of prose that says the text is to be made machine-\nreadable here and now.",
+         "machine-readable here"},
+        {"a long line of prose that carries on and names the North-\nWest of the country today.", "North-West of"},
+        {"a  long  line  of prose  that carries on and names  the North-\nWest of the country today.",
+         "North-West of"},
+        {"a long line of prose that carries on with numbers like 1997-\n2004 here and now.", "1997-2004 here"},
         {"a long line of prose that carries on with a dash -\nand more words here.", "dash - and"},
     };
     for (const Case& c : cases) {
