@@ -156,6 +156,15 @@ public:
     void setBanner(const char* text, bool evenWithoutLabels = false);
     void buildToolbarMenus();
 
+    // Work that takes longer than a few frames (a new layout of a book, reading a long Contents)
+    // asks for the banner "Loading..." and runs at the start of the next frame, which the frame
+    // loop draws first: the banner is on the screen while the work runs, whatever the labels
+    // option says. The end of the work takes it away, as does any other banner.
+    void showLoading();
+    void endLoading();
+    bool isLoading() const { return loading; }
+    static const char kLoadingBanner[];
+
     // The jump history of the open document: places, as getBookmarkPosition gives them.
     typedef std::map<std::string, int> Place;
     struct History {
@@ -246,9 +255,13 @@ private:
     void renderToolbarColumn(const ToolbarLayout& layout);
     void renderToolbarStatus();
     int openContents();
+    int showContents();
     int openTextEncodings();
     int openPicker();
     void closeModal();
+    bool loading = false;
+    // Contents were asked for: they are read at the next frame, under the Loading banner.
+    bool contentsPending = false;
 
     // Moves one place from `from` to the view, leaving the place shown now on `to`.
     int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);
