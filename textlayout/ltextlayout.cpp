@@ -288,6 +288,14 @@ void LTextLayout::makeHeadingFormat() {
     headingFormat = made;
 }
 
+void LTextLayout::restyle(std::vector<LStyledParagraph>& given) {
+    styles.swap(given);
+    delete headingFormat;
+    headingFormat = nullptr;
+    makeHeadingFormat();
+    setSize(size);
+}
+
 LParagraphStyle LTextLayout::styleAt(int offset) const {
     if (styles.empty()) return kOrdinaryParagraph;
     auto at = std::lower_bound(styles.begin(), styles.end(), offset,

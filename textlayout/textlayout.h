@@ -490,6 +490,9 @@ public:
     // The paragraphs set apart from the ordinary ones, ascending; given with the text, before it
     // is set (the markup's headings and preformatted lines).
     std::vector<LStyledParagraph> styles;
+    // Sets the styles of a text already set (taking `given`'s, leaving it the old ones), and
+    // lays it out again in them: a plain text's headings are found once it is cut.
+    void restyle(std::vector<LStyledParagraph>& given);
     // The style of the paragraph that starts at `offset`.
     LParagraphStyle styleAt(int offset) const;
     // The format a paragraph of `style` is measured and drawn in, and its first line's indent.
