@@ -595,8 +595,13 @@ TEST(TestRuns, AScriptKilledForItsTimeLeavesNothingRunningAndHeldNothingOfTheTes
     EXPECT_EQ(run.out.find("held"), std::string::npos) << run.out;
     pid_t left = (pid_t)atoi(e2e::readFile(work.file("pid")).c_str());
     ASSERT_GT(left, 0);
-    // Gone, or a zombie its new parent has not collected yet.
-    std::string stat = e2e::readFile("/proc/" + std::to_string(left) + "/stat");
-    size_t state = stat.rfind(')');
-    EXPECT_TRUE(stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0)) << stat;
+    // Gone, or a zombie its new parent has not collected yet, once the signal has reached it.
+    auto ended = [left](std::string& stat) {
+        stat = e2e::readFile("/proc/" + std::to_string(left) + "/stat");
+        size_t state = stat.rfind(')');
+        return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
+    };
+    std::string stat;
+    for (int i = 0; i < 500 && !ended(stat); i++) usleep(10000);
+    EXPECT_TRUE(ended(stat)) << stat;
 }
