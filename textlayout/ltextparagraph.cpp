@@ -74,6 +74,29 @@ void joinLine(unsigned short* scan, unsigned short* lf, unsigned short* next, in
     for (int i = 0; i < indent; i++) next[i] = filler;
 }
 
+// Blanks a formatter widened to justify the line from `line` to `lineEnd`, a second blank a
+// typist put after a sentence, and a tab between words are one blank once lines are joined and
+// flowed again: the rest of a run takes no room. The indentation stays, and so does a run of
+// three or more after the line's first word, which sets a manual's tag apart from its text.
+void narrowBlanks(unsigned short* line, const unsigned short* lineEnd) {
+    const int kTagGap = 3;
+    unsigned short* q = line;
+    while (q < lineEnd && (*q == ' ' || *q == '\t' || *q == kZeroWidthSpace || *q == kZeroWidthJoiner)) q++;
+    while (q < lineEnd && *q != ' ' && *q != '\t') q++;
+    unsigned short* gap = q;
+    while (q < lineEnd && (*q == ' ' || *q == '\t')) q++;
+    if (q - gap < kTagGap || q == lineEnd) q = gap;
+    bool blank = false;
+    for (; q < lineEnd; q++) {
+        if (*q != ' ' && *q != '\t') {
+            blank = false;
+            continue;
+        }
+        *q = blank ? kZeroWidthSpace : ' ';
+        blank = true;
+    }
+}
+
 // A hanging indent, as manuals set a short tag before its text ("-c     with -lt: sort by"):
 // the column where the text after the tag begins, when the tag is short and blanks follow it;
 // -1 for a line without one. Lines wrapped after it continue at that column.
@@ -112,7 +135,10 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
             if (isCR(*brk)) *brk = 0x0020;
             brk++;
         }
-        if (*brk == 0) return brk + 1;
+        if (*brk == 0) {
+            if (shape.joined) narrowBlanks(scan, brk);
+            return brk + 1;
+        }
 
         unsigned short* cut = brk;
         if (isCR(brk[1])) {
@@ -122,12 +148,15 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
         unsigned short* next = cut + 1;
         unsigned short u = *next;
         if (!shape.joined || u == 0 || isLF(u) || cut - scan + 1 >= kLongLine) {
+            if (shape.joined) narrowBlanks(scan, brk);
             *cut = 0;
             return next;
         }
         int indentUnits = 0;
         int nextIndent = lineIndent(next, &indentUnits);
-        if ((nextIndent > indent && nextIndent != hangingColumn(scan, brk)) || endsShort(scan, brk, next, shape.margin)) {
+        bool ends = (nextIndent > indent && nextIndent != hangingColumn(scan, brk)) || endsShort(scan, brk, next, shape.margin);
+        narrowBlanks(scan, brk);
+        if (ends) {
             *cut = 0;
             return next;
         }

@@ -156,7 +156,7 @@ TEST(ParagraphShapes, EachFileIsCutAsItsLinesMeanIt) {
          "CHAPTER I.\nDown the Rabbit-Hole\n\n" + std::string(kLicense) +
              "\n\n    Twinkle, twinkle, little bat!\n    How I wonder what you're at!\n",
          true, 15,
-         {"Contents", "CHAPTER I.     Down the Rabbit-Hole", "CHAPTER II.    The Pool of Tears", "CHAPTER I.",
+         {"Contents", "CHAPTER I. Down the Rabbit-Hole", "CHAPTER II. The Pool of Tears", "CHAPTER I.",
           "Down the Rabbit-Hole", "GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007",
           "Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/> Everyone is permitted", "Preamble",
           "The GNU General Public License is a free, copyleft license for software and other kinds of works.",
@@ -165,15 +165,16 @@ TEST(ParagraphShapes, EachFileIsCutAsItsLinesMeanIt) {
           "How I wonder what you're at!"}},
         {"a formatted manual", kManual, true, 17,
          {"DESCRIPTION",
-          "List  information about the FILEs (the current directory by default).  Sort entries alphabetically if "
-          "none of  -cftuvSUX  nor --sort is specified.",
+          // Blanks widened to justify the lines are one; the gap after a tag stays.
+          "List information about the FILEs (the current directory by default). Sort entries alphabetically if "
+          "none of -cftuvSUX nor --sort is specified.",
           "Mandatory arguments to long options are mandatory for short options too.", "-a, --all",
           "do not ignore entries starting with .", "-A, --almost-all", "do not list implied . and ..", "--author",
           "with -l, print the author of each file", "-b, --escape", "print C-style escapes for nongraphic characters",
-          "--block-size=SIZE", "with -l, scale sizes by SIZE when printing  them;  e.g., '--block-size=M'; see SIZE format below",
+          "--block-size=SIZE", "with -l, scale sizes by SIZE when printing them; e.g., '--block-size=M'; see SIZE format below",
           "-B, --ignore-backups", "do not list implied entries ending with ~",
           "-c     with -lt: sort by, and show, ctime (time of last modification of file status information); with -l: "
-          "show  ctime and sort by name; otherwise: sort by ctime, newest first",
+          "show ctime and sort by name; otherwise: sort by ctime, newest first",
           "-C     list entries by columns"}},
     };
     for (const Case& c : cases) {
