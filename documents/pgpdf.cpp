@@ -17,6 +17,7 @@
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfoutline.h"
+#include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
 #include "pdfreflowtext.h"
@@ -69,6 +70,7 @@ PGPDF::PGPDF()
       pendingPlaceY(0),
       reflow(nullptr),
       reflowed(nullptr),
+      reflowGlyphs(nullptr),
       reflowStartIsOlder(false),
       reflowStart(0) {}
 
@@ -79,6 +81,9 @@ PGPDF::~PGPDF() {
     reflow = nullptr;
     delete reflowed;
     reflowed = nullptr;
+    // After the layout that draws with them.
+    delete reflowGlyphs;
+    reflowGlyphs = nullptr;
     delete image;
     image = nullptr;
     delete outline;

@@ -18,6 +18,7 @@ struct PDFChapterPlace;
 struct PDFEngine;
 class PDFOutline;
 class PDFPageImage;
+class PDFPageGlyphs;
 class PDFPageLabels;
 struct PDFReflowText;
 class PGTextPage;
@@ -197,6 +198,9 @@ private:
     // placed them, for going back to the page where the reading was.
     PGTextPage* reflow;
     PDFReflowText* reflowed;
+    // The page's own glyphs of the characters the reflow's fonts lack, with their fonts, while
+    // reflow lasts.
+    PDFPageGlyphs* reflowGlyphs;
     // The place to open the next reflowed page at was stored by an older Pagrel, as an offset
     // in the text it made of the page.
     bool reflowStartIsOlder;
