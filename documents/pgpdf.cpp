@@ -322,8 +322,11 @@ int PGPDF::updateContent() {
         endLoading();
         relayout(pendingEm);
     }
-    // A text preference changed while reflowing lays the text out again.
+    // A text preference changed while reflowing lays the text out again; another font may lack
+    // other characters of the page.
+    const std::string reflowFont = reflow ? reflow->settings().font : std::string();
     int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
+    if (textChanged && reflow->settings().font != reflowFont) keepPageGlyphs();
     // The colours chosen in the menu show when it closes, not at the next move.
     if (PGUser::options.pdfInvertColors != drawnInverted || PGUser::options.pdfBGColor != drawnBackground) {
         drawnInverted = PGUser::options.pdfInvertColors;

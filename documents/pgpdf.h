@@ -158,6 +158,9 @@ private:
     // Reflow (pgpdfreflow.cpp, with the mode's other operations): hands the loaded page's text
     // to the text page, opening it where `reflowStart` says; a step of the text size.
     void reflowPage();
+    // After a change of the text font: the page's glyphs of what the new font lacks, and the
+    // text laid out again with them.
+    void keepPageGlyphs();
     int stepReflowSize(int step);
     // The offset in today's reflowed text of the page shown of what an older Pagrel stored as
     // unit `older` of its text.

@@ -211,6 +211,33 @@ void PGPDF::reflowPage() {
     reflowStart = 0;
 }
 
+void PGPDF::keepPageGlyphs() {
+    if (!reflow || !image->loaded() || pageError) return;
+    fz_context* ctx = engine->ctx;
+    PDFShownGlyphs glyphs = {nullptr, 0, 0, 0};
+    fz_stext_page* text = nullptr;
+    try {
+        text = pageText(*engine, *image, currentPage, true, pageError, nullptr, &glyphs);
+        compactShownGlyphs(ctx, &glyphs);
+        reflowGlyphs->keep(glyphs, dynamic_cast<LCharFormatImpl*>(reflow->layout().format));
+        LTextLayout& layout = reflow->layout();
+        layout.setGlyphSource(reflowGlyphs);
+        // The lines measured without those glyphs are measured again.
+        PGLayoutMemoryWatch watch;
+        LSize size = layout.size;
+        layout.setSize(size);
+        watch.check();
+    } catch (...) {
+        dropShownGlyphs(ctx, &glyphs);
+        fz_drop_stext_page(ctx, text);
+        throw;
+    }
+    dropShownGlyphs(ctx, &glyphs);
+    fz_drop_stext_page(ctx, text);
+    reflow->forgetScreens();
+    reflow->markDirty();
+}
+
 int PGPDF::reflowOffsetFromOlder(int older) {
     fz_stext_page* text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError) : nullptr;
     int offset = offsetFromOlderText(text, older, *reflowed);

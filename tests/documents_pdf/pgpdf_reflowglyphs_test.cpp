@@ -153,4 +153,28 @@ TEST_F(PDFReflowGlyphsTest, ThePagesFontsAreKeptWhileItIsShownAndOnlyWhenItNeeds
     EXPECT_EQ(nullptr, PGPDFProbe::reflowGlyphs(view));
 }
 
+TEST_F(PDFReflowGlyphsTest, AnotherTextFontTakesThePagesGlyphsOnlyForWhatItLacks) {
+    // A CJK font has both characters: the page's font is not kept, and its glyphs (square, flat
+    // bar) are not what is drawn.
+    PGUser::options.txtFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    ASSERT_TRUE(open("rectangles.pdf", glyphsPdf({1, 2, 1})));
+    view->setReflow(true);
+    EXPECT_EQ(0u, PGPDFProbe::reflowGlyphs(view)->size());
+    std::vector<InkRun> cjk = firstLineInk(draw(view));
+    ASSERT_FALSE(cjk.empty());
+    EXPECT_FALSE(cjk.size() == 3 && cjk[1].height() <= 3) << "the font's own 本, not the flat bar";
+    // The built-in font chosen in the menu: the page's glyphs come back for the page shown.
+    PGUser::options.txtFont = PGUser::kBuiltinFont;
+    EXPECT_EQ(2, nextFrame());
+    EXPECT_EQ(2u, PGPDFProbe::reflowGlyphs(view)->size());
+    std::vector<InkRun> runs = firstLineInk(draw(view));
+    ASSERT_EQ(3u, runs.size());
+    EXPECT_TRUE(runs[0].middleInked);
+    EXPECT_LE(runs[1].height(), 3);
+    // And the CJK font again: they go.
+    PGUser::options.txtFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    nextFrame();
+    EXPECT_EQ(0u, PGPDFProbe::reflowGlyphs(view)->size());
+}
+
 }  // namespace
