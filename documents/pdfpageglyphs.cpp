@@ -83,20 +83,42 @@ void PDFPageGlyphs::release() {
 }
 
 void PDFPageGlyphs::keep(const PDFShownGlyphs& shown, LCharFormatImpl* format) {
-    release();
     int lacking = 0;
     for (int i = 0; i < shown.count; ++i) lacking += !format || !format->hasCharacter(shown.items[i].code);
-    // Nothing of a page whose characters the fonts have: not even the list's room.
-    if (lacking == 0) {
-        std::vector<PDFShownGlyph>().swap(glyphs_);
-        return;
-    }
-    glyphs_.reserve(size_t(lacking));
+    std::vector<PDFShownGlyph> kept;
+    kept.reserve(size_t(lacking));
     for (int i = 0; i < shown.count; ++i) {
         const PDFShownGlyph& g = shown.items[i];
         if (format && format->hasCharacter(g.code)) continue;
-        glyphs_.push_back(PDFShownGlyph{g.code, g.gid, fz_keep_font(engine_.ctx, g.font), g.order});
+        kept.push_back(PDFShownGlyph{g.code, g.gid, fz_keep_font(engine_.ctx, g.font), g.order});
     }
+    // Compared while the last page's fonts are still kept, so that a font is never taken for
+    // another one made where a freed one was.
+    std::vector<int> changed;
+    try {
+        size_t a = 0, b = 0;
+        while (a < glyphs_.size() || b < kept.size()) {
+            if (b == kept.size() || (a < glyphs_.size() && glyphs_[a].code < kept[b].code)) {
+                changed.push_back(glyphs_[a++].code);
+            } else if (a == glyphs_.size() || kept[b].code < glyphs_[a].code) {
+                changed.push_back(kept[b++].code);
+            } else {
+                if (glyphs_[a].font != kept[b].font || glyphs_[a].gid != kept[b].gid) changed.push_back(kept[b].code);
+                ++a, ++b;
+            }
+        }
+    } catch (...) {
+        for (const PDFShownGlyph& g : kept) fz_drop_font(engine_.ctx, g.font);
+        throw;
+    }
+    release();
+    // A page whose characters the fonts have keeps nothing, not even the list's room.
+    glyphs_.swap(kept);
+    changed_.swap(changed);
+}
+
+bool PDFPageGlyphs::changed(int code) {
+    return std::binary_search(changed_.begin(), changed_.end(), code);
 }
 
 size_t PDFPageGlyphs::fonts() const {

@@ -61,6 +61,9 @@ public:
     // into the memory rule's exception).
     bool advance(int code, int pixelSize, int& advance) override;
     bool render(int code, int pixelSize, LBitmap& glyph) override;
+    // The characters the last keep gave another glyph, or took or gave one: the glyphs of a
+    // font the next page shares stay in the layout's caches.
+    bool changed(int code) override;
 
 private:
     const PDFShownGlyph* find(int code) const;
@@ -68,6 +71,7 @@ private:
 
     PDFEngine& engine_;
     std::vector<PDFShownGlyph> glyphs_;  // by character
+    std::vector<int> changed_;           // ascending
 };
 
 #endif

@@ -116,11 +116,14 @@ bool LCharFormatImpl::hasCharacter(int code) {
     return getGlyph(code) != 0 || (fallback && fallback->getGlyph(code) != 0);
 }
 
-void LCharFormatImpl::forgetBorrowedGlyphs() {
+void LCharFormatImpl::forgetBorrowedGlyphs(bool anotherSource) {
+    auto borrowedAndChanged = [&](int code) {
+        return !hasCharacter(code) && (anotherSource || !glyphSource || glyphSource->changed(code));
+    };
     for (std::map<int, int>::iterator it = advances.begin(); it != advances.end();)
-        it = hasCharacter(it->first) ? std::next(it) : advances.erase(it);
+        it = borrowedAndChanged(it->first) ? advances.erase(it) : std::next(it);
     for (std::map<int, LBitmap>::iterator it = bitmaps.begin(); it != bitmaps.end();) {
-        if (hasCharacter(it->first)) {
+        if (!borrowedAndChanged(it->first)) {
             ++it;
             continue;
         }
@@ -129,7 +132,7 @@ void LCharFormatImpl::forgetBorrowedGlyphs() {
         it = bitmaps.erase(it);
     }
     for (int code = 0; code < kFrontCodes; code++)
-        if (frontAdvances[code] != kNoAdvance && !hasCharacter(code)) frontAdvances[code] = kNoAdvance;
+        if (frontAdvances[code] != kNoAdvance && borrowedAndChanged(code)) frontAdvances[code] = kNoAdvance;
 }
 
 bool LCharFormatImpl::openFace(int index) {

@@ -254,9 +254,10 @@ void LTextLayout::setGlyphSource(LGlyphSource* source) {
     glyphSource = source;
     for (LCharFormat* f : {format, headingFormat}) {
         if (!f) continue;
+        const bool another = f->glyphSource != source;
         f->glyphSource = source;
         LCharFormatImpl* impl = dynamic_cast<LCharFormatImpl*>(f);
-        if (impl) impl->forgetBorrowedGlyphs();
+        if (impl) impl->forgetBorrowedGlyphs(another);
     }
 }
 

@@ -112,6 +112,9 @@ public:
     // The glyph of `code` at `pixelSize`, its buffer from malloc (freed by the caller, as
     // FreeType frees); false when the source has none or cannot render it now.
     virtual bool render(int code, int pixelSize, LBitmap& glyph) = 0;
+    // Whether `code` may be drawn otherwise than before the source last changed what it holds:
+    // a format forgets what it measured and drew of such a character (only).
+    virtual bool changed(int code) { return code >= 0; }
 };
 
 // Eight page pixels per byte of a 1-bit row, most significant bit first.
@@ -174,8 +177,8 @@ public:
     // Whether this face or the fallback has the character.
     bool hasCharacter(int code);
     // Forgets what was measured and drawn of the characters neither face has (from the glyph
-    // source, or boxes), for a glyph source that changed.
-    void forgetBorrowedGlyphs();
+    // source, or boxes) that the glyph source changed, or of all of them for another source.
+    void forgetBorrowedGlyphs(bool anotherSource = true);
 
     void mesure(unsigned short* text, int& advance, int& height) override;
     void draw(unsigned char* pen, int pitch, unsigned short* text) override;
@@ -528,8 +531,8 @@ public:
     // The font (in memory, kept by the caller) that shows what a font set afterwards lacks.
     void setFallbackFont(const unsigned char* data, int dataSize);
     // What shows the characters neither the font nor the fallback has, for this format and
-    // those made after it (not owned; null for boxes). The lines are not measured again: set it
-    // before the text it serves.
+    // those made after it (not owned; null for boxes); set again when the source changed what
+    // it holds. The lines are not measured again: set it before the text it serves.
     void setGlyphSource(LGlyphSource* source);
     void setLinesGap(int gap);
     void setSize(LSize& newSize);

@@ -20,19 +20,25 @@ namespace {
 const std::vector<FontRectangle> kGlyphs = {{100, 0, 800, 700}, {100, 300, 900, 400}, {400, 0, 500, 700}};
 const std::vector<unsigned> kCharacters = {0x65E5, 0x672C, 0x65E5};
 
-// A page of the rectangle font showing the glyphs `gids`, and a page of Latin text after it.
-std::string glyphsPdf(const std::vector<int>& gids) {
+std::string shown(const std::vector<int>& gids) {
     std::string codes;
     char hex[8];
     for (int g : gids) {
         snprintf(hex, sizeof hex, "%04X", unsigned(g));
         codes += hex;
     }
+    return "BT /F1 24 Tf 50 700 Td <" + codes + "> Tj ET";
+}
+
+// A page of the rectangle font showing the glyphs `gids`, and a page after it of Latin text or,
+// when given, of the glyphs `next` in the same font.
+std::string glyphsPdf(const std::vector<int>& gids, const std::vector<int>& next = {}) {
     std::vector<FixturePage> pages = {{612, 792, "", ""}, {612, 792, "BT /F2 12 Tf 50 700 Td (Latin only.) Tj ET", ""}};
     const int font = firstObjectAfter(pages);
     const std::string resources = "/Resources << /Font << /F1 " + std::to_string(font) +
                                   " 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-    pages[0].content = "BT /F1 24 Tf 50 700 Td <" + codes + "> Tj ET";
+    pages[0].content = shown(gids);
+    if (!next.empty()) pages[1].content = shown(next);
     pages[0].extra = resources;
     pages[1].extra = resources;
     return pdfWithPages(pages, "", identityFontObjects(font, kGlyphs, kCharacters));
@@ -175,6 +181,29 @@ TEST_F(PDFReflowGlyphsTest, AnotherTextFontTakesThePagesGlyphsOnlyForWhatItLacks
     PGUser::options.txtFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
     nextFrame();
     EXPECT_EQ(0u, PGPDFProbe::reflowGlyphs(view)->size());
+}
+
+TEST_F(PDFReflowGlyphsTest, ThePagesGlyphsTheNextPageSharesAreNotDrawnAgain) {
+    ASSERT_TRUE(open("rectangles.pdf", glyphsPdf({1, 2}, {1})));
+    view->setReflow(true);
+    std::vector<InkRun> first = firstLineInk(draw(view));
+    view->setCurrentPage(2);
+    nextFrame();
+    PDFPageGlyphs* glyphs = PGPDFProbe::reflowGlyphs(view);
+    ASSERT_EQ(1u, glyphs->size());
+    // 日 is the same glyph of the same font: the layout keeps what it drew of it; 本 is gone.
+    EXPECT_FALSE(glyphs->changed(0x65E5));
+    EXPECT_TRUE(glyphs->changed(0x672C));
+    std::vector<InkRun> second = firstLineInk(draw(view));
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ(first[0].height(), second[0].height());
+    EXPECT_EQ(first[0].width(), second[0].width());
+    // Back: 本 comes back, 日 stays.
+    view->setCurrentPage(1);
+    nextFrame();
+    EXPECT_FALSE(glyphs->changed(0x65E5));
+    EXPECT_TRUE(glyphs->changed(0x672C));
+    EXPECT_EQ(2u, firstLineInk(draw(view)).size());
 }
 
 }  // namespace

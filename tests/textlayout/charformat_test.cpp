@@ -415,7 +415,9 @@ public:
         glyph.top = side;
         return true;
     }
+    bool changed(int) override { return changedAnswer; }
     int code, side, advance64;
+    bool changedAnswer = true;
     int asked = 0;
     std::vector<int> sizes;
 };
@@ -467,6 +469,18 @@ TEST_F(CharFormat, ACharacterNeitherFontHasComesFromTheGlyphSourceBeforeItIsABox
             drawnAlone(f.get(), code);
         }
         EXPECT_EQ(source.asked, asked) << c.what;
+
+        // The same source, changed elsewhere: what it drew stays unless it says the character
+        // changed.
+        source.changedAnswer = false;
+        f->forgetBorrowedGlyphs(false);
+        int before = source.asked;
+        EXPECT_EQ(drawnAlone(f.get(), 0x65E5), drawn) << c.what;
+        EXPECT_EQ(source.asked, before) << c.what;
+        source.changedAnswer = true;
+        f->forgetBorrowedGlyphs(false);
+        EXPECT_EQ(drawnAlone(f.get(), 0x65E5), drawn) << c.what;
+        EXPECT_GT(source.asked, before) << c.what;
 
         // The source gone, the square goes with it: a box again, not a glyph kept from before.
         f->glyphSource = nullptr;
