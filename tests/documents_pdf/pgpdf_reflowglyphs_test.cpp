@@ -138,9 +138,9 @@ TEST_F(PDFReflowGlyphsTest, ThePagesFontsAreKeptWhileItIsShownAndOnlyWhenItNeeds
     ASSERT_TRUE(open("rectangles.pdf", glyphsPdf({1, 2, 1})));
     view->setReflow(true);
     ASSERT_EQ(2u, PGPDFProbe::reflowGlyphs(view)->size());
-    // The engine gives its store back (a page change above its heap target): the page's font
-    // stays for the page, and a size step draws its glyphs anew from it.
-    PGPDFProbe::trimEngine(view);
+    // The engine gives back its store and rendered glyphs (as a trim above its heap target
+    // does): the page's font stays for the page, and a size step draws its glyphs anew from it.
+    PGPDFProbe::emptyStore(view);
     EXPECT_EQ(2, view->setZoomLevel(2));
     std::vector<InkRun> larger = firstLineInk(draw(view));
     ASSERT_EQ(3u, larger.size());
