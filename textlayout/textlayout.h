@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <iconv.h>
 #include <limits.h>
@@ -27,6 +28,7 @@ struct LClip {
     int baseline;
 };
 
+class LGlyphSource;
 struct _HyphenDict;
 struct HyphenScratch;
 struct HyphenMarks;
@@ -72,8 +74,11 @@ public:
     // Glyphs drawn through `draw` are kept inside this page; a format without a page
     // (clip.page null) trusts its caller to leave room around the pen.
     LClip clip;
+    // What shows the characters neither this format's font nor its fallback has; null for none
+    // (a box then). Not owned.
+    LGlyphSource* glyphSource;
 
-    LCharFormat() : linesGap(0), hyphenator(nullptr), language(nullptr), clip{nullptr, 0, 0} {}
+    LCharFormat() : linesGap(0), hyphenator(nullptr), language(nullptr), clip{nullptr, 0, 0}, glyphSource(nullptr) {}
     virtual ~LCharFormat() {}
     virtual void mesure(unsigned short* text, int& advance, int& height) = 0;
     virtual void draw(unsigned char* pen, int pitch, unsigned short* text) = 0;
@@ -93,6 +98,23 @@ struct LBitmap {
     int left;
     int top;
     bool over = false;
+};
+
+// Glyphs for characters no font of a layout has, from elsewhere (a PDF page's own fonts, for
+// the page's text reflowed), found by character and drawn at a pixel size: a format asks it
+// after its font and the fallback, before it draws a box. Not owned by the formats.
+class LGlyphSource {
+public:
+    virtual ~LGlyphSource() {}
+    // The advance of `code` at `pixelSize`, in 1/64 pixel; false when the source has no glyph
+    // for it.
+    virtual bool advance(int code, int pixelSize, int& advance) = 0;
+    // The glyph of `code` at `pixelSize`, its buffer from malloc (freed by the caller, as
+    // FreeType frees); false when the source has none or cannot render it now.
+    virtual bool render(int code, int pixelSize, LBitmap& glyph) = 0;
+    // Whether `code` may be drawn otherwise than before the source last changed what it holds:
+    // a format forgets what it measured and drew of such a character (only).
+    virtual bool changed(int code) { return code >= 0; }
 };
 
 // Eight page pixels per byte of a 1-bit row, most significant bit first.
@@ -152,6 +174,11 @@ public:
     int getGlyph(int code);
     // Takes `font` as the fallback, set to this format's size.
     void setFallback(LCharFormatImpl* font);
+    // Whether this face or the fallback has the character.
+    bool hasCharacter(int code);
+    // Forgets what was measured and drawn of the characters neither face has (from the glyph
+    // source, or boxes) that the glyph source changed, or of all of them for another source.
+    void forgetBorrowedGlyphs(bool anotherSource = true);
 
     void mesure(unsigned short* text, int& advance, int& height) override;
     void draw(unsigned char* pen, int pitch, unsigned short* text) override;
@@ -516,6 +543,10 @@ public:
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);
     // The font (in memory, kept by the caller) that shows what a font set afterwards lacks.
     void setFallbackFont(const unsigned char* data, int dataSize);
+    // What shows the characters neither the font nor the fallback has, for this format and
+    // those made after it (not owned; null for boxes); set again when the source changed what
+    // it holds. The lines are not measured again: set it before the text it serves.
+    void setGlyphSource(LGlyphSource* source);
     void setLinesGap(int gap);
     void setSize(LSize& newSize);
     void zoomIn();
@@ -549,6 +580,7 @@ private:
 
     const unsigned char* fallbackData;
     int fallbackSize;
+    LGlyphSource* glyphSource;
     // The unit a re-layout kept on the top line, and where that line then began: while the top
     // line still begins there, the next re-layout keeps the same unit, so that a size step and
     // its reverse come back to the same line.
