@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "fzscreen.h"
+#include "pgbookmark.h"
 
 // The record in front of each block. Its size is a multiple of the strictest alignment, so the
 // bytes after it are aligned as the heap's own blocks are.
@@ -84,6 +85,8 @@ const size_t kLookEvery = size_t(1) << 20;
 // The heap the rest of the program held when last looked at, and the engine's heap then.
 size_t othersHeld = 0;
 size_t engineAtLook = 0;
+// The reserve, with the bookmark store's part as it was then.
+size_t reserve = kFixedReserve;
 
 size_t engineHeap() {
     return alloc_allocs.bytes() + alloc_allocs.size() * kBlockCost;
@@ -95,10 +98,12 @@ void lookAtHeap() {
     size_t engine = engineHeap();
     othersHeld = inUse > engine ? inUse - engine : 0;
     engineAtLook = engine;
+    reserve = programReserve(PGBookmarksManager::storeBytes());
 }
 
 size_t engineLimit() {
-    return othersHeld < kPoolBudget ? kPoolBudget - othersHeld : 0;
+    size_t kept = othersHeld + reserve;
+    return kept < kHeapBytes ? kHeapBytes - kept : 0;
 }
 
 bool passesLimit(size_t more, size_t less) {

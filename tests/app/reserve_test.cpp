@@ -1,6 +1,6 @@
 // What the program's own steps take of the heap beside a document, against the reserve the
-// engine always leaves free (kProgramReserve): opening and drawing the main menu, saving a last
-// view into the largest store the program writes, and a reflowed page's text layout.
+// engine always leaves free (programReserve): opening and drawing the main menu and a reflowed
+// page's text layout within its fixed part, saving a last view within its part for the store.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -88,8 +88,12 @@ TEST(Reserve, TheProgramsOwnStepsBesideADocumentFitWhatTheEngineLeavesFree) {
     RecordProperty("menu", std::to_string(menu));
     RecordProperty("save", std::to_string(save));
     RecordProperty("layout", std::to_string(layout));
-    printf("main menu %lld, save into the largest store %lld, reflowed page %lld bytes; reserve %zu\n", menu, save,
-           layout, kProgramReserve);
+    size_t storeBytes = PGBookmarksManager::storeBytes();
+    printf("main menu %lld, save into a store of %zu bytes %lld, reflowed page %lld bytes; reserve %zu\n", menu,
+           storeBytes, save, layout, programReserve(storeBytes));
     EXPECT_GT(save, (long long)store.size()) << "the save prints the whole store";
-    EXPECT_LE(menu + save + layout, (long long)kProgramReserve);
+    EXPECT_GT(storeBytes, store.size() / 10 * 9) << "the store as the program prints it";
+    EXPECT_LE(menu + layout, (long long)kFixedReserve);
+    EXPECT_LE(save, (long long)(kReservePerStoreByte * storeBytes));
+    EXPECT_LE(menu + save + layout, (long long)programReserve(storeBytes));
 }

@@ -190,7 +190,8 @@ TEST_F(PoolTest, TheEngineLeavesTheReserveBesideWhatTheProgramHolds) {
     EXPECT_GT(blocks.size(), 8u);
     size_t inUse = size_t(FZScreen::getUsedMemory());
     ASSERT_LT(inUse, kHeapBytes);
-    EXPECT_GE(kHeapBytes - inUse, kProgramReserve - (64u << 10));
-    EXPECT_LE(kHeapBytes - inUse, kProgramReserve + (320u << 10)) << "less than a block more";
+    const size_t reserve = programReserve(0);  // no bookmark store read in this test
+    EXPECT_GE(kHeapBytes - inUse, reserve - (64u << 10));
+    EXPECT_LE(kHeapBytes - inUse, reserve + (320u << 10)) << "less than a block more";
     pgfree_all();
 }
