@@ -85,6 +85,9 @@ struct PDFEngine {
     // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
     // across it.
     void trim();
+    // The trim's last step: the objects of a PDF read since it was opened go, unless something
+    // holds them; what the open read or made stays.
+    void dropCachedObjects();
 
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
     // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.

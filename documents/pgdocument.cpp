@@ -13,12 +13,16 @@
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
 #include "pgnumberpicker.h"
+#include "pgquestion.h"
 #include "pguser.h"
 
 namespace {
 
 const int kHintFrames = 120;
 const int kBannerFrames = 60;
+// "Autosave position" stores the place at most once a second of reading (the frames are the
+// display's, sixty a second): a memory stick is slow, and wears.
+const int kAutosaveFrames = 60;
 
 // The menus of the toolbar, in the order of their tabs.
 enum { kBookmarksMenu, kPagesMenu, kZoomMenu, kRotationMenu, kMenuCount };
@@ -61,7 +65,12 @@ PGDocument::PGDocument()
       frames(0),
       contentsList(nullptr),
       picker(nullptr),
-      outOfMemory(false) {}
+      question(nullptr),
+      questionBookmark(-1),
+      outOfMemory(false),
+      placeMayHaveMoved(false),
+      framesSinceStored(kAutosaveFrames),
+      bannerEvenWithoutLabels(false) {}
 
 PGDocument::~PGDocument() {
     closeModal();
@@ -90,6 +99,18 @@ bool PGDocument::hasContents() {
 void PGDocument::getContents(std::vector<ContentsEntry>&) {}
 
 int PGDocument::goToContentsEntry(int) {
+    return PG_CMD_NONE;
+}
+
+bool PGDocument::hasTextEncodings() {
+    return false;
+}
+
+void PGDocument::getTextEncodings(std::vector<ContentsEntry>&, int& current) {
+    current = 0;
+}
+
+int PGDocument::setTextEncoding(int) {
     return PG_CMD_NONE;
 }
 
@@ -143,11 +164,57 @@ void PGDocument::closeModal() {
     contentsList = nullptr;
     if (picker) picker->release();
     picker = nullptr;
+    if (question) question->release();
+    question = nullptr;
 }
 
-void PGDocument::setBanner(const char* text) {
+void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
     banner = text ? text : "";
     bannerFrames = kBannerFrames;
+    bannerEvenWithoutLabels = evenWithoutLabels;
+}
+
+namespace {
+
+void keepNewest(std::vector<PGDocument::Place>& places) {
+    if (places.size() > PGDocument::kHistoryPlaces) places.erase(places.begin());
+}
+
+}  // namespace
+
+void PGDocument::jumpFrom() {
+    // A view without places has nowhere to come back to.
+    if (!isBookmarkable()) return;
+    Place here;
+    getBookmarkPosition(here);
+    places.back.push_back(here);
+    keepNewest(places.back);
+    places.forward.clear();
+}
+
+int PGDocument::travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing) {
+    Place here;
+    if (isBookmarkable()) getBookmarkPosition(here);
+    // A jump that ended where it began left this very place: it is no step to take.
+    while (!from.empty() && from.back() == here) from.pop_back();
+    if (from.empty()) {
+        setBanner(nothing, true);
+        return PG_CMD_REDRAW;
+    }
+    Place there = from.back();
+    from.pop_back();
+    to.push_back(here);
+    keepNewest(to);
+    int r = setBookmarkPosition(there);
+    return r ? r : int(PG_CMD_REDRAW);
+}
+
+int PGDocument::goBack() {
+    return travel(places.back, places.forward, "No earlier place");
+}
+
+int PGDocument::goForward() {
+    return travel(places.forward, places.back, "No later place");
 }
 
 int PGDocument::update(unsigned int) {
@@ -181,15 +248,23 @@ int PGDocument::frame() {
         if (r) return r;
     }
     int r = updateContent();
-    if (r) return r;
+    if (framesSinceStored < kAutosaveFrames) ++framesSinceStored;
+    if (r) {
+        // A page loaded or laid out anew: shown from this frame on.
+        placeMayHaveMoved = true;
+        return r;
+    }
+    // After the deferred work, so that what a move asked for is there to be stored.
+    autosave();
 
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (contentsList || picker)
+    if (contentsList || picker || question)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
+    if (r != PG_CMD_NONE) placeMayHaveMoved = true;
     // A fading banner or hint is drawn again on every frame until it is gone.
     if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
     if (r == PG_CMD_NONE && hintFrames > 0) r = PG_CMD_REDRAW;
@@ -204,6 +279,8 @@ int PGDocument::frame() {
 
 int PGDocument::processEventsForView() {
     const PGUser::Controls& keys = PGUser::controls;
+    if (FZScreen::isFreshPress(heldFrames(keys.back))) return goBack();
+    if (FZScreen::isFreshPress(heldFrames(keys.forward))) return goForward();
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
@@ -213,8 +290,14 @@ int PGDocument::processEventsForView() {
         if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
         if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
         // The view clamps page 0 to the first page.
-        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) r = setCurrentPage(0);
-        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) r = setCurrentPage(total);
+        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) {
+            jumpFrom();
+            r = setCurrentPage(0);
+        }
+        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) {
+            jumpFrom();
+            r = setCurrentPage(total);
+        }
         if (r) return r;
     }
 
@@ -283,12 +366,26 @@ int PGDocument::processEventsForToolbar() {
 }
 
 int PGDocument::processEventsForModal() {
+    if (question) {
+        int r = question->update(0);
+        if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+        bool yes = question->confirmed();
+        int index = questionBookmark;
+        closeModal();
+        return yes ? deleteBookmark(index) : int(PG_CMD_REDRAW);
+    }
     if (contentsList) {
         int r = contentsList->update(0);
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
         int entry = contentsList->picked();
+        bool encodings = listOfEncodings;
         closeModal();
-        if (entry >= 0) goToContentsEntry(entry);
+        if (entry >= 0) {
+            // Reading the text again in another encoding is no jump; going to an entry is.
+            if (!encodings) jumpFrom();
+            int done = encodings ? setTextEncoding(entry) : goToContentsEntry(entry);
+            if (done != PG_CMD_NONE && done != PG_CMD_REDRAW) return done;
+        }
         return PG_CMD_REDRAW;
     }
     int r = picker->update(0);
@@ -297,6 +394,7 @@ int PGDocument::processEventsForModal() {
     int value = picker->getValue();
     closeModal();
     if (go) {
+        jumpFrom();
         if (goesToPercent())
             setPercent(value);
         else
@@ -315,12 +413,24 @@ int PGDocument::openContents() {
             return PG_CMD_REDRAW;
         }
         contentsList = PGContentsList::create(entries, getCurrentPage());
+        listOfEncodings = false;
     } catch (const std::bad_alloc&) {
         // A long outline may not fit beside the page: reading goes on without it.
         setBanner(kNoMemoryForContents);
         toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
+    toolbarVisible = false;
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::openTextEncodings() {
+    std::vector<ContentsEntry> entries;
+    int current = 0;
+    getTextEncodings(entries, current);
+    if (entries.empty()) return PG_CMD_NONE;
+    contentsList = PGContentsList::create(entries, current + 1, "Text encoding", true);
+    listOfEncodings = true;
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
@@ -346,6 +456,13 @@ int PGDocument::runToolbarItem(bool triangle) {
     return action ? action(*this, argument) : PG_CMD_NONE;
 }
 
+int PGDocument::askToDeleteBookmark(int index) {
+    closeModal();
+    question = PGQuestion::create("Delete this bookmark?");
+    questionBookmark = index;
+    return PG_CMD_REDRAW;
+}
+
 int PGDocument::deleteBookmark(int index) {
     if (index >= 0 && static_cast<size_t>(index) < bookmarks.size()) {
         bookmarks.erase(bookmarks.begin() + index);
@@ -366,6 +483,34 @@ void PGDocument::saveLastView() {
     }
 }
 
+void PGDocument::autosave() {
+    if (!PGUser::options.bAutoSave || !placeMayHaveMoved || framesSinceStored < kAutosaveFrames) return;
+    placeMayHaveMoved = false;
+    framesSinceStored = 0;
+    // The store writes nothing when the place is the one it holds.
+    saveLastView();
+}
+
+int PGDocument::readPercent() {
+    if (goesToPercent()) return std::max(0, std::min(getPercent(), 100));
+    if (!isPaginated() || getTotalPages() <= 0) return -1;
+    return std::max(0, std::min(int((long long)getCurrentPage() * 100 / getTotalPages()), 100));
+}
+
+namespace {
+
+// ISO 8601, the handheld's local time; empty when its clock cannot be read.
+std::string now() {
+    FZScreen::DateTime t;
+    if (!FZScreen::getDateTime(t)) return std::string();
+    char text[32];
+    snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+             t.second);
+    return text;
+}
+
+}  // namespace
+
 void PGDocument::storeBookmark(bool lastView) {
     if (!isBookmarkable()) return;
     std::string name;
@@ -373,13 +518,17 @@ void PGDocument::storeBookmark(bool lastView) {
     PGBookmark b;
     getTitle(b.title);
     b.page = isPaginated() ? getCurrentPage() : 0;
-    b.createdOn = "to do: creation date";
+    b.createdOn = now();
+    b.percent = readPercent();
     b.lastView = lastView;
     getBookmarkPosition(b.viewData);
     bool stored = PGBookmarksManager::addBookmark(name, b);
     // A last view stored with every new screen says it once, not over every page label.
     if (!stored && (!lastView || !lastViewUnsaved)) setBanner(kCannotSaveText);
-    if (lastView) lastViewUnsaved = !stored;
+    if (lastView) {
+        lastViewUnsaved = !stored;
+        framesSinceStored = 0;
+    }
 }
 
 // Each item carries what it does: a new item is one push_back here, with its action beside it.
@@ -402,11 +551,12 @@ void PGDocument::buildToolbarMenus() {
             getBookmarkLabel(bookmarks[i], label);
             ToolbarItem mark(label, PGCells::kBookmark, [](PGDocument& view, int index) {
                 if (static_cast<size_t>(index) >= view.bookmarks.size()) return int(PG_CMD_NONE);
+                view.jumpFrom();
                 return view.setBookmarkPosition(view.bookmarks[index].viewData);
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
             mark.triangleLabel = "Delete";
-            mark.triangleAction = [](PGDocument& view, int index) { return view.deleteBookmark(index); };
+            mark.triangleAction = [](PGDocument& view, int index) { return view.askToDeleteBookmark(index); };
             marks.push_back(mark);
         }
     } else {
@@ -416,10 +566,14 @@ void PGDocument::buildToolbarMenus() {
     std::vector<ToolbarItem>& pages = toolbarMenus[kPagesMenu];
     if (isPaginated()) {
         // The view clamps page 0 to the first page.
-        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage,
-                                    [](PGDocument& view, int) { return view.setCurrentPage(0); }));
-        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage,
-                                    [](PGDocument& view, int) { return view.setCurrentPage(view.getTotalPages()); }));
+        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage, [](PGDocument& view, int) {
+            view.jumpFrom();
+            return view.setCurrentPage(0);
+        }));
+        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage, [](PGDocument& view, int) {
+            view.jumpFrom();
+            return view.setCurrentPage(view.getTotalPages());
+        }));
         auto movePages = [](PGDocument& view, int by) { return view.setCurrentPage(view.getCurrentPage() + by); };
         pages.push_back(ToolbarItem("Previous 10 pages", PGCells::kPrevious10Pages, movePages, -10));
         pages.push_back(ToolbarItem("Next 10 pages", PGCells::kNext10Pages, movePages, 10));
@@ -449,6 +603,11 @@ void PGDocument::buildToolbarMenus() {
         };
         zoom.push_back(ToolbarItem("Zoom out", PGCells::kZoomOut, stepZoom, -1));
         zoom.push_back(ToolbarItem("Zoom in", PGCells::kZoomIn, stepZoom, 1));
+        if (hasTextEncodings()) {
+            // The page of lines stands for a text read again, as the reflowed page does.
+            zoom.push_back(ToolbarItem("Text encoding", PGCells::kReflow,
+                                       [](PGDocument& view, int) { return view.openTextEncodings(); }));
+        }
         if (hasZoomToFit()) {
             zoom.push_back(ToolbarItem("Fit text width", PGCells::kFitTextWidth,
                                        [](PGDocument& view, int) { return view.setZoomToFitTextWidth(); }));
@@ -501,7 +660,7 @@ void PGDocument::draw() {
         }
     }
 
-    if (bannerFrames > 0 && PGUser::options.displayLabels) {
+    if (bannerFrames > 0 && (PGUser::options.displayLabels || bannerEvenWithoutLabels)) {
         unsigned alpha = fadeAlpha(bannerFrames);
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;
@@ -509,8 +668,9 @@ void PGDocument::draw() {
         }
     }
 
-    if (!toolbarVisible) return;
-    renderToolbar();
+    if (toolbarVisible) renderToolbar();
+    // Asked from the toolbar, over it.
+    if (question) question->render();
 }
 
 void PGDocument::renderToolbar() {

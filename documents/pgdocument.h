@@ -14,6 +14,7 @@
 
 class PGContentsList;
 class PGNumberPicker;
+class PGQuestion;
 
 class PGDocument : public PGLayer {
 public:
@@ -47,6 +48,7 @@ public:
         int depth;          // 0 for the top level
         int page;           // 0 when the target is no page of this document
         std::string pageLabel;  // the page's own label (getPageLabel), empty for none
+        std::string place;      // shown instead of the page number when set ("34 %" in a text)
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
 
@@ -68,8 +70,9 @@ public:
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
 
-    // Writes the view's place as the file's last view, into the bookmarks file; nothing for a
-    // view given up, and nothing when memory runs out on the way (destructors call it).
+    // Writes the view's place as the file's last view, into the bookmarks file (which is not
+    // written when it holds that place already as its newest); nothing for a view given up, and
+    // nothing when memory runs out on the way (destructors call it).
     virtual void saveLastView();
     // Called every frame before the keys are read: a command that ends the frame, or PG_CMD_NONE.
     virtual int updateContent() = 0;
@@ -123,6 +126,11 @@ public:
     virtual bool canReflow();
     virtual bool isReflowing();
     virtual int setReflow(bool on);
+    // The encodings a text may be read in, offered in a list: whether the view has them, the
+    // list's entries and the one in use, and reading the text again in the one chosen.
+    virtual bool hasTextEncodings();
+    virtual void getTextEncodings(std::vector<ContentsEntry>& entries, int& current);
+    virtual int setTextEncoding(int index);
     // The page keys' moves: a page on, a page back (setCurrentPage one page on by default).
     virtual int nextPage();
     virtual int previousPage();
@@ -144,8 +152,32 @@ public:
     virtual int getPercent();
     virtual int setPercent(int percent);
 
-    void setBanner(const char* text);
+    // The banner shows for a second, when the labels option is on or `evenWithoutLabels`.
+    void setBanner(const char* text, bool evenWithoutLabels = false);
     void buildToolbarMenus();
+
+    // The jump history of the open document: places, as getBookmarkPosition gives them.
+    typedef std::map<std::string, int> Place;
+    struct History {
+        std::vector<Place> back;     // the places jumps left, the last one newest
+        std::vector<Place> forward;  // the places Back left, the last one newest
+    };
+    static constexpr size_t kHistoryPlaces = 32;
+    // Every jump calls this first, just before it moves: Contents, Go to page or position, a
+    // bookmark's "Jump to", First and Last page, and a search hit, a followed link or a chapter
+    // chosen. The place shown now goes on the history (the oldest of 32 goes), and what Back
+    // had left is forgotten, as in a browser. Page turns and pans are reading, not jumps.
+    void jumpFrom();
+    // Back to the place the last jump left, and Forward to undo a Back; each shows the view as it
+    // was. With nothing to go to, a banner says so for a second.
+    int goBack();
+    int goForward();
+    const History& history() const { return places; }
+    // A document opened again (after a suspend) goes on with the history it had.
+    void setHistory(const History& h) { places = h; }
+    // How far the document has been read, 0..100 (the percentage or the page); -1 for a view
+    // that can tell neither.
+    int readPercent();
 
 protected:
     PGDocument();
@@ -172,7 +204,12 @@ protected:
     std::vector<PGBookmark> bookmarks;
     int frames;
     PGContentsList* contentsList;
+    // What the open list is for: its entries are Contents or text encodings.
+    bool listOfEncodings = false;
     PGNumberPicker* picker;
+    // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
+    PGQuestion* question;
+    int questionBookmark;
 
 private:
     bool outOfMemory;
@@ -182,8 +219,15 @@ private:
     // Carries out the selected toolbar item's action, or its Triangle action.
     int runToolbarItem(bool triangle);
     int deleteBookmark(int index);
+    int askToDeleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
+    // With "Autosave position": the last view, once the place moved and a second has passed
+    // since it was last stored.
+    void autosave();
+    // Set by every frame that showed something new, until autosave looks.
+    bool placeMayHaveMoved;
+    int framesSinceStored;
     // Where the open menu's column sits and which of its items show.
     struct ToolbarLayout {
         const std::vector<ToolbarItem>* menu;
@@ -202,8 +246,14 @@ private:
     void renderToolbarColumn(const ToolbarLayout& layout);
     void renderToolbarStatus();
     int openContents();
+    int openTextEncodings();
     int openPicker();
     void closeModal();
+
+    // Moves one place from `from` to the view, leaving the place shown now on `to`.
+    int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);
+    History places;
+    bool bannerEvenWithoutLabels;
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

@@ -19,6 +19,7 @@
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
+#include "pdfreflowtext.h"
 #include "pgcommands.h"
 #include "pgtextpage.h"
 #include "pguser.h"
@@ -34,6 +35,8 @@ PGPDF* singleton = nullptr;
 const int kFittedZoomScale = 1000;
 const float kSmallestFittedZoom = 0.01f;
 const float rotateLevels[] = {0, 90, 180, 270};
+// The view data's "reflowText": the reflowed text's offsets are this Pagrel's.
+const int kReflowTextNow = 2;
 // The view data's "fit" for fit width and fit height.
 const int kFitKeyWidth = 1;
 const int kFitKeyHeight = 2;
@@ -65,12 +68,16 @@ PGPDF::PGPDF()
       placePending(false),
       pendingPlaceY(0),
       reflow(nullptr),
+      reflowed(nullptr),
+      reflowStartIsOlder(false),
       reflowStart(0) {}
 
 PGPDF::~PGPDF() {
     if (image) saveLastView();
     delete reflow;
     reflow = nullptr;
+    delete reflowed;
+    reflowed = nullptr;
     delete image;
     image = nullptr;
     delete outline;
@@ -360,7 +367,7 @@ int PGPDF::setRotation(int rotation) {
     // Turned a quarter, a reflowable document's screen-sized pages are laid out anew.
     if (engine->reflowable) return relayout(engine->em);
     char text[64];
-    snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(image->rotation));
+    snprintf(text, sizeof text, "Rotate to %g\xb0", double(image->rotation));
     setBanner(text);
     if (fit != kNoFit && image->loaded()) {
         // The turned page is fitted anew; fast mode does so with its load.
@@ -399,17 +406,27 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
         position.erase("fit");
     // A zoom off the table (a fit) beside its level, so that the pan stored with it comes back
     // at the zoom it was made at; absent at the level's own zoom.
-    if (!engine->reflowable && !zoomIsTheLevels())
+    if (!engine->reflowable && !zoomIsTheLevels()) {
         position["fittedZoom"] = int(lroundf(image->zoom * kFittedZoomScale));
-    else
+        // And the same zoom to its last bit, read first where it is, so that the page comes back
+        // to the pixel (a thousandth off, a page's edge falls on another row).
+        int bits;
+        memcpy(&bits, &image->zoom, sizeof bits);
+        position["fittedZoomBits"] = bits;
+    } else {
         position.erase("fittedZoom");
+        position.erase("fittedZoomBits");
+    }
     position["reflow"] = reflow ? 1 : 0;
     if (reflow) {
         position["reflowPosition"] = reflow->position();
         position["reflowRotation"] = reflow->rotation();
+        // The position is an offset in the text this Pagrel makes of the page.
+        position["reflowText"] = kReflowTextNow;
     } else {
         position.erase("reflowPosition");
         position.erase("reflowRotation");
+        position.erase("reflowText");
     }
     if (engine->reflowable) storeChapterPlace(position);
 }
@@ -427,8 +444,13 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     // a level's zoom and before it was kept.
     showLevel(position["zoom"]);
     std::map<std::string, int>::iterator fitted = position.find("fittedZoom");
-    if (fitted != position.end() && fitted->second > 0) {
-        float zoom = float(fitted->second) / kFittedZoomScale;
+    std::map<std::string, int>::iterator exact = position.find("fittedZoomBits");
+    float zoom = 0;
+    if (exact != position.end()) memcpy(&zoom, &exact->second, sizeof zoom);
+    // Bits that make no zoom (from a file that was edited or spoilt) count as absent.
+    if (!(zoom > 0 && std::isfinite(zoom)) && fitted != position.end() && fitted->second > 0)
+        zoom = float(fitted->second) / kFittedZoomScale;
+    if (zoom > 0 && std::isfinite(zoom)) {
         float top = levelZoom(kTopZoomLevel);
         setZoom(zoom < kSmallestFittedZoom ? kSmallestFittedZoom : zoom > top ? top : zoom);
         zoomLevel = levelFor(image->zoom);
@@ -458,10 +480,16 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         int rotation = turn != position.end() ? turn->second : 0;
         reflow->setRotation(rotation < 0 || rotation > 3 ? 0 : rotation);
         int start = place != position.end() && place->second > 0 ? place->second : 0;
-        if (loadPending)
+        // Absent in views stored before reflow kept lines and left running heads out: the
+        // offset is in the text made then, and is found again in today's.
+        std::map<std::string, int>::iterator made = position.find("reflowText");
+        bool older = made == position.end() || made->second != kReflowTextNow;
+        if (loadPending) {
             reflowStart = start;
-        else
-            reflow->setPosition(start);
+            reflowStartIsOlder = older;
+        } else {
+            reflow->setPosition(older && start > 0 ? reflowOffsetFromOlder(start) : start);
+        }
     }
     // Whatever is restored is what the next frame shows, also on the page already loaded.
     if (!loadPending) panBuffer();

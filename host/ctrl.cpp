@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "heapstats.h"
 #include "hostinternal.h"
 #include "inputscript.h"
 #include "ownheap.h"
 #include "pagrelhost.h"
 #include "pspctrl.h"
+
+namespace host {
+// The heap limit's count (heaplimit.h), in the programs that link the limit's allocator.
+long long heapInUse() __attribute__((weak));
+}  // namespace host
 
 namespace {
 
@@ -32,6 +38,7 @@ struct Script {
     std::vector<host::ScriptStep> steps;
     size_t current = 0;
     int usedOfCurrent = 0;
+    bool ended = false;  // the exit request raised
     // The samples of the type step being made, and the one handed out last.
     std::vector<unsigned> typing;
     size_t typed = 0;
@@ -70,16 +77,23 @@ void loadScript(Script& s) {
     s.present = true;
 }
 
-// Runs the script's actions up to its next sample and returns that sample's step.
+// Runs the script's actions up to its next sample and returns that sample's step. Once the
+// exit request is raised (by an exit step or the script's end) the rest of the script is not
+// run: the program is leaving, and sees nothing held until it ends.
 const host::ScriptStep& nextScriptSample(Script& s) {
+    static const host::ScriptStep rest = {host::ScriptStep::Sample, 1, 0, 128, 128, std::string(), 0};
     for (;;) {
         if (s.typed < s.typing.size()) {
             s.typingSample.buttons = s.typing[s.typed++];
             return s.typingSample;
         }
         if (s.current >= s.steps.size()) {
-            host::trace("script end");
-            host::raiseExitRequest();
+            if (!s.ended) {
+                s.ended = true;
+                host::trace("script end");
+                host::raiseExitRequest();
+            }
+            return rest;
         }
         const host::ScriptStep& step = s.steps[s.current];
         if (step.kind == host::ScriptStep::Sample && s.usedOfCurrent < step.count) {
@@ -109,7 +123,17 @@ const host::ScriptStep& nextScriptSample(Script& s) {
         case host::ScriptStep::Suspend:
             host::raiseSuspendResume();
             break;
+        case host::ScriptStep::Heap: {
+            // The program's blocks as the heap limit counts them, the stand-in's bookkeeping (this
+            // script among it) left out; where that count is not kept (a process without the
+            // limit's allocator, or the sanitizer's build), the heap's own count.
+            long long counted = host::heapInUse ? host::heapInUse() : 0;
+            host::trace("heap %lld bytes in use", counted > 0 ? counted : static_cast<long long>(heapBytesInUse()));
+            break;
+        }
         case host::ScriptStep::Exit:
+            s.ended = true;
+            s.current = s.steps.size();
             host::raiseExitRequest();
             break;
         case host::ScriptStep::Sample:

@@ -8,10 +8,13 @@
 //                             type TEXT (UTF-8, the rest of the line, '#' and spaces included),
 //                             each one sample down and one up, after one sample with nothing held
 //   suspend                   one suspend and resume through the power callback
-//   exit                      the system's exit request
+//   heap                      a trace line "heap N bytes in use": the program's blocks, as the
+//                             heap limit counts them (the stand-in's bookkeeping left out)
+//   exit                      the system's exit request; the steps after it are not run
 //   # ...                     comment
 //
-// When the script ends, the exit request is raised.
+// When the script ends, the exit request is raised. From then on every sample holds nothing, and
+// the program has a few seconds to save and end before the system ends it.
 #ifndef PAGREL_HOST_INPUTSCRIPT_H
 #define PAGREL_HOST_INPUTSCRIPT_H
 
@@ -21,7 +24,7 @@
 namespace host {
 
 struct ScriptStep {
-    enum Kind { Sample, Snap, Type, Suspend, Exit } kind;
+    enum Kind { Sample, Snap, Type, Suspend, Exit, Heap } kind;
     int count;
     unsigned buttons;
     int nubX, nubY;

@@ -12,6 +12,7 @@
 #include "pgcommands.h"
 #include "pgmainmenu.h"
 #include "pgpopup.h"
+#include "pgquestion.h"
 #include "pguser.h"
 #include "textdecoding.h"
 #include "toolkitsetup.h"
@@ -33,10 +34,10 @@ protected:
 
 TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
     PGMainMenu* menu = PGMainMenu::create();
-    // The options page, on the font row, which has its own Triangle caption.
+    // The options page (opened on its row 1), on the font row, which has its own Triangle caption.
     press(0);
     for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u,
-                       (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u}) {
+                       (unsigned)FZScreen::DOWN, 0u}) {
         press(b);
         menu->update(b);
     }
@@ -51,6 +52,14 @@ TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
     }
     ASSERT_EQ(controls->getMenuPage(), PGMainMenu::kControlsPage);
     ASSERT_TRUE(controls->isCapturingButton());
+    // And the options page asking whether to restore the defaults.
+    PGMainMenu* asking = PGMainMenu::create();
+    for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u,
+                       (unsigned)FZScreen::UP, 0u, (unsigned)FZScreen::CIRCLE, 0u}) {
+        press(b);
+        asking->update(b);
+    }
+    ASSERT_NE(asking->openQuestion(), nullptr);
     // And the main page, with its clock.
     PGMainMenu* main = PGMainMenu::create();
     // The first frame builds the titles the layers keep; every frame after it allocates nothing.
@@ -61,6 +70,7 @@ TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
         main->render();
         menu->render();
         controls->render();
+        asking->render();
         counted.push_back(heapAllocations() - before);
         int stride = 0;
         endLayerFrame(stride);
@@ -69,6 +79,7 @@ TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
     main->release();
     controls->release();
     menu->release();
+    asking->release();
 }
 
 TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
@@ -86,20 +97,21 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::CIRCLE);
     ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
-    // Thirteen rows: a screen on, then to the last, then a screen back.
+    // Fifteen rows: a screen on, then to the last, then a screen back.
     std::vector<int> seen;
     for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 12, 4}));
-    // Row 4 is "Next 10 pages: ": while it waits for a button, the right trigger is that button.
+    // Opened on row 1, the first binding.
+    EXPECT_EQ(seen, std::vector<int>({9, 14, 6}));
+    // Row 6 is "Screen down: ": while it waits for a button, the right trigger is that button.
     step(menu, FZScreen::CIRCLE);
     ASSERT_TRUE(menu->isCapturingButton());
     step(menu, FZScreen::RTRIGGER);
     EXPECT_FALSE(menu->isCapturingButton());
-    EXPECT_EQ(menu->getSelItem(), 4);
-    EXPECT_EQ(PGUser::controls.next10Pages, FZScreen::kRTrigger);
+    EXPECT_EQ(menu->getSelItem(), 6);
+    EXPECT_EQ(PGUser::controls.screenDown, FZScreen::kRTrigger);
     PGUser::setDefaultControls();
 
     // Options, twenty-one rows.
@@ -113,7 +125,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 16, 20, 12}));
+    EXPECT_EQ(seen, std::vector<int>({9, 17, 20, 12}));
     menu->release();
 }
 
@@ -122,12 +134,15 @@ TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesTh
     // The rows after "Restore defaults", in their order on the page.
     int C::*const rows[] = {&C::previousPage, &C::nextPage,  &C::previous10Pages, &C::next10Pages,
                             &C::screenUp,     &C::screenDown, &C::screenLeft,     &C::screenRight,
-                            &C::zoomIn,       &C::zoomOut,    &C::firstPage,      &C::lastPage};
+                            &C::zoomIn,       &C::zoomOut,    &C::firstPage,      &C::lastPage,
+                            &C::back,         &C::forward};
     PGUser::setDefaultControls();
     const C defaults = PGUser::controls;
     EXPECT_EQ(defaults.previousPage, FZScreen::kSquare);
     EXPECT_EQ(defaults.next10Pages, 0);
-    EXPECT_EQ(defaults.lastPage, FZScreen::kCross);
+    EXPECT_EQ(defaults.lastPage, 0);
+    EXPECT_EQ(defaults.back, FZScreen::kCross);
+    EXPECT_EQ(defaults.forward, FZScreen::kCircle);
     auto step = [this](PGMainMenu* menu, unsigned buttons) {
         press(buttons);
         menu->update(buttons);
@@ -140,7 +155,8 @@ TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesTh
     step(menu, FZScreen::CIRCLE);
     ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
     for (size_t r = 0; r < std::size(rows); ++r) {
-        step(menu, FZScreen::DOWN);
+        // The page opens on the first binding's row.
+        if (r > 0) step(menu, FZScreen::DOWN);
         ASSERT_EQ(menu->getSelItem(), static_cast<int>(r) + 1);
         step(menu, FZScreen::CIRCLE);
         ASSERT_TRUE(menu->isCapturingButton());
@@ -150,9 +166,18 @@ TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesTh
             EXPECT_EQ(PGUser::controls.*rows[other], want) << "row " << r + 1 << ", binding " << other + 1;
         }
     }
-    // Down wraps to "Restore defaults".
+    // Down wraps to "Restore defaults", which asks first: back leaves the bindings, confirm
+    // restores them.
     step(menu, FZScreen::DOWN);
     ASSERT_EQ(menu->getSelItem(), 0);
+    step(menu, FZScreen::CIRCLE);
+    ASSERT_NE(menu->openQuestion(), nullptr);
+    EXPECT_EQ(menu->openQuestion()->getText(), "Restore the default controls?");
+    step(menu, FZScreen::CROSS);
+    EXPECT_EQ(menu->openQuestion(), nullptr);
+    EXPECT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage) << "the back button answered, and did no more";
+    EXPECT_EQ(PGUser::controls.previousPage, FZScreen::kLeft);
+    step(menu, FZScreen::CIRCLE);
     step(menu, FZScreen::CIRCLE);
     for (size_t r = 0; r < std::size(rows); ++r) EXPECT_EQ(PGUser::controls.*rows[r], defaults.*rows[r]) << r + 1;
     menu->release();

@@ -136,8 +136,9 @@ TEST_F(PDFViewTest, RotationWrapsAndTurnsThePageClockwise) {
     EXPECT_EQ("Rotate to 270\xb0", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setRotation(4));
     EXPECT_EQ(0, view->getRotation());
+    EXPECT_EQ("Rotate to 0\xb0", PGPDFProbe::banner(view)) << "one space, as before the other turns";
     EXPECT_EQ(2, view->setRotation(1));
-    EXPECT_EQ("Rotate to  90\xb0", PGPDFProbe::banner(view));
+    EXPECT_EQ("Rotate to 90\xb0", PGPDFProbe::banner(view));
     Frame f = draw(view);
     // 200 wide and 300 high: the top 272 rows, centred across; the square's top-left corner
     // (50, 130 from the page's top) turns to (50, 50) from the turned page's top-left.
@@ -291,7 +292,7 @@ TEST_F(PDFViewTest, FastModeKeepsTheZoomAndRotationBanners) {
     EXPECT_EQ("Zoom 1.2x", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setRotation(1));
     EXPECT_EQ(2, nextFrame());
-    EXPECT_EQ("Rotate to  90\xb0", PGPDFProbe::banner(view));
+    EXPECT_EQ("Rotate to 90\xb0", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setCurrentPage(2));
     EXPECT_EQ(2, nextFrame());
     EXPECT_EQ("Page 2 of 2", PGPDFProbe::banner(view));
@@ -731,7 +732,8 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
 // Many writers put the page tree and the catalogue last: a file cut short keeps its first pages
 // whole but loses what lists them. The repair finds the pages, and they are shown, wherever the
 // cut falls: in a content stream, inside an object's dictionary (where the engine's own repair
-// gives up), or just after an object.
+// gives up), or just after an object. The tree made for them lives in memory alone, and outlives
+// the engine dropping the objects it cached.
 TEST_F(PDFViewTest, AFileCutShortWithItsPageTreeLostOpensThePagesThatAreWhole) {
     const int kPages = 10;
     std::vector<std::string> objects;
@@ -770,10 +772,14 @@ TEST_F(PDFViewTest, AFileCutShortWithItsPageTreeLostOpensThePagesThatAreWhole) {
         EXPECT_EQ(view->getTotalPages(), pages);
         EXPECT_FALSE(PGPDFProbe::pageError(view));
         EXPECT_EQ(kRed, draw(view).at(150, 176));
-        view->setCurrentPage(pages);
-        nextFrame();
-        EXPECT_FALSE(PGPDFProbe::pageError(view));
-        EXPECT_EQ(kRed, draw(view).at(150, 176));
+        for (int page = 2; page <= pages; ++page) {
+            PGPDFProbe::dropCachedObjects(view);
+            view->setCurrentPage(page);
+            nextFrame();
+            EXPECT_FALSE(PGPDFProbe::pageError(view)) << page;
+            EXPECT_EQ(kRed, draw(view).at(150, 176)) << page;
+        }
+        EXPECT_EQ(view->getTotalPages(), pages);
         view->release();
         view = nullptr;
     }

@@ -38,23 +38,23 @@ public:
         TestText* view = new TestText();
         view->bytes = text;
         view->isMarkup = markup;
-        int length = 0;
-        bool marked = false;
-        char* buffer = view->readFile("", length, marked);
+        FileBytes read;
+        char* buffer = view->readFile("", read);
         if (markup)
-            view->parseHTML(buffer, length);
+            view->parseHTML(buffer, read.length);
         else
-            view->parseText(buffer, length);
+            view->parseText(buffer, read.length);
         view->resetFonts();
         view->resizeView(480, 272);
         return view;
     }
     // The file is the text the view was made with.
-    char* readFile(const std::string&, int& length, bool& markup) override {
+    char* readFile(const std::string&, FileBytes& read) override {
         char* buffer = static_cast<char*>(malloc(bytes.size() + 1));
         memcpy(buffer, bytes.data(), bytes.size());
-        length = (int)bytes.size();
-        markup = isMarkup;
+        read.length = (int)bytes.size();
+        read.whole = read.length;
+        read.markup = isMarkup;
         return buffer;
     }
     std::string bytes;
@@ -786,21 +786,32 @@ TEST(TextViewFrame, DrawsAtFullSpeedAndThenGoesBackToThePreferredSpeed) {
     PGUser::setDefaultOptions();
 }
 
-TEST(TextViewFrame, AutoSaveStoresTheLastViewWhenANewPageIsDrawn) {
+TEST(TextViewFrame, AutoSaveStoresTheLastViewOnceAMoveIsShown) {
     baseFolder();
+    PGUser::setDefaultControls();
     PGUser::setDefaultOptions();
     PGUser::options.bAutoSave = true;
     // Views of earlier tests, named alike, stored their last views on release.
     PGBookmarksManager::clear();
     TestText* view = TestText::make(sampleText());
     view->countScreens();
-    view->setCurrentPage(4);
-    drawFrame(view);
+    auto frame = [view](unsigned buttons) {
+        pagrelHostSetController(buttons, 128, 128);
+        view->update(static_cast<unsigned>(FZScreen::readCtrl()));
+        drawFrame(view);
+    };
+    frame(0);
+    // Down, a screen on: stored on the frame after it, with the layout's place.
+    frame(FZScreen::DOWN);
     PGBookmark b;
     std::string name = "/test/text.txt";
+    EXPECT_FALSE(PGBookmarksManager::getLastView(name, b)) << "not before the move was shown";
+    frame(0);
     ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
-    EXPECT_EQ(b.page, 4);
+    EXPECT_GT(view->layout.position(), 0);
     EXPECT_EQ(b.viewData["topLineFirstRun"], view->layout.position());
+    EXPECT_EQ(b.page, view->getCurrentPage());
+    pagrelHostReleaseController();
     view->release();
     PGUser::setDefaultOptions();
 }
