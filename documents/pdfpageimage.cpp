@@ -133,10 +133,10 @@ bool PDFPageImage::load(int number) {
         if (engine_.pdf && pageResourcesNestTooDeep(ctx, engine_.pdf, pdf_lookup_page_obj(ctx, engine_.pdf, number - 1)))
             fz_throw(ctx, FZ_ERROR_GENERIC, "its drawings nest more than %d levels deep", kMaxResourceDepth);
         page = fz_load_page(ctx, engine_.doc, number - 1);
-        // The load resolved the page's links: each destination's object stream read whole, in a
-        // big manual thousands of objects the drawing does not need, and held through it.
-        engine_.trim();
         if (engine_.pdf) {
+            // The load resolved the page's links: each destination's object stream read whole,
+            // in a big manual thousands of objects the drawing does not need, kept through it.
+            engine_.trim();
             pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
             if (!pdf_is_dict(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page object is missing");
             if (contentsMissing(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's contents are missing");

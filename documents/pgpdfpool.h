@@ -40,8 +40,8 @@ extern PGPoolTable alloc_allocs;
 const size_t kHeapBytes = size_t(24) << 20;
 // What the engine always leaves free of that heap for the rest of the program, whatever the
 // engine holds: what the program's own steps take beside a document, measured on the desktop's
-// 64-bit build (the handheld's 32-bit one takes less; tests/app/reserve_test.cpp). Opening the
-// main menu and drawing it takes 40 KB and a reflowed page's text layout 0.3 MB (2.2 MB with a
+// 64-bit build and its 32-bit one alike (tests/app/reserve_test.cpp). Opening the main menu and
+// drawing it takes 40 KB and a reflowed page's text layout 0.3 to 0.4 MB (2.2 MB with a
 // hyphenation dictionary, which is loaded only where the heap has room for it): a fixed part.
 // Saving a last view prints the whole bookmark store, 1.4 MB for the largest store the program
 // writes (512 KiB): 2.6 times the store, so the reserve grows with the store by three times its

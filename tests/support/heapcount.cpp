@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <malloc.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -23,12 +24,14 @@ namespace {
 std::atomic<long> allocations{0};
 std::atomic<bool> refusing{false};
 std::atomic<long> blocks{0};
-std::atomic<long long> held{0};
-std::atomic<long long> peak{0};
+// Of the pointer's width: wider atomics are not lock-free on every 32-bit processor (MIPS calls
+// into a library for them), and these are taken inside malloc.
+std::atomic<intptr_t> held{0};
+std::atomic<intptr_t> peak{0};
 
-void hold(long long bytes) {
-    long long now = held += bytes;
-    long long top = peak.load();
+void hold(intptr_t bytes) {
+    intptr_t now = held += bytes;
+    intptr_t top = peak.load();
     while (now > top && !peak.compare_exchange_weak(top, now)) {
     }
 }
@@ -71,11 +74,11 @@ namespace {
 
 void countBlock(const volatile void*, size_t size) {
     ++blocks;
-    hold((long long)size);
+    hold((intptr_t)size);
 }
 
 void uncountBlock(const volatile void* p) {
-    hold(-(long long)__sanitizer_get_allocated_size(p));
+    hold(-(intptr_t)__sanitizer_get_allocated_size(p));
 }
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countBlock, uncountBlock);
@@ -94,7 +97,7 @@ void __libc_free(void* block);
 namespace {
 
 void* counted(void* block) {
-    if (block) hold((long long)malloc_usable_size(block));
+    if (block) hold((intptr_t)malloc_usable_size(block));
     return block;
 }
 
@@ -112,7 +115,7 @@ void* calloc(size_t count, size_t size) {
 
 void* realloc(void* block, size_t size) {
     ++blocks;
-    long long old = block ? (long long)malloc_usable_size(block) : 0;
+    intptr_t old = block ? (intptr_t)malloc_usable_size(block) : 0;
     void* moved = __libc_realloc(block, size);
     if (moved || size == 0) hold(-old);
     return counted(moved);
@@ -124,7 +127,7 @@ void* memalign(size_t alignment, size_t size) {
 }
 
 void free(void* block) {
-    if (block) hold(-(long long)malloc_usable_size(block));
+    if (block) hold(-(intptr_t)malloc_usable_size(block));
     __libc_free(block);
 }
 
