@@ -384,9 +384,10 @@ TEST(BigManual, AWalkThroughTenThousandPagesStillOpensTheMainMenuAndKeepsTheLast
     e2e::writeFile(home + "bookmark.xml", kKeptBookmarks);
     e2e::writeFile(ms0.path() + "/docs/manual.pdf", bigManual(10000));
     std::string walked = ms0.file("walked.png"), menu = ms0.file("menu.png");
-    // Open the manual, the next page 9,999 times, the main menu, and Exit (its fifth row).
-    std::string script = "1\n" + press("circle") + press("circle") + "4\n" + press("triangle", 9999) + "4\nsnap " +
-                         walked + "\n" + press("start") + "2\nsnap " + menu + "\n" + press("down", 4) + press("circle");
+    // Open the manual, the next page 9,999 times, the main menu, and Exit.
+    std::string script = "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "4\n" +
+                         press("triangle", 9999) + "4\nsnap " + walked + "\n" + press("start") + "2\nsnap " + menu + "\n" +
+                         e2e::toMenuRow(e2e::kExitRow) + press("circle");
     e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 600);
     EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
 
