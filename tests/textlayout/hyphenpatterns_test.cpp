@@ -16,6 +16,10 @@
 
 #include "hyphenpatterns.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 const std::string kFolder = PAGREL_HYPHEN_DIR;
@@ -65,7 +69,15 @@ std::string difference(const HyphenDict* ours, const HyphenDict* theirs) {
 HyphenDict* libhyphensOwn(const std::string& bytes) {
     FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     if (!f) return nullptr;
+    // libhyphen's loader leaks the match of a pattern given twice (ours keeps the last, as
+    // libhyphen does): its own leak, not one of ours.
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();
+#endif
     HyphenDict* dict = hnj_hyphen_load_file(f);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
     fclose(f);
     return dict;
 }
