@@ -14,6 +14,8 @@
 #include "pgdocumentfactory.h"
 #include "pgfilechooser.h"
 #include "pgfilereplace.h"
+#include "pgkeyboard.h"
+#include "pgkeyboardhistory.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
 #include "pgmainmenu.h"
@@ -100,6 +102,27 @@ void setFont() {
     if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
 }
 
+// The keyboard for a search of the document under it, offering the run's searches again.
+void invokeFind() {
+    PGKeyboard::Setup setup;
+    setup.title = "Find";
+    setup.acceptCommand = PG_CMD_FIND;
+    setup.cancelCommand = PG_CMD_CLOSE_TOP_LAYER;
+    setup.history = &PGKeyboardHistory::searches();
+    setup.masked = false;
+    // Without the memory for its glyphs there is no keyboard, and the document stays as it is.
+    if (PGKeyboard* keyboard = PGKeyboard::create(setup)) layers.push(keyboard);
+}
+
+void find() {
+    PGKeyboard* keyboard = layers.topmost<PGKeyboard>();
+    if (!keyboard) return;
+    char text[kKeyboardMaxBytes + 1];
+    pgKeyboardCopyText(keyboard->getText(), text);
+    layers.pop();
+    if (PGDocument* document = layers.topmost<PGDocument>()) document->find(text);
+}
+
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full
 // speed; a document that cannot be opened leaves the error screen.
 void openDocument(std::string path) {
@@ -184,6 +207,13 @@ bool carryOut(int command) {
         break;
     case PG_CMD_SET_FONT:
         setFont();
+        break;
+    case PG_CMD_INVOKE_FIND:
+        invokeFind();
+        break;
+    case PG_CMD_FIND:
+        find();
+        redraw = true;
         break;
     default:
         break;

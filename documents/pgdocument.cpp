@@ -13,6 +13,8 @@
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
 #include "pgnumberpicker.h"
+#include "pgsearch.h"
+#include "pgsearchlist.h"
 #include "pguser.h"
 
 namespace {
@@ -60,10 +62,17 @@ PGDocument::PGDocument()
       toolbarItem(0),
       frames(0),
       contentsList(nullptr),
-      picker(nullptr) {}
+      picker(nullptr),
+      search(nullptr),
+      searchList(nullptr),
+      searchGlyphs(nullptr),
+      searchNoticeFrames(0) {
+    searchNotice[0] = 0;
+}
 
 PGDocument::~PGDocument() {
     closeModal();
+    endSearch(false);
 }
 
 int PGDocument::setZoomToFitTextWidth() {
@@ -138,14 +147,18 @@ int PGDocument::update(unsigned int) {
     }
     int r = updateContent();
     if (r) return r;
+    const int searched = stepSearch();
 
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (contentsList || picker)
+    if (searchList)
+        r = processEventsForSearchList();
+    else if (contentsList || picker)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
+    if (r == PG_CMD_NONE) r = searched;
     // A fading banner or hint is drawn again on every frame until it is gone.
     if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
     if (r == PG_CMD_NONE && hintFrames > 0) r = PG_CMD_REDRAW;
@@ -160,6 +173,8 @@ int PGDocument::update(unsigned int) {
 
 int PGDocument::processEventsForView() {
     const PGUser::Controls& keys = PGUser::controls;
+    int searchKeys = PG_CMD_NONE;
+    if (processEventsForSearch(searchKeys)) return searchKeys;
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
@@ -381,6 +396,16 @@ void PGDocument::buildToolbarMenus() {
                 return view.hasContents() ? view.openContents() : int(PG_CMD_NONE);
             }));
         }
+        if (canSearch()) {
+            if (search && search->count() > 0)
+                pages.push_back(ToolbarItem("Search results", PGCells::kSearchResults,
+                                            [](PGDocument& view, int) { return view.openSearchList(); }));
+            // Last, where a reader looks for it; the main loop opens the keyboard.
+            pages.push_back(ToolbarItem("Find", PGCells::kFind, [](PGDocument& view, int) {
+                view.toolbarVisible = false;
+                return int(PG_CMD_INVOKE_FIND);
+            }));
+        }
     } else {
         pages.push_back(missingCapability("No pagination support"));
     }
@@ -430,7 +455,12 @@ void PGDocument::buildToolbarMenus() {
 
 void PGDocument::render() {
     renderContent();
+    if (search && search->shown() >= 0) renderSearchMarks();
     // A list or picker over the view takes the screen's attention alone.
+    if (searchList) {
+        searchList->render();
+        return;
+    }
     if (contentsList) {
         contentsList->render();
         return;
@@ -460,8 +490,8 @@ void PGDocument::render() {
         }
     }
 
-    if (!toolbarVisible) return;
-    renderToolbar();
+    if (toolbarVisible) renderToolbar();
+    renderSearchNotice();
 }
 
 void PGDocument::renderToolbar() {

@@ -13,7 +13,11 @@
 #include "pglayer.h"
 
 class PGContentsList;
+class PGKeyGlyphs;
 class PGNumberPicker;
+class PGSearch;
+class PGSearchList;
+struct PGSearchHit;
 
 class PGDocument : public PGLayer {
 public:
@@ -130,6 +134,32 @@ public:
     void setBanner(const char* text);
     void buildToolbarMenus();
 
+    // Search (pgdocumentsearch.cpp). "Find" asks the main loop for the keyboard, whose text
+    // comes back here: the search starts from what the screen shows, goes through the document a
+    // slice a frame, and shows its first hit. PG_CMD_REDRAW, or PG_CMD_NONE for a text with
+    // nothing to look for.
+    int find(const char* utf8);
+    // The search under way or done, or null.
+    const PGSearch* currentSearch() const { return search; }
+    // Whether the view can be searched; the rest of its search calls are made only then.
+    virtual bool canSearch();
+    // A search begins from what the screen shows: how many parts the view is searched in (a PDF's
+    // pages, stretches of a text) and the one the reading is in.
+    virtual void beginSearch(int& parts, int& firstPart);
+    // Feeds the search's matcher the part it is at (the start part a second time when the search
+    // has come round to it, `search.wrapped()`) and adds the hits found.
+    virtual void searchPart(PGSearch& search);
+    // How far a search has come, for "Searching page 412 of 2415…": "page 412 of 2415" for a
+    // part that is a page, a percentage of the whole otherwise.
+    virtual void describeSearchProgress(const PGSearch& search, char* text, size_t size);
+    // Shows a hit marked and on the screen at the view's zoom: a command.
+    virtual int showSearchHit(const PGSearchHit& hit);
+    // No hit is marked any more.
+    virtual void hideSearchHit();
+    // Over the rendered page, while a hit is shown: a view whose picture cannot carry the mark
+    // draws it here (a translucent box over the words).
+    virtual void renderSearchMarks();
+
 protected:
     PGDocument();
     ~PGDocument() override;
@@ -153,6 +183,9 @@ protected:
     int frames;
     PGContentsList* contentsList;
     PGNumberPicker* picker;
+    // The search and its list of hits, while there is one.
+    PGSearch* search;
+    PGSearchList* searchList;
 
 private:
     // Brings the menu and then the item back into range, wrapping at both ends.
@@ -182,6 +215,22 @@ private:
     int openContents();
     int openPicker();
     void closeModal();
+
+    // Search (pgdocumentsearch.cpp): a slice of the search each frame; the keys that stop it and
+    // go from hit to hit (true when they answered the frame, with `r`); the notice over the
+    // view; the list of hits.
+    int stepSearch();
+    bool processEventsForSearch(int& r);
+    int showHit(int index);
+    // The search and its marks go; the toolbar loses its list of hits unless the view is going.
+    void endSearch(bool rebuildToolbar = true);
+    void setSearchNotice(int frames);
+    void renderSearchNotice();
+    int openSearchList();
+    int processEventsForSearchList();
+    PGKeyGlyphs* searchGlyphs;
+    int searchNoticeFrames;
+    char searchNotice[320];
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

@@ -44,6 +44,15 @@ public:
     int getPercent() override;
     int setPercent(int percent) override;
 
+    // Search (pgtextsearch.cpp): the decoded text itself, in stretches of kSearchUnits from the
+    // top of the screen on.
+    bool canSearch() override;
+    void beginSearch(int& parts, int& firstPart) override;
+    void searchPart(PGSearch& search) override;
+    int showSearchHit(const PGSearchHit& hit) override;
+    void hideSearchHit() override;
+    static const int kSearchUnits = 65536;
+
     void resizeView(int width, int height);
     // Both take over `buffer`, which must come from malloc.
     void parseText(char* buffer, int length);
@@ -72,6 +81,8 @@ private:
     std::string fileName;
     std::string title;
     bool opened;
+    // Where the search began: the offset of the screen's top line then.
+    int searchOrigin = 0;
 };
 
 #endif

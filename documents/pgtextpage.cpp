@@ -231,10 +231,56 @@ int PGTextPage::lineHeight() {
     return lines[layout_.topLine].height;
 }
 
+void PGTextPage::setMark(int from, int to) {
+    if (from >= to) from = to = 0;
+    if (from == layout_.markFrom && to == layout_.markTo) return;
+    layout_.setMark(from, to);
+    dirty_ = true;
+}
+
+int PGTextPage::endOfScreen() {
+    if (layout_.topParagraph < 0 || layout_.topParagraph >= (int)layout_.paragraphs.size()) return layout_.length;
+    int topParagraph = layout_.topParagraph, topLine = layout_.topLine;
+    // Lines as the drawing goes through them: each is drawn while its baseline is above the
+    // progress bar.
+    const long long limit = layout_.size.height - kProgressRows;
+    long long y = rowsOf(lineHeight());
+    int end = layout_.length;
+    while (y < limit) {
+        y += rowsOf(lineHeight());
+        int paragraph = layout_.topParagraph, line = layout_.topLine;
+        layout_.nextLine();
+        if (layout_.topParagraph == paragraph && layout_.topLine == line) break;
+        if (y >= limit) {
+            end = layout_.position();
+            break;
+        }
+    }
+    layout_.topParagraph = topParagraph;
+    layout_.topLine = topLine;
+    return end;
+}
+
+void PGTextPage::invertMarks() {
+    unsigned char* page = layout_.pixels;
+    const int w = layout_.size.width, h = layout_.size.height;
+    if (!page) return;
+    for (int i = 0; i < layout_.markBoxCount; ++i) {
+        const LTextLayout::MarkBox& b = layout_.markBoxes[i];
+        int x0 = b.x < 0 ? 0 : b.x, x1 = b.x + b.width > w ? w : b.x + b.width;
+        int y0 = b.y < 0 ? 0 : b.y, y1 = b.y + b.height > h - kProgressRows ? h - kProgressRows : b.y + b.height;
+        for (int y = y0; y < y1; ++y) {
+            unsigned char* row = page + (size_t)y * w;
+            for (int x = x0; x < x1; ++x) row[x] = (unsigned char)(255 - row[x]);
+        }
+    }
+}
+
 bool PGTextPage::drawIfDirty() {
     FZScreen::setSpeed(kDrawSpeed);
     if (!dirty_) return false;
     layout_.draw();
+    invertMarks();
     dirty_ = false;
     inImage_ = false;
     return true;

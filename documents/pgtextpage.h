@@ -68,6 +68,18 @@ public:
     void zoomIn();
     void zoomOut();
 
+    // A run of the text shown inverted, as a search hit is: offsets from..to; none while
+    // from >= to. The page is drawn anew with it.
+    void setMark(int from, int to);
+    bool marked() const { return layout_.markFrom < layout_.markTo; }
+    // Where the marked run was drawn: its boxes in page pixels (upright), one a line, as the
+    // last drawing left them.
+    int markBoxCount() const { return layout_.markBoxCount; }
+    const LTextLayout::MarkBox& markBox(int i) const { return layout_.markBoxes[i]; }
+    // The offset just past the last line the screen shows: the next screen's first unit, or the
+    // text's length when the screen shows its end.
+    int endOfScreen();
+
     // The page is drawn anew at the next frame.
     void markDirty() { dirty_ = true; }
     bool dirty() const { return dirty_; }
@@ -85,6 +97,8 @@ private:
 
     // The top line's height in rows of pixels.
     int lineHeight();
+    // The marked run inverted in the layout's drawing.
+    void invertMarks();
 
     LTextLayout layout_;
     PGTextSettings settings_;

@@ -394,6 +394,8 @@ void LTextLayout::draw() {
     int width = size.width, height = size.height;
     int savedParagraph = topParagraph, savedLine = topLine;
     memset(pixels, 0, (size_t)width * height);
+    markBoxCount = 0;
+    const bool marking = text && markFrom < markTo && markFrom >= 0 && markTo <= length;
 
     bool topValid = topIsValid();
     if (topValid) paragraphs.keepNear(topParagraph);
@@ -417,7 +419,19 @@ void LTextLayout::draw() {
         // page above it; glyphs outside are clipped by the format. Other lines are only measured.
         if (left >= -(long long)width && left + (lineW > 0 ? lineW : 0) <= 2LL * width && y * width + left >= width) {
             format->setClip(pixels, height, (int)y);
-            line.draw(pixels + (y * width + left), width, lineW, format, align);
+            LMarkSpan span{text + markFrom, text + markTo, 0, 0, false};
+            line.draw(pixels + (y * width + left), width, lineW, format, align, marking ? &span : nullptr);
+            if (span.drawn && markBoxCount < kMarkBoxes) {
+                // The line's rows: its height less the gap above the letters, and a fifth of the
+                // letters' height below the baseline for the descenders.
+                int letters = line.height - format->linesGap;
+                if (letters < 1) letters = line.height > 0 ? line.height : 1;
+                MarkBox& box = markBoxes[markBoxCount++];
+                box.x = (int)(left + span.x0 / 64);
+                box.width = (int)((span.x1 + 63) / 64 - span.x0 / 64);
+                box.y = (int)y - letters * 5 / 6;
+                box.height = letters;
+            }
         } else {
             unsigned short* end;
             int used, spaces;

@@ -245,7 +245,7 @@ bool stretchesAsSpace(const unsigned short* p, const unsigned short* lineStart) 
 
 }  // namespace
 
-void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align) {
+void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align, LMarkSpan* mark) {
     unsigned short* end;
     int used, spaces;
     bool hyphen;
@@ -294,6 +294,11 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     for (unsigned short* p = first; p < end; p++) {
         format->draw(row + pixelsOf(x), pitch, p);
         measureAt(format, p, text, advance, h);
+        if (mark && p >= mark->from && p < mark->to && advance > 0) {
+            if (!mark->drawn || x < mark->x0) mark->x0 = x;
+            if (!mark->drawn || x + advance > mark->x1) mark->x1 = x + advance;
+            mark->drawn = true;
+        }
         x += advance;
         if (perStretch) {
             if (stretchesAsSpace(p, text)) x += perStretch;
@@ -303,5 +308,10 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     if (hyphen) {
         unsigned short dash[2] = {kHyphen, 0};
         format->draw(row + pixelsOf(x), pitch, dash);
+        // A word marked across the line's end takes its hyphen with it.
+        if (mark && mark->drawn && mark->to > end) {
+            format->mesure(dash, advance, h);
+            if (x + advance > mark->x1) mark->x1 = x + advance;
+        }
     }
 }

@@ -178,6 +178,15 @@ int getType(unsigned short code);
 // as a space while it stays in the text, so that offsets keep their meaning.
 bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart);
 
+// Units of a line to find on the page as it is drawn (a search hit): those from `from` up to
+// `to`; the drawing writes the pen's columns they took, in 1/64 pixel from the line's left edge.
+struct LMarkSpan {
+    const unsigned short* from;
+    const unsigned short* to;
+    long long x0, x1;
+    bool drawn;
+};
+
 class LTextLine {
 public:
     enum Aligment { left = 0, right = 1, center = 2, justified = 3 };
@@ -190,7 +199,8 @@ public:
     static void mesure(int width, unsigned short* start, LCharFormat* format, unsigned short*& end,
                        int& used, int& height, int& spaces, bool& hyphen);
     unsigned short* flow(int width, unsigned short* start, LCharFormat* format);
-    void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align);
+    void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align,
+              LMarkSpan* mark = nullptr);
 };
 
 // The lines of one paragraph. The first line lives inside the record, so that a flowed
@@ -398,6 +408,22 @@ public:
     void prevPage();
     void draw();
     int getParagraph(unsigned short* p);
+
+    // Units the drawing finds on the page (a search hit): offsets from..to into the text, none
+    // while from >= to. Each draw then leaves the boxes (in page pixels) of the lines it drew
+    // them on, one a line, the first kMarkBoxes of them.
+    struct MarkBox {
+        int x, y, width, height;
+    };
+    static const int kMarkBoxes = 8;
+    void setMark(int from, int to) {
+        markFrom = from;
+        markTo = to;
+    }
+    int markFrom = 0;
+    int markTo = 0;
+    int markBoxCount = 0;
+    MarkBox markBoxes[kMarkBoxes];
 
     // The reading position: offset of the top line's first unit (0 before any line exists).
     int position();

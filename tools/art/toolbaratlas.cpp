@@ -169,6 +169,26 @@ void reflowText(Canvas& c) {
            kWhite);
 }
 
+// A lined page with the magnifying glass over its lower right: finding words on it.
+void findOnPage(Canvas& c) {
+    const int x = 38, y = 26;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(unite({page(x + 1, y + 1, x + 13, y + 19, 4), textLines(x + 3.5, x + 10.5, y + 6, 4, 3)}), kWhite);
+    const double cx = x + 10.5, cy = y + 17;
+    c.cut(ring(cx, cy, 6.5, 0));
+    c.fill(unite({ring(cx, cy, 4.75, 3.25), line(cx + 3.5, cy + 3.5, x + 17, y + 25, 2.5)}), kWhite);
+}
+
+// Rows of a list, the middle one in a box: the hits found.
+void searchResults(Canvas& c) {
+    const int x = 57, y = 26;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(unite({rect(x + 2, y + 5, x + 16, y + 6), rect(x + 2, y + 9, x + 12, y + 10),
+                  outline({{x + 1.0, y + 12.5}, {x + 17.0, y + 12.5}, {x + 17.0, y + 17.5}, {x + 1.0, y + 17.5}}, kEdge),
+                  rect(x + 4, y + 14.5, x + 14, y + 15.5), rect(x + 2, y + 20, x + 15, y + 21)}),
+           kWhite);
+}
+
 void rotationTab(Canvas& c) {
     const int x = 19, y = 79;
     c.clipTo(x, y, x + 19, y + 26);
@@ -221,6 +241,8 @@ void drawToolbarAtlas(Canvas& c, const ArtFonts& fonts) {
     fitHeight(c);
     fitTextWidth(c);
     reflowText(c);
+    findOnPage(c);
+    searchResults(c);
     rotationTab(c);
     rotateArrows(c);
     c.clipToAll();
