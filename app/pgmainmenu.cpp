@@ -14,6 +14,7 @@
 #include "pgfilereplace.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "textdecoding.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ enum OptionKind {
     kSpeed,
     kColor,
     kCodepage,
+    kTextEncoding,  // Auto and the encodings a text may be read in, stepped both ways
     kHyphenation,
     kNamedValue,  // a number shown by name, stepped through its names round at either end
     kClearBookmarks,
@@ -171,7 +173,7 @@ const OptionRow kOptionRows[] = {
     toggleRow("Display page loading and numbering labels: ", &Options::displayLabels),
     toggleRow("PDF - Invert colors: ", &Options::pdfInvertColors),
     colorRow("PDF - Background color: ", &Options::pdfBGColor, PG_CMD_INVOKE_PDF_BG_COLOR),
-    codepageRow("TEXT - Text encoding: ", &Options::txtTextCodepage),
+    {kTextEncoding, "TEXT - Text encoding: ", nullptr, nullptr, &Options::txtTextCodepage, PG_CMD_NONE, 0, 0},
     codepageRow("TEXT - Font encoding: ", &Options::txtFontCodepage),
     steppedRow("Plain text - Lines gap: %d pixels", &Options::linesGap, PGUser::kMinLinesGap, PGUser::kMaxLinesGap),
     toggleRow("Autosave position: ", &Options::bAutoSave),
@@ -182,6 +184,14 @@ const OptionRow kOptionRows[] = {
     toggleRow("PDF - Continuous reading: ", &Options::pdfContinuous),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
+
+// The encoding `step` places after (or before) `current` in the list, round at either end; a
+// stored name the list lacks steps to Auto.
+std::string stepTextEncoding(const std::string& current, int step) {
+    int at = textEncodingIndex(current.c_str());
+    if (at < 0) return kTextEncodings[0].name;
+    return kTextEncodings[(at + step + kTextEncodingCount) % kTextEncodingCount].name;
+}
 
 std::string fontFileName(const std::string& font) {
     if (font == PGUser::kBuiltinFont) return "built-in";
@@ -217,6 +227,8 @@ PGLayer::PGMenuItem optionItem(const OptionRow& row) {
     }
     case kCodepage:
         return Item(row.label + o.*row.text, "Toggle", 0);
+    case kTextEncoding:
+        return Item(row.label + o.*row.text, "Change", Item::kSteppedValue);
     case kHyphenation:
         return Item(row.label + hyphenationName(o.*row.text), "Change", 0);
     case kNamedValue: {
@@ -421,6 +433,10 @@ int PGMainMenu::confirmOption() {
         o.*row.text = nextCodepage(o.*row.text);
         buildOptionMenu();
         return PG_CMD_REDRAW;
+    case kTextEncoding:
+        o.*row.text = stepTextEncoding(o.*row.text, 1);
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
     case kHyphenation:
         o.*row.text = nextHyphenation(o.*row.text);
         buildOptionMenu();
@@ -453,6 +469,9 @@ bool PGMainMenu::stepOption(int step) {
         if (step > 0 && value > row.high) value = row.high;
         break;
     }
+    case kTextEncoding:
+        o.*row.text = stepTextEncoding(o.*row.text, step);
+        break;
     case kNamedValue: {
         int& value = o.*row.number;
         value = value < row.low || value > row.high ? row.low : value + step;

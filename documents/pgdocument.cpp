@@ -101,6 +101,26 @@ int PGDocument::goToContentsEntry(int) {
     return PG_CMD_NONE;
 }
 
+int PGDocument::nextPage() {
+    return setCurrentPage(getCurrentPage() + 1);
+}
+
+int PGDocument::previousPage() {
+    return setCurrentPage(getCurrentPage() - 1);
+}
+
+void PGDocument::getStatusLabel(std::string& label) {
+    char text[128];
+    describePage(getCurrentPage(), text, sizeof text);
+    label.assign(text);
+}
+
+void PGDocument::getBookmarkLabel(const PGBookmark& bookmark, std::string& label) {
+    char text[32];
+    snprintf(text, sizeof(text), "Page %d", bookmark.page);
+    label.assign(text);
+}
+
 bool PGDocument::getPageLabel(int, char* label, size_t size) {
     if (size) label[0] = 0;
     return false;
@@ -178,8 +198,8 @@ int PGDocument::processEventsForView() {
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
-        if (FZScreen::isFreshPress(heldFrames(keys.nextPage))) r = setCurrentPage(getCurrentPage() + 1);
-        if (FZScreen::isFreshPress(heldFrames(keys.previousPage))) r = setCurrentPage(getCurrentPage() - 1);
+        if (FZScreen::isFreshPress(heldFrames(keys.nextPage))) r = nextPage();
+        if (FZScreen::isFreshPress(heldFrames(keys.previousPage))) r = previousPage();
         // The text view moves ten pages here, the PDF view pans.
         if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
         if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
@@ -363,9 +383,9 @@ void PGDocument::buildToolbarMenus() {
         getFileName(name);
         bookmarks.clear();
         PGBookmarksManager::getBookmarks(name, bookmarks);
-        char label[32];
+        std::string label;
         for (size_t i = 0; i < bookmarks.size(); ++i) {
-            snprintf(label, sizeof(label), "Page %d", bookmarks[i].page);
+            getBookmarkLabel(bookmarks[i], label);
             ToolbarItem mark(label, PGCells::kBookmark, [](PGDocument& view, int index) {
                 if (static_cast<size_t>(index) >= view.bookmarks.size()) return int(PG_CMD_NONE);
                 return view.setBookmarkPosition(view.bookmarks[index].viewData);
@@ -594,10 +614,6 @@ void PGDocument::renderToolbarColumn(const ToolbarLayout& layout) {
 void PGDocument::renderToolbarStatus() {
     // The label is kept between frames so that writing it reuses its storage.
     pageLabel.clear();
-    if (isPaginated()) {
-        char text[128];
-        describePage(getCurrentPage(), text, sizeof text);
-        pageLabel.assign(text);
-    }
+    if (isPaginated()) getStatusLabel(pageLabel);
     drawClockAndBattery(pageLabel);
 }

@@ -117,6 +117,13 @@ public:
     virtual bool canReflow();
     virtual bool isReflowing();
     virtual int setReflow(bool on);
+    // The page keys' moves: a page on, a page back (setCurrentPage one page on by default).
+    virtual int nextPage();
+    virtual int previousPage();
+    // What the status line says of the place (describePage of the current page by default).
+    virtual void getStatusLabel(std::string& label);
+    // A bookmark's label in the bookmarks menu ("Page 3" by default, from its page).
+    virtual void getBookmarkLabel(const PGBookmark& bookmark, std::string& label);
     // The page's own label where the document gives its pages other names than their numbers
     // ("xii", "1960" on sheet 1991), in the UI font's Latin-1, cut to `size`; false for a page
     // whose label is its number or that has none. Called for the page label and the number

@@ -11,6 +11,8 @@
 namespace {
 
 const char* failure = "Error: invalid or corrupted file";
+// A failure a view words itself.
+std::string viewFailure;
 
 }  // namespace
 
@@ -23,17 +25,19 @@ const char* PGDocumentFactory::openFailure() {
 PGDocument* PGDocumentFactory::create(std::string& path) {
     PGDocument* doc = nullptr;
     failure = "Error: invalid or corrupted file";
+    viewFailure.clear();
     if (PGPDF::isPDF(path)) {
         bool passwordRefused = false;
         doc = PGPDF::create(path, nullptr, &passwordRefused);
         if (!doc && passwordRefused) failure = "Error: the PDF needs a password";
     } else if (PGPalmDoc::isPalmDoc(path)) {
-        doc = PGPalmDoc::create(path);
+        doc = PGPalmDoc::create(path, &viewFailure);
     } else if (PGFormatGuess guess = guessFormat(path); guess.format != PGFormat::None) {
         doc = PGPDF::create(path, guess.mupdfMagic);
     } else {
-        doc = PGPlainText::create(path);
+        doc = PGPlainText::create(path, &viewFailure);
     }
+    if (!doc && !viewFailure.empty()) failure = viewFailure.c_str();
     if (!doc) return nullptr;
 
     doc->buildToolbarMenus();

@@ -1,62 +1,76 @@
 #include "pgfancytext.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "fzscreen.h"
-#include "markupentities.h"
 #include "pgcommands.h"
+#include "textlabels.h"
 #include "pguser.h"
 
 namespace {
 
-bool startsWithNoCase(const unsigned short* p, const unsigned short* end, const char* pattern) {
-    for (; *pattern; ++p, ++pattern) {
-        if (p == end) return true;  // cut off by the end of the input: taken as matched
-        unsigned short c = *p;
-        if (c >= 'A' && c <= 'Z') c = (unsigned short)(c - 'A' + 'a');
-        if (c != (unsigned char)*pattern) return false;
-    }
-    return true;
-}
+const char* const kNoConverterFormat = "Error: no converter for the text encoding %s";
+// Units of text a frame counts screens in while their number is unknown.
+const int kScreensCountedPerFrame = 8192;
+// A page this few screens from the place is gone to screen by screen while the count is short.
+const int kScreensCountedToGo = 30;
+// The first words of a screen in a bookmark's label.
+const int kBookmarkLabelCharacters = 32;
 
-// Just past the first `pattern` at or after p, or the end.
-const unsigned short* pastNoCase(const unsigned short* p, const unsigned short* end, const char* pattern) {
-    size_t n = strlen(pattern);
-    for (; p < end; ++p) {
-        if ((size_t)(end - p) >= n && startsWithNoCase(p, end, pattern)) return p + n;
-    }
-    return end;
-}
 
-const unsigned short* pastChar(const unsigned short* p, const unsigned short* end, unsigned short c) {
-    for (; p < end; ++p)
-        if (*p == c) return p + 1;
-    return end;
-}
+// View data of a text view besides its place: the encoding forced on it (an index into
+// kTextEncodings; absent, the bytes and the preferences decide), and, in marked-up text, the
+// form of the reduction its place counts in (absent: the one of an older Pagrel).
+const char* const kEncodingKey = "textEncoding";
+const char* const kReductionKey = "markupReduction";
+const int kReduction = 2;
 
-void put(unsigned short*& o, const char* ascii) {
-    for (; *ascii; ascii++) *o++ = (unsigned char)*ascii;
+int valueOr(const std::map<std::string, int>& position, const char* key, int otherwise) {
+    auto found = position.find(key);
+    return found != position.end() ? found->second : otherwise;
 }
 
 }  // namespace
 
-PGFancyText::PGFancyText() : opened(false) {}
+PGFancyText::PGFancyText()
+    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false) {}
 
 PGFancyText::~PGFancyText() {
     if (opened) saveLastView();
 }
 
-void PGFancyText::open(const std::string& path, const std::string& name, char* bytes, int length, bool markup) {
+bool PGFancyText::open(const std::string& path, const std::string& name, std::string* failure) {
     fileName = path;
     title = name;
+    if (!load(failure)) return false;
+    resetFonts();
+    resizeView(FZScreen::kWidth, FZScreen::kHeight);
     opened = true;
-    if (markup)
+    return true;
+}
+
+bool PGFancyText::load(std::string* failure) {
+    int length = 0;
+    bool isMarkup = false;
+    char* bytes = readFile(fileName, length, isMarkup);
+    if (!bytes) return false;
+    if (isMarkup)
         parseHTML(bytes, length);
     else
         parseText(bytes, length);
-    resetFonts();
-    resizeView(FZScreen::kWidth, FZScreen::kHeight);
+    if (missingConverter) {
+        if (failure) {
+            char text[96];
+            snprintf(text, sizeof text, kNoConverterFormat, usedEncoding);
+            *failure = text;
+        }
+        return false;
+    }
+    return true;
 }
 
 void PGFancyText::getFileName(std::string& name) {
@@ -67,110 +81,78 @@ void PGFancyText::getTitle(std::string& t) {
     t = title;
 }
 
-unsigned short* PGFancyText::reduceMarkup(const unsigned short* input, int length, int& reducedLength) {
-    if (length < 0) length = 0;
-    // The mark, the units, a list tag cut off after its first letter (two units become four)
-    // and the terminator.
-    unsigned short* out = static_cast<unsigned short*>(calloc((size_t)length + 4, sizeof(unsigned short)));
-    if (!out) return nullptr;
-    static const char* const skippedBlocks[][2] = {
-        {"<head", "</head>"},
-        {"<description", "</description>"},
-        {"<binary", "</binary>"},
-        {"<stylesheet", "</stylesheet>"},
-    };
-    static const char* const paragraphTags[] = {"<h", "<br", "<p", "<empty-line/", "<subtitle", "<title"};
-    static const char* const listTags[] = {"<li", "<dt", "<dl"};
+namespace {
 
-    const unsigned short* p = input;
-    const unsigned short* end = input + length;
-    unsigned short* o = out;
-    *o++ = 0xFEFF;
-    while (p < end) {
-        bool done = false;
-        const unsigned short* after = nullptr;
-        unsigned code = 0;
-        if (*p == '<') {
-            for (auto& block : skippedBlocks) {
-                if (startsWithNoCase(p, end, block[0])) {
-                    p = pastNoCase(p, end, block[1]);
-                    done = true;
-                    break;
-                }
-            }
-            for (const char* tag : paragraphTags) {
-                if (done) break;
-                if (startsWithNoCase(p, end, tag)) {
-                    p = pastChar(p, end, '>');
-                    put(o, "\n\t");
-                    done = true;
-                }
-            }
-            // An item starts a paragraph of its own, as the indented line after a line feed
-            // does; joined to the text before it, it would run on in the same line.
-            for (const char* tag : listTags) {
-                if (done) break;
-                if (startsWithNoCase(p, end, tag)) {
-                    p = pastChar(p, end, '>');
-                    put(o, "\n\t* ");
-                    done = true;
-                }
-            }
-            if (!done) p = pastChar(p, end, '>');
-        } else if (*p == '&' && startsWithNoCase(p, end, "&#8209;")) {
-            p = pastChar(p, end, ';');
-            *o++ = '-';
-        } else if (*p == '&' && startsWithNoCase(p, end, "&nbsp;")) {
-            p = pastChar(p, end, ';');
-            *o++ = ' ';
-        } else if (*p == '&' && markupEntity(p, end, after, code)) {
-            p = after;
-            if (code >= 0x10000) {
-                *o++ = (unsigned short)(0xD800 + ((code - 0x10000) >> 10));
-                *o++ = (unsigned short)(0xDC00 + ((code - 0x10000) & 0x3FF));
-            } else if (code) {
-                *o++ = (unsigned short)code;
-            }
-        } else if (*p == '\n') {
-            // A line feed in markup is white space between words; after a blank, a tab or a
-            // paragraph's start it adds nothing.
-            ++p;
-            unsigned short before = o[-1];
-            if (before != ' ' && before != '\t' && before != '\n' && before != 0xFEFF) *o++ = ' ';
-        } else {
-            *o++ = *p++;
-        }
+// The reader's encoding, or the one forced on the view.
+void chooseEncoding(LDecoding& how, int forced) {
+    if (forced > 0 && forced < kTextEncodingCount) {
+        how.preference = kTextEncodings[forced].name;
+        how.forced = true;
+    } else {
+        how.preference = PGUser::options.txtTextCodepage.c_str();
     }
-    reducedLength = (int)(o - out) - 1;
-    return out;
 }
 
+}  // namespace
+
 void PGFancyText::parseText(char* buffer, int length) {
-    std::string encoding = PGUser::options.txtTextCodepage;
-    page.layout().takeText(buffer, length, &encoding[0]);
+    markup_ = PGReducedMarkup();
+    markupText = false;
+    LDecoding how;
+    chooseEncoding(how, forced);
+    page.layout().linesAreParagraphs = false;
+    page.layout().takeText(buffer, length, how);
+    memcpy(usedEncoding, how.used, sizeof usedEncoding);
+    missingConverter = how.missingConverter;
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
     // Markup is decoded before it is reduced, so that a character a reference stands for is
     // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
     // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
-    std::string encoding = PGUser::options.txtTextCodepage;
+    LDecoding how;
+    chooseEncoding(how, forced);
+    char declared[kEncodingNameBytes];
+    if (declaredEncoding(buffer, length, declared, sizeof declared)) how.declared = declared;
     int count = 0;
-    unsigned short* units = decodeTextInPlace(buffer, length, encoding.c_str(), count);
+    unsigned short* units = decodeTextInPlace(buffer, length, how, count);
+    memcpy(usedEncoding, how.used, sizeof usedEncoding);
+    missingConverter = how.missingConverter;
+    markupText = true;
     // The language the markup declares chooses the hyphenation.
     if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
     int reduced = 0;
-    unsigned short* text = units ? reduceMarkup(units, count, reduced) : nullptr;
+    unsigned short* text = units ? reduceMarkup(units, count, markup_, reduced) : nullptr;
     free(units);
     if (!text) {
         // Out of memory: an empty text rather than a view without one.
+        markup_ = PGReducedMarkup();
         text = static_cast<unsigned short*>(calloc(2, sizeof(unsigned short)));
         if (text) text[0] = 0xFEFF;
         reduced = 0;
     }
-    // The mark, the reduced units and the terminating 0 unit.
+    // The mark, the reduced units and the terminating 0 unit; each line a paragraph.
+    page.layout().linesAreParagraphs = true;
     page.layout().setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
     free(text);
+}
+
+int PGFancyText::reopenInEncoding(int index) {
+    if (index < 0 || index >= kTextEncodingCount) return PG_CMD_NONE;
+    int percent = getPercent();
+    forced = index > 0 ? index : -1;
+    // The old text goes first: a book and its reading would not fit beside it.
+    page.layout().setText((char*)"", 0, (char*)"UTF-8");
+    std::string failure;
+    if (!load(&failure)) {
+        setBanner(failure.empty() ? "Error: the file cannot be read again" : failure.c_str());
+        page.markDirty();
+        return PG_CMD_REDRAW;
+    }
+    page.resize(page.layout().size.width, page.layout().size.height);
+    setPercent(percent);
+    if (PGUser::options.bAutoSave) saveLastView();
+    return PG_CMD_REDRAW;
 }
 
 void PGFancyText::resetFonts() {
@@ -182,7 +164,14 @@ void PGFancyText::resizeView(int width, int height) {
 }
 
 int PGFancyText::updateContent() {
-    return page.followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
+    if (page.followPreferences()) return PG_CMD_REDRAW;
+    // Screens are counted a slice a frame until their number is known; the status line then
+    // says "Page N of M" rather than a percentage, and Go to position goes to a page.
+    if (!page.screensKnown() && !page.countScreens(kScreensCountedPerFrame)) {
+        buildToolbarMenus();
+        if (toolbarVisible) return PG_CMD_REDRAW;
+    }
+    return PG_CMD_NONE;
 }
 
 int PGFancyText::resume() {
@@ -199,28 +188,86 @@ bool PGFancyText::isPaginated() {
 }
 
 int PGFancyText::getTotalPages() {
-    return (int)page.layout().paragraphs.size();
+    if (page.screensKnown()) return page.screenCount();
+    return std::max(page.estimatedScreens(), getCurrentPage());
 }
 
 int PGFancyText::getCurrentPage() {
-    // An empty text has no paragraph to be on: page 0 of 0.
+    int screen = page.currentScreen();
+    if (screen > 0) return screen;
+    // An empty text has no screen to be on: page 0 of 0.
+    if (page.screensKnown()) return page.screenCount();
+    // Beyond the count so far: as far into the screens as the place is into the text.
     const LTextLayout& layout = page.layout();
-    int count = (int)layout.paragraphs.size();
-    int current = layout.topParagraph + 1;
-    return current > count ? count : current;
+    if (layout.length <= 0) return 1;
+    return 1 + (int)((long long)page.position() * page.estimatedScreens() / layout.length);
 }
 
 int PGFancyText::setCurrentPage(int number) {
-    LTextLayout& layout = page.layout();
-    int last = (int)layout.paragraphs.size() - 1;
-    // Page 0 and below are the first paragraph; counting down from them must not wrap around.
-    int top = number < 1 ? -1 : number - 1;
-    if (top > last) top = last;
-    if (top < 0) top = 0;
-    layout.topParagraph = top;
-    layout.topLine = 0;
-    page.markDirty();
+    if (number <= 1) {
+        page.setPosition(0);
+        return PG_CMD_REDRAW;
+    }
+    if (page.screensKnown()) {
+        page.setPosition(std::max(0, page.screenStart(std::min(number, std::max(page.screenCount(), 1)))));
+        return PG_CMD_REDRAW;
+    }
+    if (page.screenStart(number) < 0) {
+        int current = getCurrentPage();
+        if (number >= page.estimatedScreens()) {
+            // At or past the end as far as can be told yet: the last screen.
+            page.toEnd();
+            return PG_CMD_REDRAW;
+        }
+        if (std::abs(number - current) <= kScreensCountedToGo) {
+            // Near the place, as the screens come: screen by screen from it.
+            for (int i = current; i < number; i++) page.screenDown();
+            for (int i = number; i < current; i++) page.screenUp();
+            return PG_CMD_REDRAW;
+        }
+        page.countThrough(number);
+    }
+    int start = page.screenStart(number);
+    if (start < 0)
+        page.toEnd();
+    else
+        page.setPosition(start);
     return PG_CMD_REDRAW;
+}
+
+int PGFancyText::nextPage() {
+    return screenDown();
+}
+
+int PGFancyText::previousPage() {
+    return screenUp();
+}
+
+void PGFancyText::getStatusLabel(std::string& label) {
+    char text[48];
+    if (page.screensKnown())
+        snprintf(text, sizeof text, "Page %d of %d", page.currentScreen(), page.screenCount());
+    else
+        snprintf(text, sizeof text, "%d %%", getPercent());
+    label.assign(text);
+}
+
+void PGFancyText::getBookmarkLabel(const PGBookmark& bookmark, std::string& label) {
+    auto found = bookmark.viewData.find("topLineFirstRun");
+    int place = found != bookmark.viewData.end() ? found->second : 0;
+    if (markupText && bookmark.viewData.find(kReductionKey) == bookmark.viewData.end())
+        place = markup_.fromLegacyOffset(place);
+    const LTextLayout& layout = page.layout();
+    if (place < 0 || place > layout.length) place = 0;
+    char where[24];
+    int screen = page.screenOf(place);
+    if (screen > 0)
+        snprintf(where, sizeof where, "p. %d", screen);
+    else
+        snprintf(where, sizeof where, "%d %%", layout.length > 0 ? (int)((long long)place * 100 / layout.length) : 0);
+    label = where;
+    std::string words = firstWordsAt(layout.text, layout.length, place, kBookmarkLabelCharacters);
+    if (!words.empty()) label += " - " + words;
 }
 
 bool PGFancyText::isZoomable() {
@@ -298,21 +345,35 @@ bool PGFancyText::isBookmarkable() {
     return true;
 }
 
+
 void PGFancyText::getBookmarkPosition(std::map<std::string, int>& position) {
     position["topLineFirstRun"] = page.position();
     position["zoom"] = 0;
     position["rotation"] = page.rotation();
+    if (forced > 0) position[kEncodingKey] = forced;
+    if (markupText) position[kReductionKey] = kReduction;
 }
 
 int PGFancyText::setBookmarkPosition(std::map<std::string, int>& position) {
+    int encoding = valueOr(position, kEncodingKey, -1);
+    if (encoding <= 0 || encoding >= kTextEncodingCount) encoding = -1;
+    if (encoding != forced) {
+        forced = encoding;
+        page.layout().setText((char*)"", 0, (char*)"UTF-8");
+        std::string failure;
+        if (!load(&failure)) setBanner(failure.empty() ? "Error: the file cannot be read again" : failure.c_str());
+    }
     // Rotation first: the position is resolved against the lines of the restored width.
     setRotation(position["rotation"]);
-    page.setPosition(position["topLineFirstRun"]);
+    int place = position["topLineFirstRun"];
+    // A place an older Pagrel stored in marked-up text counts in the units of its reduction.
+    if (markupText && valueOr(position, kReductionKey, 0) != kReduction) place = markup_.fromLegacyOffset(place);
+    page.setPosition(place);
     return PG_CMD_REDRAW;
 }
 
 bool PGFancyText::goesToPercent() {
-    return true;
+    return !page.screensKnown();
 }
 
 int PGFancyText::getPercent() {
@@ -324,10 +385,7 @@ int PGFancyText::getPercent() {
 int PGFancyText::setPercent(int percent) {
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
-    LTextLayout& layout = page.layout();
-    layout.setPosition((int)((long long)layout.length * percent / 100));
-    // The paragraph, from its first line.
-    layout.topLine = 0;
-    page.markDirty();
+    // The line holding the unit that far into the text.
+    page.setPosition((int)((long long)page.layout().length * percent / 100));
     return PG_CMD_REDRAW;
 }

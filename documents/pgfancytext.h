@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "markupreduction.h"
 #include "pgdocument.h"
 #include "pgtextpage.h"
 
@@ -39,7 +40,14 @@ public:
     bool isBookmarkable() override;
     void getBookmarkPosition(std::map<std::string, int>& position) override;
     int setBookmarkPosition(std::map<std::string, int>& position) override;
-    // "Go to position": a percentage of the text, going to the paragraph at that offset.
+    // Pages are screens of the current layout, counted as the view goes ("Page N of M"; a
+    // percentage until M is known); the page keys move by a screen. Bookmarks are labelled with
+    // their page and the first words of their screen.
+    int nextPage() override;
+    int previousPage() override;
+    void getStatusLabel(std::string& label) override;
+    void getBookmarkLabel(const PGBookmark& bookmark, std::string& label) override;
+    // "Go to position": a percentage of the text while the screens are being counted.
     bool goesToPercent() override;
     int getPercent() override;
     int setPercent(int percent) override;
@@ -54,15 +62,21 @@ public:
     static const int kSearchUnits = 65536;
 
     void resizeView(int width, int height);
-    // Both take over `buffer`, which must come from malloc.
+    // Both take over `buffer`, which must come from malloc: the bytes read as text in the
+    // encoding the preferences, the view's forced choice and (for markup) the document say.
     void parseText(char* buffer, int length);
     void parseHTML(char* buffer, int length);
     void resetFonts();
 
-    // Decoded markup reduced to text: a new heap buffer holding the byte-order mark U+FEFF,
-    // `reducedLength` reduced units and a 0 unit (room for length + 4 units). Null when memory
-    // runs out.
-    static unsigned short* reduceMarkup(const unsigned short* input, int length, int& reducedLength);
+    // The encoding the text was read in, and whether it was forced on it (an index into
+    // kTextEncodings, -1 for none: the bytes and the preferences decide).
+    const char* textEncoding() const { return usedEncoding; }
+    int forcedEncoding() const { return forced; }
+    // Reads the file again in the encoding of kTextEncodings at `index`, forced (0, Auto, gives
+    // the choice back to the bytes and the preferences), keeping the place in percent.
+    int reopenInEncoding(int index);
+    // What the markup reduction found in a marked-up text (empty for plain text).
+    const PGReducedMarkup& markup() const { return markup_; }
 
 protected:
     PGFancyText();
@@ -70,19 +84,32 @@ protected:
     // document's real last view with the start of an empty text.
     ~PGFancyText() override;
 
-    // The end of every file view's creation: `bytes` (`length` of them, from malloc, taken)
-    // read as text or reduced as markup, then laid out for the upright screen with the text
-    // preferences. The view is then open on the file at `path`, under `title`.
-    void open(const std::string& path, const std::string& title, char* bytes, int length, bool markup);
+    // The file's bytes (from malloc, `length` of them, taken by the caller) and whether they are
+    // markup; null when the file cannot be read.
+    virtual char* readFile(const std::string& path, int& length, bool& markup) = 0;
+
+    // The end of every file view's creation: the file at `path` read, as text or reduced as
+    // markup, then laid out for the upright screen with the text preferences. The view is then
+    // open on the file under `title`; false, with `failure` saying why when it is not null, when
+    // the file cannot be read or its encoding cannot be converted.
+    bool open(const std::string& path, const std::string& title, std::string* failure);
 
     PGTextPage page;
 
 private:
+    // Reads and lays out the file; false when it cannot be read or converted.
+    bool load(std::string* failure);
+
     std::string fileName;
     std::string title;
     bool opened;
     // Where the search began: the offset of the screen's top line then.
     int searchOrigin = 0;
+    bool markupText;
+    PGReducedMarkup markup_;
+    int forced;
+    char usedEncoding[kEncodingNameBytes];
+    bool missingConverter;
 };
 
 #endif

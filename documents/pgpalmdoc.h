@@ -9,13 +9,15 @@
 class PGPalmDoc : public PGFancyText {
 public:
     static bool isPalmDoc(std::string& path);
-    // A filled view holding one reference, or null when the file does not decode.
-    static PGPalmDoc* create(std::string& path);
+    // A filled view holding one reference, or null when the file does not decode or its
+    // encoding cannot be converted (`failure`, when given, then says which).
+    static PGPalmDoc* create(std::string& path, std::string* failure = nullptr);
 
     void getType(std::string& type) override;
 
 protected:
     PGPalmDoc() {}
+    char* readFile(const std::string& path, int& length, bool& markup) override;
 };
 
 #endif

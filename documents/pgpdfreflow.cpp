@@ -114,6 +114,8 @@ void showPageText(PGTextPage& page, unsigned short* units, int count) {
     LTextLayout& layout = page.layout();
     LCharFormat* format = layout.format;
     layout.format = nullptr;
+    // Each line of the units is a paragraph of the page.
+    layout.linesAreParagraphs = true;
     layout.setText(reinterpret_cast<char*>(units), count * 2, encoding);
     layout.format = format;
     free(units);

@@ -6,7 +6,6 @@
 
 #include <new>
 
-
 bool PGPlainText::isMarkup(const std::string& path, const char* data, int count) {
     auto endsWithNoCase = [&path](const char* suffix) {
         size_t n = strlen(suffix);
@@ -24,23 +23,26 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
     return false;
 }
 
-PGPlainText* PGPlainText::create(std::string& path) {
+PGPlainText* PGPlainText::create(std::string& path, std::string* failure) {
     PGPlainText* view = new (std::nothrow) PGPlainText();
     if (!view) return nullptr;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
+    if (!view->open(path, "FIX PLAIN TEXT TITLES", failure)) {
         view->release();
         return nullptr;
     }
+    return view;
+}
+
+char* PGPlainText::readFile(const std::string& path, int& length, bool& markup) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
     int count = 0;
     char* buffer = readUpTo(f, kMaxBytes, count);
     fclose(f);
-    if (!buffer) {
-        view->release();
-        return nullptr;
-    }
-    view->open(path, "FIX PLAIN TEXT TITLES", buffer, count, isMarkup(path, buffer, count));
-    return view;
+    if (!buffer) return nullptr;
+    length = count;
+    markup = isMarkup(path, buffer, count);
+    return buffer;
 }
 
 void PGPlainText::getType(std::string& type) {

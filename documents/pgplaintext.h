@@ -9,8 +9,9 @@
 
 class PGPlainText : public PGFancyText {
 public:
-    // A filled view holding one reference, or null when the file cannot be opened.
-    static PGPlainText* create(std::string& path);
+    // A filled view holding one reference, or null when the file cannot be opened or its
+    // encoding converted (`failure`, when given, then says which).
+    static PGPlainText* create(std::string& path, std::string* failure = nullptr);
 
     // Files are read up to this many bytes; the rest is ignored.
     static const int kMaxBytes = kTextByteCap;
@@ -23,6 +24,7 @@ public:
 
 protected:
     PGPlainText() {}
+    char* readFile(const std::string& path, int& length, bool& markup) override;
 };
 
 #endif

@@ -4,6 +4,8 @@
 #include <pspgu.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "fzimage.h"
 #include "fzscreen.h"
 #include "fztexture.h"
@@ -19,6 +21,8 @@ const int kPanDeadZone = 31;
 const int kScreensAtATime = 10;
 // The layout's paging: the rows under the text that the progress bar takes.
 const int kProgressRows = 3;
+// Units of text counted before the number of screens is estimated.
+const int kEstimatedFromUnits = 8192;
 
 // The page's 8-bit coverage goes straight into a palette texture; the layout's buffer is read
 // while it is written into the image, rotated and already in the processor's swizzled order
@@ -104,6 +108,7 @@ PGTextPage::~PGTextPage() {
 
 void PGTextPage::apply(const PGTextSettings& s) {
     settings_ = s;
+    forgetScreens();
     // The border goes first so that the re-layout of the font call already breaks the top
     // paragraph for the new width. The lines gap belongs to the format, which the font call
     // replaces, so it can only be set afterwards; line heights follow it at the next drawing.
@@ -178,11 +183,13 @@ void PGTextPage::tenScreensDown() {
 
 void PGTextPage::zoomIn() {
     layout_.zoomIn();
+    forgetScreens();
     dirty_ = true;
 }
 
 void PGTextPage::zoomOut() {
     layout_.zoomOut();
+    forgetScreens();
     dirty_ = true;
 }
 
@@ -223,6 +230,130 @@ bool PGTextPage::showsEnd() {
     layout_.topParagraph = topParagraph;
     layout_.topLine = topLine;
     return end;
+}
+
+void PGTextPage::forgetScreens() {
+    screens_ = ScreenCount();
+}
+
+void PGTextPage::checkScreenCount() {
+    ScreenCount& c = screens_;
+    const LTextLayout& l = layout_;
+    if (c.text == l.text && c.length == l.length && c.size.width == l.size.width && c.size.height == l.size.height &&
+        c.border == l.border && c.format == l.format)
+        return;
+    forgetScreens();
+    c.text = l.text;
+    c.length = l.length;
+    c.size = l.size;
+    c.border = l.border;
+    c.format = l.format;
+    c.paragraphText = l.text;
+    c.complete = !l.text || !l.format || l.paragraphs.empty();
+}
+
+bool PGTextPage::countScreens(int units) {
+    checkScreenCount();
+    ScreenCount& c = screens_;
+    if (c.complete) return false;
+    const long long page = layout_.size.height - kProgressRows;
+    long long width = (long long)layout_.size.width - 2LL * layout_.border;
+    int lineWidth = width > 0 ? (int)std::min(width, 0x7fffffffLL) : 0;
+    const int count = (int)layout_.paragraphs.size();
+    long budget = units > 0 ? units : 1;
+    // Screens begin as the layout's nextPage finds them: a screen holds the lines whose heights
+    // add up to less than its rows, and the line that reaches them starts the next screen
+    // (unless it was the screen's only line, taller than the page).
+    while (budget > 0 && c.paragraph < count) {
+        bool first = c.line == nullptr;
+        unsigned short* start = first ? c.paragraphText : c.line;
+        LTextLine line;
+        unsigned short* next = LTextParagraph::flowLine(lineWidth, start, layout_.format, first, line);
+        int rows = rowsOf(line.height);
+        int offset = (int)(start - layout_.text);
+        if (c.lines == 0) {
+            c.starts.push_back(offset);
+            c.rowsLeft = page;
+        }
+        c.rowsLeft -= rows;
+        c.lines++;
+        if (c.rowsLeft <= 0) {
+            if (c.lines > 1) {
+                c.starts.push_back(offset);
+                c.rowsLeft = page - rows;
+                c.lines = c.rowsLeft > 0 ? 1 : 0;
+            } else {
+                c.lines = 0;
+            }
+        }
+        if (next) {
+            budget -= (long)(next - start) + 1;
+            c.line = next;
+            continue;
+        }
+        // The next paragraph starts after this one's terminator.
+        unsigned short* p = start;
+        while (*p) p++;
+        budget -= (long)(p - start) + 1;
+        c.paragraphText = p + 1;
+        c.line = nullptr;
+        c.paragraph++;
+    }
+    if (c.paragraph >= count) {
+        c.complete = true;
+        // A line that filled the page alone left no screen after it when the text ended there.
+        if (c.starts.empty()) c.starts.push_back(0);
+    }
+    return !c.complete;
+}
+
+void PGTextPage::countThrough(int n) {
+    while (screenStart(n) < 0 && countScreens(1 << 16)) {
+    }
+}
+
+bool PGTextPage::screensKnown() {
+    checkScreenCount();
+    return screens_.complete;
+}
+
+int PGTextPage::screenCount() {
+    return screensKnown() ? (int)screens_.starts.size() : 0;
+}
+
+int PGTextPage::screenStart(int n) {
+    checkScreenCount();
+    if (n < 1 || n > (int)screens_.starts.size()) return -1;
+    return screens_.starts[(size_t)n - 1];
+}
+
+int PGTextPage::currentScreen() {
+    return screenOf(position());
+}
+
+int PGTextPage::estimatedScreens() {
+    checkScreenCount();
+    // Nothing counted tells nothing: a first slice at least.
+    if (screens_.starts.empty() && !screens_.complete) countScreens(kEstimatedFromUnits);
+    const ScreenCount& c = screens_;
+    int counted = (int)c.starts.size();
+    if (c.complete) return counted;
+    const unsigned short* frontier = c.line ? c.line : c.paragraphText;
+    long long units = frontier && layout_.text ? frontier - layout_.text : 0;
+    if (units <= 0 || counted == 0) return std::max(counted, 1);
+    return std::max(counted, (int)((long long)counted * layout_.length / units));
+}
+
+int PGTextPage::screenOf(int at) {
+    checkScreenCount();
+    const std::vector<int>& starts = screens_.starts;
+    if (starts.empty()) return 0;
+    // Beyond where the count has come, the screen is not known yet.
+    if (!screens_.complete) {
+        const unsigned short* frontier = screens_.line ? screens_.line : screens_.paragraphText;
+        if (at >= (int)(frontier - layout_.text)) return 0;
+    }
+    return (int)(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
 }
 
 int PGTextPage::lineHeight() {

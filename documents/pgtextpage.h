@@ -6,6 +6,7 @@
 #define PAGREL_DOCUMENTS_PGTEXTPAGE_H
 
 #include <string>
+#include <vector>
 
 #include "textlayout.h"
 
@@ -79,6 +80,27 @@ public:
     // The offset just past the last line the screen shows: the next screen's first unit, or the
     // text's length when the screen shows its end.
     int endOfScreen();
+    // Screens of the current layout, as screenDown goes through them from the text's start,
+    // counted a slice at a time (countScreens, which a view calls each frame until they are
+    // known) or as far as a jump needs. Any change of the layout starts the count afresh.
+    // Whether every screen is counted, and how many there are (0 until then).
+    bool screensKnown();
+    int screenCount();
+    // The screen the top line is on, from 1; 0 while the count has not reached it.
+    int currentScreen();
+    // Where screen `n` (from 1) starts; -1 while the count has not reached it.
+    int screenStart(int n);
+    // The screen holding the unit at `offset`, from 1; 0 while the count has not reached it.
+    int screenOf(int offset);
+    // The number of screens, or while they are counted, as many as the text would have at the
+    // rate counted so far (at least those counted).
+    int estimatedScreens();
+    // Counts on for about `units` units of text; false once every screen is counted.
+    bool countScreens(int units);
+    // Counts until screen `n` is known or the text ends.
+    void countThrough(int n);
+    // The text or its layout changed outside the page's own calls: the count starts again.
+    void forgetScreens();
 
     // The page is drawn anew at the next frame.
     void markDirty() { dirty_ = true; }
@@ -100,7 +122,27 @@ private:
     // The marked run inverted in the layout's drawing.
     void invertMarks();
 
+    // The count of screens: the starts found so far, and where it goes on (the paragraph and
+    // line to flow next, the rows the screen being counted has left and its lines so far).
+    struct ScreenCount {
+        const unsigned short* text = nullptr;  // the layout it was made for
+        int length = 0;
+        LSize size{0, 0};
+        int border = 0;
+        LCharFormat* format = nullptr;
+        std::vector<int> starts;
+        bool complete = false;
+        int paragraph = 0;
+        unsigned short* paragraphText = nullptr;
+        unsigned short* line = nullptr;  // null: the paragraph's first line
+        long long rowsLeft = 0;
+        int lines = 0;
+    };
+    // Brings the count to the current layout, starting it again when that changed.
+    void checkScreenCount();
+
     LTextLayout layout_;
+    ScreenCount screens_;
     PGTextSettings settings_;
     int rotation_;
     bool dirty_;

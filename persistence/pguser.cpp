@@ -221,7 +221,8 @@ void PGUser::setDefaultOptions() {
     options.pdfFastScroll = false;
     options.txtRotation = 0;
     options.txtFont = kBuiltinFont;
-    options.txtTextCodepage = "CP1251";
+    // Detection alone for a new user.xml; an older file's codepage is tried first, as before.
+    options.txtTextCodepage = "Auto";
     options.txtFontCodepage = "CP1251";
     options.bAutoSave = false;
     options.bInvertXO = true;

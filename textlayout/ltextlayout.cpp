@@ -31,8 +31,9 @@ unsigned short* allocateUnits(size_t count) {
 
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
-      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), fallbackData(nullptr),
-      fallbackSize(0), keptUnit(nullptr), keptLine(nullptr), hyphenationChoice("auto"), hyphenator(nullptr) {
+      format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), linesAreParagraphs(false),
+      shape{true, false}, fallbackData(nullptr), fallbackSize(0), keptUnit(nullptr), keptLine(nullptr),
+      hyphenationChoice("auto"), hyphenator(nullptr) {
     justify = true;
     if (!library) FT_Init_FreeType(&library);
 }
@@ -56,16 +57,28 @@ void LTextLayout::dropText() {
 }
 
 void LTextLayout::setText(char* data, int len, char* encoding) {
-    dropText();
-    int count = 0;
-    unsigned short* units = decodeText(data, len, encoding ? encoding : "UTF-8", count);
-    useText(units, count);
+    LDecoding how;
+    how.preference = encoding;
+    setText(data, len, how);
 }
 
 void LTextLayout::takeText(char* bytes, int len, char* encoding) {
+    LDecoding how;
+    how.preference = encoding;
+    takeText(bytes, len, how);
+}
+
+void LTextLayout::setText(const char* data, int len, LDecoding& how) {
     dropText();
     int count = 0;
-    unsigned short* units = decodeTextInPlace(bytes, len, encoding ? encoding : "UTF-8", count);
+    unsigned short* units = decodeText(data, len, how, count);
+    useText(units, count);
+}
+
+void LTextLayout::takeText(char* bytes, int len, LDecoding& how) {
+    dropText();
+    int count = 0;
+    unsigned short* units = decodeTextInPlace(bytes, len, how, count);
     useText(units, count);
 }
 
@@ -128,10 +141,12 @@ void LTextLayout::useText(unsigned short* units, int count) {
 
     unsigned short* end = text + count;
     unsigned short* p = text;
+    shape = linesAreParagraphs ? LLineShape{false, false} : decideLineShape(text, count);
+    if (shape.crLineEnds) endLinesAtCarriageReturns(text, count);
     LTextParagraph cutter;
     paragraphs.begin(text);
     // Without room in the index the text ends with the paragraphs it holds.
-    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p, end);
+    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p, end, shape);
 
     topParagraph = 0;
     topLine = 0;

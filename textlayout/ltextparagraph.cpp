@@ -10,8 +10,6 @@ namespace {
 
 bool isCR(unsigned short u) { return u == 0x000d || u == 0x0d00; }
 bool isLF(unsigned short u) { return u == 0x000a || u == 0x0a00; }
-bool isTab(unsigned short u) { return u == 0x0009 || u == 0x0900; }
-bool isSpace(unsigned short u) { return u == 0x0020 || u == 0x2000; }
 
 // A line at least this long ends its paragraph where it ends, however the next line starts.
 const int kLongLine = 160;
@@ -39,12 +37,69 @@ const unsigned short* skipPlainUnits(const unsigned short* p, const unsigned sho
     return p;
 }
 
+bool isLetterUnit(unsigned short u) {
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= 0x00C0 && u <= 0x024F && u != 0x00D7 && u != 0x00F7) ||
+           (u >= 0x0370 && u <= 0x03FF) || (u >= 0x0400 && u <= 0x052F);
+}
+
+bool isSmallLetterUnit(unsigned short u) {
+    return (u >= 'a' && u <= 'z') || (u >= 0x00DF && u <= 0x00FF && u != 0x00F7) || (u >= 0x03AC && u <= 0x03CE) ||
+           (u >= 0x0430 && u <= 0x045F);
+}
+
+const unsigned short kZeroWidthSpace = 0x200B;
+const unsigned short kZeroWidthJoiner = 0x200D;
+const unsigned short kSoftHyphen = 0x00AD;
+
+// Joins the line from `scan`, whose line feed is at `lf`, to the next at `next` (indented by
+// `indent` units), in place: the indentation takes no room, and "hyphen-" (or the hyphen sign
+// U+2010 of a formatted manual) at the end before a small letter is "hyphen" with a soft
+// hyphen, which shows only where a line breaks there.
+void joinLine(unsigned short* scan, unsigned short* lf, unsigned short* next, int indent) {
+    // The hyphen stands before the line feed, or before the blank a carriage return became.
+    unsigned short* dash = lf - 1;
+    if (dash > scan && *dash == 0x0020) dash--;
+    bool hyphenated = dash > scan && (*dash == '-' || *dash == 0x2010) && isLetterUnit(dash[-1]) &&
+                      isSmallLetterUnit(next[indent]);
+    unsigned short filler = kZeroWidthSpace;
+    if (hyphenated) {
+        *dash = kSoftHyphen;
+        for (unsigned short* q = dash + 1; q <= lf; q++) *q = kZeroWidthJoiner;
+        filler = kZeroWidthJoiner;
+    }
+    for (int i = 0; i < indent; i++) next[i] = filler;
+}
+
+// A hanging indent, as manuals set a short tag before its text ("-c     with -lt: sort by"):
+// the column where the text after the tag begins, when the tag is short and blanks follow it;
+// -1 for a line without one. Lines wrapped after it continue at that column.
+int hangingColumn(const unsigned short* line, const unsigned short* lineEnd) {
+    const int kLongestTag = 20;
+    int units = 0;
+    int column = lineIndent(line, &units);
+    const unsigned short* p = line + units;
+    int tagEnd = column + kLongestTag;
+    while (p < lineEnd && column <= tagEnd) {
+        if (p[0] == ' ' && p + 1 < lineEnd && p[1] == ' ') {
+            while (p < lineEnd && *p == ' ') {
+                p++;
+                column++;
+            }
+            return p < lineEnd ? column : -1;
+        }
+        column = *p == '\t' ? (column / 8 + 1) * 8 : column + 1;
+        p++;
+    }
+    return -1;
+}
+
 }  // namespace
 
-unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* end) {
+unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* end, const LLineShape& shape) {
     text = p;
     // The scan starts one unit after the line mark, which begins one unit before `p`.
     unsigned short* scan = p;
+    int indent = shape.joined ? lineIndent(p) : 0;
     for (;;) {
         unsigned short* brk = scan;
         for (;;) {
@@ -62,10 +117,18 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
         }
         unsigned short* next = cut + 1;
         unsigned short u = *next;
-        if (u == 0 || isTab(u) || isSpace(u) || isLF(u) || cut - scan + 1 >= kLongLine) {
+        if (!shape.joined || u == 0 || isLF(u) || cut - scan + 1 >= kLongLine) {
             *cut = 0;
             return next;
         }
+        int indentUnits = 0;
+        int nextIndent = lineIndent(next, &indentUnits);
+        if (nextIndent > indent && nextIndent != hangingColumn(scan, brk)) {
+            *cut = 0;
+            return next;
+        }
+        joinLine(scan, brk, next, indentUnits);
+        indent = nextIndent;
         scan = cut + 1;
     }
 }
@@ -126,19 +189,25 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
     int gap = format->linesGap;
     format->linesGap = flowGap;
     while (next && !(next > until && next - until >= piece)) {
-        int width = flowWidth;
-        if (lines.empty()) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
         LTextLine line;
-        unsigned short* p = line.flow(width, next, format);
+        unsigned short* after = flowLine(flowWidth, next, format, lines.empty(), line);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
             next = nullptr;
             break;
         }
-        while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
-        next = *p != 0 ? p : nullptr;
+        next = after;
     }
     format->linesGap = gap;
+}
+
+unsigned short* LTextParagraph::flowLine(int width, unsigned short* start, LCharFormat* format, bool first,
+                                         LTextLine& line) {
+    if (first) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
+    unsigned short* p = line.flow(width, start, format);
+    if (*start == 0) return nullptr;
+    while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;
+    return *p != 0 ? p : nullptr;
 }
 
 int LTextParagraph::getLine(unsigned short* p) {

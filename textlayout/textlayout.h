@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "textdecoding.h"
+
 // Where glyphs may land: the page buffer, its row count and the row of the baseline being
 // drawn. Pen columns are counted from the start of the baseline row, so a pen left of the
 // page or past a row's end is recognised as such instead of wrapping onto a neighbour row.
@@ -232,6 +234,24 @@ private:
     size_t capacity;
 };
 
+// How a plain text's lines make its paragraphs, decided per text from its first lines
+// (paragraphshape.cpp).
+struct LLineShape {
+    // Lines join into paragraphs (a text hard-wrapped at a margin): a paragraph ends at a blank
+    // line, before a line indented deeper than the one above it (unless it continues where the
+    // text after a manual's tag began), and after a line of 160 units or more. Otherwise every
+    // line is a paragraph.
+    bool joined;
+    // Lines end in a carriage return alone (old Mac files).
+    bool crLineEnds;
+};
+LLineShape decideLineShape(const unsigned short* text, int count);
+// Makes every carriage return of the text a line feed, in place.
+void endLinesAtCarriageReturns(unsigned short* text, int count);
+// The columns of blanks, tabs (to the next multiple of eight) and ideographic spaces a line
+// starts with; `units`, when given, receives their number of units.
+int lineIndent(const unsigned short* p, int* units = nullptr);
+
 class LTextParagraph {
 public:
     LTextLines lines;
@@ -240,8 +260,11 @@ public:
     LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0), flowGap(0) {}
 
     // Cuts the paragraph that starts at `p`; `end`, where the text's terminating 0 stands, lets
-    // the scan look at several units at a time.
-    unsigned short* create(unsigned short* p, const unsigned short* end = nullptr);
+    // the scan look at several units at a time. Lines the shape joins are joined in place: the
+    // next line's indentation becomes zero-width spaces, and a word a line end hyphenated before
+    // a small letter is whole again (the hyphen soft, the line end and indentation joiners).
+    unsigned short* create(unsigned short* p, const unsigned short* end = nullptr,
+                           const LLineShape& shape = LLineShape{true, false});
     // Flows the whole paragraph.
     void flow(int width, LCharFormat* format);
     int getLine(unsigned short* p);
@@ -254,6 +277,11 @@ public:
     bool flowMore(LCharFormat* format, const unsigned short* until);
     // Whether `lines` reach the end of the paragraph.
     bool complete() const { return next == nullptr; }
+
+    // One line of a paragraph as its flow lays it out, the first one narrower by its indent:
+    // `line` from `start` in `width`, and where the next line starts (null at the paragraph's
+    // end). Paging that must not disturb the flowed paragraphs walks a text with it.
+    static unsigned short* flowLine(int width, unsigned short* start, LCharFormat* format, bool first, LTextLine& line);
 
 private:
     LTextParagraph(const LTextParagraph&) = delete;
@@ -346,22 +374,9 @@ bool isNormalizationStable(unsigned unit);
 // other half becoming U+FFFD; returns the new count, never more than `count`.
 int normalizeInPlace(unsigned short* units, int count);
 
-// Whether decoded units look like text: fewer than 15 percent "other" in the first 1024.
-bool isValid(unsigned short* text, int count);
-
-// Document bytes as UTF-16 units: a new 16-byte aligned buffer of `count` units and a 0, or
-// null when memory runs out. A byte-order mark (dropped), a chosen UTF-16LE, the byte order of
-// UTF-16 text, pure ASCII and valid UTF-8 settle the encoding; otherwise the detector's answer, then
-// `encoding` and its fallbacks are tried, each kept only when it looks right, up to UTF-16LE,
-// which is always kept. On little evidence the detector comes just before UTF-16LE. The units
-// are held to the bytes' number: should an encoding make more units than bytes, the text ends
-// where they would outnumber them.
+// Document bytes as UTF-16 units, with `encoding` as the reader's preference (see decodeText
+// of textdecoding.h, which says how the encoding is settled).
 unsigned short* decodeText(const char* data, int len, const char* encoding, int& count);
-
-// As decodeText, in the heap block `bytes` (of `len` bytes, such as readUpTo gives), which it
-// takes: the block grows to hold the units beside the bytes, they are decoded into it from
-// its start, and it shrinks to the units, so that the bytes and the text are never held in two
-// blocks at once. Null, the block freed, when memory runs out.
 unsigned short* decodeTextInPlace(char* bytes, int len, const char* encoding, int& count);
 
 // Texts are read up to this many bytes (4 MiB); the rest of a file is ignored.
@@ -386,12 +401,20 @@ public:
     int topLine;
     int border;
 
+    // Whether every line of the next text set is a paragraph (markup reduced to paragraphs);
+    // otherwise the text's own lines decide (decideLineShape), as `shape` then tells.
+    bool linesAreParagraphs;
+    LLineShape shape;
+
     explicit LTextLayout(FT_Library library = nullptr);
     ~LTextLayout();
 
     void setText(char* data, int len, char* encoding);
     // As setText, decoding in the heap block `bytes` (see decodeTextInPlace), which it takes.
     void takeText(char* bytes, int len, char* encoding);
+    // Both, read as `how` asks and telling how they were read (textdecoding.h).
+    void setText(const char* data, int len, LDecoding& how);
+    void takeText(char* bytes, int len, LDecoding& how);
     void setFile(char* path, char* encoding);
     int setFontFile(char* path, int pixelSize, char* codepage);
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);

@@ -13,6 +13,7 @@
 #include "pgmainmenu.h"
 #include "pgpopup.h"
 #include "pguser.h"
+#include "textdecoding.h"
 #include "toolkitsetup.h"
 
 namespace {
@@ -189,6 +190,48 @@ TEST_F(MainMenu, EachRowOfTheMainPageDoesItsOwnThing) {
         }
         menu->release();
     }
+}
+
+TEST_F(MainMenu, TheTextEncodingRowStepsBothWaysThroughAutoAndEveryEncodingOffered) {
+    PGUser::setDefaultOptions();
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "Auto") << "detection alone for a new user.xml";
+    PGMainMenu* menu = PGMainMenu::create();
+    auto push = [&](unsigned button) {
+        press(button);
+        menu->update(button);
+        press(0);
+        menu->update(0);
+    };
+    push(0);
+    for (int i = 0; i < 10 && menu->getSelItem() < 2; i++) push(FZScreen::DOWN);  // "Options"
+    push(FZScreen::CIRCLE);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kOptionsPage);
+    for (int i = 0; i < 40 && menu->getSelItem() < 11; i++) push(FZScreen::DOWN);
+    ASSERT_EQ(menu->getSelItem(), 11);
+    // Confirm and Right step on, Left back, round at either end.
+    std::vector<std::string> seen;
+    for (int i = 0; i < 100 && (seen.empty() || seen.back() != "Auto"); i++) {
+        push(i % 2 ? FZScreen::CIRCLE : FZScreen::RIGHT);
+        seen.push_back(PGUser::options.txtTextCodepage);
+    }
+    ASSERT_EQ((int)seen.size(), kTextEncodingCount);
+    for (int i = 0; i < kTextEncodingCount; i++) EXPECT_EQ(seen[i], kTextEncodings[(i + 1) % kTextEncodingCount].name);
+    for (const char* name : {"UTF-8", "CP1251", "KOI8-U", "ISO-8859-7", "CP1253", "SHIFT_JIS", "EUC-JP", "GB18030",
+                             "BIG5", "EUC-KR", "ISO-8859-8", "ISO-8859-9"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+    push(FZScreen::LEFT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, kTextEncodings[kTextEncodingCount - 1].name);
+    push(FZScreen::RIGHT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "Auto");
+    // An older file's value is kept and shown; a name the list lacks steps to Auto.
+    PGUser::options.txtTextCodepage = "KOI8-R";
+    push(FZScreen::RIGHT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "KOI8-U");
+    PGUser::options.txtTextCodepage = " KOI8-R ";
+    push(FZScreen::LEFT);
+    EXPECT_EQ(PGUser::options.txtTextCodepage, "Auto");
+    menu->release();
+    PGUser::setDefaultOptions();
 }
 
 namespace {

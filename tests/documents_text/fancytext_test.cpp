@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fzscreen.h"
 #include "heapcount.h"
@@ -35,16 +36,29 @@ public:
     }
     static TestText* make(const std::string& text, bool markup = false) {
         TestText* view = new TestText();
-        char* buffer = static_cast<char*>(malloc(text.size() + 1));
-        memcpy(buffer, text.data(), text.size());
+        view->bytes = text;
+        view->isMarkup = markup;
+        int length = 0;
+        bool marked = false;
+        char* buffer = view->readFile("", length, marked);
         if (markup)
-            view->parseHTML(buffer, (int)text.size());
+            view->parseHTML(buffer, length);
         else
-            view->parseText(buffer, (int)text.size());
+            view->parseText(buffer, length);
         view->resetFonts();
         view->resizeView(480, 272);
         return view;
     }
+    // The file is the text the view was made with.
+    char* readFile(const std::string&, int& length, bool& markup) override {
+        char* buffer = static_cast<char*>(malloc(bytes.size() + 1));
+        memcpy(buffer, bytes.data(), bytes.size());
+        length = (int)bytes.size();
+        markup = isMarkup;
+        return buffer;
+    }
+    std::string bytes;
+    bool isMarkup = false;
     void getFileName(std::string& name) override { name = "/test/text.txt"; }
     void getTitle(std::string& title) override { title = "test"; }
     void getType(std::string& type) override { type = "test"; }
@@ -55,6 +69,11 @@ public:
 
     int topLine() { return layout.topLine; }
     int topParagraph() { return layout.topParagraph; }
+    PGTextPage& textPage() { return page; }
+    // Frames until the screens are counted.
+    void countScreens() {
+        for (int i = 0; i < 100000 && !page.screensKnown(); i++) updateContent();
+    }
 };
 
 std::string words(int count, const char* word = "lorem") {
@@ -107,46 +126,121 @@ TEST_F(TextView, PanMovesOneLineOnlyBeyondThirtyOne) {
     EXPECT_EQ(view->layout.position(), position);
 }
 
-TEST_F(TextView, SetCurrentPageClampsToTheParagraphsAndStartsAtTheirFirstLine) {
-    ASSERT_EQ(view->getTotalPages(), 20);
-    view->setCurrentPage(3);
-    view->pan(0, 100);
-    EXPECT_EQ(view->setCurrentPage(0), 2);
-    EXPECT_EQ(view->getCurrentPage(), 1);
-    EXPECT_EQ(view->topLine(), 0);
-    view->pan(0, 100);
-    EXPECT_EQ(view->setCurrentPage(1000), 2);
-    EXPECT_EQ(view->getCurrentPage(), 20);
-    EXPECT_EQ(view->topLine(), 0);
-    EXPECT_EQ(view->setCurrentPage(-5), 2);
-    EXPECT_EQ(view->getCurrentPage(), 1);
-}
-
-TEST_F(TextView, WildPageNumbersStillLandOnAParagraph) {
-    EXPECT_EQ(view->setCurrentPage(INT_MIN), 2);
-    EXPECT_EQ(view->getCurrentPage(), 1);
-    EXPECT_EQ(view->setCurrentPage(INT_MAX), 2);
-    EXPECT_EQ(view->getCurrentPage(), 20);
-}
-
-// "Go to position" takes a percentage of the text to the paragraph at that offset: the sample's
-// third paragraph spans from about 2 % to 80 %, the others are about 1.2 % each.
-TEST_F(TextView, GoToPositionGoesToTheParagraphAtAPercentageOfTheText) {
-    view->buildToolbarMenus();
-    EXPECT_EQ(view->toolbarMenus[1][4].label, "Go to position");
-    EXPECT_TRUE(view->goesToPercent());
-    struct Case {
-        int percent, paragraph, shown;
-    } cases[] = {{0, 0, 0}, {1, 0, 0}, {3, 2, 2}, {50, 2, 2}, {79, 2, 2}, {85, 7, 84}, {100, 19, 98}, {-7, 0, 0},
-                 {250, 19, 98}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.percent);
+// The screens as the reader meets them: from the text's start, screen down until the screen
+// shows the text's last line.
+std::vector<int> screensByPaging(TestText* view) {
+    std::vector<int> starts;
+    view->setCurrentPage(1);
+    for (int i = 0; i < 100000; i++) {
+        starts.push_back(view->layout.position());
+        if (view->textPage().showsEnd()) break;
         view->screenDown();
-        EXPECT_EQ(2, view->setPercent(c.percent));
-        EXPECT_EQ(c.paragraph, view->topParagraph());
-        EXPECT_EQ(0, view->topLine());
+    }
+    return starts;
+}
+
+// A page is a screen of the current layout: their number, where each starts and which one the
+// place is on are those the reader meets going a screen at a time, at two sizes and turned.
+TEST_F(TextView, PagesAreTheScreensOfTheCurrentLayout) {
+    struct Layout {
+        const char* name;
+        int size;
+        int rotation;
+    } layouts[] = {{"11 pixels", 11, 0}, {"16 pixels", 16, 0}, {"11 pixels turned", 11, 1}};
+    int previousCount = 0;
+    for (const Layout& l : layouts) {
+        PGUser::options.txtSize = l.size;
+        view->updateContent();
+        view->setRotation(l.rotation);
+        view->countScreens();
+        ASSERT_TRUE(view->textPage().screensKnown()) << l.name;
+        std::vector<int> starts = screensByPaging(view);
+        ASSERT_GT(starts.size(), 10u) << l.name;
+        EXPECT_EQ(view->getTotalPages(), (int)starts.size()) << l.name;
+        EXPECT_NE(view->getTotalPages(), previousCount) << l.name << " counts the screens of its own layout";
+        previousCount = view->getTotalPages();
+        for (size_t i = 0; i < starts.size(); i++) {
+            EXPECT_EQ(view->textPage().screenStart((int)i + 1), starts[i]) << l.name << ", screen " << i + 1;
+            view->layout.setPosition(starts[i]);
+            EXPECT_EQ(view->getCurrentPage(), (int)i + 1) << l.name;
+            // A line further down is still on the same screen.
+            view->pan(0, 100);
+            if (i + 1 < starts.size()) {
+                EXPECT_EQ(view->getCurrentPage(), (int)i + 1) << l.name;
+            }
+        }
+    }
+    PGUser::options.txtSize = 11;
+}
+
+TEST_F(TextView, GoingToAPageShowsThatScreenAndThePageKeysMoveByAScreen) {
+    view->countScreens();
+    const int total = view->getTotalPages();
+    ASSERT_GT(total, 10);
+    struct Case {
+        int asked, shown;
+    } cases[] = {{1, 1}, {2, 2}, {total / 2, total / 2}, {total, total}, {total + 5, total}, {0, 1},
+                 {-5, 1}, {INT_MIN, 1}, {INT_MAX, total}};
+    for (const Case& c : cases) {
+        view->pan(0, 100);
+        EXPECT_EQ(view->setCurrentPage(c.asked), 2) << c.asked;
+        EXPECT_EQ(view->getCurrentPage(), c.shown) << c.asked;
+        EXPECT_EQ(view->layout.position(), view->textPage().screenStart(c.shown)) << c.asked;
+    }
+    // The next page is the next screen, as screen down shows it; the previous one likewise.
+    view->setCurrentPage(3);
+    view->pan(0, 100);  // a line into the screen
+    TestText* other = TestText::make(sampleText());
+    other->layout.setPosition(view->layout.position());
+    EXPECT_EQ(view->nextPage(), 2);
+    other->screenDown();
+    EXPECT_EQ(view->layout.position(), other->layout.position());
+    EXPECT_EQ(view->previousPage(), 2);
+    other->screenUp();
+    EXPECT_EQ(view->layout.position(), other->layout.position());
+    other->release();
+}
+
+TEST_F(TextView, UntilThePagesAreCountedTheyArePercentages) {
+    view->buildToolbarMenus();
+    EXPECT_FALSE(view->textPage().screensKnown());
+    EXPECT_TRUE(view->goesToPercent());
+    EXPECT_EQ(view->toolbarMenus[1][4].label, "Go to position");
+    std::string label;
+    view->setPercent(50);
+    view->getStatusLabel(label);
+    EXPECT_EQ(label, std::to_string(view->getPercent()) + " %");
+    // Counted a slice a frame; once they are known, the label and the picker speak in pages.
+    int frames = 0;
+    while (!view->textPage().screensKnown() && frames < 1000) {
+        EXPECT_EQ(view->updateContent(), 0);
+        frames++;
+    }
+    EXPECT_GT(frames, 1) << "the count takes several frames";
+    EXPECT_FALSE(view->goesToPercent());
+    EXPECT_EQ(view->toolbarMenus[1][4].label, "Go to page");
+    view->getStatusLabel(label);
+    EXPECT_EQ(label, "Page " + std::to_string(view->getCurrentPage()) + " of " + std::to_string(view->getTotalPages()));
+    // A new layout counts its own screens.
+    view->setZoomLevel(2);
+    EXPECT_FALSE(view->textPage().screensKnown());
+}
+
+// "Go to position" takes a percentage of the text to the line holding the unit that far in.
+TEST_F(TextView, GoToPositionGoesToTheLineAtAPercentageOfTheText) {
+    for (int percent : {0, 1, 3, 50, 79, 85, 100, -7, 250}) {
+        SCOPED_TRACE(percent);
+        view->screenDown();
+        EXPECT_EQ(2, view->setPercent(percent));
+        int clamped = std::max(0, std::min(percent, 100));
+        int wanted = (int)((long long)view->layout.length * clamped / 100);
+        int at = view->layout.position();
+        EXPECT_LE(at, wanted);
+        // The top line holds the unit: the next line starts after it (or the text ends there).
+        view->pan(0, 100);
+        EXPECT_TRUE(view->layout.position() > wanted || view->layout.position() == at);
+        view->pan(0, -100);
         EXPECT_TRUE(view->dirty());
-        EXPECT_EQ(c.shown, view->getPercent()) << "the picker starts from the paragraph's start";
     }
     // An empty text is at 0 % and stays there.
     TestText* empty = TestText::make("");
@@ -156,20 +250,88 @@ TEST_F(TextView, GoToPositionGoesToTheParagraphAtAPercentageOfTheText) {
     empty->release();
 }
 
-TEST_F(TextView, ScreenDownInsideALongParagraphKeepsItsPage) {
-    view->setCurrentPage(3);
-    int position = view->layout.position();
-    for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(view->screenDown(), 2);
-        EXPECT_EQ(view->getCurrentPage(), 3);
-        EXPECT_GT(view->layout.position(), position);
-        position = view->layout.position();
+TEST_F(TextView, ABookmarkIsLabelledWithItsPageAndTheFirstWordsOfItsScreen) {
+    TestText* view = TestText::make(
+        "It was a bright cold day in April, and the clocks were striking thirteen.\n\n"
+        "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80 "
+        "\xe2\x80\x94 \xe2\x80\x9cquoted\xe2\x80\x9d and more words after them\n");
+    PGBookmark mark;
+    mark.viewData["topLineFirstRun"] = 0;
+    std::string label;
+    view->getBookmarkLabel(mark, label);
+    EXPECT_EQ(label, "0 % - It was a bright cold day in...") << "a percentage until the pages are counted";
+    view->countScreens();
+    view->getBookmarkLabel(mark, label);
+    EXPECT_EQ(label, "p. 1 - It was a bright cold day in...");
+    // The interface's Latin-1: Cyrillic spelt in Latin letters, dashes and quotes in ASCII.
+    mark.viewData["topLineFirstRun"] = 75;
+    view->getBookmarkLabel(mark, label);
+    EXPECT_EQ(label, "p. 1 - Privet, mir - \"quoted\" and more...");
+    view->release();
+}
+
+// The offset of the first unit of `word` in the layout's text, or -1.
+int offsetOf(LTextLayout& layout, const std::string& word) {
+    for (int i = 0; i + (int)word.size() <= layout.length; i++) {
+        int k = 0;
+        while (k < (int)word.size() && layout.text[i + k] == (unsigned char)word[k]) k++;
+        if (k == (int)word.size()) return i;
     }
-    // Ten screens back from inside the paragraph reach the text's first paragraph.
-    EXPECT_EQ(view->screenLeft(), 2);
-    EXPECT_EQ(view->getCurrentPage(), 1);
-    EXPECT_EQ(view->screenRight(), 2);
-    EXPECT_GT(view->getCurrentPage(), 1);
+    return -1;
+}
+
+// Whether the top line holds the unit at `offset`.
+bool topLineHolds(TestText* view, int offset) {
+    int top = view->layout.position();
+    view->layout.nextLine();
+    int next = view->layout.position();
+    view->layout.prevLine();
+    return top <= offset && (offset < next || next == top);
+}
+
+// View data an older Pagrel stored: the place as the offset of its reduction of the text, no
+// other keys than its own.
+TEST(TextViewOlderViews, AStoredPlaceRestoresTheSameWords) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    std::string plain, markup;
+    int legacy = 0, wanted = -1;
+    for (int i = 0; i < 60; i++) {
+        std::string paragraph = "Paragraph" + std::to_string(i) + " " + words(20 + i % 7, "word") + "marker" + std::to_string(i);
+        plain += paragraph + "\n\n";
+        // The older reduction wrote a line feed and a tab for <p>, copied the text and made the
+        // line feed after </p> a blank.
+        if (i == 41) wanted = legacy + 2 + (int)paragraph.find("marker");
+        legacy += 2 + (int)paragraph.size() + 1;
+        markup += "<p>" + paragraph + "</p>\n";
+    }
+    markup.pop_back();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool isMarkup;
+        int stored;  // topLineFirstRun
+    } cases[] = {
+        {"plain text", plain, false, (int)plain.find("marker41")},
+        // ... and a line feed and a tab for <html>, which it took for a heading.
+        {"markup", "<html><body>" + markup + "</body></html>", true, wanted + 2},
+    };
+    for (const Case& c : cases) {
+        TestText* view = TestText::make(c.bytes, c.isMarkup);
+        std::map<std::string, int> older{{"topLineFirstRun", c.stored}, {"zoom", 0}, {"rotation", 0}};
+        view->setBookmarkPosition(older);
+        int at = offsetOf(view->layout, "marker41");
+        ASSERT_GE(at, 0) << c.name;
+        EXPECT_TRUE(topLineHolds(view, at)) << c.name;
+        // Stored again, the place counts in this Pagrel's units and restores the same line.
+        std::map<std::string, int> again;
+        view->getBookmarkPosition(again);
+        TestText* other = TestText::make(c.bytes, c.isMarkup);
+        other->setBookmarkPosition(again);
+        EXPECT_EQ(other->layout.position(), view->layout.position()) << c.name;
+        other->release();
+        view->release();
+    }
 }
 
 TEST_F(TextView, RotationWrapsAndTheSameStepChangesNothing) {
@@ -245,8 +407,9 @@ TEST_F(TextView, UpdateContentResetsFontsOnlyAfterAPreferenceChanged) {
 
 TEST_F(TextView, TheBorderAppliesToTheTopParagraphAtOnce) {
     // Set before the font call, the border already shapes the lines that call lays out: the
-    // first line of a wide-bordered page holds fewer words.
-    view->setCurrentPage(3);
+    // first line of a wide-bordered page holds fewer words. Half way is in the long paragraph.
+    view->setPercent(50);
+    ASSERT_EQ(view->topParagraph(), 2);
     view->updateContent();
     view->updateContent();
     int narrowLines = 0, wideLines = 0;
@@ -280,6 +443,9 @@ TEST_F(TextView, ViewDataRoundTripsAndMissingKeysOpenAtTheStart) {
     view->setRotation(3);
     view->setCurrentPage(3);
     view->screenDown();
+    view->countScreens();
+    int screen = view->getCurrentPage();
+    ASSERT_GT(screen, 3);
     std::map<std::string, int> data;
     view->getBookmarkPosition(data);
     EXPECT_EQ(data.size(), 3u);
@@ -292,7 +458,8 @@ TEST_F(TextView, ViewDataRoundTripsAndMissingKeysOpenAtTheStart) {
     EXPECT_EQ(other->setBookmarkPosition(data), 2);
     EXPECT_EQ(other->getRotation(), 3);
     EXPECT_EQ(other->layout.position(), position);
-    EXPECT_EQ(other->getCurrentPage(), 3);
+    other->countScreens();
+    EXPECT_EQ(other->getCurrentPage(), screen);
 
     std::map<std::string, int> empty;
     EXPECT_EQ(other->setBookmarkPosition(empty), 2);
@@ -306,7 +473,8 @@ TEST_F(TextView, ViewDataRoundTripsAndMissingKeysOpenAtTheStart) {
     std::map<std::string, int> wild{{"topLineFirstRun", 0x7fffffff}, {"rotation", -40}};
     other->setBookmarkPosition(wild);
     EXPECT_EQ(other->getRotation(), 3);
-    EXPECT_EQ(other->getCurrentPage(), 20);
+    other->countScreens();
+    EXPECT_EQ(other->getCurrentPage(), other->getTotalPages());
     wild["topLineFirstRun"] = -7;
     other->setBookmarkPosition(wild);
     EXPECT_EQ(other->layout.position(), 0);
@@ -391,7 +559,7 @@ TEST(TextViewMarkup, ReferencesAndTextDecodeAlikeInEveryStoredForm) {
         "<p>&laquo;\xd0\x96\xd0\xb8\xd0\xbb\xd0\xb8&nbsp;\xd0\xb1\xd1\x8b\xd0\xbb\xd0\xb8&raquo; &mdash; "
         "\xd0\xb4\xd0\xb5\xd0\xb4&amp;\xd0\xb1\xd0\xb0\xd0\xb1\xd0\xb0 \xd0\xb8 \xd0\xba\xd1\x83\xd1\x80"
         "\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 \xd0\xa0\xd1\x8f\xd0\xb1\xd0\xb0</p>";
-    const std::u16string want = u"\n\t\u00ab\u0416\u0438\u043b\u0438 \u0431\u044b\u043b\u0438\u00bb \u2014 "
+    const std::u16string want = u"\u00ab\u0416\u0438\u043b\u0438 \u0431\u044b\u043b\u0438\u00bb \u2014 "
                                 u"\u0434\u0435\u0434&\u0431\u0430\u0431\u0430 \u0438 \u043a\u0443\u0440"
                                 u"\u043e\u0447\u043a\u0430 \u0420\u044f\u0431\u0430";
     for (const char* stored : {"UTF-8", "CP1251", "KOI8-R", "UTF-16LE", "UTF-16BE"}) {
@@ -568,6 +736,7 @@ TEST(TextViewFrame, AutoSaveStoresTheLastViewWhenANewPageIsDrawn) {
     // Views of earlier tests, named alike, stored their last views on release.
     PGBookmarksManager::clear();
     TestText* view = TestText::make(sampleText());
+    view->countScreens();
     view->setCurrentPage(4);
     drawFrame(view);
     PGBookmark b;

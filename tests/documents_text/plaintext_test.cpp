@@ -110,7 +110,7 @@ TEST_F(Views, PlainTextTakesTheFirstFourMebibytes) {
     ASSERT_NE(view, nullptr);
     LTextLayout& layout = Probe::layoutOf(view);
     EXPECT_EQ(layout.length, PGPlainText::kMaxBytes + 1) << "the text ends where the read stopped";
-    EXPECT_EQ(view->getTotalPages(), 1);
+    EXPECT_EQ(layout.paragraphs.size(), 1u);
     view->release();
 }
 
@@ -172,8 +172,8 @@ TEST_F(Views, LineFeedsOpenUnderEveryAddressLimit) {
                 view->setZoomLevel(2);
                 view->setCurrentPage(4000000);
                 view->screenDown();
-                // With room enough every line feed is a page.
-                if (mib >= 24 && view->getTotalPages() != 4194304) code = 2;
+                // With room enough every line feed is a paragraph.
+                if (mib >= 24 && Probe::layoutOf(view).paragraphs.size() != 4194304u) code = 2;
                 view->release();
             } else if (mib >= 24) {
                 code = 3;
@@ -268,7 +268,7 @@ TEST_F(Views, FilesThatCannotBeReadGiveNullAndStoreNoLastView) {
 
 TEST_F(Views, DestructorsStoreTheLastViewShownOnScreen) {
     std::string text;
-    for (int i = 0; i < 30; i++) text += "A paragraph of plain words that fills some lines on the page.\n\t";
+    for (int i = 0; i < 200; i++) text += "A paragraph of plain words that fills some lines on the page.\n\t";
     std::string path = folder.file("story.txt", text);
     PGPlainText* view = PGPlainText::create(path);
     ASSERT_NE(view, nullptr);
@@ -278,6 +278,9 @@ TEST_F(Views, DestructorsStoreTheLastViewShownOnScreen) {
     view->getType(s);
     EXPECT_EQ(s, "Plain text");
     view->setRotation(1);
+    // The pages are the screens, counted while frames come.
+    for (int i = 0; i < 1000; i++) view->updateContent();
+    ASSERT_GT(view->getTotalPages(), 7);
     view->setCurrentPage(7);
     int position = Probe::layoutOf(view).position();
     ASSERT_GT(position, 0);

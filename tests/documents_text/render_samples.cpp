@@ -25,6 +25,7 @@ public:
     void getFileName(std::string& name) override { name = "sample"; }
     void getTitle(std::string& title) override { title = "sample"; }
     void getType(std::string& type) override { type = "sample"; }
+    char* readFile(const std::string&, int&, bool&) override { return nullptr; }
 };
 
 }  // namespace

@@ -393,7 +393,7 @@ TEST(Options, TogglesCodepagesAndTheFastImagesWarning) {
         {"txtJustify", "0"},
         {"displayLabels", "0"},
         {"pdfInvertColors", "1"},
-        {"txtTextCodepage", "UTF-8"},   // CP1251, KOI8-R, then past the end to UTF-16, UTF-8
+        {"txtTextCodepage", "CP1251"},  // from Auto to UTF-8, UTF-16, CP1251
         {"txtFontCodepage", "UTF-16"},  // not in the list
         {"bAutoSave", "1"},
         {"bInvertXO", "1"},
@@ -411,7 +411,7 @@ TEST(Options, RestoreDefaultsResetsTheOptionsAndLeavingSavesThem) {
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string xml = s.userXml();
     for (const char* line : {"<set option=\"txtSize\" value=\"11\" />", "<set option=\"pdfFastScroll\" value=\"0\" />",
-                             "<set option=\"txtTextCodepage\" value=\"CP1251\" />",
+                             "<set option=\"txtTextCodepage\" value=\"Auto\" />",
                              "<set option=\"borders\" value=\"10\" />"}) {
         EXPECT_TRUE(contains(xml, line)) << line << "\n" << xml;
     }

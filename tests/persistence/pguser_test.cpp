@@ -52,7 +52,7 @@ std::string defaultFile() {
            "\t\t<set option=\"pdfFastScroll\" value=\"0\" />\n"
            "\t\t<set option=\"txtRotation\" value=\"0\" />\n"
            "\t\t<set option=\"txtFont\" value=\"pagrel:builtin\" />\n"
-           "\t\t<set option=\"txtTextCodepage\" value=\"CP1251\" />\n"
+           "\t\t<set option=\"txtTextCodepage\" value=\"Auto\" />\n"
            "\t\t<set option=\"txtFontCodepage\" value=\"CP1251\" />\n"
            "\t\t<set option=\"txtSize\" value=\"11\" />\n"
            "\t\t<set option=\"linesGap\" value=\"0\" />\n"

@@ -91,12 +91,8 @@ const char kRussianUtf8[] =
 const char16_t kRussian[] = u"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 "
                             u"\u043a\u0430\u043a \u0434\u0435\u043b\u0430";
 
-TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
+TEST(Decoding, WhatTheBytesShowSettlesTheEncodingAndBadBytesShowAsReplacements) {
     std::string english = "The quick brown fox jumps over the lazy dog";
-    // Letters with two ё (0xB8 in Windows-1251, a box-drawing sign in KOI8-R): too few bytes
-    // beyond ASCII for the charset detector to come before the fallbacks.
-    std::string cp1251Mix = "ab\xb8" "cd\xb8" "ef";
-    std::u16string cp1251MixUnits = u"ab\u0451cd\u0451ef";
     struct Case {
         const char* name;
         std::string bytes;
@@ -107,21 +103,23 @@ TEST(Decoding, RetriesImplausibleTextAlongTheFallbackChain) {
         {"Russian UTF-8 read as CP1251", kRussianUtf8, "CP1251", kRussian},
         {"UTF-16LE read as CP1251", utf16le(english), "CP1251", ascii16(english)},
         {"UTF-16LE read as UTF-16", utf16le(english), "UTF-16", ascii16(english)},
-        // Any UTF-16 but UTF-16LE itself goes on to CP1251.
-        {"CP1251 read as UTF-16", cp1251Mix, "UTF-16", cp1251MixUnits},
-        {"CP1251 read as UTF-16BE", cp1251Mix, "UTF-16BE", cp1251MixUnits},
-        // KOI8-R falls back to UTF-16 first (here big-endian by its byte order mark) ...
-        {"UTF-16 with a mark read as KOI8-R", "\xfe\xff" + utf16be(english), "KOI8-R", ascii16(english)},
-        // ... then CP1251 ...
-        {"CP1251 read as KOI8-R", cp1251Mix, "KOI8-R", cp1251MixUnits},
-        // ... then UTF-8, and at last UTF-16LE, which is always accepted.
+        {"UTF-16BE with a mark read as KOI8-R", "\xfe\xff" + utf16be(english), "KOI8-R", ascii16(english)},
         {"UTF-16LE read as KOI8-R", utf16le(english), "KOI8-R", ascii16(english)},
-        // UTF-16LE, the end of every chain, is taken as it is when chosen: the program's own units.
+        // "ёлка и ёж": six bytes beyond ASCII, too few for the detector to overrule a reader's
+        // codepage in which they read as words, enough for it to find them without one.
+        {"a short CP1251 text read as CP1251", transcode("ёлка и ёж", "CP1251"), "CP1251", u"ёлка и ёж"},
+        {"a short CP1251 text read as Auto", transcode("ёлка и ёж", "CP1251"), "Auto", u"ёлка и ёж"},
+        {"a short KOI8-R text read as KOI8-R", transcode("ёлка и ёж", "KOI8-R"), "KOI8-R", u"ёлка и ёж"},
+        // UTF-16LE is taken as it is when chosen: the program's own units.
         {"signs read as UTF-16LE", "\x81\x82\x83\x84\x85\x86", "UTF-16LE", u"\u8281\u8483\u8685"},
         {"digits read as UTF-16LE", "1234567890", "UTF-16LE", u"\u3231\u3433\u3635\u3837\u3039"},
         {"a short Cyrillic word as UTF-16LE", "\x14\x04\x30\x04", "UTF-16LE", u"\u0414\u0430"},
-        // Bytes the converter rejects are skipped one at a time.
-        {"invalid UTF-8 bytes", "ab\xff" "cd \xc3 efgh\xfe", "UTF-8", u"abcd  efgh"},
+        // UTF-8 with a stray bad byte among many good sequences is still UTF-8, the byte a
+        // replacement character; bytes that are mostly not UTF-8 are some other codepage.
+        {"UTF-8 with one bad byte", "Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen, sch\xc3\xb6n, s\xc3\xbc\xc3\x9f, "
+                                    "\xc3\xa4 \xc3\xb6 \xc3\xbc \xfe \xc3\x84\xc3\x96",
+         "UTF-8", u"Grüße aus München, schön, süß, ä ö ü \ufffd ÄÖ"},
+        {"bytes that are not UTF-8, read as UTF-8", "ab\xff" "cd \xc3 efgh\xfe", "UTF-8", u"abÿcd Ã efghþ"},
     };
     for (const Case& c : cases) {
         LTextLayout layout(nullptr);
@@ -192,7 +190,7 @@ TEST(Decoding, EveryStoredFormReadsRightUnderEveryOfferedCodepage) {
     }
 }
 
-TEST(Decoding, AnInvalidUtf16UnitIsSkippedAsOneUnit) {
+TEST(Decoding, AnInvalidUtf16UnitBecomesOneReplacementCharacter) {
     // "Hello ", a lone U+D800, " world": the rest of the text keeps its byte order.
     std::string le = utf16le("Hello ") + std::string("\x00\xd8", 2) + utf16le(" world");
     std::string be = utf16be("Hello ") + std::string("\xd8\x00", 2) + utf16be(" world");
@@ -205,7 +203,7 @@ TEST(Decoding, AnInvalidUtf16UnitIsSkippedAsOneUnit) {
         for (const char* chosen : kOffered) {
             LTextLayout layout(nullptr);
             setText(layout, c.bytes, chosen);
-            EXPECT_EQ(decoded(layout), u"Hello  world") << c.name << " read with " << chosen;
+            EXPECT_EQ(decoded(layout), u"Hello \ufffd world") << c.name << " read with " << chosen;
         }
 }
 
@@ -282,8 +280,11 @@ TEST(Decoding, DecodingInTheBytesOwnBlockGivesTheUnitsOfACopy) {
 // In TSCII one byte can stand for four Tamil units. Decoding in place must neither write over
 // bytes it has yet to read nor run past the block: the text ends, correct as far as it goes.
 TEST(Decoding, AnEncodingThatMakesMoreUnitsThanBytesEndsTheTextInsideItsBlock) {
-    // Three such bytes are too few to call the detector in, and few enough to look like text.
+    // Forced, so that neither the detector nor a reading of the bytes chooses another codepage.
     std::string bytes = std::string(100, 'a') + std::string(3, '\x82');
+    LDecoding how;
+    how.preference = "TSCII";
+    how.forced = true;
     std::u16string full(100, u'a');
     for (int i = 0; i < 3; i++) full += u"\u0bb8\u0bcd\u0bb0\u0bc0";
     for (bool inPlace : {false, true}) {
@@ -293,9 +294,9 @@ TEST(Decoding, AnEncodingThatMakesMoreUnitsThanBytesEndsTheTextInsideItsBlock) {
             char* block = static_cast<char*>(malloc(bytes.size()));
             ASSERT_NE(block, nullptr);
             memcpy(block, bytes.data(), bytes.size());
-            units = decodeTextInPlace(block, (int)bytes.size(), "TSCII", count);
+            units = decodeTextInPlace(block, (int)bytes.size(), how, count);
         } else {
-            units = decodeText(bytes.data(), (int)bytes.size(), "TSCII", count);
+            units = decodeText(bytes.data(), (int)bytes.size(), how, count);
         }
         ASSERT_NE(units, nullptr);
         EXPECT_GE(count, 100) << "inPlace " << inPlace;
@@ -303,21 +304,6 @@ TEST(Decoding, AnEncodingThatMakesMoreUnitsThanBytesEndsTheTextInsideItsBlock) {
         EXPECT_EQ(units[count], 0);
         EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(units), count), full.substr(0, count)) << "inPlace " << inPlace;
         free(units);
-    }
-}
-
-TEST(Decoding, PlausibilityThresholdIsFifteenPercentOfTheFirst1024Units) {
-    struct Case {
-        int total, others;
-        bool valid;
-    } cases[] = {{1024, 153, true}, {1024, 154, false}, {2000, 153, true}, {100, 14, true}, {100, 15, false},
-                 {1, 1, false}, {1, 0, true}};
-    for (const Case& c : cases) {
-        std::vector<unsigned short> text(c.total, 'a');
-        for (int i = 0; i < c.others; i++) text[i] = '0' + i % 10;
-        // Others beyond the sample do not count.
-        for (int i = 1024; i < c.total; i++) text[i] = '#';
-        EXPECT_EQ(isValid(text.data(), c.total), c.valid) << c.others << " of " << c.total;
     }
 }
 
@@ -478,11 +464,20 @@ TEST_F(Paging, SetPositionFindsTheLineHoldingTheOffset) {
 }
 
 TEST_F(Paging, JoinedLineFeedsKeepOffsetsAndPositionsLandOnTheirWords) {
-    // Hard-wrapped lines of 22 units: one paragraph, two source lines to a screen line, whose
-    // lines break at the line feeds as at spaces, so that every screen line starts at a word.
-    std::string s;
-    for (int i = 0; i < 40; i++) s += "line" + std::to_string(10 + i) + " of the wrapped\n";
+    // Words wrapped at 64 columns: one paragraph, whose screen lines (46 units) break at the
+    // line feeds as at spaces, so that every screen line starts at a word.
+    std::string s, line;
+    for (int i = 0; i < 300; i++) {
+        std::string word = "word" + std::to_string(10 + i % 90) + (i % 3 ? "" : "s");
+        if (!line.empty() && line.size() + 1 + word.size() > 64) {
+            s += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    s += line + "\n";
     open(s);
+    ASSERT_TRUE(layout.shape.joined);
     ASSERT_EQ(layout.paragraphs.size(), 1u);
     EXPECT_EQ(layout.length, (int)s.size());  // the last line feed became the terminator
     for (size_t i = 0; i + 1 < s.size(); i++) ASSERT_EQ(layout.text[i], (unsigned char)s[i]) << i;
@@ -731,17 +726,17 @@ TEST(Paragraphs, EveryParagraphIsFoundByNumberAndByOffset) {
         mixed += "\t" + std::string((k >> 16) % 9, 'a') + ((k >> 8) % 4 ? "\n" : "\n\n\n");
     }
     for (const std::string& text : {mixed, std::string(1000, '\n'), std::string("\tone\n\ttwo")}) {
-        // The starts a cut of the same units gives, paragraph after paragraph.
+        LTextLayout layout(nullptr);
+        setText(layout, text, "CP1251");
+        // The starts a cut of the same units in the same shape gives, paragraph after paragraph.
         std::vector<unsigned short> u = units(text);
         std::vector<int> starts;
         unsigned short* end = u.data() + u.size() - 1;
         for (unsigned short* p = u.data(); p <= end && *p != 0;) {
             LTextParagraph cutter;
-            p = cutter.create(p);
+            p = cutter.create(p, nullptr, layout.shape);
             starts.push_back((int)(cutter.text - u.data()));
         }
-        LTextLayout layout(nullptr);
-        setText(layout, text, "CP1251");
         ASSERT_EQ(layout.paragraphs.size(), starts.size());
         // From the end backwards, so that blocks are made out of order.
         for (int i = (int)starts.size() - 1; i >= 0; i--)
@@ -936,11 +931,16 @@ protected:
     }
 };
 
-TEST_F(Logging, AMissingConverterIsLoggedAndTheBytesReadAsUtf16le) {
+TEST_F(Logging, AMissingConverterIsLoggedByNameAndNothingIsDecoded) {
     LTextLayout layout(nullptr);
+    // Bytes beyond ASCII need the codepage; UTF-16 shows its byte order and needs none.
+    setText(layout, "caf\xe9 cr\xe8me", "NO-SUCH-CODEPAGE");
+    EXPECT_EQ(decoded(layout), u"");
     setText(layout, utf16le("plain words here"), "NO-SUCH-CODEPAGE");
     EXPECT_EQ(decoded(layout), u"plain words here");
-    EXPECT_EQ(log(), "conversion not founded\r\n1 paragraphs 0 lines 4 size of wchart\r\n");
+    EXPECT_EQ(log(),
+              "no converter for the text encoding NO-SUCH-CODEPAGE\r\n0 paragraphs 0 lines 4 size of wchart\r\n"
+              "1 paragraphs 0 lines 4 size of wchart\r\n");
 }
 
 TEST_F(Logging, DecodingAndPositioningWriteTheirLines) {

@@ -1,0 +1,71 @@
+// HTML and FictionBook markup reduced to the paragraphs of a text view, keeping what the markup
+// says of them: headings with their depth, preformatted lines, pictures, lists, table cells,
+// poems and epigraphs as lines and paragraphs of their own, and the places links and notes point
+// to. Also the encoding the markup declares, read from its bytes before they are decoded.
+#ifndef PAGREL_DOCUMENTS_MARKUPREDUCTION_H
+#define PAGREL_DOCUMENTS_MARKUPREDUCTION_H
+
+#include <string>
+#include <vector>
+
+// What the reduction found, with offsets in units of the reduced text (as the layout counts
+// them: the leading mark not counted).
+struct PGReducedMarkup {
+    // A heading: its paragraphs run from `offset` to `end` (an HTML h1 to h3, a FictionBook
+    // title), `depth` 0 for the top level.
+    struct Heading {
+        int offset;
+        int end;
+        int depth;
+    };
+    // A paragraph set apart from the ordinary ones, by where it starts.
+    enum Kind : unsigned char { kHeading = 1, kPreformatted = 2 };
+    struct Style {
+        int offset;
+        Kind kind;
+    };
+    // A place a link may lead to (an id or an HTML anchor's name).
+    struct Anchor {
+        std::u16string id;
+        int offset;
+    };
+    // A link within the document (its target starts with "#", left out here): the units of its
+    // text, and whether it is a FictionBook note reference.
+    struct Link {
+        int offset;
+        int end;
+        std::u16string target;
+        bool note;
+    };
+    // Where the reduction an older Pagrel made reached the same place of the markup: pairs of
+    // its offset and this reduction's, both rising.
+    struct Offsets {
+        int legacy;
+        int reduced;
+    };
+
+    std::vector<Heading> headings;
+    std::vector<Style> styles;
+    std::vector<Anchor> anchors;
+    std::vector<Link> links;
+    std::vector<Offsets> legacy;
+    bool fictionBook = false;
+    int length = 0;  // of the reduced text
+
+    // The offset in this reduction of a reading position an older Pagrel stored for the same
+    // markup (its reduction kept every unit of text and wrote other ones for tags).
+    int fromLegacyOffset(int legacyOffset) const;
+    // The style of the paragraph starting at `offset`; 0 for an ordinary one.
+    int styleAt(int offset) const;
+};
+
+// Decoded markup reduced to text: a new heap buffer holding the byte-order mark U+FEFF,
+// `reducedLength` reduced units and a 0 unit, each paragraph ended by a line feed. Null when
+// memory runs out. What it found goes into `found`.
+unsigned short* reduceMarkup(const unsigned short* input, int length, PGReducedMarkup& found, int& reducedLength);
+
+// The encoding the markup's bytes declare (the XML prolog's encoding, an HTML meta charset or
+// http-equiv Content-Type), written to `name` (of `size` bytes); false without one.
+bool declaredEncoding(const char* bytes, int length, char* name, int size);
+
+#endif
