@@ -18,6 +18,7 @@
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
+#include "pdfsearch.h"
 #include "pgcommands.h"
 #include "pgtextpage.h"
 #include "pguser.h"
@@ -75,6 +76,8 @@ PGPDF::~PGPDF() {
     if (image) saveLastView();
     delete reflow;
     reflow = nullptr;
+    delete hitMarks;
+    hitMarks = nullptr;
     delete image;
     image = nullptr;
     delete outline;
@@ -306,6 +309,7 @@ int PGPDF::updateContent() {
     if (!pageError && !reflow) {
         if (fit == kFitTextWidth && !keepRestoredPan) panToContent();
         if (placePending) panToPlace(pendingPlaceY);
+        if (hitMarks && !hitMarks->placed) placeSearchHit();
         // A fitted zoom is the page's own: the pan kept from the page before is brought into
         // this one.
         if (!keepRestoredPan) {

@@ -14,6 +14,7 @@
 #include "pgdocument.h"
 
 struct PDFEngine;
+struct PDFHitMarks;
 class PDFOutline;
 class PDFPageImage;
 class PDFPageLabels;
@@ -69,6 +70,15 @@ public:
     bool canReflow() override;
     bool isReflowing() override;
     int setReflow(bool on) override;
+    // Search (pgpdfsearch.cpp): page by page through the structured text, a hit shown as a
+    // translucent box over its words.
+    bool canSearch() override;
+    void beginSearch(int& parts, int& firstPart) override;
+    void searchPart(PGSearch& search) override;
+    void describeSearchProgress(const PGSearch& search, char* text, size_t size) override;
+    int showSearchHit(const PGSearchHit& hit) override;
+    void hideSearchHit() override;
+    void renderSearchMarks() override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -128,6 +138,8 @@ private:
     // to the text page, opening it where `reflowStart` says; a step of the text size.
     void reflowPage();
     int stepReflowSize(int step);
+    // The hit shown, once its page is loaded: its boxes, and the pan that brings them on screen.
+    void placeSearchHit();
 
     // The rooms: the document under MuPDF, the loaded page and its image, the Contents, the
     // page labels. The
@@ -166,6 +178,9 @@ private:
     // screen.
     static const int kReflowEnd = -1;
     int reflowStart;
+    // The search hit shown on the page, or null; and the page the search began on.
+    PDFHitMarks* hitMarks = nullptr;
+    int searchFirstPage = 0;
 };
 
 #endif

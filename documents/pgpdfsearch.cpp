@@ -1,0 +1,114 @@
+// The PDF view's search: the document searched page by page through its structured text (the
+// search room, pdfsearch), from the page shown on; a hit is shown on its page, panned onto the
+// screen at the zoom the reader chose, under a translucent box over its words.
+#include <stdio.h>
+
+#include <pspgu.h>
+
+#include "fzscreen.h"
+#include "fztexture.h"
+#include "pdfengine.h"
+#include "pdfpageimage.h"
+#include "pdfsearch.h"
+#include "pgcommands.h"
+#include "pgpdf.h"
+#include "pgsearch.h"
+
+namespace {
+
+// A hit's box: amber, letting the words through.
+const unsigned kHitBoxColor = 0x6000b4ff;
+// Where a hit brought onto the screen stands: a third of the way down, a little in from the left.
+const int kHitLeftMargin = 40;
+
+}  // namespace
+
+bool PGPDF::canSearch() {
+    // A picture or a comic book's pages have no text to search.
+    return !engine->opensAsTallAsTheScreen();
+}
+
+void PGPDF::beginSearch(int& parts, int& firstPart) {
+    parts = engine->pages;
+    firstPart = currentPage - 1;
+    searchFirstPage = firstPart;
+}
+
+void PGPDF::searchPart(PGSearch& search) {
+    const int index = search.part();
+    // The page the search began on was searched whole at the start.
+    if (search.wrapped() && index == searchFirstPage) return;
+    char where[32];
+    char label[16];
+    if (getPageLabel(index + 1, label, sizeof label))
+        snprintf(where, sizeof where, "%s", label);
+    else
+        snprintf(where, sizeof where, "%d", index + 1);
+    searchPdfPage(*engine, index, search, where);
+}
+
+void PGPDF::describeSearchProgress(const PGSearch& search, char* text, size_t size) {
+    int page = search.part() >= 0 ? search.part() + 1 : currentPage;
+    snprintf(text, size, "page %d of %d", page, engine->pages);
+}
+
+int PGPDF::showSearchHit(const PGSearchHit& hit) {
+    if (!hitMarks) hitMarks = new PDFHitMarks();
+    hitMarks->page = hit.part + 1;
+    hitMarks->first = hit.first;
+    hitMarks->last = hit.last;
+    hitMarks->placed = false;
+    hitMarks->count = 0;
+    int r = setCurrentPage(hitMarks->page);
+    // On the page shown already it is placed at once; another is placed when it has loaded.
+    if (!loadPending) {
+        placeSearchHit();
+        r = PG_CMD_REDRAW;
+    }
+    return r;
+}
+
+void PGPDF::hideSearchHit() {
+    delete hitMarks;
+    hitMarks = nullptr;
+}
+
+void PGPDF::placeSearchHit() {
+    hitMarks->placed = true;
+    if (pageError || !image->loaded() || currentPage != hitMarks->page) return;
+    hitMarks->count = pdfHitBoxes(*engine, image->page(), hitMarks->first, hitMarks->last, hitMarks->boxes,
+                                  PDFHitMarks::kMostBoxes);
+    if (hitMarks->count == 0) return;
+    fz_rect all = hitMarks->boxes[0];
+    for (int i = 1; i < hitMarks->count; ++i) all = fz_union_rect(all, hitMarks->boxes[i]);
+    const fz_rect at = image->panSpace(all);
+    const float left = float(panX), top = float(panY);
+    const bool inView = at.x0 >= left && at.x1 <= left + FZScreen::kWidth && at.y0 >= top &&
+                        at.y1 <= top + FZScreen::kHeight;
+    if (inView) return;
+    float x = at.x0 - kHitLeftMargin, y = at.y0 - FZScreen::kHeight / 3;
+    // Words that fit across the screen are shown whole: from their right end back when needed.
+    if (at.x1 - at.x0 <= FZScreen::kWidth - kHitLeftMargin && at.x1 > x + FZScreen::kWidth)
+        x = at.x1 - FZScreen::kWidth + kHitLeftMargin;
+    clipCoords(x, y);
+    panX = saturatingInt(x);
+    panY = saturatingInt(y);
+    panBuffer();
+}
+
+void PGPDF::renderSearchMarks() {
+    if (!hitMarks || !hitMarks->placed || hitMarks->page != currentPage || reflow || pageError) return;
+    const float w = image->screenWidth(), h = image->screenHeight();
+    // A page smaller than the screen is centred on it, as compose puts it.
+    const float toX = w < FZScreen::kWidth ? float((FZScreen::kWidth - saturatingInt(w)) / 2) : -float(panX);
+    const float toY = h < FZScreen::kHeight ? float((FZScreen::kHeight - saturatingInt(h)) / 2) : -float(panY);
+    texUI->bindForDisplay();
+    FZScreen::ambientColor(kHitBoxColor);
+    for (int i = 0; i < hitMarks->count; ++i) {
+        fz_rect r = image->panSpace(hitMarks->boxes[i]);
+        int x0 = saturatingInt(r.x0 + toX) - 1, y0 = saturatingInt(r.y0 + toY) - 1;
+        int x1 = saturatingInt(r.x1 + toX) + 1, y1 = saturatingInt(r.y1 + toY) + 1;
+        if (x1 <= 0 || y1 <= 0 || x0 >= FZScreen::kWidth || y0 >= FZScreen::kHeight) continue;
+        drawRect(x0, y0, x1 - x0, y1 - y0, PG_CELL_PLAIN);
+    }
+}
