@@ -7,7 +7,7 @@
 
 #include <new>
 
-#include "epubmarkup.h"
+#include "archivemend.h"
 #include "fzscreen.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
@@ -444,9 +444,13 @@ PDFEngine::Outcome PDFEngine::openOther() {
     fz_try(ctx) {
         fz_register_document_handlers(ctx);
         fz_set_user_css(ctx, kScreenPageCss);
-        if (!strcmp(magic, "epub") && epubHasNamelessEndTag(ctx, path.c_str()))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "a chapter's markup has an end tag without a name");
-        file = fz_open_file(ctx, path.c_str());
+        bool archive = !strcmp(magic, "epub") || !strcmp(magic, "cbz") || !strcmp(magic, "xps");
+        file = archive ? openMendedArchive(ctx, path.c_str(), !strcmp(magic, "epub"), mend)
+                       : fz_open_file(ctx, path.c_str());
+        if (mend.mended())
+            pspDebugScreenPrintf("warn13 - archive mended: %d missing, %d too deep, %d unreadable%s, %d lost\n",
+                                 mend.missing, mend.tooDeep, mend.unreadable, mend.rebuilt ? ", directory rebuilt" : "",
+                                 mend.lost);
         doc = fz_open_document_with_stream(ctx, magic, file);
         reflowable = fz_is_document_reflowable(ctx, doc) != 0;
         em = preferredEm();

@@ -12,6 +12,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "archivemend.h"
+
 // MuPDF running out of memory goes on as a std::bad_alloc once out of its fz_try. Called in an
 // fz_catch block, after what the block releases.
 void throwIfOutOfMemory(fz_context* ctx);
@@ -92,6 +94,8 @@ struct PDFEngine {
     // repair.
     char latestError[256];
     char repairReason[256];
+    // What the archive of an e-book, a comic book or an XPS document needed mended.
+    ArchiveMend mend;
     // The errors MuPDF raised so far, also those it recovered from on its own: a page whose run
     // raised some and drew nothing is a damaged page.
     unsigned errorCount;

@@ -9,17 +9,44 @@
 
 #include <cmath>
 
+namespace {
+
+// What the UI font (Latin-1) shows for the typographic characters titles use most: the closest
+// ASCII, or a Latin-1 character that is the same mark.
+struct Nearest {
+    int rune;
+    const char* shown;
+};
+const Nearest kNearest[] = {
+    {0x2018, "'"},   {0x2019, "'"},  {0x201a, ","},    {0x201b, "'"},   {0x2032, "'"},  {0x201c, "\""},
+    {0x201d, "\""},  {0x201e, "\""}, {0x201f, "\""},   {0x2033, "\""},  {0x2039, "<"},  {0x203a, ">"},
+    {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},    {0x2013, "-"},   {0x2014, "-"},  {0x2015, "-"},
+    {0x2212, "-"},   {0x2026, "..."}, {0x2022, "\xb7"}, {0x2027, "\xb7"}, {0x2122, "TM"},
+    {0x2002, " "},   {0x2003, " "},  {0x2004, " "},    {0x2005, " "},   {0x2006, " "},  {0x2007, " "},
+    {0x2008, " "},   {0x2009, " "},  {0x200a, " "},    {0x202f, " "},   {0x205f, " "},  {0x3000, " "},
+    {0x200b, ""},    {0x200c, ""},   {0x200d, ""},     {0x2060, ""},    {0xfeff, ""},   {0xfb00, "ff"},
+    {0xfb01, "fi"},  {0xfb02, "fl"}, {0xfb03, "ffi"},  {0xfb04, "ffl"},
+};
+
+}  // namespace
+
 void toUiText(const char* utf8, char* out, size_t most) {
     size_t n = 0;
     while (utf8 && *utf8 && n < most) {
         int c;
         utf8 += fz_chartorune(&c, utf8);
-        if (c < 32 || c == 127)
+        if (c < 32 || c == 127) {
             out[n++] = ' ';
-        else if (c < 127 || (c >= 160 && c <= 255))
+            continue;
+        }
+        if (c < 127 || (c >= 160 && c <= 255)) {
             out[n++] = char(c);
-        else
-            out[n++] = '?';
+            continue;
+        }
+        const char* shown = "?";
+        for (const Nearest& near : kNearest)
+            if (near.rune == c) shown = near.shown;
+        for (; *shown && n < most; ++shown) out[n++] = *shown;
     }
     out[n] = 0;
 }

@@ -12,8 +12,9 @@
 #include "pdfengine.h"
 #include "pgdocument.h"
 
-// UTF-8 from the file as the UI font can show it: Latin-1, a question mark for the rest, blanks
-// for control characters, at most `most` bytes; `out` has room for one more.
+// UTF-8 from the file as the UI font can show it: Latin-1, the nearest ASCII for typographic
+// marks (quotes, dashes, the ellipsis, ligatures), a question mark for the rest, blanks for
+// control characters, at most `most` bytes; `out` has room for one more.
 void toUiText(const char* utf8, char* out, size_t most);
 
 // Where a destination leads: a page from 1, 0 for a target outside the document; a height in

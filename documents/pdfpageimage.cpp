@@ -7,6 +7,7 @@
 
 #include "fzmemory.h"
 #include "fzscreen.h"
+#include "pdfnesting.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
 
@@ -116,6 +117,9 @@ bool PDFPageImage::load(int number) {
         fz_drop_page(ctx, page_);
         page_ = nullptr;
         engine_.trim();
+        // MuPDF's load walks the page's nested drawings by recursion, without a bound.
+        if (engine_.pdf && pageResourcesNestTooDeep(ctx, engine_.pdf, pdf_lookup_page_obj(ctx, engine_.pdf, number - 1)))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "its drawings nest more than %d levels deep", kMaxResourceDepth);
         page = fz_load_page(ctx, engine_.doc, number - 1);
         if (engine_.pdf) {
             pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);

@@ -130,6 +130,48 @@ PGFormatGuess zipFormat(const std::string& head, const std::vector<std::string>&
     return kComicBook;
 }
 
+// A tar archive's header block: its checksum counts every byte with the checksum's own eight as
+// spaces. The test is the same for old archives and for those with the "ustar" mark.
+bool isTarHeader(const unsigned char* h) {
+    unsigned stored = 0;
+    int digits = 0;
+    for (int i = 148; i < 156; ++i) {
+        if (h[i] >= '0' && h[i] <= '7') {
+            stored = stored * 8 + unsigned(h[i] - '0');
+            ++digits;
+        } else if (digits > 0 || (h[i] != ' ' && h[i] != 0)) {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    unsigned sum = 0;
+    for (int i = 0; i < 512; ++i) sum += i >= 148 && i < 156 ? ' ' : h[i];
+    return sum == stored && h[0] != 0;
+}
+
+unsigned long long tarSize(const unsigned char* h) {
+    unsigned long long size = 0;
+    for (int i = 124; i < 136 && h[i] >= '0' && h[i] <= '7'; ++i) size = size * 8 + unsigned(h[i] - '0');
+    return size;
+}
+
+// A tar archive whose entries (as far as kZipDirectoryLimit of headers reaches) hold a picture is
+// a comic book, which MuPDF reads as it reads one in a ZIP archive.
+bool isTarOfPictures(FILE* f, long long fileSize) {
+    unsigned char h[512];
+    long long at = 0;
+    for (long long read = 0; at + 512 <= fileSize && read < kZipDirectoryLimit; read += 512) {
+        if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0 || fread(h, 1, 512, f) != 512) return false;
+        if (!isTarHeader(h)) return false;
+        std::string entry(reinterpret_cast<const char*>(h), strnlen(reinterpret_cast<const char*>(h), 100));
+        if (isPictureName(entry)) return true;
+        unsigned long long size = tarSize(h);
+        if (size > static_cast<unsigned long long>(fileSize)) return false;
+        at += 512 + static_cast<long long>((size + 511) / 512 * 512);
+    }
+    return false;
+}
+
 }  // namespace
 
 PGFormatGuess guessFormatOfFile(FILE* f, const std::string& name) {
@@ -142,7 +184,7 @@ PGFormatGuess guessFormatOfFile(FILE* f, const std::string& name) {
     std::vector<std::string> names;
     // Only a file that starts as an archive is taken for one: a text that merely holds the
     // directory's signature near its end stays a text.
-    if (!zipHead) return kNone;
+    if (!zipHead) return isTarOfPictures(f, size) ? kComicBook : kNone;
     zipEntryNames(f, size, names);
     return zipFormat(head, names, name);
 }

@@ -1,5 +1,6 @@
 // Which of the documents that MuPDF opens besides PDF a file holds, told by its bytes: the first
-// bytes for pictures, the entry names for ZIP archives. The file's name only settles what the
+// bytes for pictures, the entry names for ZIP and tar archives (a tar archive of pictures is a
+// comic book, as a ".cbt" file is). The file's name only settles what the
 // bytes leave open.
 #ifndef PAGREL_DOCUMENTS_PGFORMAT_H
 #define PAGREL_DOCUMENTS_PGFORMAT_H
@@ -11,7 +12,7 @@
 enum class PGFormat {
     None,  // none of these: the text view reads it
     EPUB,
-    ComicBook,
+    ComicBook,  // in a ZIP archive (".cbz") or a tar one (".cbt")
     XPS,
     Picture,
 };

@@ -20,6 +20,11 @@ class PDFPageImage;
 class PDFPageLabels;
 class PGTextPage;
 
+// The text size a step up or down goes to from `em` in a reflowable document, within
+// PDFEngine's ends (the same size at an end).
+float largerTextSize(float em);
+float smallerTextSize(float em);
+
 class PGPDF : public PGDocument {
 public:
     static bool isPDF(std::string& path);

@@ -15,7 +15,25 @@ float clampEm(float em) {
     return em < PDFEngine::kMinEm ? PDFEngine::kMinEm : em > PDFEngine::kMaxEm ? PDFEngine::kMaxEm : em;
 }
 
+// The sizes a step goes through: a pixel at a time up to 20, then a tenth or so. A step goes to
+// the next size of the table either way, so one step up and one down come back to the size they
+// left from (any size the menu sets is in the table).
+const int kTextSizes[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 26, 28, 32, 36, 40};
+
 }  // namespace
+
+float largerTextSize(float em) {
+    for (int size : kTextSizes)
+        if (float(size) > em) return float(size);
+    return clampEm(em);
+}
+
+float smallerTextSize(float em) {
+    float smaller = clampEm(em);
+    for (int size : kTextSizes)
+        if (float(size) < em) smaller = float(size);
+    return smaller;
+}
 
 int PGPDF::relayout(float em) {
     if (!engine->reflowable) return PG_CMD_NONE;
@@ -51,9 +69,9 @@ int PGPDF::relayout(float em) {
 int PGPDF::stepTextSize(int level) {
     // The text view's three levels: smaller, as it is, larger.
     if (level == 1) return PG_CMD_NONE;
-    float em = clampEm(level < 1 ? engine->em * 5 / 6 : engine->em * 6 / 5);
-    if (int(em) == int(engine->em)) return PG_CMD_NONE;
-    return relayout(float(int(em)));
+    float em = level < 1 ? smallerTextSize(engine->em) : largerTextSize(engine->em);
+    if (em == engine->em) return PG_CMD_NONE;
+    return relayout(em);
 }
 
 void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {

@@ -66,6 +66,12 @@ TEST(FormatGuess, ByTheBytesWithTheNameOnlyBreakingTies) {
         {"archive cut before its directory", book.substr(0, book.size() / 2), "cut.epub", PGFormat::EPUB, "epub"},
         {"comic cut before its directory", comic.substr(0, 200), "cut.cbz", PGFormat::ComicBook, "cbz"},
         {"archive head only", "PK\3\4", "x.txt", PGFormat::ComicBook, "cbz"},
+        {"comic book in tar", tarOf({{"notes.txt", "x"}, {"p1.png", pngPicture(4, 4, 0)}}), "c.cbt", PGFormat::ComicBook,
+         "cbz"},
+        {"comic book in an old tar", tarOf({{"p1.jpg", jpegPicture(8, 8, 0)}}, false), "c", PGFormat::ComicBook, "cbz"},
+        {"tar of text", tarOf({{"a.txt", "words"}, {"b.txt", "more"}}), "t.cbt", PGFormat::None, nullptr},
+        {"text with ustar at 257", std::string(257, 'a') + "ustar " + std::string(600, 'b'), "t.cbt", PGFormat::None,
+         nullptr},
     };
     for (const FormatCase& c : cases) {
         PGFormatGuess guess = guessOf(c.bytes, c.name);

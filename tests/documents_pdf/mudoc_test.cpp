@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "epubmarkup.h"
 #include "mudocfixtures.h"
+#include "mudocprobe.h"
 #include "pdffixtures.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
@@ -19,12 +19,6 @@
 #include "toolkitsetup.h"
 #include "zipwriter.h"
 
-struct PGPDFProbe {
-    static float zoom(PGPDF* v) { return v->image->zoom; }
-    static bool pageError(PGPDF* v) { return v->pageError; }
-    static int em(PGPDF* v) { return int(v->engine->em); }
-    static const std::string& banner(PGPDF* v) { return v->banner; }
-};
 
 namespace {
 
@@ -125,6 +119,9 @@ TEST_F(OtherDocumentTest, AnEPUBKeepsItsPlaceThroughSizeAndRotationChanges) {
     EXPECT_EQ(before["chapter"], 1);
     EXPECT_EQ(before["textSize"], 12);
 
+    // Two steps up: 13, then 14 pixels.
+    EXPECT_EQ(view->setZoomLevel(2), 2);
+    view->updateContent();
     EXPECT_EQ(view->setZoomLevel(2), 2);
     view->updateContent();
     EXPECT_EQ(PGPDFProbe::em(view), 14);
@@ -149,6 +146,47 @@ TEST_F(OtherDocumentTest, AnEPUBKeepsItsPlaceThroughSizeAndRotationChanges) {
     for (int i = 0; i < 20; ++i) view->setZoomLevel(0);
     EXPECT_EQ(PGPDFProbe::em(view), 5);
     EXPECT_EQ(view->setZoomLevel(0), 0);
+}
+
+TEST(TextSizeSteps, OneStepUpAndOneDownComeBackToTheSameSize) {
+    // Every size the menu can set, and the engine's ends.
+    for (int size = PDFEngine::kMinEm; size <= 20; ++size) {
+        SCOPED_TRACE(size);
+        float em = float(size);
+        EXPECT_GT(largerTextSize(em), em);
+        EXPECT_EQ(smallerTextSize(largerTextSize(em)), em);
+        if (size > PDFEngine::kMinEm) {
+            EXPECT_LT(smallerTextSize(em), em);
+            EXPECT_EQ(largerTextSize(smallerTextSize(em)), em);
+        }
+    }
+    // Steps keep growing with the size (about a tenth above 20) and stop at the ends.
+    float em = PDFEngine::kMinEm;
+    int steps = 0;
+    while (largerTextSize(em) != em) {
+        float next = largerTextSize(em);
+        EXPECT_LE(next - em, em / 8 + 1) << em;
+        EXPECT_EQ(smallerTextSize(next), em);
+        em = next;
+        ++steps;
+    }
+    EXPECT_EQ(em, float(PDFEngine::kMaxEm));
+    EXPECT_EQ(smallerTextSize(float(PDFEngine::kMinEm)), float(PDFEngine::kMinEm));
+    EXPECT_GT(steps, 15);
+}
+
+TEST_F(OtherDocumentTest, TheDefaultTextSizeIsReachedAgainAfterStepsEitherWay) {
+    PGUser::options.txtSize = 11;
+    ASSERT_TRUE(open("steps.epub", twoChapterBook()));
+    const int up = 2, down = 0;
+    int sequence[] = {up, down, down, up, up, up, down, down, down, down, up, up};
+    std::vector<int> sizes;
+    for (int level : sequence) {
+        view->setZoomLevel(level);
+        view->updateContent();
+        sizes.push_back(PGPDFProbe::em(view));
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{12, 11, 10, 11, 12, 13, 12, 11, 10, 9, 10, 11}));
 }
 
 TEST_F(OtherDocumentTest, AnEPUBComesBackAtTheSameTextAfterReopening) {
@@ -209,6 +247,29 @@ TEST_F(OtherDocumentTest, AnEPUBsContentsLeadToItsChaptersInTheCurrentLayout) {
     EXPECT_EQ(view->getCurrentPage(), entries[1].page) << "the view stayed at the chapter's start";
 }
 
+TEST_F(OtherDocumentTest, ContentsTitlesShowTypographicMarksAsTheirNearestASCII) {
+    struct Case {
+        const char* title;  // UTF-8
+        const char* shown;  // in the UI font's Latin-1
+    } cases[] = {
+        {"Don\u2019t \u2018panic\u2019", "Don't 'panic'"},
+        {"\u201cQuoted\u201d and \u201elow\u201c", "\"Quoted\" and \"low\""},
+        {"One \u2014 two \u2013 three \u2212 four", "One - two - three - four"},
+        {"Wait\u2026", "Wait..."},
+        {"\u2022 Item\u2009one", "\xb7 Item one"},
+        {"\ufb01ne \ufb02ow", "fine flow"},
+        {"Caf\u00e9 \u00bbna\u00efve\u00ab", "Caf\xe9 \xbbna\xefve\xab"},
+        {"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1", "??????"},
+    };
+    std::vector<EpubChapter> chapters;
+    for (const Case& c : cases) chapters.push_back({c.title, "<p>text</p>"});
+    ASSERT_TRUE(open("titles.epub", epubOf(chapters)));
+    std::vector<PGDocument::ContentsEntry> entries;
+    view->getContents(entries);
+    ASSERT_EQ(entries.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].title, cases[i].shown) << cases[i].title;
+}
+
 TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
     ASSERT_TRUE(open("comic.cbz", cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 600, 900)));
     std::string type;
@@ -233,6 +294,25 @@ TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
         EXPECT_EQ(inkedRows(), 272);
         view->release();
         view = nullptr;
+    }
+}
+
+TEST_F(OtherDocumentTest, AComicBookInATarArchiveOpensAsAComic) {
+    std::vector<ZipEntry> pages;
+    const unsigned colours[] = {0xff0000, 0x00ff00, 0x0000ff};
+    for (int i = 0; i < 3; ++i) pages.push_back({"page" + std::to_string(i) + ".png", pngPicture(60, 90, colours[i])});
+    ASSERT_TRUE(open("comic.cbt", tarOf(pages)));
+    std::string type;
+    view->getType(type);
+    EXPECT_EQ(type, "CBZ");
+    EXPECT_EQ(view->getTotalPages(), 3);
+    // Red, green, blue as 0xBBGGRR, each page below its black top band.
+    for (int p = 1; p <= 3; ++p) {
+        view->setCurrentPage(p);
+        view->updateContent();
+        EXPECT_FALSE(PGPDFProbe::pageError(view));
+        unsigned wanted = colours[p - 1];
+        EXPECT_EQ(pixel(240, 200), ((wanted & 0xff) << 16) | (wanted & 0xff00) | (wanted >> 16)) << "page " << p;
     }
 }
 
@@ -268,46 +348,6 @@ TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemorySaysSo) {
     // The next document starts without the band.
     ASSERT_TRUE(open("small.png", pngPicture(30, 40, 0x00ff00)));
     EXPECT_EQ(pixel(240, 200), 0x00ff00u);
-}
-
-// MuPDF's XHTML reader fails on an end tag without a name before an element it does not know;
-// such a book is refused before it is laid out.
-TEST_F(OtherDocumentTest, AnEPUBWithANamelessEndTagIsRefusedBeforeItIsLaidOut) {
-    std::string broken = epubOf({{"One", "<p>Words</><zzzz>more</zzzz></p>"}});
-    EXPECT_FALSE(open("broken.epub", broken));
-    EXPECT_TRUE(alloc_allocs.empty());
-    ASSERT_TRUE(open("fine.epub", epubOf({{"One", "<p>Words &lt;/&gt; and <br/> more</p>"}})));
-    EXPECT_GE(view->getTotalPages(), 1);
-}
-
-TEST(EpubMarkup, FindsEndTagsWithoutANameInMarkupEntriesOnly) {
-    const std::string cut = std::string(4094, 'x') + "</" + std::string(3, ' ') + ">";  // across two blocks
-    struct Case {
-        const char* what;
-        std::vector<ZipEntry> entries;
-        bool found;
-    } cases[] = {
-        {"empty end tag", {{"a.xhtml", "<p>a</></p>"}}, true},
-        {"after another opening", {{"a.xhtml", "a <</> b"}}, true},
-        {"after an opening slash", {{"a.xhtml", "a </</> b"}}, true},
-        {"white space in it", {{"a.html", "<p>a</ \r\n\t></p>"}}, true},
-        {"split across reads", {{"OEBPS/A.XHTML", cut}}, true},
-        {"in a later entry", {{"a.xhtml", "<p>a</p>"}, {"b.htm", "</>"}}, true},
-        {"named end tags", {{"a.xhtml", "<p>a</p><br/>< />"}}, false},
-        {"escaped", {{"a.xhtml", "<p>&lt;/&gt;</p>"}}, false},
-        {"not markup", {{"style.css", "</>"}, {"mimetype", "</>"}}, false},
-    };
-    fz_context* engine = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
-    ASSERT_TRUE(engine);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = writeFixture("m.epub", zipOf(c.entries));
-        EXPECT_EQ(epubHasNamelessEndTag(engine, path.c_str()), c.found);
-    }
-    std::string path = writeFixture("n.epub", "not a zip");
-    EXPECT_FALSE(epubHasNamelessEndTag(engine, path.c_str()));
-    EXPECT_FALSE(epubHasNamelessEndTag(engine, "/no/such/book.epub"));
-    fz_drop_context(engine);
 }
 
 TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything) {

@@ -8,6 +8,10 @@
 
 #include <mupdf/fitz.h>
 
+#include <pspthreadman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "fzscreen.h"
 #include "pagrelhost.h"
 #include "pgpdf.h"
@@ -33,7 +37,48 @@ const unsigned char kPasswordPad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A
                                         0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                         0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
+struct StackRun {
+    std::string path;
+    const char* magic;
+    int status;
+};
+StackRun stackRun;
+
+int openAndDraw(SceSize, void*) {
+    PGPDF* view = PGPDF::create(stackRun.path, stackRun.magic);
+    if (!view) {
+        stackRun.status = 3;
+        return 0;
+    }
+    for (int p = 1; p <= view->getTotalPages(); ++p) {
+        view->setCurrentPage(p);
+        view->updateContent();
+        int stride = 0;
+        drawnFrame(view, stride);
+    }
+    view->release();
+    stackRun.status = 0;
+    return 0;
+}
+
 }  // namespace
+
+int openAndDrawOn256KiBOfStack(const std::string& path, const char* magic) {
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        stackRun.path = path;
+        stackRun.magic = magic;
+        stackRun.status = 1;
+        SceUID thread = sceKernelCreateThread("document", openAndDraw, 17, 256 * 1024, 0, nullptr);
+        // The start returns once the thread has ended.
+        if (thread <= 0 || sceKernelStartThread(thread, 0, nullptr) != 0) _exit(2);
+        _exit(stackRun.status);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return status;
+}
 
 std::string pdfWithPages(const std::vector<FixturePage>& pages, const std::string& infoEntries,
                          const std::vector<std::string>& moreObjects) {

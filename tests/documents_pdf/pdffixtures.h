@@ -43,4 +43,26 @@ const uint32_t* drawnFrame(PGPDF* view, int& stride);
 // Writes the shown frame as a PNG into $PAGREL_SNAPSHOT_DIR when that is set.
 void snapshot(const char* name);
 
+// Opens the document at `path` (`magic` as for PGPDF::create), draws every page and closes it,
+// in a child process, on a thread of exactly 256 KiB of stack with unmapped memory below, as
+// the handheld runs the program's main thread. The child's status as waitpid gives it: exit 0
+// when it all ran, 3 when the document did not open, a signal when the stack ran out.
+int openAndDrawOn256KiBOfStack(const std::string& path, const char* magic);
+
+// Built with AddressSanitizer, whose frames are larger than the program's own: a test of how
+// much stack a document takes leaves out the cases near the bounds there.
+inline bool sanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 #endif

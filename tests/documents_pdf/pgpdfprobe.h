@@ -18,6 +18,7 @@ struct PGPDFProbe {
         return v->pageErrorText(text, sizeof text) ? text : "";
     }
     static float zoom(PGPDF* v) { return v->image->zoom; }
+    static PDFPageImage& pageImage(PGPDF* v) { return *v->image; }
     static int panX(PGPDF* v) { return v->panX; }
     static int panY(PGPDF* v) { return v->panY; }
     static void setPan(PGPDF* v, int x, int y) {

@@ -118,15 +118,10 @@ std::string numberedParagraphs(int chapter, int count) {
     return body;
 }
 
-std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files,
-                   const std::string& head) {
+std::vector<ZipEntry> epubEntries(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files,
+                                  const std::string& head) {
     std::vector<ZipEntry> entries;
     entries.push_back({"mimetype", "application/epub+zip"});
-    for (const ZipEntry& f : files) {
-        ZipEntry e = f;
-        e.name = "OEBPS/" + f.name;
-        entries.push_back(e);
-    }
     entries.push_back({"META-INF/container.xml",
                        "<?xml version=\"1.0\"?>\n"
                        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
@@ -134,18 +129,19 @@ std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<Z
                        "</rootfiles></container>\n",
                        true});
     std::string manifest, spine, navPoints;
+    std::vector<ZipEntry> texts;
     for (size_t i = 0; i < chapters.size(); ++i) {
         std::string n = std::to_string(i + 1);
         manifest += "<item id=\"c" + n + "\" href=\"chapter" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
         spine += "<itemref idref=\"c" + n + "\"/>";
         navPoints += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>" + chapters[i].title +
                      "</text></navLabel><content src=\"chapter" + n + ".xhtml\"/></navPoint>";
-        entries.push_back({"OEBPS/chapter" + n + ".xhtml",
-                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-                           "<head><title>" + chapters[i].title + "</title>" + head + "</head><body><h1>" +
-                               chapters[i].title +
-                               "</h1>\n" + chapters[i].bodyXhtml + "</body></html>\n",
-                           true});
+        texts.push_back({"OEBPS/chapter" + n + ".xhtml",
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                         "<head><title>" + chapters[i].title + "</title>" + head + "</head><body><h1>" +
+                             chapters[i].title +
+                             "</h1>\n" + chapters[i].bodyXhtml + "</body></html>\n",
+                         true});
     }
     entries.push_back({"OEBPS/content.opf",
                        "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
@@ -159,7 +155,50 @@ std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<Z
                        "<head/><docTitle><text>Fixture Book</text></docTitle><navMap>" +
                            navPoints + "</navMap></ncx>\n",
                        true});
-    return zipOf(entries);
+    for (const ZipEntry& f : files) {
+        ZipEntry e = f;
+        e.name = "OEBPS/" + f.name;
+        entries.push_back(e);
+    }
+    entries.insert(entries.end(), texts.begin(), texts.end());
+    return entries;
+}
+
+std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files,
+                   const std::string& head) {
+    return zipOf(epubEntries(chapters, files, head));
+}
+
+std::string tarOf(const std::vector<ZipEntry>& entries, bool ustar) {
+    std::string out;
+    for (const ZipEntry& e : entries) {
+        std::string h(512, '\0');
+        h.replace(0, e.name.size() < 100 ? e.name.size() : 99, e.name, 0, 99);
+        auto octal = [&h](size_t at, size_t width, unsigned long long v) {
+            char field[24];
+            snprintf(field, sizeof field, "%0*llo", int(width - 1), v);
+            h.replace(at, width - 1, field, width - 1);
+        };
+        octal(100, 8, 0644);
+        octal(108, 8, 0);
+        octal(116, 8, 0);
+        octal(124, 12, e.data.size());
+        octal(136, 12, 0);
+        h[156] = '0';
+        if (ustar) {
+            h.replace(257, 6, "ustar\0", 6);
+            h.replace(263, 2, "00");
+        }
+        h.replace(148, 8, "        ");
+        unsigned sum = 0;
+        for (unsigned char c : h) sum += c;
+        char check[8];
+        snprintf(check, sizeof check, "%06o", sum);
+        h.replace(148, 7, check, 7);
+        h[155] = ' ';
+        out += h + e.data + std::string((512 - e.data.size() % 512) % 512, '\0');
+    }
+    return out + std::string(1024, '\0');
 }
 
 std::string cbzOf(int pages, const std::vector<unsigned>& colours, int width, int height) {

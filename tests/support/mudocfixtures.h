@@ -28,6 +28,11 @@ struct EpubChapter {
 // name); `head` goes into every chapter's head (the links to its stylesheets).
 std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files = {},
                    const std::string& head = "");
+// The same book's entries, for a test to take some away or change them before zipOf: the
+// chapters are "OEBPS/chapterN.xhtml" from 1, the contents "OEBPS/toc.ncx"; the package file
+// comes first, after the container, as the tools that make e-books write it.
+std::vector<ZipEntry> epubEntries(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files = {},
+                                  const std::string& head = "");
 
 // `count` paragraphs of numbered words: "Chapter C paragraph P: lorem ..." so that the text on a
 // page tells where it comes from.
@@ -35,6 +40,10 @@ std::string numberedParagraphs(int chapter, int count);
 
 // A comic book of `pages` pictures, page i (from 0) coloured `colours[i % colours.size()]`.
 std::string cbzOf(int pages, const std::vector<unsigned>& colours, int width = 600, int height = 900);
+
+// A tar archive of the entries (their names and bytes; the rest of ZipEntry is not used), with
+// the "ustar" mark, or without it as the oldest archives are.
+std::string tarOf(const std::vector<ZipEntry>& entries, bool ustar = true);
 
 // An XPS document of `pages` 400 x 300 pages, each with a blue top-left quarter.
 std::string xpsOf(int pages);

@@ -28,24 +28,36 @@ struct Packed {
     unsigned crc;
     unsigned size;
     unsigned method;
+    bool descriptor;
 };
 
 std::string zipOfPacked(const std::vector<Packed>& packed) {
     std::string out, dir;
     for (const Packed& p : packed) {
         unsigned offset = static_cast<unsigned>(out.size());
-        std::string common;
-        put(common, 20, 2);  // version needed
-        put(common, 0, 2);   // flags
-        put(common, p.method, 2);
-        put(common, 0, 4);  // time and date
-        put(common, p.crc, 4);
-        put(common, static_cast<unsigned>(p.bytes.size()), 4);
-        put(common, p.size, 4);
-        put(common, static_cast<unsigned>(p.name.size()), 2);
-        put(common, 0, 2);  // extra
+        auto fields = [&p](bool local) {
+            bool later = local && p.descriptor;
+            std::string f;
+            put(f, 20, 2);  // version needed
+            put(f, p.descriptor ? 8 : 0, 2);  // flags
+            put(f, p.method, 2);
+            put(f, 0, 4);  // time and date
+            put(f, later ? 0 : p.crc, 4);
+            put(f, later ? 0 : static_cast<unsigned>(p.bytes.size()), 4);
+            put(f, later ? 0 : p.size, 4);
+            put(f, static_cast<unsigned>(p.name.size()), 2);
+            put(f, 0, 2);  // extra
+            return f;
+        };
+        std::string common = fields(false);
         put(out, 0x04034b50, 4);
-        out += common + p.name + p.bytes;
+        out += fields(true) + p.name + p.bytes;
+        if (p.descriptor) {
+            put(out, 0x08074b50, 4);
+            put(out, p.crc, 4);
+            put(out, static_cast<unsigned>(p.bytes.size()), 4);
+            put(out, p.size, 4);
+        }
         put(dir, 0x02014b50, 4);
         put(dir, 20, 2);  // version made by
         dir += common;
@@ -75,13 +87,13 @@ std::string zipOf(const std::vector<ZipEntry>& entries) {
     for (const ZipEntry& e : entries) {
         if (e.inflatedSize) {
             packed.push_back({e.name, e.data, static_cast<unsigned>(e.inflatedCrc),
-                              static_cast<unsigned>(e.inflatedSize), 8u});
+                              static_cast<unsigned>(e.inflatedSize), 8u, e.descriptor});
             continue;
         }
         unsigned crc = static_cast<unsigned>(
             crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         packed.push_back({e.name, e.deflate ? deflateRaw(e.data) : e.data, crc,
-                          static_cast<unsigned>(e.data.size()), e.deflate ? 8u : 0u});
+                          static_cast<unsigned>(e.data.size()), e.deflate ? 8u : 0u, e.descriptor});
     }
     return zipOfPacked(packed);
 }

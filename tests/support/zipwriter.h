@@ -15,6 +15,9 @@ struct ZipEntry {
     // For an entry deflated beforehand (see deflatedZeros): its size and crc once inflated.
     size_t inflatedSize = 0;
     unsigned long inflatedCrc = 0;
+    // The sizes and crc after the data, in a descriptor, as archives written to a stream have
+    // them; the local header then gives zeros.
+    bool descriptor = false;
 };
 
 std::string zipOf(const std::vector<ZipEntry>& entries);
