@@ -193,6 +193,10 @@ protected:
     // The search and its list of hits, while there is one.
     PGSearch* search;
     PGSearchList* searchList;
+    // The glyphs its notices and list are drawn with; the notice and the frames it stays.
+    PGKeyGlyphs* searchGlyphs;
+    int searchNoticeFrames;
+    char searchNotice[320];
 
 private:
     // Brings the menu and then the item back into range, wrapping at both ends.
@@ -235,9 +239,6 @@ private:
     void renderSearchNotice();
     int openSearchList();
     int processEventsForSearchList();
-    PGKeyGlyphs* searchGlyphs;
-    int searchNoticeFrames;
-    char searchNotice[320];
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

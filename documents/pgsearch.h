@@ -16,7 +16,7 @@
 // One hit, as the view that found it can show it again.
 struct PGSearchHit {
     // A line of text around the words found, UTF-8, the words at markFrom..markTo (bytes).
-    static const int kContextBytes = 80;
+    static constexpr int kContextBytes = 80;
 
     int part;   // the view's part the hit was found in
     int first;  // the view's positions of the first and the last character found
@@ -30,7 +30,7 @@ struct PGSearchHit {
 class PGSearch : private PGSearchSink {
 public:
     // A word common enough to have more hits than this ends the search there.
-    static const size_t kMostHits = 5000;
+    static constexpr size_t kMostHits = 5000;
 
     enum State { kSearching, kDone, kStopped };
 

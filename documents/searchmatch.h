@@ -22,7 +22,7 @@ int foldForSearch(uint32_t code, uint32_t out[kMaxFolded]);
 class PGSearchPattern {
 public:
     // Enough for the keyboard's 64 characters however they fold.
-    static const int kMaxChars = 192;
+    static constexpr int kMaxChars = 192;
 
     PGSearchPattern() : length(0) {}
     // From UTF-8: folded, white space made single blanks and trimmed at both ends. False when
