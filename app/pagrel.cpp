@@ -123,6 +123,19 @@ void find() {
     if (PGDocument* document = layers.topmost<PGDocument>()) document->find(text);
 }
 
+// Every layer gives way to the error screen, which says `text`; the log keeps the words.
+void showErrorScreen(const char* text) {
+    layers.clear();
+    char line[160];
+    snprintf(line, sizeof line, "Error screen: %s", text);
+    logtofile(line);
+    PGLogo* error = PGLogo::create();
+    error->setError(true);
+    error->setErrorText(text);
+    layers.push(error);
+    redraw = true;
+}
+
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full
 // speed; a document that cannot be opened leaves the error screen.
 void openDocument(std::string path) {
@@ -141,14 +154,10 @@ void openDocument(std::string path) {
     FZScreen::setSpeed(FZScreen::kSpeedStandard);
     PGDocument* document = PGDocumentFactory::create(path);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
-    if (document) {
+    if (document)
         layers.push(document);
-    } else {
-        PGLogo* error = PGLogo::create();
-        error->setError(true);
-        error->setErrorText(PGDocumentFactory::openFailure());
-        layers.push(error);
-    }
+    else
+        showErrorScreen(PGDocumentFactory::openFailure());
     redraw = true;
 }
 
@@ -168,6 +177,9 @@ bool carryOut(int command) {
         return false;
     case PG_CMD_RELOAD:
         reloadCountdown = 59;
+        break;
+    case PG_CMD_OUT_OF_MEMORY:
+        showErrorScreen(PGDocument::kNotEnoughMemory);
         break;
     case PG_CMD_OPEN_FILE: {
         PGFileChooser* chooser = layers.topmost<PGFileChooser>();

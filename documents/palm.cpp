@@ -6,6 +6,8 @@
 #include <string.h>
 #include <sys/types.h>
 
+#include <new>
+
 #include "textlayout.h"
 
 namespace {
@@ -148,21 +150,21 @@ size_t fitText(char*& text, size_t& room, size_t filled, size_t most, uint64_t d
     return textLength;
 }
 
-// The text of records 1 on in a new buffer, or null when the first cannot be read or the heap
-// is spent before the first byte; a later record that cannot be read ends the text before it.
+// The text of records 1 on in a new buffer, or null when the first cannot be read; a later record
+// that cannot be read ends the text before it. std::bad_alloc when the heap cannot hold the text.
 char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
     size_t most = textBound(book);
     // The buffer grows with the records, so that a small file announcing a long text costs
     // no more than the text it holds.
     size_t room = most < 0x10000 ? most : 0x10000;
     char* text = static_cast<char*>(malloc(room + 1));
-    if (!text) return nullptr;
+    if (!text) throw std::bad_alloc();
 
     // A record as it is stored and as it is decoded: together too large for a thread's stack.
     unsigned char* raw = static_cast<unsigned char*>(malloc(2 * (size_t)kPalmRecordBytes));
     if (!raw) {
         free(text);
-        return nullptr;
+        throw std::bad_alloc();
     }
     unsigned char* decoded = raw + kPalmRecordBytes;
     size_t filled = 0;
@@ -196,8 +198,11 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
             intact = intact && whole;
         }
         if ((size_t)count > most - filled) break;
-        // Without memory for more the text so far is what is shown.
-        if (!reserve(text, room, filled + count, most)) break;
+        if (!reserve(text, room, filled + count, most)) {
+            free(raw);
+            free(text);
+            throw std::bad_alloc();
+        }
         memcpy(text + filled, bytes, (size_t)count);
         filled += count;
         if (!intact) break;
@@ -208,6 +213,30 @@ char* readText(FILE* f, const BookHeader& book, size_t& textLength) {
 }
 
 }  // namespace
+
+std::string palmdoc_name(const char* path) {
+    unsigned char field[32];
+    FILE* f = fopen(path, "rb");
+    if (!f) return std::string();
+    bool read = fread(field, 1, sizeof field, f) == sizeof field;
+    fclose(f);
+    if (!read) return std::string();
+    std::string name;
+    for (unsigned char c : field) {
+        if (c == 0) break;
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            name += ' ';
+        } else if (c < 0x80) {
+            name += char(c);
+        } else {
+            name += char(0xc0 | c >> 6);
+            name += char(0x80 | (c & 0x3f));
+        }
+    }
+    size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return name.substr(first, name.find_last_not_of(' ') + 1 - first);
+}
 
 int palmdoc_is_palmdoc(const char* path) {
     FILE* f = fopen(path, "rb");
@@ -268,7 +297,13 @@ char* palmdoc_decode(const char* path, int* length, int* isHtml) {
     if (!f) return nullptr;
     BookHeader book;
     size_t textLength = 0;
-    char* text = readBookHeader(f, path, book, isHtml) ? readText(f, book, textLength) : nullptr;
+    char* text = nullptr;
+    try {
+        text = readBookHeader(f, path, book, isHtml) ? readText(f, book, textLength) : nullptr;
+    } catch (...) {
+        fclose(f);
+        throw;
+    }
     fclose(f);
     if (text) *length = (int)textLength;
     return text;

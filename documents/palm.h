@@ -2,8 +2,15 @@
 #ifndef PAGREL_DOCUMENTS_PALM_H
 #define PAGREL_DOCUMENTS_PALM_H
 
+#include <string>
+
 // 1 when the file is a Palm DOC document ("TEXt" or "BOOK" type, "REAd" or "MOBI" creator).
 int palmdoc_is_palmdoc(const char* path);
+
+// The book's name in its header (the database name: at most 32 bytes, up to a 0) in UTF-8, its
+// bytes read as Latin-1, control characters as blanks and blanks at either end left out; empty
+// when the header holds none or cannot be read.
+std::string palmdoc_name(const char* path);
 
 // The decoded text in a new zeroed heap buffer of *length bytes plus a 0 byte, or null.
 // *isHtml is 1 for the marked-up kinds ("BOOK" type or "MOBI" creator).

@@ -1,6 +1,7 @@
 // Opening, checking and closing the document under MuPDF (see pdfengine.h).
 #include "pdfengine.h"
 
+#include <ctype.h>
 #include <pspdebug.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,10 +19,30 @@ namespace {
 // the width.
 const char kScreenPageCss[] = "@page { margin: 6px 10px !important }";
 
+// The words of MuPDF's allocator, and of the libraries it decodes with, when there was no memory
+// to give: MuPDF passes some of them on as a damaged picture or font and draws without it.
+bool containsNoCase(const char* text, const char* words) {
+    for (; *text; ++text) {
+        size_t i = 0;
+        while (words[i] && text[i] && tolower((unsigned char)text[i]) == words[i]) ++i;
+        if (!words[i]) return true;
+    }
+    return false;
+}
+
+bool saysOutOfMemory(const char* message) {
+    static const char* const kWords[] = {"malloc of ", "calloc (", "realloc (", "out of memory",
+                                         "insufficient memory", "not enough memory", "cannot allocate"};
+    for (const char* words : kWords)
+        if (containsNoCase(message, words)) return true;
+    return false;
+}
+
 void noteError(void* user, const char* message) {
     PDFEngine* engine = static_cast<PDFEngine*>(user);
     snprintf(engine->latestError, sizeof engine->latestError, "%s", message);
     ++engine->errorCount;
+    if (saysOutOfMemory(message) && !pgpool_last_refusal_impossible()) ++engine->memoryErrors;
 }
 
 void noteWarning(void* user, const char* message) {
@@ -32,8 +53,33 @@ void noteWarning(void* user, const char* message) {
 
 }  // namespace
 
-void throwIfOutOfMemory(fz_context* ctx) {
-    if (fz_caught(ctx) == FZ_ERROR_MEMORY) throw std::bad_alloc();
+PDFMemoryWatch::PDFMemoryWatch()
+    : engine(nullptr),
+      before(pgpool_refusals()),
+      impossibleBefore(pgpool_impossible_requests()),
+      finalBefore(pgpool_final_refusals()),
+      errorsBefore(0) {}
+
+PDFMemoryWatch::PDFMemoryWatch(const PDFEngine& engine)
+    : engine(&engine),
+      before(pgpool_refusals()),
+      impossibleBefore(pgpool_impossible_requests()),
+      finalBefore(pgpool_final_refusals()),
+      errorsBefore(engine.memoryErrors) {}
+
+void PDFMemoryWatch::check(fz_context* ctx) const {
+    if (refused()) throw std::bad_alloc();
+    bool tooLarge = pgpool_impossible_requests() != impossibleBefore;
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY && !tooLarge) throw std::bad_alloc();
+}
+
+void PDFMemoryWatch::checkNothingLeftOut() const {
+    if (engine && (engine->memoryErrors != errorsBefore || pgpool_final_refusals() != finalBefore))
+        throw std::bad_alloc();
+}
+
+bool PDFMemoryWatch::refused() const {
+    return pgpool_refusals() != before;
 }
 
 PDFEngine::PDFEngine(const std::string& path, const char* magic)
@@ -46,7 +92,8 @@ PDFEngine::PDFEngine(const std::string& path, const char* magic)
       pages(0),
       reflowable(false),
       em(0),
-      errorCount(0) {
+      errorCount(0),
+      memoryErrors(0) {
     latestError[0] = 0;
     repairReason[0] = 0;
 }
@@ -103,24 +150,28 @@ void PDFEngine::layOut(bool quarterTurn, float size) {
     pages = fz_count_pages(ctx, doc);
 }
 
-// A context that notes its errors and warnings for the repair notice; false, after saying so,
-// when the heap cannot hold one.
-bool PDFEngine::newContext() {
+// A context that notes its errors and warnings for the repair notice; std::bad_alloc, after
+// saying so, when the heap cannot hold one.
+void PDFEngine::newContext() {
     ctx = fz_new_context(&pgmem, nullptr, kStoreLimit);
     if (!ctx) {
         pspDebugScreenPrintf("err0: %s\n", "cannot create the PDF engine: out of memory");
-        return false;
+        throw std::bad_alloc();
     }
     fz_set_error_callback(ctx, noteError, this);
     fz_set_warning_callback(ctx, noteWarning, this);
-    return true;
 }
 
 PDFEngine::Outcome PDFEngine::open() {
+    PDFMemoryWatch memory(*this);
     pgpool_reset();
-    if (!newContext()) return kUnreadable;
+    newContext();
     Outcome outcome = magic ? openOther() : openPdf();
+    // MuPDF takes an object it had no memory to read for a missing one: a document that fails
+    // a check after the pool refused memory failed for want of it.
+    if (outcome != kOpened && memory.refused()) throw std::bad_alloc();
     if (outcome != kOpened) close();
+    memory.checkNothingLeftOut();
     return outcome;
 }
 
@@ -134,6 +185,7 @@ void PDFEngine::printRepairNotice(const char* problem) const {
 
 // Reads the file as a PDF; false, after saying why, when it cannot be read or repaired.
 bool PDFEngine::readPdfFile() {
+    PDFMemoryWatch memory;
     fz_stream* file = nullptr;
     fz_var(file);
     fz_try(ctx) {
@@ -141,6 +193,7 @@ bool PDFEngine::readPdfFile() {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("err2: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         return false;
     }
 
@@ -156,7 +209,7 @@ bool PDFEngine::readPdfFile() {
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
             pspDebugScreenPrintf("err1: %s\n", fz_caught_message(ctx));
-            return false;
+            throw std::bad_alloc();
         }
         char failure[256], reason[256];
         snprintf(failure, sizeof failure, "%s", fz_caught_message(ctx));
@@ -253,6 +306,7 @@ fz_stream* openHead(fz_context* ctx, fz_stream* file, int64_t length) {
 // takes: it gives up at the broken object when it has not met the catalogue. Read up to the end
 // of the last whole object, the file repairs, and its pages can be found (rebuildPageTree).
 bool PDFEngine::readWholeObjects() {
+    PDFMemoryWatch memory;
     fz_stream* file = nullptr;
     fz_stream* whole = nullptr;
     fz_var(file);
@@ -275,6 +329,7 @@ bool PDFEngine::readWholeObjects() {
     }
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) pspDebugScreenPrintf("err1: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         read = false;
     }
     return read;
@@ -284,6 +339,7 @@ bool PDFEngine::readWholeObjects() {
 // dictionary, a page, an Info that is a dictionary or none. False, after the numbered message,
 // when one does not hold; `info` is the Info dictionary or null.
 bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
+    PDFMemoryWatch memory;
     const char* failure = nullptr;  // the numbered message that ends the open
     const char* reason = nullptr;
     pdf_obj* found = nullptr;
@@ -331,6 +387,7 @@ bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
         failure = nullptr;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         reason = fz_caught_message(ctx);
     }
     if (failure) {
@@ -420,6 +477,7 @@ bool PDFEngine::rebuildPageTree() {
 }
 
 PDFEngine::Outcome PDFEngine::openPdf() {
+    PDFMemoryWatch memory;
     pdf_obj* info = nullptr;
     bool passwordRefused = false;
     if (!readPdfFile() || !checkPdfDocument(info, passwordRefused))
@@ -432,6 +490,7 @@ PDFEngine::Outcome PDFEngine::openPdf() {
         if (pdf_is_string(ctx, t)) infoTitle = pdf_to_text_string(ctx, t);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         infoTitle = nullptr;
     }
     title = infoTitle ? infoTitle : path;
@@ -439,6 +498,7 @@ PDFEngine::Outcome PDFEngine::openPdf() {
 }
 
 PDFEngine::Outcome PDFEngine::openOther() {
+    PDFMemoryWatch memory;
     fz_stream* file = nullptr;
     fz_var(file);
     fz_try(ctx) {
@@ -465,6 +525,7 @@ PDFEngine::Outcome PDFEngine::openOther() {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("err3: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         return kUnreadable;
     }
     char metaTitle[512] = "";
@@ -472,6 +533,7 @@ PDFEngine::Outcome PDFEngine::openOther() {
         if (fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, metaTitle, sizeof metaTitle) <= 0) metaTitle[0] = 0;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         metaTitle[0] = 0;
     }
     title = metaTitle[0] ? metaTitle : path;
@@ -480,6 +542,7 @@ PDFEngine::Outcome PDFEngine::openOther() {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
     }
     return kOpened;
 }

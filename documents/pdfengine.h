@@ -14,9 +14,33 @@
 
 #include "archivemend.h"
 
-// MuPDF running out of memory goes on as a std::bad_alloc once out of its fz_try. Called in an
-// fz_catch block, after what the block releases.
-void throwIfOutOfMemory(fz_context* ctx);
+struct PDFEngine;
+
+// The documents' memory rule (README): MuPDF running out of memory goes on as a std::bad_alloc
+// once out of its fz_try. A watch made at the start of a call checks in its fz_catch blocks,
+// where MuPDF's own error stack is already unwound, after what the block releases: the error
+// caught is MuPDF's out-of-memory, or the pool refused memory since the watch began (MuPDF
+// reports some refusals as other errors after it tried again); not when all it asked for was a
+// request larger than the whole budget, which stays the page's error (see pgpdfpool.h). A watch
+// of an engine also sees a call that went through after MuPDF caught an out-of-memory of its
+// own, or after the pool refused a request for good, and went on with less (a font or a picture
+// left out of the page).
+class PDFMemoryWatch {
+public:
+    PDFMemoryWatch();
+    explicit PDFMemoryWatch(const PDFEngine& engine);
+    void check(fz_context* ctx) const;
+    void checkNothingLeftOut() const;
+    // Whether the pool refused memory since the watch began.
+    bool refused() const;
+
+private:
+    const PDFEngine* engine;
+    unsigned long before;
+    unsigned long impossibleBefore;
+    unsigned long finalBefore;
+    unsigned long errorsBefore;
+};
 
 struct PDFEngine {
     // MuPDF keeps the fonts, images and other resources it parsed in its store, so that the
@@ -44,7 +68,8 @@ struct PDFEngine {
     ~PDFEngine();
 
     // Starts the pool afresh and opens the file with the numbered messages of what failed; a
-    // reflowable document is laid out for the upright screen at the preferred text size.
+    // reflowable document is laid out for the upright screen at the preferred text size. Memory
+    // running out throws std::bad_alloc, the engine left for close.
     Outcome open();
     // Releases everything MuPDF holds for the document, the context last, then whatever the
     // pool still records; safe on a half-open engine and when called twice.
@@ -99,12 +124,14 @@ struct PDFEngine {
     // The errors MuPDF raised so far, also those it recovered from on its own: a page whose run
     // raised some and drew nothing is a damaged page.
     unsigned errorCount;
+    // Out-of-memory errors MuPDF raised, also those it caught itself.
+    unsigned long memoryErrors;
 
 private:
     PDFEngine(const PDFEngine&) = delete;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
-    bool newContext();
+    void newContext();
     Outcome openPdf();
     Outcome openOther();
     bool readPdfFile();

@@ -59,6 +59,7 @@ void uiTitle(const char* utf8, char* out) {
 
 // The page (from 1) an outline entry of a document of another kind leads to, 0 for none.
 int outlinePage(fz_context* ctx, fz_document* doc, fz_outline* node) {
+    PDFMemoryWatch memory;
     int page = 0;
     fz_var(page);
     fz_try(ctx) {
@@ -70,6 +71,7 @@ int outlinePage(fz_context* ctx, fz_document* doc, fz_outline* node) {
         if (at.page >= 0) page = fz_page_number_from_location(ctx, doc, at) + 1;
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         page = 0;
     }
     return page;
@@ -107,6 +109,7 @@ bool givesItsTop(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
 
 // Where a PDF outline node leads; page 0 when its target cannot be read.
 PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
+    PDFMemoryWatch memory;
     PDFTarget target = {0, NAN};
     char* uri = nullptr;
     fz_var(uri);
@@ -129,7 +132,7 @@ PDFTarget outlineTarget(fz_context* ctx, pdf_document* doc, pdf_obj* node) {
         fz_free(ctx, uri);
     }
     fz_catch(ctx) {
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         target = PDFTarget{0, NAN};
     }
     return target;
@@ -153,6 +156,7 @@ struct PDFOutlineNode {
 namespace {
 
 bool readPdfNode(fz_context* ctx, pdf_obj* node, PDFOutlineNode& out) {
+    PDFMemoryWatch memory;
     out.isEntry = false;
     out.title[0] = 0;
     out.child = out.next = nullptr;
@@ -170,7 +174,7 @@ bool readPdfNode(fz_context* ctx, pdf_obj* node, PDFOutlineNode& out) {
         pdf_drop_obj(ctx, out.child);
         out.child = nullptr;
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         return false;
     }
     return true;
@@ -204,6 +208,7 @@ PDFTarget resolveLink(fz_context* ctx, fz_document* doc, const char* uri) {
 PDFOutline::PDFOutline() : loaded_(false) {}
 
 bool PDFOutline::mayHaveEntries(PDFEngine& engine) const {
+    PDFMemoryWatch memory;
     if (loaded_) return !entries_.empty();
     if (!engine.pdf) return engine.outline != nullptr;
     fz_context* ctx = engine.ctx;
@@ -215,6 +220,7 @@ bool PDFOutline::mayHaveEntries(PDFEngine& engine) const {
         any = pdf_is_dict(ctx, pdf_dict_get(ctx, outlines, PDF_NAME(First)));
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         any = false;
     }
     return any;
@@ -277,6 +283,7 @@ void PDFOutline::loadOther(PDFEngine& engine) {
 // the page tree's nodes above their pages (MuPDF finds a page's number by climbing the tree
 // without mapping all of it), and each object stream it reads from is parsed whole.
 void PDFOutline::loadPdf(PDFEngine& engine) {
+    PDFMemoryWatch memory;
     fz_context* ctx = engine.ctx;
     pdf_document* doc = engine.pdf;
     pdf_obj* node = nullptr;
@@ -287,7 +294,7 @@ void PDFOutline::loadPdf(PDFEngine& engine) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("warn12 - no outline: %s\n", fz_caught_message(ctx));
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         node = nullptr;
     }
     // Where the walk goes on once the entries below a node are done, one per level entered.

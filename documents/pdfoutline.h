@@ -44,7 +44,8 @@ public:
     // outline has a first entry (reading it all waits until it is needed) or another kind's
     // outline was read with the document.
     bool mayHaveEntries(PDFEngine& engine) const;
-    // Reads the entries the first time; what was read before a failure is kept.
+    // Reads the entries the first time; what was read before a failure is kept. Here and in
+    // mayHaveEntries, the engine's memory running out throws std::bad_alloc.
     void load(PDFEngine& engine);
     bool loaded() const { return loaded_; }
     const std::vector<PGDocument::ContentsEntry>& entries() const { return entries_; }

@@ -104,6 +104,7 @@ void PDFPageImage::drop() {
 }
 
 bool PDFPageImage::load(int number) {
+    PDFMemoryWatch memory(engine_);
     fz_context* ctx = engine_.ctx;
     dropWhole();
     setError("No error");
@@ -136,6 +137,7 @@ bool PDFPageImage::load(int number) {
     fz_catch(ctx) {
         fz_drop_page(ctx, page);
         pspDebugScreenPrintf("errLP1: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         setError(fz_caught_message(ctx));
         return false;
     }
@@ -145,6 +147,7 @@ bool PDFPageImage::load(int number) {
     pageCtm_ = pageCtm;
     contentBoxKnown_ = false;
     damaged_ = false;
+    memory.checkNothingLeftOut();
     return true;
 }
 
@@ -166,6 +169,7 @@ void PDFPageImage::recalcScreenBox() {
 }
 
 fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool transform) {
+    PDFMemoryWatch memory(engine_);
     if (!page_) return nullptr;
     fz_context* ctx = engine_.ctx;
     fz_rect area = fz_make_rect(x, y, x + w, y + h);
@@ -192,8 +196,15 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
     fz_catch(ctx) {
         fz_drop_pixmap(ctx, pix);
         pspDebugScreenPrintf("errRT: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         setError(fz_caught_message(ctx));
         return nullptr;
+    }
+    try {
+        memory.checkNothingLeftOut();
+    } catch (...) {
+        fz_drop_pixmap(ctx, pix);
+        throw;
     }
     if (engine_.errorCount != errorsBefore && !damaged_) {
         // MuPDF went on past what it could not read; a page left with nothing drawn says why.
@@ -315,6 +326,7 @@ void PDFPageImage::clip(float& x, float& y) const {
 }
 
 bool PDFPageImage::findContentBox() {
+    PDFMemoryWatch memory(engine_);
     if (!page_) return false;
     if (contentBoxKnown_) return true;
     fz_context* ctx = engine_.ctx;
@@ -330,12 +342,14 @@ bool PDFPageImage::findContentBox() {
         fz_drop_device(ctx, dev);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         // Without the box the page fits by its width.
         box = fz_empty_rect;
     }
     // Nothing drawn, or drawn only outside the page, counts as an empty page.
     contentBox_ = fz_intersect_rect(box, fz_transform_rect(mediaBox_, pageCtm_));
     contentBoxKnown_ = true;
+    memory.checkNothingLeftOut();
     return true;
 }
 

@@ -26,7 +26,8 @@ public:
     // Loads page `number` (from 1) after dropping the last one and trimming the store, so that
     // a page change also gives back what earlier pages left. False, with the message kept for
     // error(), when it does not load, and when a PDF's page object or its contents are missing
-    // (a damaged file that MuPDF repaired leaves nothing to draw in their place).
+    // (a damaged file that MuPDF repaired leaves nothing to draw in their place). Here and in
+    // every render, the engine's memory running out throws std::bad_alloc.
     bool load(int number);
     // Drops the page and the whole-page pixmap, as a new layout must.
     void drop();

@@ -37,6 +37,7 @@ struct Chunk {
 // Reads entries `from`.. of `node`, a node at `depth`; a node that cannot be read gives nothing
 // more. Memory running out is thrown on as std::bad_alloc, with nothing held.
 void readChunk(fz_context* ctx, pdf_obj* node, int depth, int from, Chunk& chunk) {
+    PDFMemoryWatch memory;
     chunk.rangeCount = chunk.kidCount = 0;
     chunk.more = false;
     fz_try(ctx) {
@@ -66,7 +67,7 @@ void readChunk(fz_context* ctx, pdf_obj* node, int depth, int from, Chunk& chunk
         for (int k = 0; k < chunk.kidCount; ++k) pdf_drop_obj(ctx, chunk.kids[k]);
         chunk.rangeCount = chunk.kidCount = 0;
         chunk.more = false;
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
     }
 }
 
@@ -125,6 +126,7 @@ bool PDFPageLabels::label(PDFEngine& engine, int page, char* out, size_t size) {
 }
 
 void PDFPageLabels::load(PDFEngine& engine) {
+    PDFMemoryWatch memory;
     loaded_ = true;
     if (!engine.pdf) return;
     fz_context* ctx = engine.ctx;
@@ -141,7 +143,7 @@ void PDFPageLabels::load(PDFEngine& engine) {
         if (pdf_is_dict(ctx, tree)) root = pdf_keep_obj(ctx, tree);
     }
     fz_catch(ctx) {
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         root = nullptr;
     }
     if (!root) return;

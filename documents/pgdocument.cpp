@@ -66,7 +66,8 @@ PGDocument::PGDocument()
       search(nullptr),
       searchList(nullptr),
       searchGlyphs(nullptr),
-      searchNoticeFrames(0) {
+      searchNoticeFrames(0),
+      outOfMemory(false) {
     searchNotice[0] = 0;
 }
 
@@ -159,6 +160,29 @@ void PGDocument::setBanner(const char* text) {
 }
 
 int PGDocument::update(unsigned int) {
+    if (outOfMemory) return PG_CMD_OUT_OF_MEMORY;
+    try {
+        return frame();
+    } catch (const std::bad_alloc&) {
+        giveUp();
+        return PG_CMD_OUT_OF_MEMORY;
+    }
+}
+
+void PGDocument::render() {
+    if (!outOfMemory) {
+        try {
+            draw();
+            return;
+        } catch (const std::bad_alloc&) {
+            giveUp();
+        }
+    }
+    // Nothing half drawn shows until the error screen takes the view's place.
+    FZScreen::clear(0, 1);
+}
+
+int PGDocument::frame() {
     int serial = FZScreen::getSuspendSerial();
     if (serial != suspendSerial) {
         suspendSerial = serial;
@@ -349,7 +373,12 @@ int PGDocument::deleteBookmark(int index) {
 }
 
 void PGDocument::saveLastView() {
-    storeBookmark(true);
+    if (outOfMemory) return;
+    try {
+        storeBookmark(true);
+    } catch (const std::bad_alloc&) {
+        // The last view stored before stays.
+    }
 }
 
 void PGDocument::storeBookmark(bool lastView) {
@@ -473,7 +502,7 @@ void PGDocument::buildToolbarMenus() {
     }
 }
 
-void PGDocument::render() {
+void PGDocument::draw() {
     renderContent();
     if (search && search->shown() >= 0) renderSearchMarks();
     // A list or picker over the view takes the screen's attention alone.

@@ -54,16 +54,26 @@ public:
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
 
+    // The frame's work and drawing are where a document's memory rule ends (README, "Where a
+    // change goes"): a std::bad_alloc from anything the view does there gives the view up, and
+    // update answers PG_CMD_OUT_OF_MEMORY for the error screen from then on.
     int update(unsigned int buttons) override;
     void render() override;
 
+    // What the error screen says when a document ran out of memory, byte for byte.
+    static constexpr const char* kNotEnoughMemory = "Error: not enough memory";
+    // The view ran out of memory: it is given up, and stores no last view when it goes (the one
+    // stored before stays, so that the file does not open again where memory ran out).
+    void giveUp() { outOfMemory = true; }
+    bool givenUp() const { return outOfMemory; }
     // The banner of a table of contents that memory could not hold, byte for byte.
     static constexpr const char* kNoMemoryForContents = "Error: not enough memory for the contents";
 
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
 
-    // Writes the view's place as the file's last view, into the bookmarks file.
+    // Writes the view's place as the file's last view, into the bookmarks file; nothing for a
+    // view given up, and nothing when memory runs out on the way (destructors call it).
     virtual void saveLastView();
     // Called every frame before the keys are read: a command that ends the frame, or PG_CMD_NONE.
     virtual int updateContent() = 0;
@@ -171,6 +181,9 @@ protected:
     PGDocument();
     ~PGDocument() override;
 
+    // One frame's work and drawing, inside update and render.
+    int frame();
+    void draw();
     int processEventsForView();
     int processEventsForToolbar();
     // The contents list or the number picker, while one is open over the view.
@@ -199,6 +212,8 @@ protected:
     char searchNotice[320];
 
 private:
+    bool outOfMemory;
+
     // Brings the menu and then the item back into range, wrapping at both ends.
     void wrapToolbarSelection();
     // Carries out the selected toolbar item's action, or its Triangle action.

@@ -6,6 +6,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <new>
+
 #include "fzfont.h"
 #include "fzscreen.h"
 #include "fztexture.h"
@@ -57,15 +59,23 @@ void PGDocument::hideSearchHit() {}
 void PGDocument::renderSearchMarks() {}
 
 int PGDocument::find(const char* utf8) {
-    endSearch();
-    if (!canSearch()) return PG_CMD_NONE;
-    search = new PGSearch();
-    int parts = 0, firstPart = 0;
-    beginSearch(parts, firstPart);
-    if (!search->begin(utf8, parts, firstPart)) {
-        delete search;
-        search = nullptr;
-        return PG_CMD_NONE;
+    if (outOfMemory) return PG_CMD_NONE;
+    try {
+        endSearch();
+        if (!canSearch()) return PG_CMD_NONE;
+        search = new PGSearch();
+        int parts = 0, firstPart = 0;
+        beginSearch(parts, firstPart);
+        if (!search->begin(utf8, parts, firstPart)) {
+            delete search;
+            search = nullptr;
+            return PG_CMD_NONE;
+        }
+    } catch (const std::bad_alloc&) {
+        // The documents' rule: the next frame puts the error screen up.
+        endSearch(false);
+        giveUp();
+        return PG_CMD_REDRAW;
     }
     // The notices and the list show the text as it was typed, in any of the keyboard's alphabets;
     // without the memory for them the notices fall back to the interface font.

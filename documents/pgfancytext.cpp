@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzscreen.h"
 #include "pgcommands.h"
@@ -73,6 +74,11 @@ bool PGFancyText::load(std::string* failure) {
     return true;
 }
 
+std::string PGFancyText::nameOfFile(const std::string& path) {
+    size_t cut = path.find_last_of("/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 void PGFancyText::getFileName(std::string& name) {
     name = fileName;
 }
@@ -96,6 +102,7 @@ void chooseEncoding(LDecoding& how, int forced) {
 }  // namespace
 
 void PGFancyText::parseText(char* buffer, int length) {
+    PGLayoutMemoryWatch watch;
     markup_ = PGReducedMarkup();
     markupText = false;
     LDecoding how;
@@ -104,12 +111,14 @@ void PGFancyText::parseText(char* buffer, int length) {
     page.layout().takeText(buffer, length, how);
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
+    watch.check();
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
     // Markup is decoded before it is reduced, so that a character a reference stands for is
     // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
     // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
+    PGLayoutMemoryWatch watch;
     LDecoding how;
     chooseEncoding(how, forced);
     char declared[kEncodingNameBytes];
@@ -119,22 +128,25 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
     markupText = true;
-    // The language the markup declares chooses the hyphenation.
-    if (units) page.layout().setLanguage(markupLanguage(units, count).c_str());
+    // Null only when memory ran out, the bytes freed.
+    if (!units) throw std::bad_alloc();
     int reduced = 0;
-    unsigned short* text = units ? reduceMarkup(units, count, markup_, reduced) : nullptr;
-    free(units);
-    if (!text) {
-        // Out of memory: an empty text rather than a view without one.
-        markup_ = PGReducedMarkup();
-        text = static_cast<unsigned short*>(calloc(2, sizeof(unsigned short)));
-        if (text) text[0] = 0xFEFF;
-        reduced = 0;
+    unsigned short* text = nullptr;
+    try {
+        // The language the markup declares chooses the hyphenation.
+        page.layout().setLanguage(markupLanguage(units, count).c_str());
+        text = reduceMarkup(units, count, markup_, reduced);
+    } catch (...) {
+        free(units);
+        throw;
     }
+    free(units);
+    if (!text) throw std::bad_alloc();
     // The mark, the reduced units and the terminating 0 unit; each line a paragraph.
     page.layout().linesAreParagraphs = true;
-    page.layout().setText(reinterpret_cast<char*>(text), text ? 2 * (reduced + 2) : 0, (char*)"UTF-16LE");
+    page.layout().setText(reinterpret_cast<char*>(text), 2 * (reduced + 2), (char*)"UTF-16LE");
     free(text);
+    watch.check();
 }
 
 int PGFancyText::reopenInEncoding(int index) {

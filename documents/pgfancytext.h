@@ -62,8 +62,9 @@ public:
     static const int kSearchUnits = 65536;
 
     void resizeView(int width, int height);
-    // Both take over `buffer`, which must come from malloc: the bytes read as text in the
-    // encoding the preferences, the view's forced choice and (for markup) the document say.
+    // Both take over `buffer`, which must come from malloc, and free it also when they throw:
+    // the bytes read as text in the encoding the preferences, the view's forced choice and (for
+    // markup) the document say.
     void parseText(char* buffer, int length);
     void parseHTML(char* buffer, int length);
     void resetFonts();
@@ -78,6 +79,10 @@ public:
     // What the markup reduction found in a marked-up text (empty for plain text).
     const PGReducedMarkup& markup() const { return markup_; }
 
+    // A file's name, the title of a text that names itself nowhere else: the path after its last
+    // slash (or colon, for a path at the top of a drive).
+    static std::string nameOfFile(const std::string& path);
+
 protected:
     PGFancyText();
     // A view that opened its file stores its last view; one that did not would overwrite the
@@ -91,7 +96,8 @@ protected:
     // The end of every file view's creation: the file at `path` read, as text or reduced as
     // markup, then laid out for the upright screen with the text preferences. The view is then
     // open on the file under `title`; false, with `failure` saying why when it is not null, when
-    // the file cannot be read or its encoding cannot be converted.
+    // the file cannot be read or its encoding cannot be converted. Memory running out on the
+    // way throws std::bad_alloc, the view not open.
     bool open(const std::string& path, const std::string& title, std::string* failure);
 
     PGTextPage page;

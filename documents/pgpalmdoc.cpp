@@ -9,11 +9,18 @@ bool PGPalmDoc::isPalmDoc(std::string& path) {
 }
 
 PGPalmDoc* PGPalmDoc::create(std::string& path, std::string* failure) {
-    PGPalmDoc* view = new (std::nothrow) PGPalmDoc();
-    if (!view) return nullptr;
-    if (!view->open(path, "FIX PALMDOC TITLES", failure)) {
+    PGPalmDoc* view = new PGPalmDoc();
+    try {
+        // The name the book gives itself; its file's name for one that gives none.
+        std::string title = palmdoc_name(path.c_str());
+        if (title.empty()) title = nameOfFile(path);
+        if (!view->open(path, title, failure)) {
+            view->release();
+            return nullptr;
+        }
+    } catch (...) {
         view->release();
-        return nullptr;
+        throw;
     }
     return view;
 }

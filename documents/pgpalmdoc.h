@@ -1,4 +1,5 @@
-// Palm DOC e-books: PalmDB containers of plain or PalmDOC-compressed text records.
+// Palm DOC e-books: PalmDB containers of plain or PalmDOC-compressed text records, titled by
+// the name in their header (their file's name when it holds none).
 #ifndef PAGREL_DOCUMENTS_PGPALMDOC_H
 #define PAGREL_DOCUMENTS_PGPALMDOC_H
 

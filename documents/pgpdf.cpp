@@ -108,20 +108,28 @@ PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused
     }
     PGPDF* view = new PGPDF();
     singleton = view;
-    bool refused = false;
-    if (!PDFPageImage::makePixels() || !view->open(path, magic, refused)) {
-        if (passwordRefused) *passwordRefused = refused;
+    try {
+        if (!PDFPageImage::makePixels()) throw std::bad_alloc();
+        bool refused = false;
+        if (!view->open(path, magic, refused)) {
+            if (passwordRefused) *passwordRefused = refused;
+            view->release();
+            return nullptr;
+        }
+        FZScreen::resetReps();
+        // The page image still holds the last document's picture, which must not show when
+        // this document's first page cannot be drawn.
+        PDFPageImage::fill(PGUser::options.pdfBGColor);
+        view->panBuffer();
+        view->openedFast = PGUser::options.pdfFastScroll;
+        view->drawnInverted = PGUser::options.pdfInvertColors;
+        view->drawnBackground = PGUser::options.pdfBGColor;
+    } catch (...) {
+        // Given up half open: whatever the engine holds goes with the view.
+        view->giveUp();
         view->release();
-        return nullptr;
+        throw;
     }
-    FZScreen::resetReps();
-    // The page image still holds the last document's picture, which must not show when this
-    // document's first page cannot be drawn.
-    PDFPageImage::fill(PGUser::options.pdfBGColor);
-    view->panBuffer();
-    view->openedFast = PGUser::options.pdfFastScroll;
-    view->drawnInverted = PGUser::options.pdfInvertColors;
-    view->drawnBackground = PGUser::options.pdfBGColor;
     return view;
 }
 

@@ -32,7 +32,8 @@ public:
     // more reference, which the caller releases as usual. `magic` names the kind of a document
     // that is not a PDF, as MuPDF's handlers know it ("epub", "cbz", "xps", "png"...); null for a
     // PDF. `passwordRefused`, when given, tells whether a null came from a file that needs a
-    // password the empty one is not.
+    // password the empty one is not. Memory running out throws std::bad_alloc (README), the view
+    // gone with everything it held; so does every operation below.
     static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr);
 
     // The engine's store budget (see PDFEngine).

@@ -81,6 +81,42 @@ bool overBudget(size_t more, size_t less) {
     return more > kPoolBudget || kept > kPoolBudget - more;
 }
 
+unsigned long refusals = 0;
+// Requests larger than the whole budget, which no memory freed could meet: a demand of the
+// document at this size (a picture of absurd size, an entry that inflates to gigabytes), not the
+// heap running short.
+unsigned long impossibleRequests = 0;
+bool lastRefusalImpossible = false;
+// MuPDF asks again for a request the pool refused once its store gave back what it could; a
+// refused request it does not ask again for was the last word, and what needed it went without.
+bool lastRefusalOpen = false;
+size_t lastRefusedSize = 0;
+unsigned long finalRefusals = 0;
+
+void* refused(size_t size) {
+    ++refusals;
+    lastRefusalOpen = true;
+    lastRefusedSize = size;
+    lastRefusalImpossible = false;
+    return nullptr;
+}
+
+bool impossible(size_t size) {
+    return tooLarge(size) || size > kPoolBudget;
+}
+
+void* refusedForGood() {
+    ++impossibleRequests;
+    lastRefusalImpossible = true;
+    return nullptr;
+}
+
+// A new request settles the last refusal: asked again, it was not final.
+void settleRefusal(size_t size) {
+    if (lastRefusalOpen && size != lastRefusedSize) ++finalRefusals;
+    lastRefusalOpen = false;
+}
+
 void* recorded(Header* h, size_t size) {
     h->size = size;
     h->generation = generation;
@@ -103,9 +139,12 @@ int PGPoolTable::operator[](void* block) const {
 }
 
 void* pgmalloc(void*, size_t size) {
-    if (allocationRefused() || tooLarge(size) || overBudget(size, 0)) return nullptr;
+    settleRefusal(size);
+    if (allocationRefused()) return refused(size);
+    if (impossible(size)) return refusedForGood();
+    if (overBudget(size, 0)) return refused(size);
     Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
-    return h ? recorded(h, size) : nullptr;
+    return h ? recorded(h, size) : refused(size);
 }
 
 void* pgrealloc(void*, void* block, size_t size) {
@@ -115,17 +154,19 @@ void* pgrealloc(void*, void* block, size_t size) {
         return nullptr;
     }
     if (!block) return pgmalloc(nullptr, size);
-    if (allocationRefused() || tooLarge(size)) return nullptr;
+    settleRefusal(size);
+    if (allocationRefused()) return refused(size);
+    if (impossible(size)) return refusedForGood();
     Header* h = headerOf(block);
     bool live = h->generation == generation;
-    if (overBudget(size, live ? h->size : 0)) return nullptr;
+    if (overBudget(size, live ? h->size : 0)) return refused(size);
     // The heap may move the block, so its neighbours must not point at it meanwhile.
     if (live) PGPoolAccess::unlink(h);
     Header* moved = static_cast<Header*>(realloc(h, sizeof(Header) + size));
     if (!moved) {
         // A failed realloc leaves the old block alive and still recorded.
         if (live) PGPoolAccess::link(h);
-        return nullptr;
+        return refused(size);
     }
     return recorded(moved, size);
 }
@@ -147,6 +188,25 @@ void pgfree_all() {
         h = next;
     }
     PGPoolAccess::forgetAll();
+}
+
+unsigned long pgpool_refusals() {
+    return refusals;
+}
+
+unsigned long pgpool_impossible_requests() {
+    return impossibleRequests;
+}
+
+bool pgpool_last_refusal_impossible() {
+    return lastRefusalImpossible;
+}
+
+unsigned long pgpool_final_refusals() {
+    // Asked between two calls into MuPDF, an open refusal was not asked again for.
+    if (lastRefusalOpen) ++finalRefusals;
+    lastRefusalOpen = false;
+    return finalRefusals;
 }
 
 void pgpool_reset() {

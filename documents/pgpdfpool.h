@@ -50,6 +50,20 @@ void pgfree(void* user, void* block);
 // The allocator record handed to MuPDF: pgmalloc, pgrealloc, pgfree.
 extern fz_alloc_context pgmem;
 
+// How many requests the pool has refused since the program started (the budget or the heap
+// spent): MuPDF reports some of them as other errors after trying again.
+unsigned long pgpool_refusals();
+// Requests larger than the whole budget are refused apart, and counted apart: no memory given
+// back could meet them, so they are a demand of the document (a page too large to render whole
+// at its zoom, a picture of absurd size), which the view reports as the page's error, not the
+// heap running out. Whether the last refusal was one of them.
+unsigned long pgpool_impossible_requests();
+bool pgpool_last_refusal_impossible();
+// Of those, the ones MuPDF did not ask again for once its store gave back what it could: what
+// needed the memory went without it (a font or a picture left out of a page, for one). Asked
+// between calls into MuPDF, not from inside one.
+unsigned long pgpool_final_refusals();
+
 // Frees every recorded block and empties the table.
 void pgfree_all();
 

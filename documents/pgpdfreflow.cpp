@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
@@ -51,8 +53,10 @@ inline unsigned short* putUnit(unsigned short* out, const unsigned short* end, i
 
 // Each text block a paragraph (a line feed and a tab before it), its lines joined by a blank,
 // or without the hyphen where a line ends in one and the next begins in lower case. Images
-// are left out. A first walk counts, so that the units are allocated once.
-unsigned short* pageText(fz_stext_page* text, int cap, int& count) {
+// are left out. A first walk counts, so that the units are allocated once; `outOfMemory` tells a
+// null that had no room from one without text.
+unsigned short* pageText(fz_stext_page* text, int cap, int& count, bool& outOfMemory) {
+    outOfMemory = false;
     count = 0;
     size_t most = 0;
     for (fz_stext_block* block = text ? text->first_block : nullptr; block; block = block->next) {
@@ -67,6 +71,7 @@ unsigned short* pageText(fz_stext_page* text, int cap, int& count) {
     if (most == 0 || cap <= 0) return nullptr;
     if (most > size_t(cap)) most = size_t(cap);
     unsigned short* units = static_cast<unsigned short*>(malloc(most * sizeof(unsigned short)));
+    outOfMemory = !units;
     if (!units) return nullptr;
     unsigned short* out = units;
     const unsigned short* end = units + most;
@@ -104,13 +109,14 @@ void showPageText(PGTextPage& page, unsigned short* units, int count) {
         free(units);
         count = int(sizeof kNoText) - 1;
         units = static_cast<unsigned short*>(malloc(sizeof(unsigned short) * size_t(count)));
-        if (!units) count = 0;
+        if (!units) throw std::bad_alloc();
         for (int i = 0; i < count; ++i) units[i] = (unsigned char)kNoText[i];
     }
     char encoding[] = "UTF-16LE";
     // The units are in the machine's order, which on the handheld is little-endian. Without a
     // format the layout takes the text without drawing it, and keeps its page image: the frame
     // draws it once, from the first line flowed here.
+    PGLayoutMemoryWatch watch;
     LTextLayout& layout = page.layout();
     LCharFormat* format = layout.format;
     layout.format = nullptr;
@@ -119,10 +125,10 @@ void showPageText(PGTextPage& page, unsigned short* units, int count) {
     layout.setText(reinterpret_cast<char*>(units), count * 2, encoding);
     layout.format = format;
     free(units);
-    layout.setPosition(0);
-    layout.topParagraph = 0;
-    layout.topLine = 0;
-    page.markDirty();
+    watch.check();
+    page.setPosition(0);
+    page.layout().topParagraph = 0;
+    page.layout().topLine = 0;
 }
 
 }  // namespace
@@ -158,6 +164,7 @@ int PGPDF::setReflow(bool on) {
 }
 
 void PGPDF::reflowPage() {
+    PDFMemoryWatch memory(*engine);
     fz_context* ctx = engine->ctx;
     fz_stext_page* text = nullptr;
     fz_var(text);
@@ -168,13 +175,17 @@ void PGPDF::reflowPage() {
         fz_catch(ctx) {
             text = nullptr;
             pspDebugScreenPrintf("errRF: %s\n", fz_caught_message(ctx));
+            memory.check(ctx);
             image->setError(fz_caught_message(ctx));
             pageError = true;
         }
     }
     int count = 0;
-    unsigned short* units = pageText(text, int(kMaxReflowUnits), count);
+    bool outOfMemory = false;
+    unsigned short* units = pageText(text, int(kMaxReflowUnits), count, outOfMemory);
     fz_drop_stext_page(ctx, text);
+    if (outOfMemory) throw std::bad_alloc();
+    memory.checkNothingLeftOut();
     showPageText(*reflow, units, count);
     if (reflowStart == kReflowEnd)
         reflow->toEnd();

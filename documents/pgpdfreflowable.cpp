@@ -36,6 +36,7 @@ float smallerTextSize(float em) {
 }
 
 int PGPDF::relayout(float em) {
+    PDFMemoryWatch memory(*engine);
     if (!engine->reflowable) return PG_CMD_NONE;
     fz_context* ctx = engine->ctx;
     PDFChapterPlace place = {0, 0};
@@ -44,6 +45,7 @@ int PGPDF::relayout(float em) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(ctx) {
+        memory.check(ctx);
         place = PDFChapterPlace{0, 0};
     }
     image->drop();
@@ -53,6 +55,7 @@ int PGPDF::relayout(float em) {
     }
     fz_catch(ctx) {
         pspDebugScreenPrintf("errLO: %s\n", fz_caught_message(ctx));
+        memory.check(ctx);
         if (engine->pages < 1) engine->pages = 1;
     }
     if (currentPage < 1) currentPage = 1;
@@ -63,6 +66,7 @@ int PGPDF::relayout(float em) {
     pageTurned = true;
     // The contents' page numbers belong to the old layout.
     outline->forget();
+    memory.checkNothingLeftOut();
     return PG_CMD_REDRAW;
 }
 
@@ -75,12 +79,14 @@ int PGPDF::stepTextSize(int level) {
 }
 
 void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     PDFChapterPlace place = {0, 0};
     fz_var(place);
     fz_try(engine->ctx) {
         place = placeOfPage(*engine, currentPage);
     }
     fz_catch(engine->ctx) {
+        memory.check(engine->ctx);
         place = PDFChapterPlace{0, 0};
     }
     position["chapter"] = place.chapter;
@@ -92,6 +98,7 @@ void PGPDF::storeChapterPlace(std::map<std::string, int>& position) {
 // then at the page that now holds the stored place. View data without the place (a page view's
 // keys only) keeps today's size and goes to the stored page.
 int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
+    PDFMemoryWatch memory;
     int rotation = position["rotation"];
     rotationLevel = rotation < 0 || rotation > 3 ? 0 : rotation;
     image->rotation = float(90 * rotationLevel);
@@ -105,6 +112,7 @@ int PGPDF::restoreChapterPlace(std::map<std::string, int>& position) {
             page = pageOfPlace(*engine, place);
         }
         fz_catch(engine->ctx) {
+            memory.check(engine->ctx);
             page = 1;
         }
     }

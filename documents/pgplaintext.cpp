@@ -24,11 +24,15 @@ bool PGPlainText::isMarkup(const std::string& path, const char* data, int count)
 }
 
 PGPlainText* PGPlainText::create(std::string& path, std::string* failure) {
-    PGPlainText* view = new (std::nothrow) PGPlainText();
-    if (!view) return nullptr;
-    if (!view->open(path, "FIX PLAIN TEXT TITLES", failure)) {
+    PGPlainText* view = new PGPlainText();
+    try {
+        if (!view->open(path, nameOfFile(path), failure)) {
+            view->release();
+            return nullptr;
+        }
+    } catch (...) {
         view->release();
-        return nullptr;
+        throw;
     }
     return view;
 }
@@ -37,9 +41,14 @@ char* PGPlainText::readFile(const std::string& path, int& length, bool& markup) 
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     int count = 0;
+    PGLayoutMemoryWatch watch;
     char* buffer = readUpTo(f, kMaxBytes, count);
     fclose(f);
-    if (!buffer) return nullptr;
+    // A text cut short for want of memory is not shown as if it were the file.
+    if (!buffer || watch.ranShort()) {
+        free(buffer);
+        throw std::bad_alloc();
+    }
     length = count;
     markup = isMarkup(path, buffer, count);
     return buffer;

@@ -1,5 +1,5 @@
 // Any file read as text: its first 4 MiB, through the markup reduction when it looks like
-// HTML or XML.
+// HTML or XML, titled by the file's name.
 #ifndef PAGREL_DOCUMENTS_PGPLAINTEXT_H
 #define PAGREL_DOCUMENTS_PGPLAINTEXT_H
 

@@ -2,9 +2,11 @@
 #include "pgtextpage.h"
 
 #include <pspgu.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 #include "fzimage.h"
 #include "fzscreen.h"
@@ -81,6 +83,10 @@ int rowsOf(int height) {
 
 }  // namespace
 
+void PGLayoutMemoryWatch::check() const {
+    if (lMemoryShortfalls != before) throw std::bad_alloc();
+}
+
 PGTextSettings PGTextSettings::fromPreferences() {
     const PGUser::Options& o = PGUser::options;
     PGTextSettings s;
@@ -107,6 +113,7 @@ PGTextPage::~PGTextPage() {
 }
 
 void PGTextPage::apply(const PGTextSettings& s) {
+    PGLayoutMemoryWatch watch;
     settings_ = s;
     forgetScreens();
     // The border goes first so that the re-layout of the font call already breaks the top
@@ -122,6 +129,7 @@ void PGTextPage::apply(const PGTextSettings& s) {
     if (font == PGUser::kBuiltinFont || layout_.setFontFile(&font[0], s.size, &codepage[0]) != 0)
         layout_.setFontMemory(reinterpret_cast<char*>(res_txtfont), size_res_txtfont, s.size, &codepage[0]);
     layout_.setLinesGap(s.linesGap);
+    watch.check();
 }
 
 bool PGTextPage::followPreferences() {
@@ -133,8 +141,10 @@ bool PGTextPage::followPreferences() {
 }
 
 void PGTextPage::resize(int width, int height) {
+    PGLayoutMemoryWatch watch;
     LSize size{width, height};
     layout_.setSize(size);
+    watch.check();
 }
 
 bool PGTextPage::setRotation(int r) {
@@ -149,28 +159,36 @@ bool PGTextPage::setRotation(int r) {
 }
 
 void PGTextPage::setPosition(int position) {
+    PGLayoutMemoryWatch watch;
     layout_.setPosition(position);
     dirty_ = true;
+    watch.check();
 }
 
 bool PGTextPage::pan(int y) {
     if (y >= -kPanDeadZone && y <= kPanDeadZone) return false;
+    PGLayoutMemoryWatch watch;
     if (y < 0)
         layout_.prevLine();
     else
         layout_.nextLine();
     dirty_ = true;
+    watch.check();
     return true;
 }
 
 void PGTextPage::screenUp() {
+    PGLayoutMemoryWatch watch;
     layout_.prevPage();
     dirty_ = true;
+    watch.check();
 }
 
 void PGTextPage::screenDown() {
+    PGLayoutMemoryWatch watch;
     layout_.nextPage();
     dirty_ = true;
+    watch.check();
 }
 
 void PGTextPage::tenScreensUp() {
@@ -182,18 +200,23 @@ void PGTextPage::tenScreensDown() {
 }
 
 void PGTextPage::zoomIn() {
+    PGLayoutMemoryWatch watch;
     layout_.zoomIn();
     forgetScreens();
     dirty_ = true;
+    watch.check();
 }
 
 void PGTextPage::zoomOut() {
+    PGLayoutMemoryWatch watch;
     layout_.zoomOut();
     forgetScreens();
     dirty_ = true;
+    watch.check();
 }
 
 void PGTextPage::toEnd() {
+    PGLayoutMemoryWatch watch;
     // From the last line up, line by line, while the screen still ends with it.
     layout_.setPosition(layout_.length);
     for (int i = 0; i < layout_.size.height; ++i) {
@@ -207,12 +230,14 @@ void PGTextPage::toEnd() {
         }
     }
     dirty_ = true;
+    watch.check();
 }
 
 // Walks the lines from the top as the drawing does, which draws a line whose baseline is above
 // the progress bar.
 bool PGTextPage::showsEnd() {
     if (layout_.topParagraph < 0 || layout_.topParagraph >= (int)layout_.paragraphs.size()) return true;
+    PGLayoutMemoryWatch watch;
     int topParagraph = layout_.topParagraph, topLine = layout_.topLine;
     const long long limit = layout_.size.height - kProgressRows;
     long long y = rowsOf(lineHeight());
@@ -229,6 +254,7 @@ bool PGTextPage::showsEnd() {
     }
     layout_.topParagraph = topParagraph;
     layout_.topLine = topLine;
+    watch.check();
     return end;
 }
 
@@ -410,10 +436,12 @@ void PGTextPage::invertMarks() {
 bool PGTextPage::drawIfDirty() {
     FZScreen::setSpeed(kDrawSpeed);
     if (!dirty_) return false;
+    PGLayoutMemoryWatch watch;
     layout_.draw();
     invertMarks();
     dirty_ = false;
     inImage_ = false;
+    watch.check();
     return true;
 }
 
@@ -433,10 +461,8 @@ void PGTextPage::show(PGLayer& toolkit) {
         }
     }
     if (!pTexture) {
-        // Without memory for the page image the background is all that can be shown.
-        FZScreen::clear((unsigned)PGUser::options.txtBGColor & 0xffffff, 1);
         FZScreen::setSpeed(PGUser::options.pspSpeed);
-        return;
+        throw std::bad_alloc();
     }
     if (!inImage_ || imageHolder != this) {
         const unsigned char* page = layout_.pixels;

@@ -12,6 +12,19 @@
 
 class PGLayer;
 
+// The documents' memory rule (README) for the layout, which goes on with less when memory runs
+// out: a call after which the layout ran short (lMemoryShortfalls moved) throws std::bad_alloc,
+// so that a page never shows less than its text for want of memory.
+class PGLayoutMemoryWatch {
+public:
+    PGLayoutMemoryWatch() : before(lMemoryShortfalls) {}
+    bool ranShort() const { return lMemoryShortfalls != before; }
+    void check() const;
+
+private:
+    unsigned long before;
+};
+
 // The text preferences a page is laid out with.
 struct PGTextSettings {
     std::string font;  // "pagrel:builtin", or the path of a font file

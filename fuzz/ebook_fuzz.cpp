@@ -16,15 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PGFormatGuess guess = guessFormat(path);
     FUZZ_CHECK((guess.format == PGFormat::None) == (guess.mupdfMagic == nullptr));
     if (guess.format == PGFormat::None) return 0;
-    PGPDF* view = PGPDF::create(path, guess.mupdfMagic);
+    PGPDF* view = fuzzOpen([&] { return PGPDF::create(path, guess.mupdfMagic); });
     if (view) {
-        view->updateContent();
-        fuzzDrawFrame(view);
-        int pages = view->getTotalPages();
-        FUZZ_CHECK(pages >= 0);
-        view->setCurrentPage(2);
-        view->updateContent();
-        fuzzDrawFrame(view);
+        fuzzFrames(view, [&] {
+            view->updateContent();
+            fuzzDrawFrame(view);
+            int pages = view->getTotalPages();
+            FUZZ_CHECK(pages >= 0);
+            view->setCurrentPage(2);
+            view->updateContent();
+            fuzzDrawFrame(view);
+        });
         view->release();
     }
     FUZZ_CHECK(alloc_allocs.empty());

@@ -1,7 +1,11 @@
 // What the targets of the document views share: the toolkit loaded once on the headless screen,
-// and a frame drawn as the main loop draws one.
+// a frame drawn as the main loop draws one, and the documents' memory rule: memory running out
+// (here the engine's budget) is a std::bad_alloc, which the factory turns into no view and the
+// view base's frame into a view given up.
 #ifndef PAGREL_FUZZ_FUZZVIEWS_H
 #define PAGREL_FUZZ_FUZZVIEWS_H
+
+#include <new>
 
 #include "fuzzsupport.h"
 #include "fzscreen.h"
@@ -20,9 +24,37 @@ inline void fuzzLoadToolkit() {
 
 inline void fuzzDrawFrame(PGDocument* view) {
     FZScreen::startDirectList();
-    view->renderContent();
+    try {
+        view->renderContent();
+    } catch (...) {
+        FZScreen::endAndDisplayList();
+        throw;
+    }
     FZScreen::endAndDisplayList();
     FZScreen::swapBuffers();
+}
+
+// A view opened as the factory opens one: null also when memory ran out.
+template <class Open>
+auto fuzzOpen(Open open) -> decltype(open()) {
+    try {
+        return open();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Steps on a view as the view base's frame takes them: memory running out gives the view up,
+// and the steps end. False then.
+template <class Steps>
+bool fuzzFrames(PGDocument* view, Steps steps) {
+    try {
+        steps();
+        return true;
+    } catch (const std::bad_alloc&) {
+        view->giveUp();
+        return false;
+    }
 }
 
 #endif

@@ -7,16 +7,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzLoadToolkit();
     std::string path = fuzzFile("doc.pdf", data, size);
-    PGPDF* view = PGPDF::create(path);
+    PGPDF* view = fuzzOpen([&] { return PGPDF::create(path); });
     if (view) {
-        view->updateContent();
-        fuzzDrawFrame(view);
-        int pages = view->getTotalPages();
-        FUZZ_CHECK(pages >= 0);
-        view->setCurrentPage(2);
-        view->updateContent();
-        fuzzDrawFrame(view);
-        FUZZ_CHECK(view->getCurrentPage() >= 1 && (pages == 0 || view->getCurrentPage() <= pages));
+        fuzzFrames(view, [&] {
+            view->updateContent();
+            fuzzDrawFrame(view);
+            int pages = view->getTotalPages();
+            FUZZ_CHECK(pages >= 0);
+            view->setCurrentPage(2);
+            view->updateContent();
+            fuzzDrawFrame(view);
+            FUZZ_CHECK(view->getCurrentPage() >= 1 && (pages == 0 || view->getCurrentPage() <= pages));
+        });
         view->release();
     }
     FUZZ_CHECK(alloc_allocs.empty());

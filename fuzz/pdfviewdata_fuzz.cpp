@@ -23,25 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (present & 0x80) position["fitTextWidth"] = in.number();
     unsigned moves = in.byte();
     std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
-    PGPDF* view = PGPDF::create(path);
+    PGPDF* view = fuzzOpen([&] { return PGPDF::create(path); });
     if (view) {
-        view->setBookmarkPosition(position);
-        view->updateContent();
-        fuzzDrawFrame(view);
-        for (int i = 0; i < 4; ++i, moves >>= 2) {
-            switch (moves & 3) {
-                case 0: view->screenDown(); break;
-                case 1: view->screenRight(); break;
-                case 2: view->setZoomToFitWidth(); break;
-                default: view->pan(-7000, 9000); break;
-            }
+        fuzzFrames(view, [&] {
+            view->setBookmarkPosition(position);
             view->updateContent();
             fuzzDrawFrame(view);
-        }
-        std::map<std::string, int> stored;
-        view->getBookmarkPosition(stored);
-        int pages = view->getTotalPages();
-        FUZZ_CHECK(stored["page"] >= 1 && (pages == 0 || stored["page"] <= pages));
+            for (int i = 0; i < 4; ++i, moves >>= 2) {
+                switch (moves & 3) {
+                    case 0: view->screenDown(); break;
+                    case 1: view->screenRight(); break;
+                    case 2: view->setZoomToFitWidth(); break;
+                    default: view->pan(-7000, 9000); break;
+                }
+                view->updateContent();
+                fuzzDrawFrame(view);
+            }
+            std::map<std::string, int> stored;
+            view->getBookmarkPosition(stored);
+            int pages = view->getTotalPages();
+            FUZZ_CHECK(stored["page"] >= 1 && (pages == 0 || stored["page"] <= pages));
+        });
         view->release();
     }
     FUZZ_CHECK(alloc_allocs.empty());

@@ -38,26 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     position["reflowRotation"] = in.number();
     std::string keys = in.bytes(8);
     std::string path = fuzzFile("doc.pdf", in.rest(), in.left());
-    PGPDF* view = PGPDF::create(path);
+    PGPDF* view = fuzzOpen([&] { return PGPDF::create(path); });
     if (view) {
-        if (restore & 1)
-            view->setBookmarkPosition(position);
-        else if (view->canReflow())
-            view->setReflow(true);
-        view->updateContent();
-        fuzzDrawFrame(view);
-        bool reflowing = view->isReflowing();
-        for (char key : keys) {
-            move(view, static_cast<unsigned char>(key));
+        fuzzFrames(view, [&] {
+            if (restore & 1)
+                view->setBookmarkPosition(position);
+            else if (view->canReflow())
+                view->setReflow(true);
             view->updateContent();
             fuzzDrawFrame(view);
-        }
-        int pages = view->getTotalPages();
-        FUZZ_CHECK(view->getCurrentPage() >= 1 && (pages == 0 || view->getCurrentPage() <= pages));
-        FUZZ_CHECK(view->isReflowing() == reflowing);
-        std::map<std::string, int> stored;
-        view->getBookmarkPosition(stored);
-        FUZZ_CHECK(stored["reflow"] == (reflowing ? 1 : 0));
+            bool reflowing = view->isReflowing();
+            for (char key : keys) {
+                move(view, static_cast<unsigned char>(key));
+                view->updateContent();
+                fuzzDrawFrame(view);
+            }
+            int pages = view->getTotalPages();
+            FUZZ_CHECK(view->getCurrentPage() >= 1 && (pages == 0 || view->getCurrentPage() <= pages));
+            FUZZ_CHECK(view->isReflowing() == reflowing);
+            std::map<std::string, int> stored;
+            view->getBookmarkPosition(stored);
+            FUZZ_CHECK(stored["reflow"] == (reflowing ? 1 : 0));
+        });
         view->release();
     }
     FUZZ_CHECK(alloc_allocs.empty());

@@ -27,45 +27,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const char* const kNames[] = {"text.txt", "page.html", "book.pdb"};
     std::string path = fuzzFile(kNames[kind], in.rest(), in.left());
-    PGFancyText* view = nullptr;
-    if (kind == 2) {
-        if (!PGPalmDoc::isPalmDoc(path)) return 0;
-        view = PGPalmDoc::create(path);
-    } else {
-        view = PGPlainText::create(path);
-    }
+    if (kind == 2 && !PGPalmDoc::isPalmDoc(path)) return 0;
+    PGFancyText* view = fuzzOpen([&]() -> PGFancyText* {
+        if (kind == 2) return PGPalmDoc::create(path);
+        return PGPlainText::create(path);
+    });
     if (!view) return 0;
-
-    view->updateContent();
-    fuzzDrawFrame(view);
-    for (unsigned char op : ops) {
-        switch (op % 8) {
-            case 0: view->screenDown(); break;
-            case 1: view->screenUp(); break;
-            case 2: view->setRotation(op >> 3); break;
-            case 3: view->setZoomLevel(view->getCurrentZoomLevel() + 1); break;
-            case 4: view->setZoomLevel(view->getCurrentZoomLevel() - 1); break;
-            case 5: view->setCurrentPage(op >> 3); break;
-            case 6: view->pan(op & 8 ? 100 : -100, op & 16 ? 100 : -100); break;
-            default: {
-                // A stored view restores to the same view.
-                std::map<std::string, int> stored, again;
-                view->getBookmarkPosition(stored);
-                view->setBookmarkPosition(stored);
-                view->updateContent();
-                view->getBookmarkPosition(again);
-                FUZZ_CHECK(stored == again);
-                break;
-            }
-        }
+    fuzzFrames(view, [&] {
         view->updateContent();
-        // A frame costs far more than the layout (every pixel of the page is turned and tinted
-        // in software), so only a few steps show theirs.
-        if ((op & 7) == 7) fuzzDrawFrame(view);
-        int r = view->getRotation();
-        FUZZ_CHECK(r >= 0 && r <= 3);
-    }
-    fuzzDrawFrame(view);
+        fuzzDrawFrame(view);
+        for (unsigned char op : ops) {
+            switch (op % 8) {
+                case 0: view->screenDown(); break;
+                case 1: view->screenUp(); break;
+                case 2: view->setRotation(op >> 3); break;
+                case 3: view->setZoomLevel(view->getCurrentZoomLevel() + 1); break;
+                case 4: view->setZoomLevel(view->getCurrentZoomLevel() - 1); break;
+                case 5: view->setCurrentPage(op >> 3); break;
+                case 6: view->pan(op & 8 ? 100 : -100, op & 16 ? 100 : -100); break;
+                default: {
+                    // A stored view restores to the same view.
+                    std::map<std::string, int> stored, again;
+                    view->getBookmarkPosition(stored);
+                    view->setBookmarkPosition(stored);
+                    view->updateContent();
+                    view->getBookmarkPosition(again);
+                    FUZZ_CHECK(stored == again);
+                    break;
+                }
+            }
+            view->updateContent();
+            // A frame costs far more than the layout (every pixel of the page is turned and tinted
+            // in software), so only a few steps show theirs.
+            if ((op & 7) == 7) fuzzDrawFrame(view);
+            int r = view->getRotation();
+            FUZZ_CHECK(r >= 0 && r <= 3);
+        }
+        fuzzDrawFrame(view);
+    });
     view->release();
     return 0;
 }

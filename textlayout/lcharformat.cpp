@@ -76,7 +76,10 @@ void keep(std::map<int, Value>& cache, int code, const Value& value) {
 LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataSize, int pixelSize,
                                  char* codepage) {
     LCharFormatImpl* format = new (std::nothrow) LCharFormatImpl();
-    if (!format) return nullptr;
+    if (!format) {
+        ++lMemoryShortfalls;
+        return nullptr;
+    }
     if (!format->create(library, nameOrData, dataSize, pixelSize, codepage)) {
         delete format;
         return nullptr;

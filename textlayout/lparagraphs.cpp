@@ -83,7 +83,10 @@ LTextParagraph* LParagraphs::records(int block) {
     Block& b = blocks[block];
     if (!b.records) {
         b.records = new (std::nothrow) LTextParagraph[kBlock];
-        if (b.records) made++;
+        if (b.records)
+            made++;
+        else
+            ++lMemoryShortfalls;
     }
     return b.records;
 }

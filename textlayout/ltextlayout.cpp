@@ -29,6 +29,8 @@ unsigned short* allocateUnits(size_t count) {
 
 }  // namespace
 
+unsigned long lMemoryShortfalls = 0;
+
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
       format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), linesAreParagraphs(false),
@@ -133,6 +135,7 @@ void LTextLayout::useText(unsigned short* units, int count) {
     text = units;
     if (!text) {
         // Out of memory: an empty text keeps every later call safe.
+        ++lMemoryShortfalls;
         count = 0;
         text = allocateUnits(1);
         if (!text) return;
@@ -146,7 +149,13 @@ void LTextLayout::useText(unsigned short* units, int count) {
     LTextParagraph cutter;
     paragraphs.begin(text);
     // Without room in the index the text ends with the paragraphs it holds.
-    while (p <= end && *p != 0 && paragraphs.add(p)) p = cutter.create(p, end, shape);
+    while (p <= end && *p != 0) {
+        if (!paragraphs.add(p)) {
+            ++lMemoryShortfalls;
+            break;
+        }
+        p = cutter.create(p, end, shape);
+    }
 
     topParagraph = 0;
     topLine = 0;
@@ -172,7 +181,10 @@ char* readUpTo(FILE* file, int cap, int& count) {
         if (got < room || room == (size_t)cap) break;
         size_t grown = room > (size_t)cap / 4 ? (size_t)cap : 4 * room;
         char* more = static_cast<char*>(realloc(data, grown + 1));
-        if (!more) break;  // the bytes read so far are the text
+        if (!more) {
+            ++lMemoryShortfalls;
+            break;  // the bytes read so far are the text
+        }
         data = more;
         room = grown;
     }
@@ -279,6 +291,7 @@ void LTextLayout::setSize(LSize& newSize) {
     free(pixels);
     pixels = nullptr;
     pixels = static_cast<unsigned char*>(FZAllocAligned((size_t)size.width * (size_t)size.height));
+    if (!pixels) ++lMemoryShortfalls;
 
     paragraphs.releaseLines();
     if (topValid) {

@@ -193,6 +193,7 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
         unsigned short* after = flowLine(flowWidth, next, format, lines.empty(), line);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
+            ++lMemoryShortfalls;
             next = nullptr;
             break;
         }

@@ -170,6 +170,16 @@ void putReplacement(char*& out) {
     out += 2;
 }
 
+// A conversion that always exists failing too means there was no memory for a converter (the C
+// library reports it as an unknown conversion): a shortfall, not a text to read otherwise.
+void noteConverterShortfall() {
+    iconv_t always = iconv_open("UTF-16LE", "UTF-8");
+    if (always == (iconv_t)-1)
+        ++lMemoryShortfalls;
+    else
+        iconv_close(always);
+}
+
 // Converts the `len` bytes at `in`, the top of `block`, into UTF-16LE units from the block's
 // start on, and gives their count. The converter's room always ends where the unread bytes
 // begin, so it never writes over them; as long as no byte makes more than one unit the room
@@ -180,7 +190,10 @@ void putReplacement(char*& out) {
 // nothing is decoded.
 size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
     iconv_t converter = iconv_open("UTF-16LE", encoding);
-    if (converter == (iconv_t)-1) return 0;
+    if (converter == (iconv_t)-1) {
+        noteConverterShortfall();
+        return 0;
+    }
     bool utf16 = isUtf16Name(encoding);
     char* out = block;
     size_t inLeft = len;
@@ -598,6 +611,7 @@ unsigned short* decodeBlock(char* block, size_t len, LDecoding& how, int& count)
     settleEncoding(bytesInBlock(block, len), len, how, skip);
     if (!hasConverter(how.used)) {
         how.missingConverter = true;
+        noteConverterShortfall();
         char line[96];
         snprintf(line, sizeof(line), "no converter for the text encoding %s", how.used);
         logtofile(line);

@@ -379,6 +379,11 @@ int normalizeInPlace(unsigned short* units, int count);
 unsigned short* decodeText(const char* data, int len, const char* encoding, int& count);
 unsigned short* decodeTextInPlace(char* bytes, int len, const char* encoding, int& count);
 
+// How many times the engine ran short of memory and went on with less than it was asked for (an
+// empty or shortened text, a paragraph cut short or without its lines, no page, no font): a
+// caller that must not show less compares the count before and after a call.
+extern unsigned long lMemoryShortfalls;
+
 // Texts are read up to this many bytes (4 MiB); the rest of a file is ignored.
 const int kTextByteCap = 0x400000;
 

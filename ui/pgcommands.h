@@ -9,6 +9,8 @@ enum {
     PG_CMD_EXIT = 3,
     PG_CMD_RELOAD = 4,
     PG_CMD_MAIN_MENU_POPUP = 5,
+    // The document on top ran out of memory: every layer gives way to the error screen.
+    PG_CMD_OUT_OF_MEMORY = 6,
     PG_CMD_OPEN_FILE = 20,
     PG_CMD_SET_FONT = 21,
     PG_CMD_SET_TXT_FG_COLOR = 22,

@@ -12,6 +12,7 @@
 #include "pdffixtures.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
+#include "pgdocumentfactory.h"
 #include "pgformat.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -334,6 +335,8 @@ TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
     EXPECT_FALSE(PGPDFProbe::pageError(view));
 }
 
+// A picture that asks for more than the engine's whole budget is the page's error, not the heap
+// running out: no memory given back could meet it.
 TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemorySaysSo) {
     // 3,000 x 3,000 pixels decode to 27 MB, more than the engine may hold.
     ASSERT_TRUE(open("huge.png", pngPicture(3000, 3000, 0x00ff00)));
@@ -388,17 +391,28 @@ TEST_F(OtherDocumentTest, BrokenArchivesGiveNoViewOrAPageErrorAndFreeEverything)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (open(c.name, c.bytes)) {
+        bool gaveUp = false;
+        try {
+            open(c.name, c.bytes);
+        } catch (const std::bad_alloc&) {
+            gaveUp = true;
+        }
+        if (view) {
             // Opened: whatever it shows, it draws and pages without failing.
             alloc_allocs.resetPeak();
-            view->setCurrentPage(2);
-            view->updateContent();
-            int stride = 0;
-            drawnFrame(view, stride);
+            gaveUp = !asTheFrameDoes(view, [this] {
+                view->setCurrentPage(2);
+                view->updateContent();
+                int stride = 0;
+                drawnFrame(view, stride);
+            });
             EXPECT_LE(alloc_allocs.peakBytes(), kPoolBudget);
             view->release();
             view = nullptr;
         }
+        // None runs out of memory: the bomb's entry asks for more than the whole budget at once,
+        // which is the page's error.
+        EXPECT_FALSE(gaveUp);
         EXPECT_TRUE(alloc_allocs.empty());
     }
 }

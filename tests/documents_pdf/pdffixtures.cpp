@@ -195,7 +195,12 @@ std::string writeFixture(const std::string& name, const std::string& bytes) {
 const uint32_t* drawnFrame(PGPDF* view, int& stride) {
     FZScreen::startDirectList();
     FZScreen::clear(0xff000000, 1);
-    view->renderContent();
+    try {
+        view->renderContent();
+    } catch (...) {
+        FZScreen::endAndDisplayList();
+        throw;
+    }
     FZScreen::endAndDisplayList();
     FZScreen::swapBuffers();
     return pagrelHostDisplayedFrame(&stride);

@@ -4,10 +4,12 @@
 
 #include <stdint.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "pdfwriter.h"
+#include "pgdocument.h"
 
 class PGPDF;
 
@@ -39,6 +41,19 @@ std::string writeFixture(const std::string& name, const std::string& bytes);
 
 // Draws one frame of the view alone and returns the shown frame (480x272, `stride` per row).
 const uint32_t* drawnFrame(PGPDF* view, int& stride);
+
+// Runs `steps` on a view as the view base's frame does: memory running out (std::bad_alloc) gives
+// the view up. False when it did.
+template <class Steps>
+bool asTheFrameDoes(PGDocument* view, Steps steps) {
+    try {
+        steps();
+        return true;
+    } catch (const std::bad_alloc&) {
+        view->giveUp();
+        return false;
+    }
+}
 
 // Writes the shown frame as a PNG into $PAGREL_SNAPSHOT_DIR when that is set.
 void snapshot(const char* name);

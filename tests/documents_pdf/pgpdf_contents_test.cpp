@@ -155,10 +155,15 @@ TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
     for (long allowance = 0;; ++allowance) {
         pgpool_fail_after(allowance);
         captureStderr();
-        PGPDF* v = PGPDF::create(path);
+        PGPDF* v = nullptr;
+        bool gaveUp = false;
+        try {
+            v = PGPDF::create(path);
+        } catch (const std::bad_alloc&) {
+            gaveUp = true;
+        }
         if (v) {
-            // Memory running out is thrown on, for the frame to end the view.
-            try {
+            gaveUp = !asTheFrameDoes(v, [v, &read] {
                 std::vector<PGDocument::ContentsEntry> entries;
                 v->getContents(entries);
                 read += !entries.empty();
@@ -168,11 +173,11 @@ TEST_F(PDFContentsTest, RunningOutOfMemoryWhileReadingTheOutlineIsSurvived) {
                 v->updateContent();
                 int stride;
                 drawnFrame(v, stride);
-            } catch (const std::bad_alloc&) {
-            }
+            });
         }
         capturedStderr();
         bool refused = pgpool_fail_after(-1) == 0;
+        EXPECT_TRUE(refused || !gaveUp) << allowance << ": given up with nothing refused";
         if (v) v->release();
         ASSERT_TRUE(alloc_allocs.empty()) << allowance;
         if (!refused) break;

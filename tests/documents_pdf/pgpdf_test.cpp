@@ -5,12 +5,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "fzscreen.h"
 #include "heapcount.h"
 #include "outputcapture.h"
+#include "pgbookmark.h"
+#include "pgcommands.h"
 #include "pdffixtures.h"
 #include "pgdocumentfactory.h"
 #include "pgpdf.h"
@@ -963,37 +966,105 @@ TEST_F(PDFViewTest, DrawingAFrameTakesNothingFromTheHeap) {
     EXPECT_EQ(0, allocationsForOneFrame());
 }
 
-// Every allocation MuPDF makes may fail: each point of failure ends in null, a page error or a
-// picture, never a crash, and leaves nothing behind.
+// Every allocation MuPDF makes may fail: each point of failure ends in a picture, a page error
+// or, where the engine had no memory to go on with, the view given up (std::bad_alloc), never a
+// crash, and leaves nothing behind.
 TEST_F(PDFViewTest, RunningOutOfMemoryAnywhereIsSurvived) {
     for (bool fast : {false, true}) {
         PGUser::options.pdfFastScroll = fast;
         std::string path = writeFixture("memory.pdf", pdfWithPages({{300, 200, kRedSquare, ""}}, "/Title (T)"));
-        int opened = 0;
+        int opened = 0, givenUp = 0;
         for (long allowance = 0;; ++allowance) {
             pgpool_fail_after(allowance);
             captureStderr();
-            PGPDF* v = PGPDF::create(path);
+            PGPDF* v = nullptr;
+            bool gaveUp = false;
+            try {
+                v = PGPDF::create(path);
+            } catch (const std::bad_alloc&) {
+                gaveUp = true;
+            }
             if (v) {
-                v->setZoomLevel(8);
-                v->updateContent();
-                v->screenRight();
-                v->setCurrentPage(1);
-                int stride;
-                drawnFrame(v, stride);
+                ++opened;
+                gaveUp = !asTheFrameDoes(v, [v] {
+                    v->setZoomLevel(8);
+                    v->updateContent();
+                    v->screenRight();
+                    v->setCurrentPage(1);
+                    int stride;
+                    drawnFrame(v, stride);
+                });
             }
             capturedStderr();
             bool refused = pgpool_fail_after(-1) == 0;
-            if (v) {
-                ++opened;
-                v->release();
-            }
+            EXPECT_TRUE(refused || !gaveUp) << allowance << ": given up with nothing refused";
+            givenUp += gaveUp;
+            if (v) v->release();
             ASSERT_TRUE(alloc_allocs.empty()) << allowance;
             if (!refused) break;
             ASSERT_LT(allowance, 100000);
         }
         EXPECT_GT(opened, 0);
+        EXPECT_GT(givenUp, 0);
     }
 }
+
+#ifdef PAGREL_WITH_FACTORY
+// The view base's frame gives a view up when its memory runs out: from then on it asks for the
+// error screen, and stores no last view, so that the one stored before stays. An open that runs
+// out has the error screen say so.
+TEST_F(PDFViewTest, AViewThatRunsOutOfMemoryAsksForTheErrorScreenAndKeepsTheLastViewBefore) {
+    std::string path = writeFixture("given-up.pdf", pdfWithPages({{300, 200, kRedSquare, ""},
+                                                                  {300, 200, kRedSquare, ""},
+                                                                  {300, 200, kRedSquare, ""}}));
+    captureStderr();
+    PGDocument* doc = PGDocumentFactory::create(path);
+    ASSERT_TRUE(doc);
+    doc->setCurrentPage(2);
+    EXPECT_EQ(PG_CMD_REDRAW, doc->update(0));
+    doc->release();
+    PGBookmark last;
+    ASSERT_TRUE(PGBookmarksManager::getLastView(path, last));
+    ASSERT_EQ(2, last.viewData["page"]);
+
+    doc = PGDocumentFactory::create(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(2, doc->getCurrentPage());
+    doc->setCurrentPage(3);
+    pgpool_fail_after(0);
+    EXPECT_EQ(PG_CMD_OUT_OF_MEMORY, doc->update(0));
+    pgpool_fail_after(-1);
+    EXPECT_TRUE(doc->givenUp());
+    EXPECT_EQ(PG_CMD_OUT_OF_MEMORY, doc->update(0)) << "and so on every frame";
+    doc->release();
+    EXPECT_TRUE(alloc_allocs.empty());
+    ASSERT_TRUE(PGBookmarksManager::getLastView(path, last));
+    EXPECT_EQ(2, last.viewData["page"]) << "the page memory ran out on is not where the file opens again";
+
+    // Wherever the engine's memory runs out during the open (and the way back to the last view),
+    // the error screen says so; with enough the file opens at its last view.
+    for (long allowance = 0;; ++allowance) {
+        pgpool_fail_after(allowance);
+        doc = PGDocumentFactory::create(path);
+        bool refused = pgpool_fail_after(-1) == 0;
+        if (!doc) {
+            ASSERT_TRUE(refused) << allowance;
+            ASSERT_STREQ("Error: not enough memory", PGDocumentFactory::openFailure()) << allowance;
+            ASSERT_TRUE(alloc_allocs.empty()) << allowance;
+            continue;
+        }
+        if (!refused) {
+            EXPECT_EQ(2, doc->getCurrentPage());
+            doc->release();
+            break;
+        }
+        doc->release();
+        ASSERT_LT(allowance, 100000);
+    }
+    ASSERT_TRUE(PGBookmarksManager::getLastView(path, last));
+    EXPECT_EQ(2, last.viewData["page"]);
+    capturedStderr();
+}
+#endif
 
 }  // namespace

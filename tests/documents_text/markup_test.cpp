@@ -228,7 +228,9 @@ TEST(MarkupReduction, TheDeclaredEncodingIsReadFromThePrologOrAMetaElement) {
         char name[32] = "";
         bool found = declaredEncoding(c.bytes.data(), (int)c.bytes.size(), name, sizeof name);
         EXPECT_EQ(found, c.declared != nullptr) << c.name;
-        if (c.declared) EXPECT_STREQ(name, c.declared) << c.name;
+        if (c.declared) {
+            EXPECT_STREQ(name, c.declared) << c.name;
+        }
     }
 }
 

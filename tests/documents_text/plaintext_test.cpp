@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,18 +166,28 @@ TEST_F(Views, LineFeedsOpenUnderEveryAddressLimit) {
         if (child == 0) {
             rlimit limit{inUse + ((rlim_t)mib << 20), inUse + ((rlim_t)mib << 20)};
             setrlimit(RLIMIT_AS, &limit);
-            PGPlainText* view = PGPlainText::create(path);
             int code = 0;
+            PGPlainText* view = nullptr;
+            // Memory running out anywhere is a std::bad_alloc for the view base to give the view
+            // up on, never a text shown shorter than the file.
+            try {
+                view = PGPlainText::create(path);
+                if (view) {
+                    view->screenDown();
+                    view->setZoomLevel(2);
+                    view->setCurrentPage(4000000);
+                    view->screenDown();
+                    // With room enough every line feed is a paragraph.
+                    if (mib >= 24 && Probe::layoutOf(view).paragraphs.size() != 4194304u) code = 2;
+                } else {
+                    code = 3;
+                }
+            } catch (const std::bad_alloc&) {
+                if (mib >= 24) code = 4;
+            }
             if (view) {
-                view->screenDown();
-                view->setZoomLevel(2);
-                view->setCurrentPage(4000000);
-                view->screenDown();
-                // With room enough every line feed is a paragraph.
-                if (mib >= 24 && Probe::layoutOf(view).paragraphs.size() != 4194304u) code = 2;
+                view->giveUp();
                 view->release();
-            } else if (mib >= 24) {
-                code = 3;
             }
             _exit(code);
         }
@@ -231,7 +242,7 @@ TEST_F(Views, PalmDocShowsTextRecordsAndReducesTheMarkedUpKinds) {
     EXPECT_EQ(firstParagraph(doc), "abcabca" + rest);
     std::string s;
     doc->getTitle(s);
-    EXPECT_EQ(s, "FIX PALMDOC TITLES");
+    EXPECT_EQ(s, "plain.pdb") << "a book that names itself nowhere is titled by its file";
     doc->getType(s);
     EXPECT_EQ(s, "PalmDoc");
     doc->getFileName(s);
@@ -247,6 +258,51 @@ TEST_F(Views, PalmDocShowsTextRecordsAndReducesTheMarkedUpKinds) {
 
     std::string text = folder.file("text.txt", "not a palm file at all, but long enough to hold a header of 78 bytes....");
     EXPECT_FALSE(PGPalmDoc::isPalmDoc(text));
+}
+
+// A text is titled by its file's name; a Palm DOC book by the name in its header, as UTF-8 (its
+// bytes are Latin-1), its control characters as blanks and its ends trimmed, or by its file's
+// name when the header holds none.
+TEST_F(Views, TextsAreTitledByTheirFilesNameAndPalmDocBooksByTheirOwn) {
+    struct Case {
+        const char* file;
+        std::string palmName;  // "-" for a plain text
+        std::string title;
+    } cases[] = {
+        {"notes.txt", "-", "notes.txt"},
+        {"Page.HTML", "-", "Page.HTML"},
+        {"book.pdb", "Moby Dick", "Moby Dick"},
+        {"book.pdb", "", "book.pdb"},
+        {"book.pdb", "   ", "book.pdb"},
+        {"book.pdb", "  Two\tWords\r\n ", "Two Words"},
+        {"book.pdb", "Caf\xe9 \xab" "cr\xe8me\xbb", "Caf\xc3\xa9 \xc2\xab" "cr\xc3\xa8me\xc2\xbb"},
+        {"book.pdb", std::string(40, 'n'), std::string(32, 'n')},
+        {"book.pdb", std::string("Cut\0after the zero", 19), "Cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (" " + c.palmName));
+        std::string path;
+        PGFancyText* view = nullptr;
+        if (c.palmName == "-") {
+            path = folder.file(c.file, "Some words.");
+            view = PGPlainText::create(path);
+        } else {
+            PalmFile palm;
+            palm.name = c.palmName;
+            palm.records = {"Some words."};
+            palm.textLength = 11;
+            path = folder.file(c.file, palm.bytes());
+            view = PGPalmDoc::create(path);
+        }
+        ASSERT_NE(view, nullptr);
+        std::string title;
+        view->getTitle(title);
+        EXPECT_EQ(c.title, title);
+        view->release();
+        PGBookmark b;
+        ASSERT_TRUE(PGBookmarksManager::getLastView(path, b));
+        EXPECT_EQ(c.title, b.title) << "the last view carries the title";
+    }
 }
 
 TEST_F(Views, FilesThatCannotBeReadGiveNullAndStoreNoLastView) {
@@ -274,7 +330,7 @@ TEST_F(Views, DestructorsStoreTheLastViewShownOnScreen) {
     ASSERT_NE(view, nullptr);
     std::string s;
     view->getTitle(s);
-    EXPECT_EQ(s, "FIX PLAIN TEXT TITLES");
+    EXPECT_EQ(s, "story.txt");
     view->getType(s);
     EXPECT_EQ(s, "Plain text");
     view->setRotation(1);
@@ -291,12 +347,13 @@ TEST_F(Views, DestructorsStoreTheLastViewShownOnScreen) {
     EXPECT_NE(xml.find("topLineFirstRun"), std::string::npos);
     PGBookmark b;
     ASSERT_TRUE(PGBookmarksManager::getLastView(path, b));
-    EXPECT_EQ(b.title, "FIX PLAIN TEXT TITLES");
+    EXPECT_EQ(b.title, "story.txt");
     EXPECT_EQ(b.page, 7);
     EXPECT_EQ(b.viewData["topLineFirstRun"], position);
     EXPECT_EQ(b.viewData["rotation"], 1);
 
     PalmFile palm;
+    palm.name = "The Story";
     palm.records = {text.substr(0, 4000)};
     palm.textLength = 4000;
     std::string book = folder.file("story.pdb", palm.bytes());
@@ -308,7 +365,7 @@ TEST_F(Views, DestructorsStoreTheLastViewShownOnScreen) {
     PGBookmark palmView;
     ASSERT_TRUE(PGBookmarksManager::getLastView(book, palmView));
     b = palmView;
-    EXPECT_EQ(b.title, "FIX PALMDOC TITLES");
+    EXPECT_EQ(b.title, "The Story");
     EXPECT_EQ(b.viewData["topLineFirstRun"], position);
 }
 

@@ -26,7 +26,7 @@ const std::string& baseFolder() {
 }
 
 std::string PalmFile::bytes() const {
-    std::string s(32, '\0');
+    std::string s = (name + std::string(32, '\0')).substr(0, 32);
     s += std::string(28, '\0');
     s += (type + "    ").substr(0, 4);
     s += (creator + "    ").substr(0, 4);

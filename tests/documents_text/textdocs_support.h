@@ -16,6 +16,7 @@ const std::string& baseFolder();
 
 // A PalmDB container: the 78-byte header, the record list, record 0 and the text records.
 struct PalmFile {
+    std::string name;  // the database name, cut to the header's 32 bytes
     std::string type = "TEXt";
     std::string creator = "REAd";
     int compression = 1;

@@ -381,3 +381,247 @@ TEST(HeapLimitSetting, AValueThatIsNotAWholeNumberOfBytesStopsTheProgramWithAMes
             << value << ": " << run.err;
     }
 }
+
+// Starving a document: the heap limited so that memory runs out in its open, in a relayout or in
+// a page. Each scenario takes its document through phases, a snapshot after each; a run at a
+// limit shows the document after the phases that fitted and the error screen from the phase that
+// did not on. The limits at which each phase is the first to fail are found by searching, so
+// that the test follows the program's memory rather than figures written into it.
+namespace {
+
+const size_t kKiB = 1 << 10;
+
+struct Phase {
+    const char* name;
+    std::string keys;  // script lines
+    // Whether the phase needs more memory than the ones before, so that some limit starves it
+    // alone; a phase that does not is there to see that what showed before is whole.
+    bool starves = true;
+};
+
+struct Scenario {
+    const char* name;
+    const char* file;
+    std::function<std::string()> bytes;
+    std::vector<Phase> phases;  // the first one opens the file
+    // Whether what shows under a limit must be what shows with memory enough. Not for an
+    // e-book: MuPDF shapes its text with HarfBuzz, which allocates beside the engine's pool and
+    // leaves the text out without a word when the heap is spent.
+    bool wholeChecked = true;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// One PDF page of text, then a page covered by a JPEG picture of 1000 x 1000 pixels and one
+// covered by a picture of 1600 x 1600 (3 and 7.7 MB decoded).
+std::string textThenPicturesPdf() {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 5 0 R 8 0 R] /Count 3 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                                        "/Resources << /Font << /F1 7 0 R >> >> >>",
+                                        stream("BT /F1 36 Tf 100 600 Td (Before the pictures) Tj ET\n"),
+                                        "", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "", "", ""};
+    auto picturePage = [&objects](size_t page, int side) {
+        objects[page - 1] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                            std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im " +
+                            std::to_string(page + 2) + " 0 R >> >> >>";
+        objects[page] = stream("q 595 0 0 842 0 0 cm /Im Do Q\n");
+        std::string n = std::to_string(side);
+        objects[page + 1] = stream(jpegPicture(side, side, 0x3366cc),
+                                   " /Type /XObject /Subtype /Image /Width " + n + " /Height " + n +
+                                       " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode");
+    };
+    picturePage(5, 1000);
+    picturePage(8, 1600);
+    return pdfFromObjects(objects, "/Root 1 0 R");
+}
+
+std::string bookOfFourChapters() {
+    std::vector<EpubChapter> chapters;
+    for (int c = 1; c <= 4; ++c) chapters.push_back({"Chapter " + std::to_string(c), numberedParagraphs(c, 300)});
+    return epubOf(chapters);
+}
+
+// A frame's wait: the banner of a page or zoom fades out.
+const std::string kSettle = "80\n";
+// The toolbar's pages menu, "Last page", and the toolbar closed again.
+const std::string kLastPage = press("select") + press("right") + press("up") + press("circle") + press("select") + kSettle;
+
+std::vector<Scenario> scenarios() {
+    return {
+        {"PdfPages", "pictures.pdf", textThenPicturesPdf,
+         {{"open", ""},
+          {"the smaller picture's page", press("triangle") + kSettle},
+          {"the larger picture's page", press("triangle") + kSettle}}},
+        {"EpubRelayout", "book.epub", bookOfFourChapters,
+         {{"open", ""},
+          {"a relayout at a smaller size", press("ltrigger", 3) + kSettle},
+          {"a relayout at a larger size", press("rtrigger", 8) + kSettle}},
+         false},
+        {"Text", "prose.txt", [] { return prose(4 * kMiB); }, {{"open", ""}, {"the last page", kLastPage, false}}},
+        {"PalmDoc", "book.pdb", [] { return palmProse(2 * kMiB, 2); },
+         {{"open", ""}, {"the last page", kLastPage, false}}},
+    };
+}
+
+struct Outcome {
+    int status = -1;
+    // Phases the document showed after, before the first error screen; -1 when the program did
+    // not reach the file (it could not start within the limit).
+    int progress = -1;
+    bool errorAfterDocument = false;  // a phase showed the document after an error screen
+    bool saysNotEnoughMemory = false;
+    std::vector<e2e::Image> shown;   // the document after each phase it showed
+    std::vector<e2e::Image> errors;  // the snapshots of the error screen
+    std::string err;
+};
+
+Outcome runAt(const Scenario& s, const std::string& bytes, size_t limit) {
+    e2e::TempFolder ms0;
+    for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"}) mkdir((ms0.path() + dir).c_str(), 0755);
+    std::string home = ms0.path() + kHome + "/";
+    e2e::writeFile(home + "user.xml",
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    e2e::writeFile(ms0.path() + "/docs/" + s.file, bytes);
+    // The chooser is drawn before the file is opened: its snapshot tells a program that started.
+    std::string script = "1\n" + press("circle") + "4\nsnap " + ms0.file("chooser.png") + "\n" + press("circle") + "4\n";
+    for (size_t i = 0; i < s.phases.size(); ++i)
+        script += s.phases[i].keys + "4\nsnap " + ms0.file("phase" + std::to_string(i) + ".png") + "\n";
+    e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script,
+                                    {"PAGREL_HEAP_LIMIT=" + std::to_string(limit)}, 120);
+    Outcome o;
+    o.status = run.status;
+    o.err = run.err;
+    e2e::Image chooser = e2e::readPng(ms0.file("chooser.png"));
+    if (!chooser.ok() || errorScreen(chooser)) return o;
+    o.progress = 0;
+    bool failed = false;
+    for (size_t i = 0; i < s.phases.size(); ++i) {
+        e2e::Image shot = e2e::readPng(ms0.file("phase" + std::to_string(i) + ".png"));
+        bool error = shot.ok() && errorScreen(shot);
+        if (error) {
+            failed = true;
+            o.errors.push_back(shot);
+        } else if (failed) {
+            o.errorAfterDocument = true;
+        } else {
+            o.progress = int(i) + 1;
+            o.shown.push_back(shot);
+        }
+    }
+    std::string log = e2e::readFile(home + "log.txt");
+    o.saysNotEnoughMemory = log.find("Error screen: Error: not enough memory\r\n") != std::string::npos;
+    return o;
+}
+
+// Writes two snapshots that should have been the same into $PAGREL_SNAPSHOT_DIR, when that is
+// set, as PPM pictures for a look at what differs.
+void keepForALook(const e2e::Image& expected, const e2e::Image& got, const char* scenario, size_t phase) {
+    const char* dir = getenv("PAGREL_SNAPSHOT_DIR");
+    if (!dir || !*dir) return;
+    std::string base = std::string(dir) + "/" + scenario + "-phase" + std::to_string(phase);
+    for (const auto& shot : {std::make_pair("-expected.ppm", &expected), std::make_pair("-got.ppm", &got)}) {
+        std::string header = "P6\n" + std::to_string(shot.second->width) + " " + std::to_string(shot.second->height) +
+                             "\n255\n";
+        e2e::writeFile(base + shot.first, header + std::string(shot.second->rgb.begin(), shot.second->rgb.end()));
+    }
+}
+
+bool samePixels(const e2e::Image& a, const e2e::Image& b) {
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// The error screen of a file that is no document, for telling its words from the memory's.
+e2e::Image corruptFileScreen() {
+    Scenario broken{"Broken", "broken.pdf", [] { return "%PDF-1.4\n" + std::string(2000, '\x9c'); }, {{"open", ""}}};
+    Outcome o = runAt(broken, broken.bytes(), 0x40000000);
+    return o.errors.empty() ? e2e::Image() : o.errors[0];
+}
+
+class Starved : public ::testing::TestWithParam<Scenario> {};
+
+}  // namespace
+
+TEST_P(Starved, EveryPhaseThatRunsOutOfMemoryEndsOnTheErrorScreenThatSaysSo) {
+    const Scenario& s = GetParam();
+    const std::string bytes = s.bytes();
+    const int phases = int(s.phases.size());
+    const size_t top = size_t(24) << 20;
+    Outcome atTop = runAt(s, bytes, top);
+    ASSERT_EQ(phases, atTop.progress) << "the whole scenario fits in 24 MiB:\n" << atTop.err;
+
+    // lowest[p]: the least limit (to 16 KiB) at which the document shows after phase p.
+    std::vector<size_t> lowest(size_t(phases) + 1);
+    size_t started = 0;  // the least limit at which the program reaches the file
+    auto search = [&](auto reached) {
+        size_t lo = 256 * kKiB, hi = top;  // lo fails, hi holds
+        while (hi - lo > 16 * kKiB) {
+            size_t mid = lo + (hi - lo) / 2 / kKiB * kKiB;
+            (reached(runAt(s, bytes, mid)) ? hi : lo) = mid;
+        }
+        return hi;
+    };
+    started = search([](const Outcome& o) { return o.progress >= 0; });
+    for (int p = 0; p < phases; ++p) lowest[size_t(p)] = search([p](const Outcome& o) { return o.progress > p; });
+
+    e2e::Image reference;
+    const e2e::Image corrupt = corruptFileScreen();
+    ASSERT_TRUE(corrupt.ok());
+    // The document as it shows with memory enough; and every error screen of memory is the same
+    // screen with the same words, not those of a corrupt file.
+    auto checkShown = [&](const Outcome& o) {
+        EXPECT_EQ(0, o.status) << "crashed or hung:\n" << o.err;
+        EXPECT_FALSE(o.errorAfterDocument);
+        for (size_t i = 0; s.wholeChecked && i < o.shown.size(); ++i) {
+            bool same = samePixels(atTop.shown[i], o.shown[i]);
+            EXPECT_TRUE(same) << "phase " << i << " shows less";
+            if (!same) keepForALook(atTop.shown[i], o.shown[i], s.name, i);
+        }
+        for (const e2e::Image& shot : o.errors) {
+            if (!reference.ok()) reference = shot;
+            EXPECT_TRUE(samePixels(reference, shot));
+            EXPECT_FALSE(samePixels(corrupt, shot));
+        }
+        if (!o.errors.empty()) {
+            EXPECT_TRUE(o.saysNotEnoughMemory) << "the error screen is not memory's";
+        }
+    };
+    int starvedPhases = 0;
+    for (int p = 0; p < phases; ++p) {
+        if (!s.phases[size_t(p)].starves) continue;
+        SCOPED_TRACE(s.phases[size_t(p)].name);
+        size_t from = p == 0 ? started : lowest[size_t(p) - 1];
+        size_t to = lowest[size_t(p)];
+        ASSERT_LT(from, to) << "no limit starves this phase alone";
+        // Several limits across the window: each ends on the error screen, from this phase on
+        // where the search says so, and no limit in it gets past the phase.
+        int starvedHere = 0;
+        for (int k = 0; k < 4; ++k) {
+            size_t limit = from + (to - from) * size_t(k) / 4;
+            SCOPED_TRACE(limit);
+            Outcome o = runAt(s, bytes, limit);
+            checkShown(o);
+            ASSERT_GE(o.progress, 0);
+            EXPECT_LE(o.progress, p);
+            EXPECT_FALSE(o.errors.empty()) << "memory ran out, yet the document shows";
+            starvedHere += o.progress == p;
+        }
+        EXPECT_GT(starvedHere, 0);
+        ++starvedPhases;
+    }
+    EXPECT_GT(starvedPhases, 0);
+    // Just past the last starved phase the document goes through all of them, each showing all
+    // it shows with memory enough: nothing is cut short for want of memory.
+    for (int k = 0; k < 4; ++k) {
+        size_t limit = lowest[size_t(phases) - 1] + size_t(k) * 64 * kKiB;
+        SCOPED_TRACE(limit);
+        Outcome o = runAt(s, bytes, limit);
+        checkShown(o);
+        EXPECT_EQ(phases, o.progress);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Starved, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
