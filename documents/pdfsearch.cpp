@@ -16,8 +16,10 @@ const fz_stext_options kTextOptions = {};
 // Stands in the page's characters for a line's end.
 const uint32_t kLineEnd = 0;
 
-// The page's text: MuPDF's errors stay inside, running out of memory is thrown once out of fz_try.
+// The page's text, or null for a page MuPDF cannot read; running out of memory is thrown (the
+// documents' rule).
 fz_stext_page* pageText(PDFEngine& engine, int index, fz_page* page) {
+    PDFMemoryWatch memory(engine);
     fz_context* ctx = engine.ctx;
     fz_stext_page* text = nullptr;
     fz_var(text);
@@ -26,7 +28,7 @@ fz_stext_page* pageText(PDFEngine& engine, int index, fz_page* page) {
                     : fz_new_stext_page_from_page_number(ctx, engine.doc, index, &kTextOptions);
     }
     fz_catch(ctx) {
-        throwIfOutOfMemory(ctx);
+        memory.check(ctx);
         return nullptr;
     }
     return text;
