@@ -116,8 +116,8 @@ void PDFEngine::close() {
     pgfree_all();
 }
 
-void PDFEngine::trim() {
-    if (!ctx || alloc_allocs.bytes() <= kEngineHeapTarget) return;
+void PDFEngine::trim(size_t ceiling) {
+    if (!ctx || alloc_allocs.bytes() <= ceiling) return;
     fz_purge_glyph_cache(ctx);
     const size_t low = kEngineHeapTarget / 3 * 2;
     for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)

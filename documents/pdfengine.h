@@ -83,8 +83,9 @@ struct PDFEngine {
     // object stream it read one from, which the store does not count: paging through a big
     // manual would pile them up. They are read again from the file when next needed. Only
     // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
-    // across it.
-    void trim();
+    // across it. A caller that goes through many pages in a row (a search) may let the heap grow
+    // to a higher `ceiling` first, so that what the pages share outlives more of them.
+    void trim(size_t ceiling = kEngineHeapTarget);
 
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
     // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.

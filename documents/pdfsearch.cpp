@@ -13,19 +13,62 @@ namespace {
 // Ligatures apart ("ﬁ" is two characters, as a reader types it), blanks as MuPDF makes them.
 const fz_stext_options kTextOptions = {};
 
+// The pages a search goes through one after the other share the objects of the page tree above
+// them, which a trim after each page (at the engine's target) would read again for every page:
+// the engine may hold this much more before the search trims it.
+const size_t kSearchHeapCeiling = PDFEngine::kEngineHeapTarget + (4u << 20);
+
 // Stands in the page's characters for a line's end.
 const uint32_t kLineEnd = 0;
 
-// The page's text, or null for a page MuPDF cannot read; running out of memory is thrown (the
-// documents' rule).
+// A PDF page's text from its contents alone, as the page's own object gives them. Loading the
+// page would load its links too, and a link to a named destination reads the document's tree of
+// names: with the engine's memory kept small, that tree would be read again for every page.
+// Inside fz_try.
+fz_stext_page* pdfContentsText(fz_context* ctx, pdf_document* pdf, pdf_obj* pageObj) {
+    fz_rect mediabox;
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, pageObj, &mediabox, &ctm);
+    pdf_obj* resources = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
+    pdf_obj* contents = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+    fz_stext_page* text = fz_new_stext_page(ctx, fz_transform_rect(mediabox, ctm));
+    fz_device* dev = nullptr;
+    pdf_processor* proc = nullptr;
+    fz_var(dev);
+    fz_var(proc);
+    fz_try(ctx) {
+        dev = fz_new_stext_device(ctx, text, &kTextOptions);
+        proc = pdf_new_run_processor(ctx, dev, ctm, "View", nullptr, nullptr, nullptr);
+        if (contents) pdf_process_contents(ctx, proc, pdf, resources, contents, nullptr);
+        pdf_close_processor(ctx, proc);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        pdf_drop_processor(ctx, proc);
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx) {
+        fz_drop_stext_page(ctx, text);
+        fz_rethrow(ctx);
+    }
+    return text;
+}
+
+// The text of page `index`, or of the loaded `page`, the same either way; null for a page MuPDF
+// cannot read. Running out of memory is thrown (the documents' rule).
 fz_stext_page* pageText(PDFEngine& engine, int index, fz_page* page) {
     PDFMemoryWatch memory(engine);
     fz_context* ctx = engine.ctx;
     fz_stext_page* text = nullptr;
     fz_var(text);
     fz_try(ctx) {
-        text = page ? fz_new_stext_page_from_page(ctx, page, &kTextOptions)
-                    : fz_new_stext_page_from_page_number(ctx, engine.doc, index, &kTextOptions);
+        if (engine.pdf) {
+            pdf_obj* pageObj = page ? pdf_page_from_fz_page(ctx, page)->obj : pdf_lookup_page_obj(ctx, engine.pdf, index);
+            text = pdfContentsText(ctx, engine.pdf, pageObj);
+        } else {
+            text = page ? fz_new_stext_page_from_page(ctx, page, &kTextOptions)
+                        : fz_new_stext_page_from_page_number(ctx, engine.doc, index, &kTextOptions);
+        }
     }
     fz_catch(ctx) {
         memory.check(ctx);
@@ -99,7 +142,7 @@ void searchPdfPage(PDFEngine& engine, int index, PGSearch& search, const char* w
     }
     fz_drop_stext_page(engine.ctx, text);
     // What the page's text took goes back before the next page is read.
-    engine.trim();
+    engine.trim(kSearchHeapCeiling);
 
     HitCollector collector(chars, search, index, where);
     search.setSink(&collector);

@@ -125,8 +125,10 @@ int PGDocument::showHit(int index) {
 
 int PGDocument::stepSearch() {
     if (!search) return PG_CMD_NONE;
+    // A notice fades out over its last frames, the last one drawn without it.
+    const bool fading = searchNoticeFrames > 0;
     if (searchNoticeFrames > 0) --searchNoticeFrames;
-    if (!search->searching()) return searchNoticeFrames > 0 ? PG_CMD_REDRAW : PG_CMD_NONE;
+    if (!search->searching()) return fading ? PG_CMD_REDRAW : PG_CMD_NONE;
     const unsigned begun = microsNow();
     do {
         searchPart(*search);
@@ -204,15 +206,19 @@ void PGDocument::renderSearchNotice() {
         snprintf(searching, sizeof searching, "Searching %s\xe2\x80\xa6", progress);
         text = searching;
     }
+    // Full strength while more than 32 frames are left, then down by 8 a frame, as the banner.
+    const int left = searchNoticeFrames > 0 ? searchNoticeFrames : 33;
+    const int alpha = left > 32 ? 0xff : 8 * left - 8;
+    if (alpha <= 0) return;
     const int y = toolbarVisible ? 36 : 8;
     const int width = searchGlyphs ? searchGlyphs->width(text) : textW(text, fontBig);
     int pill = width + 16;
     if (pill > FZScreen::kWidth - 16) pill = FZScreen::kWidth - 16;
     const int x = (FZScreen::kWidth - pill) / 2;
     texUI->bindForDisplay();
-    FZScreen::ambientColor(0xe0222222);
+    FZScreen::ambientColor(withAlpha(0x222222, unsigned(alpha * 0xe0 / 0xff)));
     drawPill(x, y, pill - 6, 20, PG_CELL_PLAIN);
-    FZScreen::ambientColor(0xffffffff);
+    FZScreen::ambientColor(withAlpha(0xffffff, unsigned(alpha)));
     if (searchGlyphs) {
         searchGlyphs->bind();
         searchGlyphs->draw(text, x + 8 + (pill - 16 - width) / 2, y + 3);

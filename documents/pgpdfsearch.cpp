@@ -20,6 +20,8 @@ namespace {
 const unsigned kHitBoxColor = 0x6000b4ff;
 // Where a hit brought onto the screen stands: a third of the way down, a little in from the left.
 const int kHitLeftMargin = 40;
+// A hit nearer the screen's top or bottom than this is brought further in.
+const float kHitClearance = 36;
 
 }  // namespace
 
@@ -82,9 +84,10 @@ void PGPDF::placeSearchHit() {
     fz_rect all = hitMarks->boxes[0];
     for (int i = 1; i < hitMarks->count; ++i) all = fz_union_rect(all, hitMarks->boxes[i]);
     const fz_rect at = image->panSpace(all);
-    const float left = float(panX), top = float(panY);
+    // Clear of the notice over the page's top and of the banner at its bottom.
+    const float left = float(panX), top = float(panY) + kHitClearance;
     const bool inView = at.x0 >= left && at.x1 <= left + FZScreen::kWidth && at.y0 >= top &&
-                        at.y1 <= top + FZScreen::kHeight;
+                        at.y1 <= float(panY) + FZScreen::kHeight - kHitClearance;
     if (inView) return;
     float x = at.x0 - kHitLeftMargin, y = at.y0 - FZScreen::kHeight / 3;
     // Words that fit across the screen are shown whole: from their right end back when needed.

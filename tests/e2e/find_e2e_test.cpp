@@ -1,0 +1,306 @@
+// Finding words in a document through the real program, as a user does: "Find" in the pages
+// menu, the text typed on the on-screen keyboard, the hits gone through with the triggers, the
+// list of hits, a word not found, a long search stopped, in every kind of view. Each page of the
+// fixtures has a tint of its own, so that a snapshot tells the page it shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bigmanual.h"
+#include "e2e_support.h"
+#include "mudocfixtures.h"
+#include "pdfwriter.h"
+#include "zipwriter.h"
+
+namespace {
+
+using e2e::press;
+
+const std::string kHome = "/PSP/GAME/PAGREL";
+
+struct Stick {
+    e2e::TempFolder ms0;
+    e2e::Run run;
+    Stick() {
+        mkdir((ms0.path() + "/PSP").c_str(), 0755);
+        mkdir((ms0.path() + "/PSP/GAME").c_str(), 0755);
+        mkdir((ms0.path() + kHome).c_str(), 0755);
+        mkdir((ms0.path() + "/docs").c_str(), 0755);
+        e2e::writeFile(file("user.xml"),
+                       "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    }
+    std::string file(const std::string& name) const { return ms0.path() + kHome + "/" + name; }
+    std::string doc(const std::string& name) const { return ms0.path() + "/docs/" + name; }
+    std::string snap(const std::string& name) const { return ms0.file(name + ".png"); }
+    e2e::Image image(const std::string& name) const { return e2e::readPng(snap(name)); }
+    // "SNAP name" lines become snapshots into the stick's folder.
+    void start(const std::string& script, const std::vector<std::string>& env = {}, int timeout = 120) {
+        std::string expanded;
+        std::istringstream in(script);
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, 5, "SNAP ") == 0) line = "snap " + snap(line.substr(5));
+            expanded += line + "\n";
+        }
+        run = e2e::runHeadless(PAGREL_PATH, ms0.path(), expanded, env, timeout);
+        if (getenv("FIND_KEEP")) system(("cp " + ms0.path() + "/*.png " + ms0.path() + "/docs/* /tmp/findkeep/").c_str());
+    }
+};
+
+// From the boot screen, "Open file" and the first entry of ms0:/docs, and a few frames to load.
+std::string openFirst() {
+    return "1\n" + press("circle") + press("circle") + "5\n";
+}
+
+// "Find" from the toolbar of a view just opened (the bookmarks menu shown first): the pages
+// menu, round from its first item to its last, then the text typed and accepted.
+std::string find(const std::string& text) {
+    return press("select") + press("right") + press("down") + press("circle") + "1\ntype " + text + "\n" +
+           press("start") + "3\n";
+}
+
+// A frame's worth of waiting for a search to go on, many times over.
+std::string frames(int n) {
+    return std::to_string(n) + "\n";
+}
+
+// Pages of a PDF, each of one tint with lines of black Helvetica (WinAnsi bytes).
+struct Line {
+    int x, y, size;
+    std::string text;
+};
+struct Page {
+    unsigned tint;  // 0xRRGGBB
+    std::vector<Line> lines;
+};
+
+std::string pdfOfPages(const std::vector<Page>& pages) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    std::string kids;
+    for (const Page& p : pages) {
+        char fill[64];
+        snprintf(fill, sizeof fill, "%.3f %.3f %.3f rg 0 0 595 842 re f 0 g ", ((p.tint >> 16) & 255) / 255.0,
+                 ((p.tint >> 8) & 255) / 255.0, (p.tint & 255) / 255.0);
+        std::string content = fill;
+        for (const Line& l : p.lines)
+            content += "BT /F1 " + std::to_string(l.size) + " Tf " + std::to_string(l.x) + " " + std::to_string(l.y) +
+                       " Td (" + l.text + ") Tj ET ";
+        int pageObject = int(objects.size()) + 1;
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents " + std::to_string(pageObject + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        kids += std::to_string(pageObject) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return pdfFromObjects(objects, "/Root 1 0 R");
+}
+
+const unsigned kTints[] = {0xffdcdc, 0xdcffdc, 0xdcdcff, 0xffffc8, 0xc8ffff, 0xffc8ff};
+
+// Six tinted pages: "Müller" on the second, "MÜLLER" on the fourth, and broken over a line end
+// with a hyphen on the fifth.
+std::string mullerPdf() {
+    std::vector<Page> pages;
+    for (unsigned tint : kTints) pages.push_back({tint, {{72, 760, 18, "A page of this book."}}});
+    pages[1].lines.push_back({72, 600, 18, "Herr M\374ller went home."});
+    pages[3].lines.push_back({72, 300, 18, "MEET MR M\334LLER TODAY"});
+    pages[4].lines.push_back({72, 500, 18, "the famous Mul-"});
+    pages[4].lines.push_back({72, 478, 18, "ler family of bakers"});
+    return pdfOfPages(pages);
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance = 6) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+        if (d < -tolerance || d > tolerance) return false;
+    }
+    return true;
+}
+
+// The page's tint as the snapshot shows it, at a place no word or notice covers.
+int tintOf(const e2e::Image& img) {
+    uint32_t c = img.at(4, 150);
+    for (int i = 0; i < 6; ++i)
+        if (near(c, kTints[i])) return i + 1;
+    return 0;
+}
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int pixels = 0;
+    bool empty() const { return pixels == 0; }
+    void add(int x, int y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        ++pixels;
+    }
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+
+// The translucent amber over a light page `tint`: red stays high while blue drops well below
+// its share in the tint (the words' edges, blended with the tint, keep the tint's shares).
+bool amberOver(uint32_t c, uint32_t tint) {
+    int r = (c >> 16) & 255, b = c & 255;
+    int tr = (tint >> 16) & 255, tb = tint & 255;
+    return r > 180 && b * tr * 4 < r * tb * 3;
+}
+
+bool amberOverLight(const e2e::Image& img, int x, int y) {
+    return amberOver(img.at(x, y), img.at(4, 150));
+}
+
+Box amberBox(const e2e::Image& img, int top = 40) {
+    Box box;
+    for (int y = top; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (amberOverLight(img, x, y)) box.add(x, y);
+    return box;
+}
+
+// Dark pixels (the words' ink) in a part of the snapshot.
+int ink(const e2e::Image& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += (img.at(x, y) & 0xff) < 60;
+    return n;
+}
+
+// The hit's box lies over one word of its line: the word's ink inside it, the line's other words
+// to its left and right.
+void expectBoxOverOneWord(const e2e::Image& img, const char* what, int minWidth, int maxWidth) {
+    Box box = amberBox(img);
+    ASSERT_FALSE(box.empty()) << what << ": no highlight";
+    EXPECT_GE(box.width(), minWidth) << what;
+    EXPECT_LE(box.width(), maxWidth) << what;
+    EXPECT_GE(box.height(), 12) << what;
+    EXPECT_LE(box.height(), 32) << what;
+    EXPECT_GT(box.pixels, box.width() * box.height() / 3) << what << ": a box, not a scatter";
+    // The ink under the box is darkened amber, not black.
+    int under = 0;
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x) {
+            uint32_t c = img.at(x, y);
+            under += ((c >> 16) & 255) > 70 && ((c >> 16) & 255) < 150 && (c & 255) < 30;
+        }
+    EXPECT_GT(under, 20) << what << ": the word's ink under the box";
+}
+
+}  // namespace
+
+TEST(FindPdf, HitsComeInOrderWithTheirWordsMarkedAndTheTriggersGoBothWays) {
+    Stick s;
+    e2e::writeFile(s.doc("muller.pdf"), mullerPdf());
+    s.start(openFirst() + "SNAP before\n" + find("muller") + frames(20) + "SNAP hit1\n" + press("rtrigger") +
+            frames(5) + "SNAP hit2\n" + press("rtrigger") + frames(5) + "SNAP hit3\n" + press("rtrigger") + frames(5) +
+            "SNAP hit4\n" + press("ltrigger") + frames(5) + "SNAP hit5\n" + press("cross") + frames(5) + "SNAP done\n" +
+            press("rtrigger") + frames(5) + "SNAP zoomed\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(tintOf(s.image("before")), 1);
+    const char* shots[] = {"hit1", "hit2", "hit3", "hit4", "hit5"};
+    const int pages[] = {2, 4, 5, 2, 5};
+    for (int i = 0; i < 5; ++i) {
+        e2e::Image img = s.image(shots[i]);
+        ASSERT_TRUE(img.ok()) << shots[i];
+        EXPECT_EQ(tintOf(img), pages[i]) << shots[i];
+    }
+    // "Müller" in 18-point Helvetica is about 50 pixels wide at 100 %; "MÜLLER" about 70.
+    expectBoxOverOneWord(s.image("hit1"), "Müller", 40, 70);
+    expectBoxOverOneWord(s.image("hit2"), "MÜLLER", 55, 90);
+    e2e::Image first = s.image("hit1");
+    Box box = amberBox(first);
+    EXPECT_GT(ink(first, box.x0 - 60, box.y0, box.x0 - 4, box.y1), 20) << "Herr, left of the box";
+    EXPECT_GT(ink(first, box.x1 + 4, box.y0, box.x1 + 90, box.y1), 20) << "went home, right of it";
+    // Broken over the line end: a box on each line, the second under the first.
+    e2e::Image broken = s.image("hit3");
+    Box upper = amberBox(broken), lower;
+    for (int y = upper.y0; y <= upper.y1; ++y)
+        for (int x = 0; x < broken.width; ++x)
+            if (amberOverLight(broken, x, y) && y > upper.y0 + 20) lower.add(x, y);
+    EXPECT_FALSE(lower.empty()) << "the word's second half, on the next line, is marked too";
+    EXPECT_GT(upper.height(), 30) << "two lines";
+    // Back: the hits are left, and the triggers zoom again.
+    EXPECT_TRUE(amberBox(s.image("done")).empty());
+    EXPECT_EQ(tintOf(s.image("done")), 5);
+}
+
+TEST(FindPdf, TheListShowsEveryHitWithItsPageAndConfirmGoesToIt) {
+    Stick s;
+    e2e::writeFile(s.doc("muller.pdf"), mullerPdf());
+    // After the first hit the toolbar's pages menu opens on its list of hits, where Find was.
+    s.start(openFirst() + find("muller") + frames(20) + press("select") + "SNAP menu\n" + press("circle") + frames(3) +
+            "SNAP list\n" + press("down") + press("circle") + frames(5) + "SNAP picked\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image list = s.image("list");
+    ASSERT_TRUE(list.ok());
+    // Rows from y 60, one a line of the big font; the found words in an amber box, the
+    // selected row's in a dark blue one.
+    // Bands of rows holding the colour: one band a row of the list.
+    std::vector<int> amberRows, blueRows;
+    bool inAmber = false, inBlue = false;
+    for (int y = 55; y < 250; ++y) {
+        bool amber = false, blue = false;
+        for (int x = 60; x < 380; ++x) {
+            uint32_t c = list.at(x, y);
+            amber = amber || near(c, 0xffc830, 10);
+            blue = blue || near(c, 0x103080, 10);
+        }
+        if (amber && !inAmber) amberRows.push_back(y);
+        if (blue && !inBlue) blueRows.push_back(y);
+        inAmber = amber;
+        inBlue = blue;
+    }
+    EXPECT_EQ(amberRows.size(), 2u) << "three hits: two rows marked amber";
+    EXPECT_EQ(blueRows.size(), 1u) << "and the selected one";
+    if (!blueRows.empty() && !amberRows.empty()) {
+        EXPECT_LT(blueRows[0], amberRows[0]) << "the first hit selected";
+    }
+    EXPECT_EQ(tintOf(s.image("picked")), 4) << "the second hit's page";
+    expectBoxOverOneWord(s.image("picked"), "MÜLLER from the list", 55, 90);
+}
+
+TEST(FindPdf, AWordNotFoundSaysSoAndLeavesThePage) {
+    Stick s;
+    e2e::writeFile(s.doc("muller.pdf"), mullerPdf());
+    s.start(openFirst() + "SNAP before\n" + find("tolstoy") + frames(20) + "SNAP notfound\n" + frames(200) +
+            "SNAP later\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image before = s.image("before"), shown = s.image("notfound"), later = s.image("later");
+    EXPECT_EQ(tintOf(shown), 1);
+    EXPECT_TRUE(amberBox(shown).empty());
+    // The notice: a dark pill at the top of the screen, gone two seconds later.
+    auto dark = [](const e2e::Image& img) {
+        int n = 0;
+        for (int y = 8; y < 30; ++y)
+            for (int x = 150; x < 330; ++x) n += ((img.at(x, y) >> 8) & 255) < 70;
+        return n;
+    };
+    EXPECT_GT(dark(shown), 1500);
+    EXPECT_LT(dark(later), 200);
+    EXPECT_EQ(dark(before), dark(later));
+}
+
+TEST(FindPdf, ALongSearchStopsOnBackAndOtherwiseFindsTheLastPage) {
+    // 2,400 pages; the label "2396" is on the last sheet alone, which is blue all over.
+    const std::string manual = bigManual(2400);
+    auto blue = [](const e2e::Image& img) {
+        int n = 0;
+        for (int y = 100; y < 200; ++y)
+            for (int x = 0; x < 480; ++x) n += near(img.at(x, y), 0x0000ff, 40);
+        return n;
+    };
+    Stick stopped;
+    e2e::writeFile(stopped.doc("manual.pdf"), manual);
+    stopped.start(openFirst() + find("2396") + press("cross") + frames(600) + "SNAP stopped\n");
+    ASSERT_EQ(stopped.run.status, 0) << stopped.run.err;
+    EXPECT_LT(blue(stopped.image("stopped")), 100) << "stopped before the last page";
+
+    Stick whole;
+    e2e::writeFile(whole.doc("manual.pdf"), manual);
+    // Under the handheld's heap.
+    whole.start(openFirst() + find("2396") + frames(1500) + "SNAP found\n", {"PAGREL_HEAP_LIMIT=25165824"}, 300);
+    ASSERT_EQ(whole.run.status, 0) << whole.run.err;
+    EXPECT_GT(blue(whole.image("found")), 20000) << "the search went through every page to the last";
+}
