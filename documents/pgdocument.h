@@ -176,6 +176,8 @@ public:
     // Over the rendered page, while a hit is shown: a view whose picture cannot carry the mark
     // draws it here (a translucent box over the words).
     virtual void renderSearchMarks();
+    // The screen row the shown hit's words begin at, -1 when unknown: the notice keeps clear.
+    virtual int searchHitScreenTop();
 
 protected:
     PGDocument();

@@ -58,6 +58,10 @@ void PGDocument::hideSearchHit() {}
 
 void PGDocument::renderSearchMarks() {}
 
+int PGDocument::searchHitScreenTop() {
+    return -1;
+}
+
 int PGDocument::find(const char* utf8) {
     if (outOfMemory) return PG_CMD_NONE;
     try {
@@ -210,7 +214,12 @@ void PGDocument::renderSearchNotice() {
     const int left = searchNoticeFrames > 0 ? searchNoticeFrames : 33;
     const int alpha = left > 32 ? 0xff : 8 * left - 8;
     if (alpha <= 0) return;
-    const int y = toolbarVisible ? 36 : 8;
+    // Over the top of the page, or above the banner at its bottom when the hit shown is up there.
+    int y = toolbarVisible ? 36 : 8;
+    if (!toolbarVisible && search->shown() >= 0) {
+        int hit = searchHitScreenTop();
+        if (hit >= 0 && hit < y + 32) y = 212;
+    }
     const int width = searchGlyphs ? searchGlyphs->width(text) : textW(text, fontBig);
     int pill = width + 16;
     if (pill > FZScreen::kWidth - 16) pill = FZScreen::kWidth - 16;

@@ -59,6 +59,7 @@ public:
     void searchPart(PGSearch& search) override;
     int showSearchHit(const PGSearchHit& hit) override;
     void hideSearchHit() override;
+    int searchHitScreenTop() override;
     static const int kSearchUnits = 65536;
 
     void resizeView(int width, int height);

@@ -85,6 +85,7 @@ public:
     int showSearchHit(const PGSearchHit& hit) override;
     void hideSearchHit() override;
     void renderSearchMarks() override;
+    int searchHitScreenTop() override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -146,6 +147,9 @@ private:
     int stepReflowSize(int step);
     // The hit shown, once its page is loaded: its boxes, and the pan that brings them on screen.
     void placeSearchHit();
+    // Whether the page shown carries the hit's boxes, and where box i is on the screen.
+    bool showsHitMarks() const;
+    bool hitBoxOnScreen(int i, int& x0, int& y0, int& x1, int& y1) const;
 
     // The rooms: the document under MuPDF, the loaded page and its image, the Contents, the
     // page labels. The

@@ -99,19 +99,34 @@ void PGPDF::placeSearchHit() {
     panBuffer();
 }
 
-void PGPDF::renderSearchMarks() {
-    if (!hitMarks || !hitMarks->placed || hitMarks->page != currentPage || reflow || pageError) return;
+bool PGPDF::hitBoxOnScreen(int i, int& x0, int& y0, int& x1, int& y1) const {
     const float w = image->screenWidth(), h = image->screenHeight();
     // A page smaller than the screen is centred on it, as compose puts it.
     const float toX = w < FZScreen::kWidth ? float((FZScreen::kWidth - saturatingInt(w)) / 2) : -float(panX);
     const float toY = h < FZScreen::kHeight ? float((FZScreen::kHeight - saturatingInt(h)) / 2) : -float(panY);
+    fz_rect r = image->panSpace(hitMarks->boxes[i]);
+    x0 = saturatingInt(r.x0 + toX) - 1, y0 = saturatingInt(r.y0 + toY) - 1;
+    x1 = saturatingInt(r.x1 + toX) + 1, y1 = saturatingInt(r.y1 + toY) + 1;
+    return x1 > 0 && y1 > 0 && x0 < FZScreen::kWidth && y0 < FZScreen::kHeight;
+}
+
+bool PGPDF::showsHitMarks() const {
+    return hitMarks && hitMarks->placed && hitMarks->page == currentPage && !reflow && !pageError;
+}
+
+void PGPDF::renderSearchMarks() {
+    if (!showsHitMarks()) return;
     texUI->bindForDisplay();
     FZScreen::ambientColor(kHitBoxColor);
     for (int i = 0; i < hitMarks->count; ++i) {
-        fz_rect r = image->panSpace(hitMarks->boxes[i]);
-        int x0 = saturatingInt(r.x0 + toX) - 1, y0 = saturatingInt(r.y0 + toY) - 1;
-        int x1 = saturatingInt(r.x1 + toX) + 1, y1 = saturatingInt(r.y1 + toY) + 1;
-        if (x1 <= 0 || y1 <= 0 || x0 >= FZScreen::kWidth || y0 >= FZScreen::kHeight) continue;
-        drawRect(x0, y0, x1 - x0, y1 - y0, PG_CELL_PLAIN);
+        int x0, y0, x1, y1;
+        if (hitBoxOnScreen(i, x0, y0, x1, y1)) drawRect(x0, y0, x1 - x0, y1 - y0, PG_CELL_PLAIN);
     }
+}
+
+int PGPDF::searchHitScreenTop() {
+    if (!showsHitMarks() || hitMarks->count == 0) return -1;
+    int x0, y0, x1, y1;
+    hitBoxOnScreen(0, x0, y0, x1, y1);
+    return y0 < 0 ? 0 : y0;
 }

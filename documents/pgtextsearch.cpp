@@ -159,3 +159,10 @@ int PGFancyText::showSearchHit(const PGSearchHit& hit) {
 void PGFancyText::hideSearchHit() {
     page.setMark(0, 0);
 }
+
+int PGFancyText::searchHitScreenTop() {
+    // Upright only: a turned page's rows run across the screen.
+    if (!page.marked() || page.markBoxCount() == 0 || page.rotation() != 0) return -1;
+    int y = page.markBox(0).y;
+    return y < 0 ? 0 : y;
+}

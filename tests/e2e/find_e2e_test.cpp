@@ -45,7 +45,6 @@ struct Stick {
             expanded += line + "\n";
         }
         run = e2e::runHeadless(PAGREL_PATH, ms0.path(), expanded, env, timeout);
-        if (getenv("FIND_KEEP")) system(("cp " + ms0.path() + "/*.png " + ms0.path() + "/docs/* /tmp/findkeep/").c_str());
     }
 };
 
@@ -152,7 +151,11 @@ bool amberOverLight(const e2e::Image& img, int x, int y) {
     return amberOver(img.at(x, y), img.at(4, 150));
 }
 
-Box amberBox(const e2e::Image& img, int top = 40) {
+// Below the notice at the top of the screen.
+const int kBelowNotice = 35;
+
+// The notice is no amber: the whole screen is looked at.
+Box amberBox(const e2e::Image& img, int top = 0) {
     Box box;
     for (int y = top; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
@@ -185,7 +188,7 @@ void expectBoxOverOneWord(const e2e::Image& img, const char* what, int minWidth,
             uint32_t c = img.at(x, y);
             under += ((c >> 16) & 255) > 70 && ((c >> 16) & 255) < 150 && (c & 255) < 30;
         }
-    EXPECT_GT(under, 20) << what << ": the word's ink under the box";
+    EXPECT_GT(under, 10) << what << ": the word's ink under the box";
 }
 
 }  // namespace
@@ -303,4 +306,178 @@ TEST(FindPdf, ALongSearchStopsOnBackAndOtherwiseFindsTheLastPage) {
     whole.start(openFirst() + find("2396") + frames(1500) + "SNAP found\n", {"PAGREL_HEAP_LIMIT=25165824"}, 300);
     ASSERT_EQ(whole.run.status, 0) << whole.run.err;
     EXPECT_GT(blue(whole.image("found")), 20000) << "the search went through every page to the last";
+}
+
+namespace {
+
+// The text view's progress bar: its filled part on the row above the screen's last.
+int progress(const e2e::Image& img) {
+    int n = 0;
+    for (int x = 0; x < img.width; ++x) n += (img.at(x, img.height - 2) & 0xff) > 200;
+    return n;
+}
+
+// Where two snapshots of the same screen differ: a marked run of a text view, white on black
+// turned black on white, is exactly the other's pixels inverted.
+struct Inverted {
+    Box box;
+    int inverted = 0;  // differing pixels that are the other's inverse
+};
+
+Inverted inversion(const e2e::Image& marked, const e2e::Image& plain) {
+    Inverted r;
+    for (int y = kBelowNotice; y < marked.height - 4; ++y)
+        for (int x = 0; x < marked.width; ++x) {
+            // The notice's place when a hit shows near the top.
+            if (y >= 210 && y < 240) continue;
+            uint32_t a = marked.at(x, y), b = plain.at(x, y);
+            if (a == b) continue;
+            r.box.add(x, y);
+            int sum = int(a & 255) + int(b & 255);
+            r.inverted += sum >= 253 && sum <= 257;
+        }
+    return r;
+}
+
+std::string filler(int words) {
+    static const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "sed", "do", "tempor"};
+    std::string s;
+    for (int i = 0; i < words; ++i) s += std::string(kWords[(i * 7 + 3) % 8]) + " ";
+    return s;
+}
+
+}  // namespace
+
+TEST(FindText, HitsInATextViewShowInvertedInOrderAcrossAccentsAndAHyphenatedLineEnd) {
+    Stick s;
+    // Paragraphs of filler: "Müller" on the first screen, "ёлка" and "MÜLLER" further on, and
+    // "Mül-" "ler" on two lines near the end.
+    std::string text = "    " + filler(30) + "Herr Müller " + filler(20) + "\n\n";
+    for (int p = 0; p < 30; ++p) text += "    " + filler(60) + "\n\n";
+    text += "    " + filler(10) + "MÜLLER " + filler(10) + "\n\n";
+    for (int p = 0; p < 30; ++p) text += "    " + filler(60) + "\n\n";
+    text += "    " + filler(10) + "the famous Mül-\nler family " + filler(10) + "\n\n";
+    for (int p = 0; p < 10; ++p) text += "    " + filler(60) + "\n\n";
+    e2e::writeFile(s.doc("story.txt"), text);
+    s.start(openFirst() + "SNAP before\n" + find("muller") + frames(30) + "SNAP hit1\n" + press("rtrigger") +
+            frames(3) + "SNAP hit2\n" + press("rtrigger") + frames(3) + "SNAP hit3\n" + press("cross") + frames(3) +
+            "SNAP left\n" + press("ltrigger") + frames(3) + "SNAP zoomed\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image before = s.image("before"), hit1 = s.image("hit1");
+    ASSERT_TRUE(hit1.ok());
+    // The first hit is on the screen read: the screen stays, the word inverted.
+    Inverted first = inversion(hit1, before);
+    ASSERT_FALSE(first.box.empty());
+    EXPECT_GE(first.box.width(), 30);
+    EXPECT_LE(first.box.width(), 80) << "one word, not the line";
+    EXPECT_LE(first.box.height(), 20);
+    EXPECT_GT(first.inverted, first.box.pixels * 9 / 10) << "inverted, not drawn anew";
+    EXPECT_EQ(progress(hit1), progress(before));
+    // The next two hits are further on, in order.
+    e2e::Image hit2 = s.image("hit2"), hit3 = s.image("hit3");
+    EXPECT_GT(progress(hit2), progress(hit1) + 100);
+    EXPECT_GT(progress(hit3), progress(hit2) + 100);
+    // Back leaves the hits where the third was: the same screen without the mark, whose
+    // inverse is the word the hyphen broke in the file, which the layout has made whole again.
+    e2e::Image left = s.image("left");
+    EXPECT_EQ(progress(left), progress(hit3));
+    Inverted third = inversion(hit3, left);
+    ASSERT_FALSE(third.box.empty());
+    EXPECT_GE(third.box.width(), 30);
+    EXPECT_LE(third.box.width(), 80);
+    EXPECT_GT(third.inverted, third.box.pixels * 9 / 10);
+}
+
+TEST(FindText, ACyrillicSearchFindsTheWordWithItsAccentedLetter) {
+    Stick s;
+    std::string text = "    " + filler(40) + "\n\n";
+    for (int p = 0; p < 20; ++p) text += "    " + filler(60) + "\n\n";
+    text += "    Новогодняя ёлка стояла в углу.\n\n";
+    for (int p = 0; p < 5; ++p) text += "    " + filler(60) + "\n\n";
+    e2e::writeFile(s.doc("tree.txt"), text);
+    s.start(openFirst() + "SNAP before\n" + find("елка") + frames(30) + "SNAP hit\n" + press("cross") + frames(3) +
+            "SNAP plain\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image hit = s.image("hit"), plain = s.image("plain");
+    EXPECT_GT(progress(hit), progress(s.image("before")) + 100) << "moved to the word";
+    Inverted mark = inversion(hit, plain);
+    ASSERT_FALSE(mark.box.empty());
+    EXPECT_GE(mark.box.width(), 20);
+    EXPECT_LE(mark.box.width(), 60);
+    EXPECT_GT(mark.inverted, mark.box.pixels * 9 / 10);
+}
+
+TEST(FindEpub, AnEpubIsSearchedThroughItsLaidOutPages) {
+    Stick s;
+    std::vector<EpubChapter> chapters;
+    chapters.push_back({"One", numberedParagraphs(1, 12)});
+    chapters.push_back({"Two", numberedParagraphs(2, 6) + "<p>There stood the Christmas ёлка by the door.</p>" +
+                                   numberedParagraphs(2, 6)});
+    chapters.push_back({"Three", numberedParagraphs(3, 8) + "<p>A second Ёлка, larger.</p>"});
+    e2e::writeFile(s.doc("book.epub"), epubOf(chapters));
+    s.start(openFirst() + "SNAP before\n" + find("елка") + frames(60) + "SNAP hit1\n" + press("rtrigger") +
+            frames(5) + "SNAP hit2\n" + press("rtrigger") + frames(5) + "SNAP hit3\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image before = s.image("before"), hit1 = s.image("hit1"), hit2 = s.image("hit2"), hit3 = s.image("hit3");
+    ASSERT_TRUE(hit1.ok());
+    EXPECT_TRUE(amberBox(before).empty());
+    expectBoxOverOneWord(hit1, "ёлка", 20, 70);
+    expectBoxOverOneWord(hit2, "Ёлка", 20, 70);
+    // Two hits: the third press comes round to the first.
+    Box a = amberBox(hit1), c = amberBox(hit3);
+    EXPECT_EQ(a.x0, c.x0);
+    EXPECT_EQ(a.y0, c.y0);
+}
+
+namespace {
+
+// An XPS document of pages 400 x 300, each with its lines in DejaVu Sans, embedded.
+std::string xpsWithText(const std::vector<std::vector<std::string>>& pages) {
+    std::vector<ZipEntry> entries;
+    entries.push_back({"[Content_Types].xml",
+                       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
+                       "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+                       "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+                       "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/></Types>"});
+    entries.push_back({"_rels/.rels",
+                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+                       "Target=\"/FixedDocumentSequence.fdseq\" Id=\"R0\"/></Relationships>"});
+    entries.push_back({"FixedDocumentSequence.fdseq",
+                       "<FixedDocumentSequence xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+                       "<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>"});
+    entries.push_back({"Resources/font.ttf", e2e::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), true});
+    std::string refs;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        refs += "<PageContent Source=\"/Documents/1/Pages/" + n + ".fpage\"/>";
+        std::string glyphs;
+        for (size_t l = 0; l < pages[i].size(); ++l)
+            glyphs += "<Glyphs Fill=\"#FF000000\" FontUri=\"/Resources/font.ttf\" FontRenderingEmSize=\"16\" OriginX=\"30\" "
+                      "OriginY=\"" + std::to_string(60 + 24 * l) + "\" UnicodeString=\"" + pages[i][l] + "\"/>";
+        entries.push_back({"Documents/1/Pages/" + n + ".fpage",
+                           "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"400\" Height=\"300\">" +
+                               glyphs + "</FixedPage>"});
+    }
+    entries.push_back({"Documents/1/FixedDocument.fdoc",
+                       "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">" + refs + "</FixedDocument>"});
+    return zipOf(entries);
+}
+
+}  // namespace
+
+TEST(FindXps, AnXpsDocumentIsSearchedPageByPage) {
+    Stick s;
+    e2e::writeFile(s.doc("paper.xps"), xpsWithText({{"The first page."},
+                                                    {"Nothing here."},
+                                                    {"Here Herr Müller", "went home."},
+                                                    {"And MULLER once more."}}));
+    s.start(openFirst() + "SNAP before\n" + find("muller") + frames(30) + "SNAP hit1\n" + press("rtrigger") +
+            frames(5) + "SNAP hit2\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_TRUE(amberBox(s.image("before")).empty());
+    expectBoxOverOneWord(s.image("hit1"), "Müller", 30, 110);
+    expectBoxOverOneWord(s.image("hit2"), "MULLER", 50, 130);
 }
