@@ -99,6 +99,11 @@ private:
 
     // Opens the engine and loads the first page at the opening zoom.
     bool open(const std::string& path, const char* magic, bool& passwordRefused);
+    // The zoom table (pgpdfzoom.cpp): a level's zoom, the level a document opens at (1x) and the
+    // table's top (16x; fast mode stops at 2x).
+    static float levelZoom(int level);
+    static const int kOpeningZoomLevel = 4;
+    static const int kTopZoomLevel = 24;
     // Whether the zoom is its level's in the zoom table, not a fit.
     bool zoomIsTheLevels() const;
     // The zoom table in this mode: fast mode stops at 2x.

@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "heapstats.h"
 #include "hostinternal.h"
 #include "inputscript.h"
 #include "ownheap.h"
 #include "pagrelhost.h"
 #include "pspctrl.h"
+
+namespace host {
+// The heap limit's count (heaplimit.h), in the programs that link the limit's allocator.
+long long heapInUse() __attribute__((weak));
+}  // namespace host
 
 namespace {
 
@@ -109,6 +115,14 @@ const host::ScriptStep& nextScriptSample(Script& s) {
         case host::ScriptStep::Suspend:
             host::raiseSuspendResume();
             break;
+        case host::ScriptStep::Heap: {
+            // The program's blocks as the heap limit counts them, the stand-in's bookkeeping (this
+            // script among it) left out; where that count is not kept (a process without the
+            // limit's allocator, or the sanitizer's build), the heap's own count.
+            long long counted = host::heapInUse ? host::heapInUse() : 0;
+            host::trace("heap %lld bytes in use", counted > 0 ? counted : static_cast<long long>(heapBytesInUse()));
+            break;
+        }
         case host::ScriptStep::Exit:
             host::raiseExitRequest();
             break;

@@ -103,9 +103,9 @@ bool parseInputScript(const std::string& text, std::vector<ScriptStep>& steps, s
             if (w.size() != 2) return fail("snap takes one file name");
             step.kind = ScriptStep::Snap;
             step.path = w[1];
-        } else if (w[0] == "suspend" || w[0] == "exit") {
+        } else if (w[0] == "suspend" || w[0] == "exit" || w[0] == "heap") {
             if (w.size() != 1) return fail(w[0] + " takes no argument");
-            step.kind = w[0] == "exit" ? ScriptStep::Exit : ScriptStep::Suspend;
+            step.kind = w[0] == "exit" ? ScriptStep::Exit : w[0] == "heap" ? ScriptStep::Heap : ScriptStep::Suspend;
         } else {
             if (!parseInt(w[0], 0, 100000000, step.count)) return fail("expected a sample count or a command");
             for (size_t i = 1; i < w.size(); ++i) {

@@ -8,6 +8,8 @@
 //                             type TEXT (UTF-8, the rest of the line, '#' and spaces included),
 //                             each one sample down and one up, after one sample with nothing held
 //   suspend                   one suspend and resume through the power callback
+//   heap                      a trace line "heap N bytes in use": the program's blocks, as the
+//                             heap limit counts them (the stand-in's bookkeeping left out)
 //   exit                      the system's exit request
 //   # ...                     comment
 //
@@ -21,7 +23,7 @@
 namespace host {
 
 struct ScriptStep {
-    enum Kind { Sample, Snap, Type, Suspend, Exit } kind;
+    enum Kind { Sample, Snap, Type, Suspend, Exit, Heap } kind;
     int count;
     unsigned buttons;
     int nubX, nubY;

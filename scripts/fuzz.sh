@@ -2,7 +2,9 @@
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
 # bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds
-# build-fuzz with clang on first use.
+# build-fuzz with clang on first use, linked with MuPDF and the libraries it and the program parse
+# with built instrumented from Debian's sources (scripts/fuzz-libraries.sh, made once in the
+# cache folder).
 # New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
 # and regression inputs in fuzz/corpus/TARGET are read, never written.
 set -e
@@ -24,9 +26,15 @@ mkdir -p build-fuzz
 # one build folder at once spoil it.
 (
     flock 9
+    libraries="$(./scripts/fuzz-libraries.sh)"
+    # CMake keeps the libraries pkg-config found: a build configured against other ones (a
+    # changed recipe, or before they were instrumented) is configured anew.
+    if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q "^CMAKE_PREFIX_PATH:[A-Z]*=$libraries\$" build-fuzz/CMakeCache.txt; then
+        rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles
+    fi
     if [ ! -f build-fuzz/CMakeCache.txt ]; then
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGREL_FUZZ=ON \
-            -DPAGREL_TEST_DIRS=none >/dev/null
+            -DPAGREL_TEST_DIRS=none -DCMAKE_PREFIX_PATH="$libraries" >/dev/null
     else
         # Configured again, so that a target added since the first use is known.
         cmake build-fuzz >/dev/null
@@ -59,5 +67,9 @@ if [ -z "$TMPDIR" ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # A target whose input is no text of its own (bookmarkstore: numbers that shape a store) has no
 # dictionary.
 if [ -n "$dict" ]; then set -- -dict="fuzz/dict/$dict.dict" "$@"; fi
+# The handheld gives the program's main thread 256 KiB of stack; the sanitizers' frames are about
+# twice as large (an EPUB nested 300 deep overflows both the release build's 256 KiB and this
+# build's 512 KiB, 200 deep neither), so a recursion the handheld cannot afford fails here too.
+ulimit -s 512
 exec "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" "$work" "fuzz/corpus/$target"

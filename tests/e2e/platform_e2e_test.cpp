@@ -224,6 +224,7 @@ TEST(PlatformHeadless, AMalformedScriptLineStopsTheProgramNamingTheLine) {
         {"1 nub=300,1\n", "line 1"},
         {"# fine\n\nfly\n", "line 3"},
         {"snap\n", "line 1"},
+        {"1\nheap 2\n", "line 2"},
     };
     for (auto& c : cases) {
         e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), c.script);
@@ -330,6 +331,37 @@ TEST(PlatformHeadless, SnapshotsAndTheTraceGoOnWhenTheHandheldsHeapIsSpent) {
     // Every sample after the heap was spent is traced too.
     std::string traced = e2e::readFile(work.file("trace"));
     EXPECT_NE(traced.find("script end"), std::string::npos) << traced.substr(traced.size() > 400 ? traced.size() - 400 : 0);
+}
+
+// The heap step's figure: the program's own blocks, the same however long its script (the
+// stand-in's own), most of the limit once the program holds every block the heap hands out.
+TEST(PlatformHeadless, TheHeapStepTracesTheProgramsBytesInUse) {
+    struct Case {
+        bool filled;
+        int scriptLines;
+        long long bytes = -1;
+    } cases[] = {{false, 0}, {false, 50000}, {true, 0}};
+    for (Case& c : cases) {
+        e2e::TempFolder ms0, work;
+        std::string script = "1\nheap\n2 cross\n";
+        for (int i = 0; i < c.scriptLines; ++i) script += "1 up\n";
+        e2e::writeFile(work.file("script"), script);
+        e2e::Run run = e2e::runShell("PAGREL_HEADLESS=1 PAGREL_HEAP_LIMIT=8388608 PAGREL_MS0=" + ms0.path() +
+                                     " PAGREL_INPUT=" + work.file("script") + " PAGREL_TRACE=" + work.file("trace") +
+                                     " TMPDIR=" + work.path() + " " FZDEMO_PATH + (c.filled ? " fill-heap" : ""));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string trace = e2e::readFile(work.file("trace"));
+        size_t at = trace.find("\nheap ");
+        ASSERT_NE(at, std::string::npos) << trace.substr(0, 400);
+        ASSERT_EQ(sscanf(trace.c_str() + at, "\nheap %lld bytes in use\n", &c.bytes), 1) << trace.substr(at, 60);
+        // Traced between the first sample and the next.
+        EXPECT_EQ(trace.find("sample", at), trace.find("\n", at + 1) + 1) << trace.substr(at, 60);
+    }
+    EXPECT_GT(cases[0].bytes, 0);
+    EXPECT_LT(cases[0].bytes, 2 << 20);
+    EXPECT_NEAR(cases[1].bytes, cases[0].bytes, 64 << 10) << "a long script is not the program's";
+    EXPECT_GT(cases[2].bytes, 7 << 20) << "the filled heap";
+    EXPECT_LE(cases[2].bytes, (8 << 20) + 4096) << "the filled heap";
 }
 
 TEST(PlatformHeadless, AScriptOfTwoHundredThousandLinesRunsUnderTheHeapLimit) {
