@@ -92,6 +92,7 @@ protected:
         DocumentTest::TearDown();
     }
     SearchableDocument* open(std::vector<std::string> lines, int page = 1) {
+        if (doc) doc->release();
         doc = new SearchableDocument();
         doc->lines = lines;
         doc->totalPages = int(lines.size());
