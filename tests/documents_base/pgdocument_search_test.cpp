@@ -79,7 +79,7 @@ public:
 private:
     void busy() {
         if (pageMicros <= 0) return;
-        clock_t until = clock() + clock_t(pageMicros * (long)CLOCKS_PER_SEC / 1000000);
+        clock_t until = clock() + clock_t((long long)pageMicros * CLOCKS_PER_SEC / 1000000);
         while (clock() < until) {
         }
     }
