@@ -12,6 +12,7 @@
 #include "pgcommands.h"
 #include "pgdocument.h"
 #include "pgdocumentfactory.h"
+#include "pgexitsave.h"
 #include "pgfilechooser.h"
 #include "pgfilereplace.h"
 #include "pgkeyboard.h"
@@ -31,8 +32,10 @@ PSP_MAIN_THREAD_STACK_SIZE_KB(256);
 namespace {
 
 // Owns every layer. A layer a command concerns is looked up in it when the command comes, so no
-// pointer outlives the layer it names.
-PGLayerStack layers;
+// pointer outlives the layer it names. Never destroyed: the system ends the program with its
+// layers in place after an exit request, and a document released then would store its last
+// view again, past the time the system allows.
+PGLayerStack& layers = *new PGLayerStack();
 bool redraw = true;
 int reloadCountdown = 0;
 
@@ -171,6 +174,7 @@ bool carryOut(int command) {
         redraw = true;
         break;
     case PG_CMD_EXIT:
+        saveBeforeExit(layers.topmost<PGDocument>());
         layers.clear();
         FZScreen::close();
         FZScreen::exit();
@@ -275,13 +279,23 @@ int main(int argc, char** argv) {
         FZScreen::checkEvents();
         pspDebugScreenSetXY(0, 0);
         int buttons = FZScreen::readCtrl();
+        if (FZScreen::exitRequested()) {
+            // The sample the request came with goes to no layer.
+            saveBeforeExit(layers.topmost<PGDocument>());
+            FZScreen::close();
+            FZScreen::exit();
+            return 0;
+        }
         redraw = buttons != 0;
         if (reloadCountdown > 0) {
             PGDocument* document = layers.topmost<PGDocument>();
             if (--reloadCountdown == 0 && document) {
                 std::string path;
                 document->getFileName(path);
+                // The same document to the reader: its jumps are still there to go back through.
+                PGDocument::History history = document->history();
                 openDocument(path);
+                if (PGDocument* reopened = layers.topmost<PGDocument>()) reopened->setHistory(history);
             }
         } else if (!carryOut(layers.top()->update(static_cast<unsigned int>(buttons)))) {
             return 0;

@@ -21,6 +21,9 @@ namespace {
 
 const int kHintFrames = 120;
 const int kBannerFrames = 60;
+// "Autosave position" stores the place at most once a second of reading (the frames are the
+// display's, sixty a second): a memory stick is slow, and wears.
+const int kAutosaveFrames = 60;
 
 // The menus of the toolbar, in the order of their tabs.
 enum { kBookmarksMenu, kPagesMenu, kZoomMenu, kRotationMenu, kMenuCount };
@@ -67,7 +70,10 @@ PGDocument::PGDocument()
       searchList(nullptr),
       searchGlyphs(nullptr),
       searchNoticeFrames(0),
-      outOfMemory(false) {
+      outOfMemory(false),
+      placeMayHaveMoved(false),
+      framesSinceStored(kAutosaveFrames),
+      bannerEvenWithoutLabels(false) {
     searchNotice[0] = 0;
 }
 
@@ -154,9 +160,53 @@ void PGDocument::closeModal() {
     picker = nullptr;
 }
 
-void PGDocument::setBanner(const char* text) {
+void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
     banner = text ? text : "";
     bannerFrames = kBannerFrames;
+    bannerEvenWithoutLabels = evenWithoutLabels;
+}
+
+namespace {
+
+void keepNewest(std::vector<PGDocument::Place>& places) {
+    if (places.size() > PGDocument::kHistoryPlaces) places.erase(places.begin());
+}
+
+}  // namespace
+
+void PGDocument::jumpFrom() {
+    // A view without places has nowhere to come back to.
+    if (!isBookmarkable()) return;
+    Place here;
+    getBookmarkPosition(here);
+    places.back.push_back(here);
+    keepNewest(places.back);
+    places.forward.clear();
+}
+
+int PGDocument::travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing) {
+    Place here;
+    if (isBookmarkable()) getBookmarkPosition(here);
+    // A jump that ended where it began left this very place: it is no step to take.
+    while (!from.empty() && from.back() == here) from.pop_back();
+    if (from.empty()) {
+        setBanner(nothing, true);
+        return PG_CMD_REDRAW;
+    }
+    Place there = from.back();
+    from.pop_back();
+    to.push_back(here);
+    keepNewest(to);
+    int r = setBookmarkPosition(there);
+    return r ? r : int(PG_CMD_REDRAW);
+}
+
+int PGDocument::goBack() {
+    return travel(places.back, places.forward, "No earlier place");
+}
+
+int PGDocument::goForward() {
+    return travel(places.forward, places.back, "No later place");
 }
 
 int PGDocument::update(unsigned int) {
@@ -190,7 +240,14 @@ int PGDocument::frame() {
         if (r) return r;
     }
     int r = updateContent();
-    if (r) return r;
+    if (framesSinceStored < kAutosaveFrames) ++framesSinceStored;
+    if (r) {
+        // A page loaded or laid out anew: shown from this frame on.
+        placeMayHaveMoved = true;
+        return r;
+    }
+    // After the deferred work, so that what a move asked for is there to be stored.
+    autosave();
     const int searched = stepSearch();
 
     if (bannerFrames > 0) --bannerFrames;
@@ -203,6 +260,7 @@ int PGDocument::frame() {
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
     if (r == PG_CMD_NONE) r = searched;
+    if (r != PG_CMD_NONE) placeMayHaveMoved = true;
     // A fading banner or hint is drawn again on every frame until it is gone.
     if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
     if (r == PG_CMD_NONE && hintFrames > 0) r = PG_CMD_REDRAW;
@@ -219,6 +277,8 @@ int PGDocument::processEventsForView() {
     const PGUser::Controls& keys = PGUser::controls;
     int searchKeys = PG_CMD_NONE;
     if (processEventsForSearch(searchKeys)) return searchKeys;
+    if (FZScreen::isFreshPress(heldFrames(keys.back))) return goBack();
+    if (FZScreen::isFreshPress(heldFrames(keys.forward))) return goForward();
     if (isPaginated()) {
         int total = getTotalPages();
         int r = PG_CMD_NONE;
@@ -228,8 +288,14 @@ int PGDocument::processEventsForView() {
         if (FZScreen::isFreshPress(heldFrames(keys.next10Pages))) r = screenRight();
         if (FZScreen::isFreshPress(heldFrames(keys.previous10Pages))) r = screenLeft();
         // The view clamps page 0 to the first page.
-        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) r = setCurrentPage(0);
-        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) r = setCurrentPage(total);
+        if (FZScreen::isFreshPress(heldFrames(keys.firstPage))) {
+            jumpFrom();
+            r = setCurrentPage(0);
+        }
+        if (FZScreen::isFreshPress(heldFrames(keys.lastPage))) {
+            jumpFrom();
+            r = setCurrentPage(total);
+        }
         if (r) return r;
     }
 
@@ -303,7 +369,10 @@ int PGDocument::processEventsForModal() {
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
         int entry = contentsList->picked();
         closeModal();
-        if (entry >= 0) goToContentsEntry(entry);
+        if (entry >= 0) {
+            jumpFrom();
+            goToContentsEntry(entry);
+        }
         return PG_CMD_REDRAW;
     }
     int r = picker->update(0);
@@ -312,6 +381,7 @@ int PGDocument::processEventsForModal() {
     int value = picker->getValue();
     closeModal();
     if (go) {
+        jumpFrom();
         if (goesToPercent())
             setPercent(value);
         else
@@ -381,6 +451,34 @@ void PGDocument::saveLastView() {
     }
 }
 
+void PGDocument::autosave() {
+    if (!PGUser::options.bAutoSave || !placeMayHaveMoved || framesSinceStored < kAutosaveFrames) return;
+    placeMayHaveMoved = false;
+    framesSinceStored = 0;
+    // The store writes nothing when the place is the one it holds.
+    saveLastView();
+}
+
+int PGDocument::readPercent() {
+    if (goesToPercent()) return std::max(0, std::min(getPercent(), 100));
+    if (!isPaginated() || getTotalPages() <= 0) return -1;
+    return std::max(0, std::min(int((long long)getCurrentPage() * 100 / getTotalPages()), 100));
+}
+
+namespace {
+
+// ISO 8601, the handheld's local time; empty when its clock cannot be read.
+std::string now() {
+    FZScreen::DateTime t;
+    if (!FZScreen::getDateTime(t)) return std::string();
+    char text[32];
+    snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+             t.second);
+    return text;
+}
+
+}  // namespace
+
 void PGDocument::storeBookmark(bool lastView) {
     if (!isBookmarkable()) return;
     std::string name;
@@ -388,13 +486,17 @@ void PGDocument::storeBookmark(bool lastView) {
     PGBookmark b;
     getTitle(b.title);
     b.page = isPaginated() ? getCurrentPage() : 0;
-    b.createdOn = "to do: creation date";
+    b.createdOn = now();
+    b.percent = readPercent();
     b.lastView = lastView;
     getBookmarkPosition(b.viewData);
     bool stored = PGBookmarksManager::addBookmark(name, b);
     // A last view stored with every new screen says it once, not over every page label.
     if (!stored && (!lastView || !lastViewUnsaved)) setBanner(kCannotSaveText);
-    if (lastView) lastViewUnsaved = !stored;
+    if (lastView) {
+        lastViewUnsaved = !stored;
+        framesSinceStored = 0;
+    }
 }
 
 // Each item carries what it does: a new item is one push_back here, with its action beside it.
@@ -417,6 +519,7 @@ void PGDocument::buildToolbarMenus() {
             getBookmarkLabel(bookmarks[i], label);
             ToolbarItem mark(label, PGCells::kBookmark, [](PGDocument& view, int index) {
                 if (static_cast<size_t>(index) >= view.bookmarks.size()) return int(PG_CMD_NONE);
+                view.jumpFrom();
                 return view.setBookmarkPosition(view.bookmarks[index].viewData);
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
@@ -431,10 +534,14 @@ void PGDocument::buildToolbarMenus() {
     std::vector<ToolbarItem>& pages = toolbarMenus[kPagesMenu];
     if (isPaginated()) {
         // The view clamps page 0 to the first page.
-        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage,
-                                    [](PGDocument& view, int) { return view.setCurrentPage(0); }));
-        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage,
-                                    [](PGDocument& view, int) { return view.setCurrentPage(view.getTotalPages()); }));
+        pages.push_back(ToolbarItem("First page", PGCells::kFirstPage, [](PGDocument& view, int) {
+            view.jumpFrom();
+            return view.setCurrentPage(0);
+        }));
+        pages.push_back(ToolbarItem("Last page", PGCells::kLastPage, [](PGDocument& view, int) {
+            view.jumpFrom();
+            return view.setCurrentPage(view.getTotalPages());
+        }));
         auto movePages = [](PGDocument& view, int by) { return view.setCurrentPage(view.getCurrentPage() + by); };
         pages.push_back(ToolbarItem("Previous 10 pages", PGCells::kPrevious10Pages, movePages, -10));
         pages.push_back(ToolbarItem("Next 10 pages", PGCells::kNext10Pages, movePages, 10));
@@ -531,7 +638,7 @@ void PGDocument::draw() {
         }
     }
 
-    if (bannerFrames > 0 && PGUser::options.displayLabels) {
+    if (bannerFrames > 0 && (PGUser::options.displayLabels || bannerEvenWithoutLabels)) {
         unsigned alpha = fadeAlpha(bannerFrames);
         if (alpha > 0) {
             int y = toolbarVisible ? 10 : 240;

@@ -72,8 +72,9 @@ public:
     // The setters and movers below return a command for the main loop (PG_CMD_REDRAW when the
     // view changed, PG_CMD_NONE when there was nothing to do); out-of-range pages are clamped.
 
-    // Writes the view's place as the file's last view, into the bookmarks file; nothing for a
-    // view given up, and nothing when memory runs out on the way (destructors call it).
+    // Writes the view's place as the file's last view, into the bookmarks file (which is not
+    // written when it holds that place already as its newest); nothing for a view given up, and
+    // nothing when memory runs out on the way (destructors call it).
     virtual void saveLastView();
     // Called every frame before the keys are read: a command that ends the frame, or PG_CMD_NONE.
     virtual int updateContent() = 0;
@@ -148,7 +149,8 @@ public:
     virtual int getPercent();
     virtual int setPercent(int percent);
 
-    void setBanner(const char* text);
+    // The banner shows for a second, when the labels option is on or `evenWithoutLabels`.
+    void setBanner(const char* text, bool evenWithoutLabels = false);
     void buildToolbarMenus();
 
     // Search (pgdocumentsearch.cpp). "Find" asks the main loop for the keyboard, whose text
@@ -178,6 +180,29 @@ public:
     virtual void renderSearchMarks();
     // The screen row the shown hit's words begin at, -1 when unknown: the notice keeps clear.
     virtual int searchHitScreenTop();
+
+    // The jump history of the open document: places, as getBookmarkPosition gives them.
+    typedef std::map<std::string, int> Place;
+    struct History {
+        std::vector<Place> back;     // the places jumps left, the last one newest
+        std::vector<Place> forward;  // the places Back left, the last one newest
+    };
+    static constexpr size_t kHistoryPlaces = 32;
+    // Every jump calls this first, just before it moves: Contents, Go to page or position, a
+    // bookmark's "Jump to", First and Last page, and a search hit, a followed link or a chapter
+    // chosen. The place shown now goes on the history (the oldest of 32 goes), and what Back
+    // had left is forgotten, as in a browser. Page turns and pans are reading, not jumps.
+    void jumpFrom();
+    // Back to the place the last jump left, and Forward to undo a Back; each shows the view as it
+    // was. With nothing to go to, a banner says so for a second.
+    int goBack();
+    int goForward();
+    const History& history() const { return places; }
+    // A document opened again (after a suspend) goes on with the history it had.
+    void setHistory(const History& h) { places = h; }
+    // How far the document has been read, 0..100 (the percentage or the page); -1 for a view
+    // that can tell neither.
+    int readPercent();
 
 protected:
     PGDocument();
@@ -223,6 +248,12 @@ private:
     int deleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
+    // With "Autosave position": the last view, once the place moved and a second has passed
+    // since it was last stored.
+    void autosave();
+    // Set by every frame that showed something new, until autosave looks.
+    bool placeMayHaveMoved;
+    int framesSinceStored;
     // Where the open menu's column sits and which of its items show.
     struct ToolbarLayout {
         const std::vector<ToolbarItem>* menu;
@@ -256,6 +287,11 @@ private:
     void renderSearchNotice();
     int openSearchList();
     int processEventsForSearchList();
+
+    // Moves one place from `from` to the view, leaving the place shown now on `to`.
+    int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);
+    History places;
+    bool bannerEvenWithoutLabels;
 
     // Kept between frames so that asking for the zoom levels and writing the page label reuse
     // their storage.

@@ -2,9 +2,9 @@
 // frame, the first hit shown as soon as it is found, the triggers going from hit to hit, the
 // notice of how far it has come, and the list of the hits (see pgsearch.h for the search, and
 // each view for how it searches and shows its hits).
+#include <pspthreadman.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 #include <new>
 
@@ -26,11 +26,6 @@ const unsigned kSliceMicros = 8000;
 // How long a notice of the hits or of the end stays, in frames of the display.
 const int kNoticeFrames = 60;
 const int kNotFoundFrames = 120;
-
-// The processor time used, in microseconds.
-unsigned microsNow() {
-    return unsigned((unsigned long long)clock() * 1000000u / CLOCKS_PER_SEC);
-}
 
 }  // namespace
 
@@ -133,13 +128,18 @@ int PGDocument::stepSearch() {
     const bool fading = searchNoticeFrames > 0;
     if (searchNoticeFrames > 0) --searchNoticeFrames;
     if (!search->searching()) return fading ? PG_CMD_REDRAW : PG_CMD_NONE;
-    const unsigned begun = microsNow();
+    const unsigned begun = sceKernelGetSystemTimeLow();
     do {
         searchPart(*search);
         search->next();
-    } while (search->searching() && microsNow() - begun < kSliceMicros);
+    } while (search->searching() && sceKernelGetSystemTimeLow() - begun < kSliceMicros);
     int r = PG_CMD_REDRAW;
-    if (search->shown() < 0 && search->count() > 0) r = showHit(0);
+    if (search->shown() < 0 && search->count() > 0) {
+        // The first hit is a jump: Back returns to where the search began. Later hits are
+        // reading on from it.
+        jumpFrom();
+        r = showHit(0);
+    }
     if (!search->searching()) setSearchNotice(search->count() > 0 ? kNoticeFrames : kNotFoundFrames);
     return r;
 }
@@ -147,7 +147,8 @@ int PGDocument::stepSearch() {
 bool PGDocument::processEventsForSearch(int& r) {
     if (!search) return false;
     int* reps = FZScreen::ctrlReps();
-    if (search->searching() && FZScreen::isFreshPress(reps[backButton()])) {
+    const bool back = PGUser::boundReps(PGUser::controls.back, reps) == 1;
+    if (search->searching() && (back || FZScreen::isFreshPress(reps[backButton()]))) {
         search->stop();
         setSearchNotice(kNoticeFrames);
         r = PG_CMD_REDRAW;
@@ -172,10 +173,11 @@ bool PGDocument::processEventsForSearch(int& r) {
         }
         return true;
     }
-    if (FZScreen::isFreshPress(reps[backButton()])) {
-        // The hits are done with: the marks go, and the triggers zoom again.
+    if (back || FZScreen::isFreshPress(reps[backButton()])) {
+        // The hits are done with: the marks go, and the triggers zoom again. Back goes on to
+        // where the search began.
         endSearch();
-        r = PG_CMD_REDRAW;
+        r = back ? goBack() : int(PG_CMD_REDRAW);
         return true;
     }
     // Any other key reads on with the hits shown.

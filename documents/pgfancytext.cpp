@@ -191,7 +191,8 @@ int PGFancyText::resume() {
 }
 
 void PGFancyText::renderContent() {
-    if (page.drawIfDirty() && PGUser::options.bAutoSave) saveLastView();
+    // "Autosave position" is the view base's, at its own rate.
+    page.drawIfDirty();
     page.show(*this);
 }
 

@@ -403,10 +403,17 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
         position.erase("fit");
     // A zoom off the table (a fit) beside its level, so that the pan stored with it comes back
     // at the zoom it was made at; absent at the level's own zoom.
-    if (!engine->reflowable && !zoomIsTheLevels())
+    if (!engine->reflowable && !zoomIsTheLevels()) {
         position["fittedZoom"] = int(lroundf(image->zoom * kFittedZoomScale));
-    else
+        // And the same zoom to its last bit, read first where it is, so that the page comes back
+        // to the pixel (a thousandth off, a page's edge falls on another row).
+        int bits;
+        memcpy(&bits, &image->zoom, sizeof bits);
+        position["fittedZoomBits"] = bits;
+    } else {
         position.erase("fittedZoom");
+        position.erase("fittedZoomBits");
+    }
     position["reflow"] = reflow ? 1 : 0;
     if (reflow) {
         position["reflowPosition"] = reflow->position();
@@ -431,8 +438,13 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
     // a level's zoom and before it was kept.
     showLevel(position["zoom"]);
     std::map<std::string, int>::iterator fitted = position.find("fittedZoom");
-    if (fitted != position.end() && fitted->second > 0) {
-        float zoom = float(fitted->second) / kFittedZoomScale;
+    std::map<std::string, int>::iterator exact = position.find("fittedZoomBits");
+    float zoom = 0;
+    if (exact != position.end()) memcpy(&zoom, &exact->second, sizeof zoom);
+    // Bits that make no zoom (from a file that was edited or spoilt) count as absent.
+    if (!(zoom > 0 && std::isfinite(zoom)) && fitted != position.end() && fitted->second > 0)
+        zoom = float(fitted->second) / kFittedZoomScale;
+    if (zoom > 0 && std::isfinite(zoom)) {
         float top = levelZoom(kTopZoomLevel);
         setZoom(zoom < kSmallestFittedZoom ? kSmallestFittedZoom : zoom > top ? top : zoom);
         zoomLevel = levelFor(image->zoom);

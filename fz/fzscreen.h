@@ -72,6 +72,12 @@ public:
     static void setupCtrl();
     static void close();
     static void exit();
+    // The system's exit request (quitting through Home; closing the desktop's window): the exit
+    // callback only raises it, and the main loop carries it out. The system ends the program a
+    // few seconds after the request whether it is done or not.
+    static bool exitRequested();
+    // Microseconds since the request was raised; 0 while there is none.
+    static unsigned microsSinceExitRequest();
     static char* basePath();
     // The base folder from the program's own path (up to its last '/'); open does the same.
     static void setBaseFolder(const char* programPath);
@@ -118,6 +124,11 @@ public:
     // System
     static void setSpeed(int level);
     static void getTime(int& hour, int& minute);
+    // The local date and time of the same clock; false when it cannot be read.
+    struct DateTime {
+        int year, month, day, hour, minute, second;
+    };
+    static bool getDateTime(DateTime& out);
     static int getBattery();
     static int getUsedMemory();
     static int getSuspendSerial();

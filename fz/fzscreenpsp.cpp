@@ -32,6 +32,10 @@ bool stickyKeys = false;
 int lastAnalogX = 128;
 int lastAnalogY = 128;
 volatile int powerResumed = 0;
+// Written by the exit callback on the callback thread, read by the main loop: the time first,
+// then the flag, each a plain 32-bit store.
+volatile unsigned exitRequestTime = 0;
+volatile int exitRequest = 0;
 
 const unsigned kButtonMasks[16] = {0,
                                    FZScreen::SELECT,   FZScreen::START,    FZScreen::UP,      FZScreen::RIGHT,
@@ -45,8 +49,13 @@ const uintptr_t kVideoMemory = 0x04000000;
 const int kDepthBuffer = 0x110000;
 const int kListBytes = 0x100000;
 
+// Only raises the request: the main loop saves what the reader would lose and ends the
+// program itself, on its own thread, within the few seconds the system leaves it.
 int exit_callback(int, int, void*) {
-    sceKernelExitGame();
+    if (!exitRequest) {
+        exitRequestTime = sceKernelGetSystemTimeLow();
+        exitRequest = 1;
+    }
     return 0;
 }
 
@@ -136,6 +145,15 @@ void FZScreen::close() {
 
 void FZScreen::exit() {
     sceKernelExitGame();
+}
+
+bool FZScreen::exitRequested() {
+    return exitRequest != 0;
+}
+
+unsigned FZScreen::microsSinceExitRequest() {
+    // Unsigned, so that a clock that wrapped round in between still gives the time between.
+    return exitRequest ? sceKernelGetSystemTimeLow() - exitRequestTime : 0;
 }
 
 char* FZScreen::basePath() {
@@ -303,6 +321,18 @@ void FZScreen::getTime(int& hour, int& minute) {
         hour = now.hour;
         minute = now.minutes;
     }
+}
+
+bool FZScreen::getDateTime(DateTime& out) {
+    pspTime now;
+    if (sceRtcGetCurrentClockLocalTime(&now) < 0) return false;
+    out.year = now.year;
+    out.month = now.month;
+    out.day = now.day;
+    out.hour = now.hour;
+    out.minute = now.minutes;
+    out.second = now.seconds;
+    return true;
 }
 
 int FZScreen::getBattery() {

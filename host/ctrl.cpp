@@ -38,6 +38,7 @@ struct Script {
     std::vector<host::ScriptStep> steps;
     size_t current = 0;
     int usedOfCurrent = 0;
+    bool ended = false;  // the exit request raised
     // The samples of the type step being made, and the one handed out last.
     std::vector<unsigned> typing;
     size_t typed = 0;
@@ -76,16 +77,23 @@ void loadScript(Script& s) {
     s.present = true;
 }
 
-// Runs the script's actions up to its next sample and returns that sample's step.
+// Runs the script's actions up to its next sample and returns that sample's step. Once the
+// exit request is raised (by an exit step or the script's end) the rest of the script is not
+// run: the program is leaving, and sees nothing held until it ends.
 const host::ScriptStep& nextScriptSample(Script& s) {
+    static const host::ScriptStep rest = {host::ScriptStep::Sample, 1, 0, 128, 128, std::string(), 0};
     for (;;) {
         if (s.typed < s.typing.size()) {
             s.typingSample.buttons = s.typing[s.typed++];
             return s.typingSample;
         }
         if (s.current >= s.steps.size()) {
-            host::trace("script end");
-            host::raiseExitRequest();
+            if (!s.ended) {
+                s.ended = true;
+                host::trace("script end");
+                host::raiseExitRequest();
+            }
+            return rest;
         }
         const host::ScriptStep& step = s.steps[s.current];
         if (step.kind == host::ScriptStep::Sample && s.usedOfCurrent < step.count) {
@@ -124,6 +132,8 @@ const host::ScriptStep& nextScriptSample(Script& s) {
             break;
         }
         case host::ScriptStep::Exit:
+            s.ended = true;
+            s.current = s.steps.size();
             host::raiseExitRequest();
             break;
         case host::ScriptStep::Sample:

@@ -10,10 +10,11 @@
 //   suspend                   one suspend and resume through the power callback
 //   heap                      a trace line "heap N bytes in use": the program's blocks, as the
 //                             heap limit counts them (the stand-in's bookkeeping left out)
-//   exit                      the system's exit request
+//   exit                      the system's exit request; the steps after it are not run
 //   # ...                     comment
 //
-// When the script ends, the exit request is raised.
+// When the script ends, the exit request is raised. From then on every sample holds nothing, and
+// the program has a few seconds to save and end before the system ends it.
 #ifndef PAGREL_HOST_INPUTSCRIPT_H
 #define PAGREL_HOST_INPUTSCRIPT_H
 

@@ -4,8 +4,11 @@
 // them, which runs them while it sleeps in sceKernelSleepThreadCB, as on the handheld.
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <initializer_list>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "hostinternal.h"
+#include "ownheap.h"
 #include "pagrelhost.h"
 #include "psploadexec.h"
 #include "psppower.h"
@@ -226,6 +230,21 @@ int sceKernelSleepThreadCB(void) {
 
 void sceKernelDcacheWritebackAll(void) {}
 
+namespace {
+
+// Moved on by tests, to stand for time that passed.
+std::atomic<unsigned> clockAdvance{0};
+
+}  // namespace
+
+unsigned int sceKernelGetSystemTimeLow(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long micros = static_cast<unsigned long long>(now.tv_sec) * 1000000ull +
+                                static_cast<unsigned long long>(now.tv_nsec / 1000);
+    return static_cast<unsigned int>(micros) + clockAdvance;
+}
+
 void sceKernelExitGame(void) {
     auto exitGame = [] {
         fflush(nullptr);
@@ -244,17 +263,38 @@ void sceKernelExitGame(void) {
 
 namespace host {
 
-void raiseExitRequest() {
+namespace {
+
+// What the system leaves a program between its exit request and its end.
+const int kExitGraceSeconds = 5;
+
+bool deliverExitRequest() {
     int callback;
     {
         Kernel& k = kernel();
         std::lock_guard<std::mutex> guard(k.lock);
         callback = k.exitCallback;
     }
+    return notify(callback, {0});
+}
+
+}  // namespace
+
+void raiseExitRequest() {
+    static std::atomic<bool> raised{false};
+    if (raised.exchange(true)) return;
     // A program without an exit callback is simply ended by the system.
-    notify(callback, {0});
-    // The exit callback normally ends the program itself; if it returned, the system does.
-    sceKernelExitGame();
+    if (!deliverExitRequest()) sceKernelExitGame();
+    // The program ends itself once it has saved what it must; one that takes longer than the
+    // system allows is ended where it stands, as a kill would end it.
+    OwnHeapScope own;
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(kExitGraceSeconds));
+        trace("exit after the grace of %d seconds", kExitGraceSeconds);
+        fflush(nullptr);
+        endSession();
+        _exit(0);
+    }).detach();
 }
 
 namespace {
@@ -282,6 +322,14 @@ bool onMainThread() {
 }
 
 }  // namespace host
+
+bool pagrelHostExitRequest() {
+    return host::deliverExitRequest();
+}
+
+void pagrelHostAdvanceSystemTime(unsigned micros) {
+    clockAdvance += micros;
+}
 
 bool pagrelHostPowerEvent(unsigned flags) {
     return host::powerEvents({static_cast<int>(flags)});

@@ -192,6 +192,7 @@ TiXmlElement* PGBookmarksManager::addBookmarkProto(TiXmlElement* file, PGBookmar
     record->SetAttribute("title", b.title.size() > kMaxTitleBytes ? b.title.substr(0, kMaxTitleBytes) : b.title);
     record->SetAttribute("page", b.page);
     record->SetAttribute("createdon", b.createdOn);
+    if (b.percent >= 0) record->SetAttribute("percent", b.percent);
     for (const auto& entry : b.viewData) {
         TiXmlElement* data = new TiXmlElement("viewdata");
         data->SetAttribute("key", entry.first);
@@ -210,6 +211,10 @@ void PGBookmarksManager::loadBookmark(TiXmlElement* record, PGBookmark& b) {
     b.createdOn = createdOn ? createdOn : "";
     b.page = 0;
     record->QueryIntAttribute("page", &b.page);
+    // Absent in records written before it was kept: not known.
+    b.percent = -1;
+    record->QueryIntAttribute("percent", &b.percent);
+    if (b.percent < 0 || b.percent > 100) b.percent = -1;
     for (TiXmlElement* e = record->FirstChildElement("viewdata"); e; e = e->NextSiblingElement("viewdata")) {
         const char* key = e->Attribute("key");
         int value = 0;
@@ -225,8 +230,22 @@ bool PGBookmarksManager::clear() {
     return commit();
 }
 
+bool PGBookmarksManager::holdsTheSame(TiXmlElement* record, const PGBookmark& b) {
+    PGBookmark stored;
+    loadBookmark(record, stored);
+    std::string title = b.title.size() > kMaxTitleBytes ? b.title.substr(0, kMaxTitleBytes) : b.title;
+    return stored.title == title && stored.page == b.page && stored.percent == b.percent &&
+           stored.viewData == b.viewData;
+}
+
 bool PGBookmarksManager::addBookmark(std::string& filename, PGBookmark& b) {
     if (!doc) loadXML();
+    if (b.lastView) {
+        // Left again where it was, and no other document left since: the file stays as it is.
+        TiXmlElement* file = fileNode(filename);
+        TiXmlElement* stored = file ? file->FirstChildElement("lastview") : nullptr;
+        if (stored && file == doc->FirstChildElement()->LastChild("file") && holdsTheSame(stored, b)) return true;
+    }
     TiXmlElement* file = loadOrAddFileNode(filename);
     if (b.lastView) {
         TiXmlElement* old;

@@ -13,12 +13,16 @@ class TiXmlElement;
 struct PGBookmark {
     std::string title;
     int page;
+    // When the record was made: an ISO 8601 local date and time ("2024-03-09T14:05:00"), or what
+    // an older file holds.
     std::string createdOn;
+    // How far the document had been read, 0..100; -1 when not known (records of older files).
+    int percent;
     bool lastView;
     // The view's own description of its position; the store does not interpret it.
     std::map<std::string, int> viewData;
 
-    PGBookmark() : page(0), lastView(false) {}
+    PGBookmark() : page(0), percent(-1), lastView(false) {}
 };
 
 // The whole store is one XML tree, read from the file on first use and written back whole
@@ -42,6 +46,8 @@ public:
     static constexpr size_t kMaxTitleBytes = 256;
 
     static bool clear();
+    // A last view that is already the store's newest, with the same place, title, page and
+    // percentage, is not written again.
     static bool addBookmark(std::string& filename, PGBookmark& b);
     static bool getLastView(std::string& filename, PGBookmark& b);
     static void getBookmarks(std::string& filename, std::vector<PGBookmark>& v);
@@ -68,6 +74,9 @@ private:
     static TiXmlElement* loadOrAddFileNode(std::string& filename);
     static TiXmlElement* addBookmarkProto(TiXmlElement* file, PGBookmark& b);
     static void loadBookmark(TiXmlElement* record, PGBookmark& b);
+    // The record already says what `b` would, its creation time aside (which a last view
+    // written again would only move on).
+    static bool holdsTheSame(TiXmlElement* record, const PGBookmark& b);
 };
 
 #endif

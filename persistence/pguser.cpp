@@ -60,6 +60,10 @@ const OptionKey kOptions[] = {
     flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
 };
 
+// What the file holds as this run knows it: what it last wrote, or what load read (in the form
+// save would give it); empty when it does not know.
+std::string knownContent;
+
 // False when the file found at load may not be replaced (a folder or FIFO of that name, an
 // unreadable file, or one whose copy could not be kept): saves then fail as on a full medium.
 bool saveAllowed = true;
@@ -124,22 +128,42 @@ std::string fileContent() {
     return out;
 }
 
+const size_t kBindingCount = sizeof(PGUser::kBindings) / sizeof(PGUser::kBindings[0]);
+
+// A binding the file does not give keeps its default button, unless a binding the file gives
+// took that button: then it is left unbound.
+void unbindWhatTheFileTook(const bool given[]) {
+    for (size_t i = 0; i < kBindingCount; ++i) {
+        const PGUser::Binding& b = PGUser::kBindings[i];
+        if (given[i] || PGUser::controls.*b.field == 0) continue;
+        for (size_t j = 0; j < kBindingCount; ++j) {
+            if (given[j] && PGUser::controls.*PGUser::kBindings[j].field == PGUser::controls.*b.field) {
+                PGUser::controls.*b.field = 0;
+                break;
+            }
+        }
+    }
+}
+
 void readBindings(TiXmlElement* controls) {
+    bool given[kBindingCount] = {};
     for (TiXmlElement* e = controls->FirstChildElement("bind"); e; e = e->NextSiblingElement("bind")) {
         const char* action = e->Attribute("action");
         const char* button = e->Attribute("button");
         if (!action || !button) {
             pspDebugScreenPrintf("invalid user.xml in line %d\n", e->Row());
-            return;
+            break;
         }
         int value = atoi(button);
-        for (const PGUser::Binding& b : PGUser::kBindings) {
-            if (strncmp(action, b.action, kKeyCompareLength) == 0) {
-                PGUser::controls.*b.field = value;
+        for (size_t i = 0; i < kBindingCount; ++i) {
+            if (strncmp(action, PGUser::kBindings[i].action, kKeyCompareLength) == 0) {
+                PGUser::controls.*PGUser::kBindings[i].field = value;
+                given[i] = true;
                 break;
             }
         }
     }
+    unbindWhatTheFileTook(given);
 }
 
 void readOptions(TiXmlElement* options) {
@@ -246,12 +270,15 @@ void PGUser::load() {
     char path[1024];
     formPath(path, sizeof(path));
     saveAllowed = true;
+    knownContent.clear();
     {
         TiXmlDocument doc;
         std::string why;
         KeptFile state = readKeptXml(path, kMaxFileBytes, doc, why);
+        // A first start: nothing to say, the defaults are what the user has (and what a file
+        // would need to hold before one is worth writing).
         if (state == KeptFile::missing) {
-            pspDebugScreenPrintf("invalid %s, cannot load preferences: %s\n", path, "Failed to open file");
+            knownContent = fileContent();
             return;
         }
         // A declaration or comments alone parse without error but give nothing to read.
@@ -298,15 +325,25 @@ void PGUser::load() {
         options.lastFolder = FZScreen::basePath();
         repaired = true;
     }
-    if (repaired) save();
+    if (repaired)
+        save();
+    else
+        knownContent = fileContent();
 }
 
 bool PGUser::save() {
     char path[1024];
     formPath(path, sizeof(path));
-    bool written = saveAllowed && replaceFileWhole(path, fileContent());
+    std::string content = fileContent();
+    bool written = saveAllowed && replaceFileWhole(path, content);
     if (!written) pspDebugScreenPrintf("cannot save prefs to %s\n", path);
+    knownContent = written ? content : std::string();
     return written;
+}
+
+bool PGUser::saveIfChanged() {
+    if (!knownContent.empty() && knownContent == fileContent()) return true;
+    return save();
 }
 
 bool PGUser::isBound(int binding) { return binding >= 1 && binding < FZScreen::kButtonCount; }

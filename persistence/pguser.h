@@ -58,6 +58,9 @@ public:
         int zoomOut;
         int firstPage;
         int lastPage;
+        // The jump history: back to the place the last jump left, and forward again.
+        int back;
+        int forward;
     };
 
     // One key binding: its action in user.xml, its row on the Controls page, its field and the
@@ -70,7 +73,9 @@ public:
     };
 
     // Every binding, in the order of user.xml and of the Controls page. A new binding is a
-    // field of Controls and its row here; the document view reads the field.
+    // field of Controls and its row here; the document view reads the field. A file without a
+    // binding's row gives it its default button, unless the file binds that button already
+    // (an older file keeps meaning what it meant: no button does two things unasked).
     static constexpr Binding kBindings[] = {
         {"controls.previousPage", "Previous page: ", &Controls::previousPage, FZScreen::kSquare},
         {"controls.nextPage", "Next page: ", &Controls::nextPage, FZScreen::kTriangle},
@@ -82,8 +87,12 @@ public:
         {"controls.screenRight", "Screen right: ", &Controls::screenRight, FZScreen::kRight},
         {"controls.zoomIn", "Zoom in: ", &Controls::zoomIn, FZScreen::kRTrigger},
         {"controls.zoomOut", "Zoom out: ", &Controls::zoomOut, FZScreen::kLTrigger},
-        {"controls.firstPage", "First page: ", &Controls::firstPage, FZScreen::kCircle},
-        {"controls.lastPage", "Last page: ", &Controls::lastPage, FZScreen::kCross},
+        // Circle and Cross confirm and go back everywhere else: in a document they go forward
+        // and back through the jumps, never to either end of the book.
+        {"controls.firstPage", "First page: ", &Controls::firstPage, 0},
+        {"controls.lastPage", "Last page: ", &Controls::lastPage, 0},
+        {"controls.back", "Back: ", &Controls::back, FZScreen::kCross},
+        {"controls.forward", "Forward: ", &Controls::forward, FZScreen::kCircle},
     };
 
     // The txtFont that names the font built into the program rather than a file.
@@ -107,6 +116,9 @@ public:
     // False when the file could not be written (the stick full or read-only, or the name taken
     // by a folder); memory keeps the values.
     static bool save();
+    // Saves only when the records differ from what the file was last known to hold (as this
+    // run read or wrote it), sparing the stick a write that changes nothing.
+    static bool saveIfChanged();
 
     // True when `binding` names a button (1..15), so it may index the repeat counters.
     static bool isBound(int binding);

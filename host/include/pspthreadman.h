@@ -24,6 +24,10 @@ int sceKernelSleepThreadCB(void);
 
 void sceKernelDcacheWritebackAll(void);
 
+// The system's clock: microseconds since it started, its low 32 bits (they wrap after about
+// 71 minutes).
+unsigned int sceKernelGetSystemTimeLow(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,14 @@ void pagrelHostReleaseController();
 // returns when it has run; false when no power callback is registered.
 bool pagrelHostPowerEvent(unsigned flags);
 
+// Runs the registered exit callback on the callback thread and returns when it has run, without
+// the end the system brings a few seconds later; false when no exit callback is registered.
+bool pagrelHostExitRequest();
+
+// Moves the system's clock (sceKernelGetSystemTimeLow) on by `micros`, as if that much time
+// had passed.
+void pagrelHostAdvanceSystemTime(unsigned micros);
+
 // The last buffer shown on the display (480x272 0xAABBGGRR, `stride` pixels per row), or null.
 const uint32_t* pagrelHostDisplayedFrame(int* stride);
 

@@ -86,20 +86,20 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::CIRCLE);
     ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
-    // Thirteen rows: a screen on, then to the last, then a screen back.
+    // Fifteen rows: a screen on, then to the last, then a screen back.
     std::vector<int> seen;
     for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 12, 4}));
-    // Row 4 is "Next 10 pages: ": while it waits for a button, the right trigger is that button.
+    EXPECT_EQ(seen, std::vector<int>({8, 14, 6}));
+    // Row 6 is "Screen down: ": while it waits for a button, the right trigger is that button.
     step(menu, FZScreen::CIRCLE);
     ASSERT_TRUE(menu->isCapturingButton());
     step(menu, FZScreen::RTRIGGER);
     EXPECT_FALSE(menu->isCapturingButton());
-    EXPECT_EQ(menu->getSelItem(), 4);
-    EXPECT_EQ(PGUser::controls.next10Pages, FZScreen::kRTrigger);
+    EXPECT_EQ(menu->getSelItem(), 6);
+    EXPECT_EQ(PGUser::controls.screenDown, FZScreen::kRTrigger);
     PGUser::setDefaultControls();
 
     // Options, twenty-one rows.
@@ -122,12 +122,15 @@ TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesTh
     // The rows after "Restore defaults", in their order on the page.
     int C::*const rows[] = {&C::previousPage, &C::nextPage,  &C::previous10Pages, &C::next10Pages,
                             &C::screenUp,     &C::screenDown, &C::screenLeft,     &C::screenRight,
-                            &C::zoomIn,       &C::zoomOut,    &C::firstPage,      &C::lastPage};
+                            &C::zoomIn,       &C::zoomOut,    &C::firstPage,      &C::lastPage,
+                            &C::back,         &C::forward};
     PGUser::setDefaultControls();
     const C defaults = PGUser::controls;
     EXPECT_EQ(defaults.previousPage, FZScreen::kSquare);
     EXPECT_EQ(defaults.next10Pages, 0);
-    EXPECT_EQ(defaults.lastPage, FZScreen::kCross);
+    EXPECT_EQ(defaults.lastPage, 0);
+    EXPECT_EQ(defaults.back, FZScreen::kCross);
+    EXPECT_EQ(defaults.forward, FZScreen::kCircle);
     auto step = [this](PGMainMenu* menu, unsigned buttons) {
         press(buttons);
         menu->update(buttons);

@@ -1,6 +1,8 @@
 #include "documenttestsupport.h"
 
 #include <stdlib.h>
+#include <string.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,17 @@ std::string readBaseFile(const char* name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool isLocalTimeNow(const std::string& text) {
+    struct tm t;
+    memset(&t, 0, sizeof(t));
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &t);
+    if (!end || *end || text.size() != 19) return false;
+    t.tm_isdst = -1;
+    time_t then = mktime(&t);
+    double apart = difftime(time(nullptr), then);
+    return apart > -60 && apart < 60;
 }
 
 void DocumentTest::SetUpTestSuite() {

@@ -36,6 +36,10 @@ protected:
     void snapshot(const char* name);
 };
 
+// Whether `text` is an ISO 8601 local date and time ("2024-03-09T14:05:00") within a minute of
+// the desktop's clock now.
+bool isLocalTimeNow(const std::string& text);
+
 // One channel's value after a colour of this channel value and alpha is blended over `under`.
 int blended(int value, int alpha, int under);
 

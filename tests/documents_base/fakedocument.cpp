@@ -41,6 +41,8 @@ void FakeDocument::getContents(std::vector<ContentsEntry>& entries) {
 }
 
 int FakeDocument::goToContentsEntry(int index) {
+    if (placeFollowsView && index >= 0 && static_cast<size_t>(index) < contents.size() && contents[index].page > 0)
+        page = contents[index].page;
     return record("goToContentsEntry " + std::to_string(index), PG_CMD_REDRAW);
 }
 
@@ -131,10 +133,23 @@ int FakeDocument::setRotation(int r) {
 
 void FakeDocument::getBookmarkPosition(std::map<std::string, int>& p) {
     p = position;
+    if (!placeFollowsView) return;
+    p["page"] = page;
+    p["zoom"] = zoom;
+    p["rotation"] = rotation;
+    p["percent"] = percent;
+    p["reflow"] = reflowing ? 1 : 0;
 }
 
 int FakeDocument::setBookmarkPosition(std::map<std::string, int>& p) {
     std::string call = "setBookmarkPosition";
     for (auto& kv : p) call += " " + kv.first + "=" + std::to_string(kv.second);
+    if (placeFollowsView) {
+        page = p["page"];
+        zoom = p["zoom"];
+        rotation = p["rotation"];
+        percent = p["percent"];
+        reflowing = p["reflow"] != 0;
+    }
     return record(call, PG_CMD_REDRAW);
 }

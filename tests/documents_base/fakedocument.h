@@ -34,6 +34,10 @@ public:
     int contentResult = 0;
     unsigned pageColor = 0xffffffff;
     std::map<std::string, int> position;
+    // With `placeFollowsView` the place the view reports is its page, zoom, rotation and
+    // percentage, and restoring one sets them again, as the real views do; without, the place
+    // is `position` and restoring only writes the call down.
+    bool placeFollowsView = false;
     // A table of contents when not empty; with `percent`, the view goes to percentages.
     std::vector<ContentsEntry> contents;
     // The contents do not fit in memory: getContents throws std::bad_alloc.

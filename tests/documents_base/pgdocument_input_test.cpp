@@ -4,6 +4,7 @@
 
 #include <psppower.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,49 +69,63 @@ TEST_F(DocumentFrame, DeferredWorkThatAsksForSomethingTakesTheFrameBeforeInput) 
     EXPECT_EQ(doc->count("updateContent"), 2);
 }
 
-// Each binding at its default button (next and previous 10 pages bound here), on page 5 of 12
-// at zoom level 5: what the view is asked and what the frame returns.
+// Each binding at its default button (next and previous 10 pages and first page bound here), on
+// page 5 of 12 at zoom level 5: what the view is asked, the page it is on and the banner after it,
+// and what the frame returns.
 TEST_F(DocumentFrame, BindingsCallTheirViewOperations) {
     struct Case {
         unsigned buttons;
         const char* call;
         int result;
+        int page;
+        const char* banner;
     } cases[] = {
-        {FZScreen::TRIANGLE, "setCurrentPage 6", PG_CMD_REDRAW},
-        {FZScreen::SQUARE, "setCurrentPage 4", PG_CMD_REDRAW},
-        {FZScreen::CIRCLE, "setCurrentPage 0", PG_CMD_REDRAW},
-        {FZScreen::CROSS, "setCurrentPage 12", PG_CMD_REDRAW},
-        {FZScreen::HOME, "screenRight", PG_CMD_REDRAW},
-        {FZScreen::NOTE, "screenLeft", PG_CMD_REDRAW},
-        {FZScreen::RTRIGGER, "setZoomLevel 6", PG_CMD_REDRAW},
-        {FZScreen::LTRIGGER, "setZoomLevel 4", PG_CMD_REDRAW},
-        {FZScreen::LTRIGGER | FZScreen::RTRIGGER, "setZoomLevel 5", PG_CMD_NONE},
-        {FZScreen::UP, "screenUp", PG_CMD_REDRAW},
-        {FZScreen::DOWN, "screenDown", PG_CMD_REDRAW},
-        {FZScreen::LEFT, "screenLeft", PG_CMD_REDRAW},
-        {FZScreen::RIGHT, "screenRight", PG_CMD_REDRAW},
-        {FZScreen::START, nullptr, PG_CMD_INVOKE_MAIN_MENU},
-        {FZScreen::SELECT, nullptr, PG_CMD_REDRAW},
-        {0, nullptr, PG_CMD_NONE},
+        {FZScreen::TRIANGLE, "setCurrentPage 6", PG_CMD_REDRAW, 6, ""},
+        {FZScreen::SQUARE, "setCurrentPage 4", PG_CMD_REDRAW, 4, ""},
+        // Forward and Back with nothing to go to: only the banner that says so.
+        {FZScreen::CIRCLE, nullptr, PG_CMD_REDRAW, 5, "No later place"},
+        {FZScreen::CROSS, nullptr, PG_CMD_REDRAW, 5, "No earlier place"},
+        {FZScreen::HOLD, "setCurrentPage 0", PG_CMD_REDRAW, 1, ""},
+        {FZScreen::HOME, "screenRight", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::NOTE, "screenLeft", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::RTRIGGER, "setZoomLevel 6", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::LTRIGGER, "setZoomLevel 4", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::LTRIGGER | FZScreen::RTRIGGER, "setZoomLevel 5", PG_CMD_NONE, 5, ""},
+        {FZScreen::UP, "screenUp", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::DOWN, "screenDown", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::LEFT, "screenLeft", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::RIGHT, "screenRight", PG_CMD_REDRAW, 5, ""},
+        {FZScreen::START, nullptr, PG_CMD_INVOKE_MAIN_MENU, 5, ""},
+        {FZScreen::SELECT, nullptr, PG_CMD_REDRAW, 5, ""},
+        {0, nullptr, PG_CMD_NONE, 5, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.call ? c.call : "no call");
+        SCOPED_TRACE(c.call ? c.call : c.banner);
         PGUser::controls.next10Pages = FZScreen::kHome;
         PGUser::controls.previous10Pages = FZScreen::kNote;
+        PGUser::controls.firstPage = FZScreen::kHold;
         doc->page = 5;
         doc->zoom = 5;
         doc->toolbarVisible = false;
+        doc->bannerFrames = 0;
+        doc->banner.clear();
         quiet();
         doc->calls.clear();
         EXPECT_EQ(tap(doc, c.buttons), c.result);
         if (c.call) {
             EXPECT_TRUE(doc->called(c.call));
         }
+        EXPECT_EQ(doc->page, c.page);
+        EXPECT_EQ(doc->banner, c.banner);
         EXPECT_EQ(doc->toolbarVisible, c.buttons == FZScreen::SELECT);
     }
 }
 
 TEST_F(DocumentFrame, LastAndFirstPageGoToTheEnds) {
+    // As an older user.xml binds them.
+    PGUser::controls.firstPage = FZScreen::kCircle;
+    PGUser::controls.lastPage = FZScreen::kCross;
+    PGUser::controls.back = PGUser::controls.forward = 0;
     doc->page = 3;
     tap(doc, FZScreen::CROSS);
     EXPECT_EQ(doc->page, 12);
@@ -158,10 +173,11 @@ TEST_F(DocumentFrame, AFirstAnswerWinsOverTheLaterKeys) {
 
 TEST_F(DocumentFrame, EachPagingKeyOverwritesTheAnswerOfTheOneBefore) {
     quiet();
+    PGUser::controls.lastPage = FZScreen::kHold;
     doc->page = 11;
     // Next page reaches page 12 and asks for a redraw; last page then finds nothing to do, and
     // its 0 lets the frame go on to the screen move.
-    EXPECT_EQ(frame(doc, FZScreen::TRIANGLE | FZScreen::CROSS | FZScreen::UP), PG_CMD_REDRAW);
+    EXPECT_EQ(frame(doc, FZScreen::TRIANGLE | FZScreen::HOLD | FZScreen::UP), PG_CMD_REDRAW);
     EXPECT_EQ(doc->page, 12);
     EXPECT_TRUE(doc->called("setCurrentPage 12"));
     EXPECT_TRUE(doc->called("screenUp"));
@@ -184,7 +200,7 @@ TEST_F(DocumentFrame, BindingsOutsideTheButtonsNeverAct) {
         PGUser::Controls& c = PGUser::controls;
         c.previousPage = c.nextPage = c.previous10Pages = c.next10Pages = binding;
         c.screenUp = c.screenDown = c.screenLeft = c.screenRight = binding;
-        c.zoomIn = c.zoomOut = c.firstPage = c.lastPage = binding;
+        c.zoomIn = c.zoomOut = c.firstPage = c.lastPage = c.back = c.forward = binding;
         doc->calls.clear();
         quiet();
         EXPECT_EQ(tap(doc, 0xffffff & ~(FZScreen::START | FZScreen::SELECT)), PG_CMD_NONE);
@@ -254,9 +270,9 @@ TEST_F(DocumentFrame, TheLastViewGoesToTheBookmarksFile) {
 
     std::string xml = readBaseFile("bookmark.xml");
     EXPECT_NE(xml.find("<file filename=\"ms0:/books/fake.pdf\">"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<lastview title=\"A fake document\" page=\"9\" createdon=\"to do: creation date\">"),
-              std::string::npos)
-        << xml;
+    // Page 9 of 12: three quarters read.
+    EXPECT_NE(xml.find("<lastview title=\"A fake document\" page=\"9\" createdon=\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("\" percent=\"75\">"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("page=\"7\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<viewdata key=\"page\" value=\"7\" />"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<viewdata key=\"zoom\" value=\"3\" />"), std::string::npos) << xml;
@@ -266,6 +282,8 @@ TEST_F(DocumentFrame, TheLastViewGoesToTheBookmarksFile) {
     ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
     EXPECT_TRUE(b.lastView);
     EXPECT_EQ(b.page, 9);
+    EXPECT_EQ(b.percent, 75);
+    EXPECT_TRUE(isLocalTimeNow(b.createdOn)) << b.createdOn;
     EXPECT_EQ(b.viewData, doc->position);
 }
 
@@ -288,3 +306,73 @@ TEST_F(DocumentFrame, TheLastViewOfADocumentWithoutPagesIsPageZeroAndWithoutBook
 }
 
 }  // namespace
+
+// "Autosave position" over a run of frames (sixty a second) in which Triangle turns a page on the
+// frames `turns` says and Square turns one back on the frames `backs` says: the frames on
+// which bookmark.xml was written, and the page each write stored.
+TEST_F(DocumentFrame, AutosaveFollowsTheReadingAtMostOnceASecond) {
+    struct Case {
+        const char* name;
+        bool option;
+        int frames;
+        std::function<bool(int)> turns, backs;
+        std::vector<int> writtenAt;  // empty: checked by `check`
+        std::function<void(const std::vector<int>& at, const std::vector<int>& pages)> check;
+    };
+    auto never = [](int) { return false; };
+    const Case cases[] = {
+        {"option off: never", false, 600, [](int f) { return f % 5 == 0; }, never, {},
+         [](const std::vector<int>& at, const std::vector<int>&) { EXPECT_TRUE(at.empty()); }},
+        {"nothing read: never", true, 600, never, never, {},
+         [](const std::vector<int>& at, const std::vector<int>&) { EXPECT_TRUE(at.empty()); }},
+        {"one turn: on the frame after, once", true, 300, [](int f) { return f == 100; }, never, {101}, nullptr},
+        {"a turn every other frame: once a second", true, 600, [](int f) { return f % 2 == 0; }, never, {},
+         [](const std::vector<int>& at, const std::vector<int>& pages) {
+             EXPECT_GE(at.size(), 9u);
+             EXPECT_LE(at.size(), 11u);
+             for (size_t i = 1; i < at.size(); ++i) {
+                 EXPECT_GE(at[i] - at[i - 1], 60) << "writes " << i - 1 << " and " << i;
+                 EXPECT_GT(pages[i], pages[i - 1]);
+             }
+         }},
+        {"the last page read is stored within a second of the last turn", true, 400,
+         [](int f) { return f < 200 && f % 10 == 0; }, never, {},
+         [](const std::vector<int>& at, const std::vector<int>& pages) {
+             ASSERT_FALSE(at.empty());
+             EXPECT_EQ(pages.back(), 21) << "twenty turns on from page 1";
+             EXPECT_LE(at.back(), 190 + 61);
+         }},
+        {"back where it was stored: not written again", true, 300, [](int f) { return f == 10 || f == 20; },
+         [](int f) { return f == 30; }, {11}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGUser::options.bAutoSave = c.option;
+        PGBookmarksManager::clear();
+        doc->release();
+        doc = new FakeDocument();
+        doc->totalPages = 1000;
+        doc->position = {{"page", 1}};
+        doc->buildToolbarMenus();
+        quiet();
+        std::vector<int> at, pages;
+        for (int f = 0; f < c.frames; ++f) {
+            unsigned buttons = c.turns(f) ? FZScreen::TRIANGLE : c.backs(f) ? FZScreen::SQUARE : 0;
+            doc->position["page"] = doc->page;
+            pagrelHostStopAtStickChange(0);
+            frame(doc, buttons);
+            doc->position["page"] = doc->page;
+            if (pagrelHostStickChanges() > 0) {
+                at.push_back(f);
+                PGBookmark b;
+                std::string name = doc->file;
+                PGBookmarksManager::getLastView(name, b);
+                pages.push_back(b.viewData["page"]);
+            }
+        }
+        if (c.check)
+            c.check(at, pages);
+        else
+            EXPECT_EQ(at, c.writtenAt);
+    }
+}

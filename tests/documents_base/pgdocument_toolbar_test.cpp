@@ -191,7 +191,7 @@ TEST_F(DocumentToolbar, AddBookmarkStoresWhereTheDocumentIsAndJumpingReturnsTher
     PGBookmarksManager::getBookmarks(name, v);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].title, "A fake document");
-    EXPECT_EQ(v[0].createdOn, "to do: creation date");
+    EXPECT_TRUE(isLocalTimeNow(v[0].createdOn)) << v[0].createdOn;
     EXPECT_FALSE(v[0].lastView);
     EXPECT_EQ(v[0].viewData, doc->position);
     PGBookmark last;

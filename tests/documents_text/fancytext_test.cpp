@@ -729,21 +729,32 @@ TEST(TextViewFrame, DrawsAtFullSpeedAndThenGoesBackToThePreferredSpeed) {
     PGUser::setDefaultOptions();
 }
 
-TEST(TextViewFrame, AutoSaveStoresTheLastViewWhenANewPageIsDrawn) {
+TEST(TextViewFrame, AutoSaveStoresTheLastViewOnceAMoveIsShown) {
     baseFolder();
+    PGUser::setDefaultControls();
     PGUser::setDefaultOptions();
     PGUser::options.bAutoSave = true;
     // Views of earlier tests, named alike, stored their last views on release.
     PGBookmarksManager::clear();
     TestText* view = TestText::make(sampleText());
     view->countScreens();
-    view->setCurrentPage(4);
-    drawFrame(view);
+    auto frame = [view](unsigned buttons) {
+        pagrelHostSetController(buttons, 128, 128);
+        view->update(static_cast<unsigned>(FZScreen::readCtrl()));
+        drawFrame(view);
+    };
+    frame(0);
+    // Down, a screen on: stored on the frame after it, with the layout's place.
+    frame(FZScreen::DOWN);
     PGBookmark b;
     std::string name = "/test/text.txt";
+    EXPECT_FALSE(PGBookmarksManager::getLastView(name, b)) << "not before the move was shown";
+    frame(0);
     ASSERT_TRUE(PGBookmarksManager::getLastView(name, b));
-    EXPECT_EQ(b.page, 4);
+    EXPECT_GT(view->layout.position(), 0);
     EXPECT_EQ(b.viewData["topLineFirstRun"], view->layout.position());
+    EXPECT_EQ(b.page, view->getCurrentPage());
+    pagrelHostReleaseController();
     view->release();
     PGUser::setDefaultOptions();
 }

@@ -1,5 +1,6 @@
 #include "e2e_support.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -12,6 +13,9 @@
 
 #include <fstream>
 #include <sstream>
+
+// Last: Xlib's macros (None, Bool, Status, True, False) would break the headers after it.
+#include <X11/Xlib.h>
 
 namespace e2e {
 
@@ -137,6 +141,34 @@ Image readPng(const std::string& path) {
     img.width = image.width;
     img.height = image.height;
     return img;
+}
+
+// Xlib is taken from the library SDL itself uses, so the tests need no X library to build.
+bool sendWindowCloseRequest(const std::string& display, unsigned long window) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    bool sent = false;
+    Display* d = openDisplay && internAtom && sendEvent && flush && closeDisplay ? openDisplay(display.c_str()) : nullptr;
+    if (d) {
+        XEvent e;
+        memset(&e, 0, sizeof(e));
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = internAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(internAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        sent = sendEvent(d, window, False, NoEventMask, &e) != 0;
+        flush(d);
+        closeDisplay(d);
+    }
+    dlclose(x11);
+    return sent;
 }
 
 }  // namespace e2e

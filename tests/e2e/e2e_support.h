@@ -50,6 +50,10 @@ Image readPng(const std::string& path);
 std::string press(const std::string& button, int times = 1);
 
 std::string readFile(const std::string& path);
+
+// Sends the window `window` of the X display `display` (":5") what a window manager sends when
+// the user closes it (WM_DELETE_WINDOW); false when it could not be sent.
+bool sendWindowCloseRequest(const std::string& display, unsigned long window);
 void writeFile(const std::string& path, const std::string& content);
 
 }  // namespace e2e

@@ -163,6 +163,16 @@ Box amberBox(const e2e::Image& img, int top = 0) {
     return box;
 }
 
+// Whether two snapshots show the same page, the bands of the notice, the banner and the start
+// hint aside.
+bool samePage(const e2e::Image& a, const e2e::Image& b) {
+    if (!a.ok() || !b.ok()) return false;
+    for (int y = 36; y < 236; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
 // Dark pixels (the words' ink) in a part of the snapshot.
 int ink(const e2e::Image& img, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -198,8 +208,8 @@ TEST(FindPdf, HitsComeInOrderWithTheirWordsMarkedAndTheTriggersGoBothWays) {
     e2e::writeFile(s.doc("muller.pdf"), mullerPdf());
     s.start(openFirst() + "SNAP before\n" + find("muller") + frames(20) + "SNAP hit1\n" + press("rtrigger") +
             frames(5) + "SNAP hit2\n" + press("rtrigger") + frames(5) + "SNAP hit3\n" + press("rtrigger") + frames(5) +
-            "SNAP hit4\n" + press("ltrigger") + frames(5) + "SNAP hit5\n" + press("cross") + frames(5) + "SNAP done\n" +
-            press("rtrigger") + frames(5) + "SNAP zoomed\n");
+            "SNAP hit4\n" + press("ltrigger") + frames(5) + "SNAP hit5\n" + press("cross") + frames(5) + "SNAP back\n" +
+            press("circle") + frames(5) + "SNAP forward\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     EXPECT_EQ(tintOf(s.image("before")), 1);
     const char* shots[] = {"hit1", "hit2", "hit3", "hit4", "hit5"};
@@ -224,9 +234,12 @@ TEST(FindPdf, HitsComeInOrderWithTheirWordsMarkedAndTheTriggersGoBothWays) {
             if (amberOverLight(broken, x, y) && y > upper.y0 + 20) lower.add(x, y);
     EXPECT_FALSE(lower.empty()) << "the word's second half, on the next line, is marked too";
     EXPECT_GT(upper.height(), 30) << "two lines";
-    // Back: the hits are left, and the triggers zoom again.
-    EXPECT_TRUE(amberBox(s.image("done")).empty());
-    EXPECT_EQ(tintOf(s.image("done")), 5);
+    // Back: the hits are left, and the view is where the search began, as it was; Forward goes
+    // to the hit's place again, without the mark.
+    EXPECT_TRUE(samePage(s.image("back"), s.image("before")));
+    EXPECT_TRUE(amberBox(s.image("back")).empty());
+    EXPECT_EQ(tintOf(s.image("forward")), 5);
+    EXPECT_TRUE(amberBox(s.image("forward")).empty());
 }
 
 TEST(FindPdf, TheListShowsEveryHitWithItsPageAndConfirmGoesToIt) {
@@ -361,7 +374,7 @@ TEST(FindText, HitsInATextViewShowInvertedInOrderAcrossAccentsAndAHyphenatedLine
     e2e::writeFile(s.doc("story.txt"), text);
     s.start(openFirst() + "SNAP before\n" + find("muller") + frames(30) + "SNAP hit1\n" + press("rtrigger") +
             frames(3) + "SNAP hit2\n" + press("rtrigger") + frames(3) + "SNAP hit3\n" + press("cross") + frames(3) +
-            "SNAP left\n" + press("ltrigger") + frames(3) + "SNAP zoomed\n");
+            "SNAP back\n" + press("circle") + frames(3) + "SNAP left\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image before = s.image("before"), hit1 = s.image("hit1");
     ASSERT_TRUE(hit1.ok());
@@ -377,8 +390,10 @@ TEST(FindText, HitsInATextViewShowInvertedInOrderAcrossAccentsAndAHyphenatedLine
     e2e::Image hit2 = s.image("hit2"), hit3 = s.image("hit3");
     EXPECT_GT(progress(hit2), progress(hit1) + 100);
     EXPECT_GT(progress(hit3), progress(hit2) + 100);
-    // Back leaves the hits where the third was: the same screen without the mark, whose
-    // inverse is the word the hyphen broke in the file, which the layout has made whole again.
+    // Back leaves the hits, at the screen the search began on; Forward comes to the third hit's
+    // screen without the mark, whose inverse is the word the hyphen broke in the file, which the
+    // layout has made whole again.
+    EXPECT_TRUE(samePage(s.image("back"), before));
     e2e::Image left = s.image("left");
     EXPECT_EQ(progress(left), progress(hit3));
     Inverted third = inversion(hit3, left);
@@ -396,7 +411,7 @@ TEST(FindText, ACyrillicSearchFindsTheWordWithItsAccentedLetter) {
     for (int p = 0; p < 5; ++p) text += "    " + filler(60) + "\n\n";
     e2e::writeFile(s.doc("tree.txt"), text);
     s.start(openFirst() + "SNAP before\n" + find("елка") + frames(30) + "SNAP hit\n" + press("cross") + frames(3) +
-            "SNAP plain\n");
+            press("circle") + frames(3) + "SNAP plain\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image hit = s.image("hit"), plain = s.image("plain");
     EXPECT_GT(progress(hit), progress(s.image("before")) + 100) << "moved to the word";

@@ -5,7 +5,8 @@
 // system callbacks; with "fill-heap" it takes, once started, every block the heap still hands
 // out and keeps them (under PAGREL_HEAP_LIMIT, the whole of the handheld's heap); with "deep"
 // and a number N it first goes N KiB down the stack of its main thread, which it declares as
-// 64 KiB.
+// 64 KiB. The exit request ends it at once, unless "stall-on-exit" makes it go on as a program
+// too busy to end would.
 #include <pspkernel.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         fclose(f);
     }
     if (hasArgument(argc, argv, "fill-heap")) fillHeap();
+    const bool stallOnExit = hasArgument(argc, argv, "stall-on-exit");
     for (int frame = 0;; ++frame) {
         int* reps = FZScreen::ctrlReps();
         FZScreen::startDirectList();
@@ -103,6 +105,16 @@ int main(int argc, char** argv) {
         FZScreen::swapBuffers();
         FZScreen::checkEvents();
         int mask = FZScreen::readCtrl();
+        // The system's exit request: nothing to save here, so the program ends at once (with
+        // "stall-on-exit" it ignores the request, and the system ends it after its grace).
+        if (FZScreen::exitRequested()) {
+            if (!stallOnExit) {
+                FZScreen::close();
+                FZScreen::exit();
+            }
+            // Unpaced without a window: slowed, so that the grace passes in a few hundred frames.
+            usleep(20000);
+        }
         FZScreen::getAnalogPad(x, y);
         printf("frame %d mask %x", frame, mask);
         for (int i = 1; i < 16; ++i) printf(" %d", reps[i]);

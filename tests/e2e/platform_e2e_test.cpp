@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -14,9 +13,6 @@
 #include <vector>
 
 #include "e2e_support.h"
-
-// After gtest: Xlib's macros (None, Bool, Status, True, False) would break its headers.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -113,42 +109,6 @@ std::string lineStartingWith(const std::string& text, const std::string& start) 
     return "";
 }
 
-// What a window manager sends when the user closes a window: WM_DELETE_WINDOW. Xlib is taken
-// from the library SDL itself uses, so the tests need no X library to build.
-bool sendCloseRequest(const std::string& display, unsigned long window) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    if (!x11) return false;
-    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
-    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
-    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    bool sent = false;
-    Display* d = openDisplay && internAtom && sendEvent && flush && closeDisplay ? openDisplay(display.c_str()) : nullptr;
-    if (d) {
-        XEvent e;
-        memset(&e, 0, sizeof(e));
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = internAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(internAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        sent = sendEvent(d, window, False, NoEventMask, &e) != 0;
-        flush(d);
-        closeDisplay(d);
-    }
-    dlclose(x11);
-    return sent;
-}
-
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef Success
-
 const int kUp = 3, kCircle = 10, kCross = 11;
 const uint32_t kBackground = 0x102030;  // cleared with 0xff302010
 const uint32_t kGreen = 0x00ff00;
@@ -239,6 +199,26 @@ TEST(PlatformHeadless, ExitRequestEndsTheProgramAtOnce) {
     e2e::Run run = e2e::runHeadless(FZDEMO_PATH, ms0.path(), "3\nexit\n100 cross\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(parseFrames(run.out).size(), 3u);
+}
+
+TEST(PlatformHeadless, AfterTheExitRequestTheScriptStopsAndAProgramThatStaysIsEndedAfterTheGrace) {
+    e2e::TempFolder ms0;
+    std::string trace = ms0.file("trace");
+    // The request at the third sample; the program goes on sampling (nothing held: the rest of
+    // the script is not run) until the system ends it, some five seconds later.
+    time_t before = time(nullptr);
+    e2e::writeFile(ms0.file("script"), "3\nexit\n100 cross\n");
+    e2e::Run run = e2e::runShell("PAGREL_HEADLESS=1 PAGREL_MS0=" + ms0.path() + " PAGREL_INPUT=" + ms0.file("script") +
+                                     " PAGREL_TRACE=" + trace + " " FZDEMO_PATH " stall-on-exit",
+                                 30);
+    time_t took = time(nullptr) - before;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(took, 4);
+    EXPECT_LE(took, 15);
+    std::vector<Frame> frames = parseFrames(run.out);
+    ASSERT_GT(frames.size(), 3u);
+    for (const Frame& f : frames) EXPECT_EQ(f.mask, 0u) << "frame " << f.frame << ": no step after the exit ran";
+    EXPECT_NE(e2e::readFile(trace).find("\nexit after the grace of 5 seconds\n"), std::string::npos);
 }
 
 TEST(PlatformHeadless, ASuspendBeforeTheFirstFrameReachesThePowerCallback) {
@@ -576,7 +556,7 @@ TEST(PlatformWindow, KeepsWholeScalingWhenResizedAndClosingItIsTheExitRequest) {
         window = e2e::readFile(work.file("window"));
     }
     std::string display = ":" + std::to_string(atoi(e2e::readFile(work.file("display")).c_str()));
-    bool sent = !window.empty() && sendCloseRequest(display, strtoul(window.c_str(), nullptr, 10));
+    bool sent = !window.empty() && e2e::sendWindowCloseRequest(display, strtoul(window.c_str(), nullptr, 10));
     shell.join();
     ASSERT_TRUE(sent) << run.err << e2e::readFile(work.file("xvfb.log"));
     EXPECT_NE(run.out.find("status 0"), std::string::npos) << run.out << run.err << e2e::readFile(work.file("demo.err"));

@@ -317,9 +317,10 @@ TEST(Options, SteppedValuesStopAtTheirLimitsAndAreSavedWhenThePageIsLeft) {
     low.start(toOptions() + press("down", 3) + press("left", 8) + press("start"));
     EXPECT_TRUE(contains(low.userXml(), "<set option=\"txtSize\" value=\"6\" />")) << low.userXml();
 
-    Session unsaved;
-    unsaved.start(toOptions() + press("down", 3) + press("right"));
-    EXPECT_EQ(unsaved.userXml(), "") << "nothing is saved while the page is still open";
+    // Still open when the script ends: the exit request saves what the page changed.
+    Session open;
+    open.start(toOptions() + press("down", 3) + press("right"));
+    EXPECT_TRUE(contains(open.userXml(), "<set option=\"txtSize\" value=\"12\" />")) << open.userXml();
 }
 
 TEST(Options, ASizeFromTheFileIsPulledInOnlyWhenStepped) {
@@ -449,7 +450,7 @@ TEST(Shell, AnIdleFrameBuildsNoDisplayList) {
         }
     }
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(samples, 123);
+    EXPECT_EQ(samples, 123 + 1) << "and the one the exit request came with, at the script's end";
     EXPECT_EQ(listsAfterRelease, 0);
     EXPECT_GE(vblanksAfterRelease, 120) << "every pass still waits for one vertical blank";
 

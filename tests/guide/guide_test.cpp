@@ -190,7 +190,7 @@ TEST_F(Guide, ButtonsChapterNamesTheDefaultBindingsAsTheControlsPageDoes) {
     const PGUser::Controls& c = PGUser::controls;
     const std::map<std::string, std::vector<int>> roles = {
         {"next page", {c.nextPage}},       {"previous page", {c.previousPage}},
-        {"first page", {c.firstPage}},     {"last page", {c.lastPage}},
+        {"back", {c.back}},                {"forward", {c.forward}},
         {"zoom in", {c.zoomIn}},           {"zoom out", {c.zoomOut}},
         {"screen up, down", {c.screenUp, c.screenDown}},
         {"screen left, right", {c.screenLeft, c.screenRight}},
@@ -211,4 +211,7 @@ TEST_F(Guide, ButtonsChapterNamesTheDefaultBindingsAsTheControlsPageDoes) {
         found.insert(role);
     }
     EXPECT_EQ(found.size(), roles.size()) << "every default role is in the chapter";
+    // Left without a button as Pagrel starts, they are not in the chapter's picture.
+    EXPECT_EQ(c.firstPage, 0);
+    EXPECT_EQ(c.lastPage, 0);
 }

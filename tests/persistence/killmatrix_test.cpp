@@ -145,6 +145,45 @@ const std::vector<Scenario>& scenarios() {
          },
          [] { addMark("ms0:/a.pdf", 10, true); },
          [] { return lastViewPage("ms0:/a.pdf") == 10 && lastViewPage("ms0:/c.pdf") == 1; }},
+        // The way out after an exit request: the open document's last view, then the preferences
+        // (saveBeforeExit), as the system's end may cut them at any change.
+        {"the exit save: a last view, then the preferences",
+         [] {
+             addMark("ms0:/a.pdf", 3, false);
+             addMark("ms0:/a.pdf", 8, true);
+             userSave(12);
+         },
+         [] {
+             addMark("ms0:/a.pdf", 9, true);
+             userSave(17);
+         },
+         [] {
+             int page = lastViewPage("ms0:/a.pdf");
+             int size = loadedSize();
+             bool inOrder = size != 17 || page == 9;
+             return pages("ms0:/a.pdf") == std::vector<int>{3} && (page == 8 || page == 9) &&
+                    (size == 12 || size == 17) && inOrder;
+         },
+         [] {
+             addMark("ms0:/a.pdf", 10, true);
+             userSave(13);
+         },
+         [] { return lastViewPage("ms0:/a.pdf") == 10 && loadedSize() == 13; }},
+        {"the exit save on a first run", [] {},
+         [] {
+             addMark("ms0:/b.pdf", 9, true);
+             userSave(17);
+         },
+         [] {
+             int page = lastViewPage("ms0:/b.pdf");
+             int size = loadedSize();
+             return (page == -1 || page == 9) && (size == 11 || size == 17) && (size != 17 || page == 9);
+         },
+         [] {
+             addMark("ms0:/b.pdf", 10, true);
+             userSave(13);
+         },
+         [] { return lastViewPage("ms0:/b.pdf") == 10 && loadedSize() == 13; }},
     };
     return all;
 }

@@ -45,8 +45,10 @@ std::string defaultFile() {
            "\t\t<bind action=\"controls.screenRight\" button=\"4\" />\n"
            "\t\t<bind action=\"controls.zoomIn\" button=\"8\" />\n"
            "\t\t<bind action=\"controls.zoomOut\" button=\"7\" />\n"
-           "\t\t<bind action=\"controls.firstPage\" button=\"10\" />\n"
-           "\t\t<bind action=\"controls.lastPage\" button=\"11\" />\n"
+           "\t\t<bind action=\"controls.firstPage\" button=\"0\" />\n"
+           "\t\t<bind action=\"controls.lastPage\" button=\"0\" />\n"
+           "\t\t<bind action=\"controls.back\" button=\"11\" />\n"
+           "\t\t<bind action=\"controls.forward\" button=\"10\" />\n"
            "\t</controls>\n"
            "\t<options>\n"
            "\t\t<set option=\"pdfFastScroll\" value=\"0\" />\n"
@@ -81,7 +83,7 @@ TEST_F(PGUserTest, InitWithoutFileKeepsDefaultsWritesNothingAndFirstSaveWritesTh
     PGUser::controls = PGUser::Controls();
     captureStderr();
     PGUser::init();
-    EXPECT_EQ(capturedStderr(), "invalid " + userXml() + ", cannot load preferences: Failed to open file\n");
+    EXPECT_EQ(capturedStderr(), "") << "a missing file is a first start, not an invalid file";
     EXPECT_FALSE(fileExists(userXml()));
     EXPECT_EQ(PGUser::options.lastFolder, baseFolder());
     EXPECT_EQ(PGUser::options.pdfBGColor, 0x505050);
@@ -240,7 +242,7 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
          "<set option=\"txtSize\" value=\"16\" /><set option=\"txtTextCodepage\" value=\" KOI8-R \" /></options></user>",
          [&] {
              EXPECT_EQ(c.nextPage, 2);
-             EXPECT_EQ(c.firstPage, 10);
+             EXPECT_EQ(c.firstPage, 0) << "its default: the second controls element is not read";
              EXPECT_EQ(o.txtSize, 16);
              EXPECT_EQ(o.txtTextCodepage, " KOI8-R ");
          },
@@ -267,8 +269,7 @@ TEST_F(PGUserTest, LoadValidatesRepairsAndReportsLikeThis) {
         // TinyXML's recursion overflowed the stack on it, and the program never started.
         {"elements nested 10000 deep", deep.c_str(), [&] { EXPECT_EQ(c.nextPage, 9); },
          invalid + "elements nested too deeply\n" + kept, nullptr},
-        {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); },
-         invalid + "Failed to open file\n", nullptr},
+        {"missing file", nullptr, [&] { EXPECT_EQ(o.lastFolder, baseFolder()); }, "", nullptr},
     };
 
     for (const LoadCase& t : cases) {
@@ -601,3 +602,65 @@ TEST(PGUserBindingTest, OnlyButtonIndicesOneToFifteenAreBound) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string bindingsFile(const std::vector<std::pair<std::string, int>>& binds) {
+    std::string xml = "<?xml version=\"1.0\" standalone=\"no\" ?>\n<user>\n\t<controls>\n";
+    for (const auto& b : binds)
+        xml += "\t\t<bind action=\"controls." + b.first + "\" button=\"" + std::to_string(b.second) + "\" />\n";
+    return xml + "\t</controls>\n</user>\n";
+}
+
+// The twelve bindings as every older Pagrel wrote them by default.
+const std::vector<std::pair<std::string, int>> kOlderDefaults = {
+    {"previousPage", 12}, {"nextPage", 9}, {"previous10Pages", 0}, {"next10Pages", 0},
+    {"screenUp", 3},      {"screenDown", 5}, {"screenLeft", 6},    {"screenRight", 4},
+    {"zoomIn", 8},        {"zoomOut", 7},    {"firstPage", 10},    {"lastPage", 11},
+};
+
+}  // namespace
+
+// A new user gets Back and Forward on Cross and Circle; a file that binds buttons keeps them
+// exactly, and a binding it does not name takes its default button only if the file left that
+// button free.
+TEST_F(PGUserTest, NewBindingsTakeTheirDefaultsOnlyWhereAFileLeftTheButtonFree) {
+    std::vector<std::pair<std::string, int>> firstAndLastCleared = kOlderDefaults;
+    firstAndLastCleared[10].second = 0;
+    firstAndLastCleared[11].second = 0;
+    struct Case {
+        const char* name;
+        std::string file;  // empty: no user.xml
+        int firstPage, lastPage, back, forward;
+    } cases[] = {
+        {"a new user", "", 0, 0, FZScreen::kCross, FZScreen::kCircle},
+        {"an older file at its defaults: Circle and Cross stay first and last page", bindingsFile(kOlderDefaults),
+         FZScreen::kCircle, FZScreen::kCross, 0, 0},
+        {"an older file that freed Circle and Cross", bindingsFile(firstAndLastCleared), 0, 0, FZScreen::kCross,
+         FZScreen::kCircle},
+        {"only Circle taken", bindingsFile({{"firstPage", 10}}), FZScreen::kCircle, 0, FZScreen::kCross, 0},
+        {"a file naming them keeps them, even on a button bound twice",
+         bindingsFile({{"previousPage", 12}, {"back", 12}, {"forward", 0}}), 0, 0, FZScreen::kSquare, 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        clearBaseFolder();
+        resetRecords();
+        if (!t.file.empty()) writeFile(userXml(), t.file);
+        PGUser::load();
+        const PGUser::Controls& c = PGUser::controls;
+        EXPECT_EQ(c.firstPage, t.firstPage);
+        EXPECT_EQ(c.lastPage, t.lastPage);
+        EXPECT_EQ(c.back, t.back);
+        EXPECT_EQ(c.forward, t.forward);
+        // Saved and read again, the file means the same.
+        PGUser::Controls loaded = c;
+        PGUser::save();
+        resetRecords();
+        PGUser::load();
+        EXPECT_EQ(PGUser::controls.firstPage, loaded.firstPage);
+        EXPECT_EQ(PGUser::controls.lastPage, loaded.lastPage);
+        EXPECT_EQ(PGUser::controls.back, loaded.back);
+        EXPECT_EQ(PGUser::controls.forward, loaded.forward);
+    }
+}

@@ -48,15 +48,15 @@ std::vector<Page> build() {
                    {"Left, Right", "screen left, right"},
                    {"Nub", "move over the page"},
                    {"Triangle", "next page"},
-                   {"Circle", "first page"},
-                   {"Cross", "last page"},
+                   {"Circle", "forward"},
+                   {"Cross", "back"},
                    {"Square", "previous page"},
                    {"Select", "toolbar"},
                    {"Start", "menu"}}},
             // The buttons are named as the Controls page names them.
-            paragraph("These are the roles in a document, as Pagrel starts. In menus and lists Circle "
-                      "confirms and Cross goes back. The Controls page of the menu gives any role "
-                      "another button."),
+            paragraph("These are the roles in a document, as Pagrel starts; the Controls page of the "
+                      "menu gives any role another button. Back returns to where the last jump left "
+                      "(Contents, Go to page, a bookmark, First or Last page), Forward undoes a Back."),
         }});
 
     book.push_back(Page{
