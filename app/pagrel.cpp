@@ -17,6 +17,7 @@
 #include "pgfilereplace.h"
 #include "pgkeyboard.h"
 #include "pgkeyboardhistory.h"
+#include "pgutf8.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
 #include "pgmainmenu.h"
@@ -117,6 +118,37 @@ void invokeFind() {
     if (PGKeyboard* keyboard = PGKeyboard::create(setup)) layers.push(keyboard);
 }
 
+// The file whose password the keyboard asks for.
+std::string passwordPath;
+
+// A file's name as the interface font shows it in the keyboard's title: Latin-1, others "?",
+// cut to fit.
+std::string nameShown(const std::string& path) {
+    size_t slash = path.rfind('/');
+    const char* s = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    std::string name;
+    const size_t kMost = 34;
+    while (*s && name.size() < kMost) {
+        unsigned c = pgUtf8Next(s);
+        name += c < 32 ? ' ' : c < 256 ? char(c) : '?';
+    }
+    if (*s) name += "...";
+    return name;
+}
+
+// The keyboard over the error screen, for the password of the PDF at `path`; back leaves the
+// error screen as it is.
+void askPassword(const std::string& path, bool wrong) {
+    passwordPath = path;
+    PGKeyboard::Setup setup;
+    setup.title = std::string(wrong ? "Wrong password for " : "Password for ") + nameShown(path);
+    setup.acceptCommand = PG_CMD_PASSWORD;
+    setup.cancelCommand = PG_CMD_PASSWORD_CANCELLED;
+    setup.history = nullptr;  // a password is offered to no one again
+    setup.masked = true;
+    if (PGKeyboard* keyboard = PGKeyboard::create(setup)) layers.push(keyboard);
+}
+
 void find() {
     PGKeyboard* keyboard = layers.topmost<PGKeyboard>();
     if (!keyboard) return;
@@ -141,7 +173,7 @@ void showErrorScreen(const char* text) {
 
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full
 // speed; a document that cannot be opened leaves the error screen.
-void openDocument(std::string path) {
+void openDocument(std::string path, const char* password = nullptr) {
     layers.clear();
 
     PGLogo* loading = PGLogo::create();
@@ -155,13 +187,27 @@ void openDocument(std::string path) {
     loading->release();
 
     FZScreen::setSpeed(FZScreen::kSpeedStandard);
-    PGDocument* document = PGDocumentFactory::create(path);
+    PGDocument* document = PGDocumentFactory::create(path, password);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
-    if (document)
+    if (document) {
         layers.push(document);
-    else
+    } else {
         showErrorScreen(PGDocumentFactory::openFailure());
+        if (PGDocumentFactory::needsPassword()) askPassword(path, password != nullptr);
+    }
     redraw = true;
+}
+
+// The password typed opens the file, or asks again; it is kept nowhere, logged nowhere, and
+// its copy here is cleared once the file is open.
+void openWithPassword() {
+    PGKeyboard* keyboard = layers.topmost<PGKeyboard>();
+    if (!keyboard) return;
+    char password[kKeyboardMaxBytes + 1];
+    pgKeyboardCopyText(keyboard->getText(), password);
+    layers.pop();
+    openDocument(passwordPath, password);
+    for (volatile char* p = password; p < password + sizeof password; ++p) *p = 0;
 }
 
 // Returns false when the program must end.
@@ -229,6 +275,13 @@ bool carryOut(int command) {
         break;
     case PG_CMD_FIND:
         find();
+        redraw = true;
+        break;
+    case PG_CMD_PASSWORD:
+        openWithPassword();
+        break;
+    case PG_CMD_PASSWORD_CANCELLED:
+        layers.pop();
         redraw = true;
         break;
     default:

@@ -69,8 +69,9 @@ struct PDFEngine {
 
     // Starts the pool afresh and opens the file with the numbered messages of what failed; a
     // reflowable document is laid out for the upright screen at the preferred text size. Memory
-    // running out throws std::bad_alloc, the engine left for close.
-    Outcome open();
+    // running out throws std::bad_alloc, the engine left for close. A PDF that needs a password is
+    // opened with `password` (UTF-8), or tried with the empty one; the engine keeps no copy of it.
+    Outcome open(const char* password = nullptr);
     // Releases everything MuPDF holds for the document, the context last, then whatever the
     // pool still records; safe on a half-open engine and when called twice.
     void close();
@@ -138,6 +139,8 @@ private:
     bool readPdfFile();
     bool readWholeObjects();
     bool checkPdfDocument(pdf_obj*& info, bool& passwordRefused);
+    // The password open was given, for its checks alone; null otherwise.
+    const char* password_ = nullptr;
     bool rebuildPageTree();
     void printRepairNotice(const char* problem) const;
 };

@@ -95,7 +95,7 @@ bool PGPDF::isPDF(std::string& path) {
     return got == 4 && memcmp(head, "%PDF", 4) == 0;
 }
 
-PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused) {
+PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused, const char* password) {
     if (passwordRefused) *passwordRefused = false;
     if (singleton) {
         pspDebugScreenPrintf("cannot open more than 1 pdf at the same time\n");
@@ -107,7 +107,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused
     try {
         if (!PDFPageImage::makePixels()) throw std::bad_alloc();
         bool refused = false;
-        if (!view->open(path, magic, refused)) {
+        if (!view->open(path, magic, refused, password)) {
             if (passwordRefused) *passwordRefused = refused;
             view->release();
             return nullptr;
@@ -129,9 +129,9 @@ PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused
     return view;
 }
 
-bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefused) {
+bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefused, const char* password) {
     engine = new PDFEngine(path, magic);
-    PDFEngine::Outcome outcome = engine->open();
+    PDFEngine::Outcome outcome = engine->open(password);
     passwordRefused = outcome == PDFEngine::kNeedsPassword;
     if (outcome != PDFEngine::kOpened) return false;
     outline = new PDFOutline();

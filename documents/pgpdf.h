@@ -34,7 +34,8 @@ public:
     // PDF. `passwordRefused`, when given, tells whether a null came from a file that needs a
     // password the empty one is not. Memory running out throws std::bad_alloc (README), the view
     // gone with everything it held; so does every operation below.
-    static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr);
+    static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr,
+                         const char* password = nullptr);
 
     // The engine's store budget (see PDFEngine).
     static const size_t kStoreLimit;
@@ -98,7 +99,7 @@ private:
     enum Fit { kNoFit, kFitTextWidth, kFitWidth, kFitHeight };
 
     // Opens the engine and loads the first page at the opening zoom.
-    bool open(const std::string& path, const char* magic, bool& passwordRefused);
+    bool open(const std::string& path, const char* magic, bool& passwordRefused, const char* password);
     // The zoom table (pgpdfzoom.cpp): a level's zoom, the level a document opens at (1x) and the
     // table's top (16x; fast mode stops at 2x).
     static float levelZoom(int level);

@@ -3,7 +3,11 @@
 // list of hits, a word not found, a long search stopped, in every kind of view. Each page of the
 // fixtures has a tint of its own, so that a snapshot tells the page it shows.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <sstream>
 #include <string>
@@ -495,4 +499,111 @@ TEST(FindXps, AnXpsDocumentIsSearchedPageByPage) {
     EXPECT_TRUE(amberBox(s.image("before")).empty());
     expectBoxOverOneWord(s.image("hit1"), "Müller", 30, 110);
     expectBoxOverOneWord(s.image("hit2"), "MULLER", 50, 130);
+}
+
+namespace {
+
+// The PDF again, encrypted with AES-256 under a user and an owner password.
+std::string encryptedPdf(const std::string& pdf, const char* user, const char* owner) {
+    std::string out;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_buffer* in = nullptr;
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    fz_buffer* written = nullptr;
+    fz_output* output = nullptr;
+    fz_var(in);
+    fz_var(stream);
+    fz_var(doc);
+    fz_var(written);
+    fz_var(output);
+    fz_try(ctx) {
+        in = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size());
+        stream = fz_open_buffer(ctx, in);
+        doc = pdf_open_document_with_stream(ctx, stream);
+        pdf_write_options options = pdf_default_write_options;
+        options.do_encrypt = PDF_ENCRYPT_AES_256;
+        options.permissions = -1;
+        snprintf(options.upwd_utf8, sizeof options.upwd_utf8, "%s", user);
+        snprintf(options.opwd_utf8, sizeof options.opwd_utf8, "%s", owner);
+        written = fz_new_buffer(ctx, 4096);
+        output = fz_new_output_with_buffer(ctx, written);
+        pdf_write_document(ctx, doc, output, &options);
+        fz_close_output(ctx, output);
+        unsigned char* data = nullptr;
+        size_t size = fz_buffer_storage(ctx, written, &data);
+        out.assign(reinterpret_cast<char*>(data), size);
+    }
+    fz_always(ctx) {
+        fz_drop_output(ctx, output);
+        fz_drop_buffer(ctx, written);
+        pdf_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, in);
+    }
+    fz_catch(ctx) {
+        out.clear();
+    }
+    fz_drop_context(ctx);
+    return out;
+}
+
+// The keyboard's dialog over the error screen: its grey title bar across the top.
+bool keyboardShown(const e2e::Image& img) {
+    return img.ok() && img.at(215, 27) == 0xaaaaaau && img.at(215, 40) == 0xaaaaaau;
+}
+
+// The error screen's red band across the middle.
+bool errorScreen(const e2e::Image& img) {
+    uint32_t band = img.ok() ? img.at(20, 140) : 0;
+    return ((band >> 16) & 0xff) > 0xc0 && (band & 0xff) < 0x80;
+}
+
+}  // namespace
+
+TEST(PdfPassword, TheKeyboardAsksForItAgainAfterAWrongOneAndBackLeavesTheErrorScreen) {
+    const std::string pdf = encryptedPdf(mullerPdf(), "Sesame-1", "Owner-9");
+    ASSERT_FALSE(pdf.empty());
+    // Right the first time: the document opens on its first page.
+    Stick right;
+    e2e::writeFile(right.doc("locked.pdf"), pdf);
+    right.start(openFirst() + "SNAP asked\n" + "type Sesame-1\n" + press("start") + frames(5) + "SNAP opened\n");
+    ASSERT_EQ(right.run.status, 0) << right.run.err;
+    EXPECT_TRUE(keyboardShown(right.image("asked")));
+    EXPECT_EQ(tintOf(right.image("opened")), 1) << "the first page, open";
+    // Wrong, then right: asked again, then open.
+    Stick wrong;
+    e2e::writeFile(wrong.doc("locked.pdf"), pdf);
+    wrong.start(openFirst() + "type Sesame-2\n" + press("start") + frames(5) + "SNAP again\n" + "type Sesame-1\n" +
+                press("start") + frames(5) + "SNAP opened\n");
+    ASSERT_EQ(wrong.run.status, 0) << wrong.run.err;
+    EXPECT_TRUE(keyboardShown(wrong.image("again"))) << "a wrong password asks again";
+    EXPECT_EQ(tintOf(wrong.image("opened")), 1);
+    // The owner's password opens it too.
+    Stick owner;
+    e2e::writeFile(owner.doc("locked.pdf"), pdf);
+    owner.start(openFirst() + "type Owner-9\n" + press("start") + frames(5) + "SNAP opened\n");
+    ASSERT_EQ(owner.run.status, 0) << owner.run.err;
+    EXPECT_EQ(tintOf(owner.image("opened")), 1);
+    // Back gives up: the error screen, as before.
+    Stick cancel;
+    e2e::writeFile(cancel.doc("locked.pdf"), pdf);
+    cancel.start(openFirst() + "type Sesa\n" + press("cross") + frames(3) + "SNAP gaveup\n");
+    ASSERT_EQ(cancel.run.status, 0) << cancel.run.err;
+    EXPECT_FALSE(keyboardShown(cancel.image("gaveup")));
+    EXPECT_TRUE(errorScreen(cancel.image("gaveup")));
+    EXPECT_NE(e2e::readFile(cancel.file("log.txt")).find("Error screen: Error: the PDF needs a password"),
+              std::string::npos);
+    // Nothing of any password typed in the files the program keeps.
+    for (Stick* s : {&right, &wrong, &owner, &cancel}) {
+        for (const char* name : {"log.txt", "bookmark.xml", "user.xml"}) {
+            std::string kept = e2e::readFile(s->file(name));
+            for (const char* secret : {"Sesame", "esame-", "Owner-9", "Sesa"})
+                EXPECT_EQ(kept.find(secret), std::string::npos) << name << " holds " << secret;
+        }
+        EXPECT_EQ(s->run.out.find("Sesame"), std::string::npos);
+        EXPECT_EQ(s->run.err.find("Sesame"), std::string::npos);
+    }
+    EXPECT_NE(e2e::readFile(right.file("bookmark.xml")).find("locked.pdf"), std::string::npos)
+        << "the file's last view is kept, without its password";
 }
