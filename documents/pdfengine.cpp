@@ -122,7 +122,11 @@ void PDFEngine::trim(size_t ceiling) {
     const size_t low = kEngineHeapTarget / 3 * 2;
     for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)
         if (!fz_shrink_store(ctx, 50)) break;
-    if (pdf && alloc_allocs.bytes() > low) pdf_clear_xref(ctx, pdf);
+    if (alloc_allocs.bytes() > low) dropCachedObjects();
+}
+
+void PDFEngine::dropCachedObjects() {
+    if (ctx && pdf) pdf_clear_xref_to_mark(ctx, pdf);
 }
 
 float PDFEngine::preferredEm() {
@@ -424,14 +428,20 @@ bool isPageObject(fz_context* ctx, pdf_document* pdf, int num) {
     return page;
 }
 
-// Every page object of the file into `kids`, each with `tree` for its parent; how many.
-int adoptPages(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, pdf_obj* tree) {
+// Every page object of the file into `kids`, each with `tree` for its parent; how many. `held`
+// keeps the page objects so changed, which exist in memory alone: every object of the file is
+// read on the way, and those that are no page are let go every few hundred.
+int adoptPages(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, pdf_obj* tree, pdf_obj* held) {
+    const int kObjectsBetweenDrops = 256;
     int count = 0;
     int objects = pdf_xref_len(ctx, pdf);
     for (int i = 1; i < objects; ++i) {
+        if (i % kObjectsBetweenDrops == 0) pdf_clear_xref(ctx, pdf);
         if (!isPageObject(ctx, pdf, i)) continue;
         pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, pdf, i, 0));
-        pdf_dict_put(ctx, pdf_array_get(ctx, kids, count), PDF_NAME(Parent), tree);
+        pdf_obj* page = pdf_array_get(ctx, kids, count);
+        pdf_dict_put(ctx, page, PDF_NAME(Parent), tree);
+        pdf_array_push(ctx, held, pdf_resolve_indirect(ctx, page));
         ++count;
     }
     return count;
@@ -446,14 +456,19 @@ int adoptPages(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, pdf_obj* tree)
 bool PDFEngine::rebuildPageTree() {
     pdf_obj* tree = nullptr;
     pdf_obj* kids = nullptr;
+    pdf_obj* held = nullptr;
     int count = 0;
     fz_var(tree);
     fz_var(kids);
+    fz_var(held);
     fz_var(count);
     fz_try(ctx) {
         tree = pdf_add_new_dict(ctx, pdf, 4);
         kids = pdf_new_array(ctx, pdf, 16);
-        count = adoptPages(ctx, pdf, kids, tree);
+        held = pdf_new_array(ctx, pdf, 16);
+        // `tree` is a reference: the dictionary itself is the xref's alone until held.
+        pdf_array_push(ctx, held, pdf_resolve_indirect(ctx, tree));
+        count = adoptPages(ctx, pdf, kids, tree, held);
         if (count > 0) {
             pdf_dict_put(ctx, tree, PDF_NAME(Type), PDF_NAME(Pages));
             pdf_dict_put(ctx, tree, PDF_NAME(Kids), kids);
@@ -466,10 +481,15 @@ bool PDFEngine::rebuildPageTree() {
                 pdf_dict_put_drop(ctx, trailer, PDF_NAME(Root), root);
             }
             pdf_dict_put(ctx, root, PDF_NAME(Pages), tree);
+            pdf_array_push(ctx, held, pdf_resolve_indirect(ctx, root));
             pspDebugScreenPrintf("warn13 - the page tree was lost: %d pages found\n", count);
         }
+        // What the adoption read and did not change goes; the tree, the catalogue and the
+        // adopted pages are held, and kept for good when the open marks what it made.
+        pdf_clear_xref(ctx, pdf);
     }
     fz_always(ctx) {
+        pdf_drop_obj(ctx, held);
         pdf_drop_obj(ctx, kids);
         pdf_drop_obj(ctx, tree);
     }
@@ -497,6 +517,9 @@ PDFEngine::Outcome PDFEngine::openPdf() {
         infoTitle = nullptr;
     }
     title = infoTitle ? infoTitle : path;
+    // Whatever the open made or mended in memory (the page tree of a cut file) exists nowhere
+    // else: the objects cached by now stay through every trim, which drops only what is read later.
+    pdf_mark_xref(ctx, pdf);
     return kOpened;
 }
 

@@ -87,6 +87,9 @@ struct PDFEngine {
     // across it. A caller that goes through many pages in a row (a search) may let the heap grow
     // to a higher `ceiling` first, so that what the pages share outlives more of them.
     void trim(size_t ceiling = kEngineHeapTarget);
+    // The trim's last step: the objects of a PDF read since it was opened go, unless something
+    // holds them; what the open read or made stays.
+    void dropCachedObjects();
 
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
     // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.

@@ -20,6 +20,7 @@
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
 #include "pdfsearch.h"
+#include "pdfreflowtext.h"
 #include "pgcommands.h"
 #include "pgtextpage.h"
 #include "pguser.h"
@@ -35,6 +36,8 @@ PGPDF* singleton = nullptr;
 const int kFittedZoomScale = 1000;
 const float kSmallestFittedZoom = 0.01f;
 const float rotateLevels[] = {0, 90, 180, 270};
+// The view data's "reflowText": the reflowed text's offsets are this Pagrel's.
+const int kReflowTextNow = 2;
 // The view data's "fit" for fit width and fit height.
 const int kFitKeyWidth = 1;
 const int kFitKeyHeight = 2;
@@ -66,6 +69,8 @@ PGPDF::PGPDF()
       placePending(false),
       pendingPlaceY(0),
       reflow(nullptr),
+      reflowed(nullptr),
+      reflowStartIsOlder(false),
       reflowStart(0) {}
 
 PGPDF::~PGPDF() {
@@ -74,6 +79,8 @@ PGPDF::~PGPDF() {
     reflow = nullptr;
     delete hitMarks;
     hitMarks = nullptr;
+    delete reflowed;
+    reflowed = nullptr;
     delete image;
     image = nullptr;
     delete outline;
@@ -418,9 +425,12 @@ void PGPDF::getBookmarkPosition(std::map<std::string, int>& position) {
     if (reflow) {
         position["reflowPosition"] = reflow->position();
         position["reflowRotation"] = reflow->rotation();
+        // The position is an offset in the text this Pagrel makes of the page.
+        position["reflowText"] = kReflowTextNow;
     } else {
         position.erase("reflowPosition");
         position.erase("reflowRotation");
+        position.erase("reflowText");
     }
     if (engine->reflowable) storeChapterPlace(position);
 }
@@ -474,10 +484,16 @@ int PGPDF::setBookmarkPosition(std::map<std::string, int>& position) {
         int rotation = turn != position.end() ? turn->second : 0;
         reflow->setRotation(rotation < 0 || rotation > 3 ? 0 : rotation);
         int start = place != position.end() && place->second > 0 ? place->second : 0;
-        if (loadPending)
+        // Absent in views stored before reflow kept lines and left running heads out: the
+        // offset is in the text made then, and is found again in today's.
+        std::map<std::string, int>::iterator made = position.find("reflowText");
+        bool older = made == position.end() || made->second != kReflowTextNow;
+        if (loadPending) {
             reflowStart = start;
-        else
-            reflow->setPosition(start);
+            reflowStartIsOlder = older;
+        } else {
+            reflow->setPosition(older && start > 0 ? reflowOffsetFromOlder(start) : start);
+        }
     }
     // Whatever is restored is what the next frame shows, also on the page already loaded.
     if (!loadPending) panBuffer();

@@ -18,6 +18,7 @@ struct PDFHitMarks;
 class PDFOutline;
 class PDFPageImage;
 class PDFPageLabels;
+struct PDFReflowText;
 class PGTextPage;
 
 // The text size a step up or down goes to from `em` in a reflowable document, within
@@ -156,6 +157,9 @@ private:
     // Whether the page shown carries the hit's boxes, and where box i is on the screen.
     bool showsHitMarks() const;
     bool hitBoxOnScreen(int i, int& x0, int& y0, int& x1, int& y1) const;
+    // The offset in today's reflowed text of the page shown of what an older Pagrel stored as
+    // unit `older` of its text.
+    int reflowOffsetFromOlder(int older);
 
     // The rooms: the document under MuPDF, the loaded page and its image, the Contents, the
     // page labels. The
@@ -188,8 +192,13 @@ private:
     // A place on the page being loaded (engine page space) to bring to the top of the screen.
     bool placePending;
     float pendingPlaceY;
-    // The page's text laid out while reflow lasts, else null.
+    // The page's text laid out while reflow lasts, else null; with the page's lines as reflow
+    // placed them, for going back to the page where the reading was.
     PGTextPage* reflow;
+    PDFReflowText* reflowed;
+    // The place to open the next reflowed page at was stored by an older Pagrel, as an offset
+    // in the text it made of the page.
+    bool reflowStartIsOlder;
     // Where the next page's text opens in reflow mode: an offset, or kReflowEnd for its last
     // screen.
     static const int kReflowEnd = -1;

@@ -46,10 +46,10 @@ TEST_F(PDFReflowTest, TwoColumnsComeOutAsTwoRunsOfParagraphsInOrder) {
     EXPECT_GT(lit, 200) << "text drawn at the top in the text colours";
 }
 
-TEST_F(PDFReflowTest, AHyphenatedLineEndIsJoinedBeforeALowerCaseLetterOnly) {
+TEST_F(PDFReflowTest, AHyphenatedLineEndIsJoinedBeforeALowerCaseLetterAndKeptBeforeACapital) {
     ASSERT_TRUE(open("hyphen.pdf", pdfWithPages({textPage(lines(50, 700, {"An infor-", "mation and a well-", "Known name."}))})));
     view->setReflow(true);
-    EXPECT_EQ("An information and a well- Known name.", PGPDFProbe::reflowText(view));
+    EXPECT_EQ("An information and a well-Known name.", PGPDFProbe::reflowText(view));
 }
 
 TEST_F(PDFReflowTest, PagesWithoutTextSayTheyHaveNone) {

@@ -723,7 +723,8 @@ TEST_F(PDFViewTest, FilesThatCannotBeReadGiveNull) {
 // Many writers put the page tree and the catalogue last: a file cut short keeps its first pages
 // whole but loses what lists them. The repair finds the pages, and they are shown, wherever the
 // cut falls: in a content stream, inside an object's dictionary (where the engine's own repair
-// gives up), or just after an object.
+// gives up), or just after an object. The tree made for them lives in memory alone, and outlives
+// the engine dropping the objects it cached.
 TEST_F(PDFViewTest, AFileCutShortWithItsPageTreeLostOpensThePagesThatAreWhole) {
     const int kPages = 10;
     std::vector<std::string> objects;
@@ -762,10 +763,14 @@ TEST_F(PDFViewTest, AFileCutShortWithItsPageTreeLostOpensThePagesThatAreWhole) {
         EXPECT_EQ(view->getTotalPages(), pages);
         EXPECT_FALSE(PGPDFProbe::pageError(view));
         EXPECT_EQ(kRed, draw(view).at(150, 176));
-        view->setCurrentPage(pages);
-        nextFrame();
-        EXPECT_FALSE(PGPDFProbe::pageError(view));
-        EXPECT_EQ(kRed, draw(view).at(150, 176));
+        for (int page = 2; page <= pages; ++page) {
+            PGPDFProbe::dropCachedObjects(view);
+            view->setCurrentPage(page);
+            nextFrame();
+            EXPECT_FALSE(PGPDFProbe::pageError(view)) << page;
+            EXPECT_EQ(kRed, draw(view).at(150, 176)) << page;
+        }
+        EXPECT_EQ(view->getTotalPages(), pages);
         view->release();
         view = nullptr;
     }

@@ -12,6 +12,7 @@
 struct PGPDFProbe {
     static std::string& banner(PGPDF* v) { return v->banner; }
     static bool pageError(PGPDF* v) { return v->pageError; }
+    static void dropCachedObjects(PGPDF* v) { v->engine->dropCachedObjects(); }
     // The error banner's text, empty while it is not shown.
     static std::string errorBanner(PGPDF* v) {
         char text[1100];
