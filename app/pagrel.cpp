@@ -254,7 +254,8 @@ bool carryOut(int command) {
     }
     case PG_CMD_INVOKE_SELECT_FONT: {
         std::string title = "Select font file to open";
-        layers.push(PGFileChooser::create(title, PG_CMD_SET_FONT));
+        // The fonts' own folder: picking a font leaves "Open file" where the documents are.
+        layers.push(PGFileChooser::create(title, PG_CMD_SET_FONT, &PGUser::Options::lastFontFolder));
         break;
     }
     case PG_CMD_INVOKE_TXT_FG_COLOR:

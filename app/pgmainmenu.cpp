@@ -13,6 +13,7 @@
 #include "pgcommands.h"
 #include "pgfilereplace.h"
 #include "pgpopup.h"
+#include "pgquestion.h"
 #include "pguser.h"
 #include "textdecoding.h"
 
@@ -261,13 +262,16 @@ const char* PGMainMenu::fastImagesNotice() {
 }
 
 PGMainMenu::PGMainMenu()
-    : menuPage(kMainPage), captureButton(false), popupMode(PGPopup::kNone), frames(0) {
+    : menuPage(kMainPage), captureButton(false), popupMode(PGPopup::kNone), frames(0), question(nullptr),
+      asked(kNoDeed) {
     for (const MainRow& row : kMainRows) mainItems.push_back(PGMenuItem(row.label, "Select", 0));
     buildControlMenu();
     buildOptionMenu();
 }
 
-PGMainMenu::~PGMainMenu() {}
+PGMainMenu::~PGMainMenu() {
+    if (question) question->release();
+}
 
 PGMainMenu* PGMainMenu::create() {
     PGMainMenu* menu = new PGMainMenu();
@@ -296,11 +300,56 @@ void PGMainMenu::buildOptionMenu() {
 
 void PGMainMenu::showPage(int page) {
     menuPage = page;
-    selItem = 0;
+    // The controls and options pages open on their first row that changes one thing, not on
+    // "Restore defaults".
+    selItem = page == kMainPage ? 0 : 1;
     topItem = 0;
 }
 
+int PGMainMenu::ask(const char* text, Deed deed) {
+    if (question) question->release();
+    question = PGQuestion::create(text);
+    asked = deed;
+    return PG_CMD_REDRAW;
+}
+
+int PGMainMenu::answer() {
+    int r = question->update(0);
+    if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+    bool yes = question->confirmed();
+    question->release();
+    question = nullptr;
+    Deed deed = asked;
+    asked = kNoDeed;
+    return yes ? carryOut(deed) : PG_CMD_REDRAW;
+}
+
+int PGMainMenu::carryOut(Deed deed) {
+    switch (deed) {
+    case kRestoreOptions:
+        // Saved when the page is left, as every option is.
+        PGUser::setDefaultOptions();
+        buildOptionMenu();
+        return PG_CMD_REDRAW;
+    case kRestoreControls: {
+        PGUser::setDefaultControls();
+        bool saved = PGUser::save();
+        buildControlMenu();
+        return saved ? PG_CMD_REDRAW : cannotSave();
+    }
+    case kClearTheStore:
+        if (!PGBookmarksManager::clear()) return cannotSave();
+        popupText = "Bookmarks cleared.";
+        popupMode = PGPopup::kInfo;
+        return PG_CMD_MAIN_MENU_POPUP;
+    case kNoDeed:
+        break;
+    }
+    return PG_CMD_REDRAW;
+}
+
 int PGMainMenu::update(unsigned int buttons) {
+    if (question) return answer();
     switch (menuPage) {
     case kControlsPage:
         return updateControls(buttons);
@@ -361,12 +410,7 @@ int PGMainMenu::updateControls(unsigned int buttons) {
     // Not while capturing (handled above): there the triggers are buttons to bind.
     menuPageUpdate(static_cast<int>(controlItems.size()));
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
-        if (selItem == 0) {
-            PGUser::setDefaultControls();
-            bool saved = PGUser::save();
-            buildControlMenu();
-            return saved ? PG_CMD_REDRAW : cannotSave();
-        }
+        if (selItem == 0) return ask("Restore the default controls?", kRestoreControls);
         captureButton = true;
         buttonsHack = 0;
         return PG_CMD_REDRAW;
@@ -395,12 +439,13 @@ int PGMainMenu::updateOptions() {
     }
     if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(kMainPage);
-        return PGUser::save() ? PG_CMD_REDRAW : cannotSave();
+        // Written only when something on the page changed it.
+        return PGUser::saveIfChanged() ? PG_CMD_REDRAW : cannotSave();
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kStart])) {
         showPage(kMainPage);
         // The menu stays to say so.
-        return PGUser::save() ? PG_CMD_CLOSE_TOP_LAYER : cannotSave();
+        return PGUser::saveIfChanged() ? PG_CMD_CLOSE_TOP_LAYER : cannotSave();
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kLeft]) && stepOption(-1)) return PG_CMD_REDRAW;
     if (FZScreen::isFreshPress(reps[FZScreen::kRight]) && stepOption(1)) return PG_CMD_REDRAW;
@@ -412,9 +457,7 @@ int PGMainMenu::confirmOption() {
     const OptionRow& row = kOptionRows[selItem];
     switch (row.kind) {
     case kRestoreDefaults:
-        PGUser::setDefaultOptions();
-        buildOptionMenu();
-        return PG_CMD_REDRAW;
+        return ask("Restore the default options?", kRestoreOptions);
     case kFastImages:
         o.*row.flag = !(o.*row.flag);
         buildOptionMenu();
@@ -445,10 +488,7 @@ int PGMainMenu::confirmOption() {
         stepOption(1);
         return PG_CMD_REDRAW;
     case kClearBookmarks:
-        if (!PGBookmarksManager::clear()) return cannotSave();
-        popupText = "Bookmarks cleared.";
-        popupMode = PGPopup::kInfo;
-        return PG_CMD_MAIN_MENU_POPUP;
+        return ask("Delete every bookmark and last view?", kClearTheStore);
     case kStepped:
     case kSpeed:
         break;
@@ -509,4 +549,5 @@ void PGMainMenu::render() {
         drawClockAndBattery(none);
     }
     if (captureButton) drawLabelPill("Press the new button", 126, 0xf0dddddd, 0xff222222);
+    if (question) question->render();
 }

@@ -7,6 +7,8 @@
 
 #include "pglayer.h"
 
+class PGQuestion;
+
 class PGMainMenu : public PGLayer {
 public:
     static PGMainMenu* create();
@@ -25,6 +27,8 @@ public:
     int getMenuPage() const { return menuPage; }
     const std::vector<PGMenuItem>& getOptionItems() const { return optionItems; }
     bool isCapturingButton() const { return captureButton; }
+    // The question open over the page, or null.
+    const PGQuestion* openQuestion() const { return question; }
 
     static const char* aboutText();
     static const char* fastImagesNotice();
@@ -46,6 +50,11 @@ private:
     // The popup that says a change could not be saved.
     int cannotSave();
     void showPage(int page);
+    // What a row that cannot be undone asks before it acts, and does once confirmed.
+    enum Deed { kNoDeed, kRestoreOptions, kRestoreControls, kClearTheStore };
+    int ask(const char* question, Deed deed);
+    int answer();
+    int carryOut(Deed deed);
 
     int menuPage;
     bool captureButton;
@@ -55,6 +64,9 @@ private:
     std::string popupText;
     int popupMode;
     int frames;
+    // Open over the page while it waits for its answer.
+    PGQuestion* question;
+    Deed asked;
 };
 
 #endif

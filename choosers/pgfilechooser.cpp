@@ -22,15 +22,15 @@ bool listFolder(const std::string& folder, std::vector<FZDirent>& entries) {
 
 }  // namespace
 
-PGFileChooser* PGFileChooser::create(std::string& title, int command) {
-    PGFileChooser* chooser = new PGFileChooser(title, command);
+PGFileChooser* PGFileChooser::create(std::string& title, int command, FolderOption folder) {
+    PGFileChooser* chooser = new PGFileChooser(title, command, folder);
     FZScreen::resetReps();
     return chooser;
 }
 
-PGFileChooser::PGFileChooser(std::string& title, int command)
-    : path(PGUser::options.lastFolder), title(title), command(command), triangleLabel("Parent folder"),
-      popup(nullptr) {
+PGFileChooser::PGFileChooser(std::string& title, int command, FolderOption folder)
+    : path(PGUser::options.*folder), title(title), command(command), folderOption(folder),
+      triangleLabel("Parent folder"), popup(nullptr) {
     logtofile("PGFileChooser::PGFileChooser()");
     if (!updateDirFiles()) {
         // A removed card, a deleted or unreadable folder, a folder of another card: start over at
@@ -61,7 +61,7 @@ bool PGFileChooser::list(const std::string& folder) {
         // Neither folder nor regular file, so confirming it does nothing.
         dirFiles.push_back(FZDirent("<Empty folder>", 0, 0));
     }
-    PGUser::options.lastFolder = path;
+    PGUser::options.*folderOption = path;
     selItem = 0;
     topItem = 0;
 

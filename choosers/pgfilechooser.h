@@ -7,14 +7,20 @@
 
 #include "fzscreen.h"
 #include "pglayer.h"
+#include "pguser.h"
 
 class PGPopup;
 
 class PGFileChooser : public PGLayer {
 public:
-    // Lists the folder of the lastFolder option; `command` is what update returns when a
-    // regular file is confirmed. Never null.
-    static PGFileChooser* create(std::string& title, int command);
+    // The option of a folder a chooser opens in and keeps its place in: the documents'
+    // lastFolder, or the fonts' lastFontFolder.
+    typedef std::string PGUser::Options::*FolderOption;
+
+    // Lists the folder of `folder`; `command` is what update returns when a regular file is
+    // confirmed. Never null.
+    static PGFileChooser* create(std::string& title, int command,
+                                 FolderOption folder = &PGUser::Options::lastFolder);
 
     int update(unsigned int buttons) override;
     void render() override;
@@ -36,7 +42,7 @@ public:
     const std::string& getPopupText() const { return popupText; }
 
 protected:
-    PGFileChooser(std::string& title, int command);
+    PGFileChooser(std::string& title, int command, FolderOption folder);
     // Saves the preferences, so that the next chooser and the next start open where this one was.
     ~PGFileChooser() override;
 
@@ -55,6 +61,7 @@ private:
     std::string path;
     std::string title;
     int command;
+    FolderOption folderOption;
     std::vector<FZDirent> dirFiles;
     // The folder shows nothing: its one row is "<Empty folder>".
     bool emptyFolder = false;

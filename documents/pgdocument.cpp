@@ -15,6 +15,7 @@
 #include "pgnumberpicker.h"
 #include "pgsearch.h"
 #include "pgsearchlist.h"
+#include "pgquestion.h"
 #include "pguser.h"
 
 namespace {
@@ -70,6 +71,8 @@ PGDocument::PGDocument()
       searchList(nullptr),
       searchGlyphs(nullptr),
       searchNoticeFrames(0),
+      question(nullptr),
+      questionBookmark(-1),
       outOfMemory(false),
       placeMayHaveMoved(false),
       framesSinceStored(kAutosaveFrames),
@@ -158,6 +161,8 @@ void PGDocument::closeModal() {
     contentsList = nullptr;
     if (picker) picker->release();
     picker = nullptr;
+    if (question) question->release();
+    question = nullptr;
 }
 
 void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
@@ -255,7 +260,7 @@ int PGDocument::frame() {
 
     if (searchList)
         r = processEventsForSearchList();
-    else if (contentsList || picker)
+    else if (contentsList || picker || question)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
@@ -364,6 +369,14 @@ int PGDocument::processEventsForToolbar() {
 }
 
 int PGDocument::processEventsForModal() {
+    if (question) {
+        int r = question->update(0);
+        if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
+        bool yes = question->confirmed();
+        int index = questionBookmark;
+        closeModal();
+        return yes ? deleteBookmark(index) : int(PG_CMD_REDRAW);
+    }
     if (contentsList) {
         int r = contentsList->update(0);
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
@@ -429,6 +442,13 @@ int PGDocument::runToolbarItem(bool triangle) {
     ToolbarAction action = triangle ? menu[toolbarItem].triangleAction : menu[toolbarItem].action;
     int argument = menu[toolbarItem].argument;
     return action ? action(*this, argument) : PG_CMD_NONE;
+}
+
+int PGDocument::askToDeleteBookmark(int index) {
+    closeModal();
+    question = PGQuestion::create("Delete this bookmark?");
+    questionBookmark = index;
+    return PG_CMD_REDRAW;
 }
 
 int PGDocument::deleteBookmark(int index) {
@@ -524,7 +544,7 @@ void PGDocument::buildToolbarMenus() {
             }, static_cast<int>(i));
             mark.circleLabel = "Jump to";
             mark.triangleLabel = "Delete";
-            mark.triangleAction = [](PGDocument& view, int index) { return view.deleteBookmark(index); };
+            mark.triangleAction = [](PGDocument& view, int index) { return view.askToDeleteBookmark(index); };
             marks.push_back(mark);
         }
     } else {
@@ -648,6 +668,8 @@ void PGDocument::draw() {
 
     if (toolbarVisible) renderToolbar();
     renderSearchNotice();
+    // Asked from the toolbar, over it.
+    if (question) question->render();
 }
 
 void PGDocument::renderToolbar() {

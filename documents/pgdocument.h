@@ -18,6 +18,7 @@ class PGNumberPicker;
 class PGSearch;
 class PGSearchList;
 struct PGSearchHit;
+class PGQuestion;
 
 class PGDocument : public PGLayer {
 public:
@@ -237,6 +238,9 @@ protected:
     PGKeyGlyphs* searchGlyphs;
     int searchNoticeFrames;
     char searchNotice[320];
+    // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
+    PGQuestion* question;
+    int questionBookmark;
 
 private:
     bool outOfMemory;
@@ -246,6 +250,7 @@ private:
     // Carries out the selected toolbar item's action, or its Triangle action.
     int runToolbarItem(bool triangle);
     int deleteBookmark(int index);
+    int askToDeleteBookmark(int index);
     // A bookmark, or the last view, of where the document is now.
     void storeBookmark(bool lastView);
     // With "Autosave position": the last view, once the place moved and a second has passed

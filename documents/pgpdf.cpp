@@ -371,7 +371,7 @@ int PGPDF::setRotation(int rotation) {
     // Turned a quarter, a reflowable document's screen-sized pages are laid out anew.
     if (engine->reflowable) return relayout(engine->em);
     char text[64];
-    snprintf(text, sizeof text, "Rotate to %3.3g\xb0", double(image->rotation));
+    snprintf(text, sizeof text, "Rotate to %g\xb0", double(image->rotation));
     setBanner(text);
     if (fit != kNoFit && image->loaded()) {
         // The turned page is fitted anew; fast mode does so with its load.

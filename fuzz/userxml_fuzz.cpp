@@ -16,7 +16,7 @@ bool sameOptions(const PGUser::Options& a, const PGUser::Options& b) {
            a.txtFGColor == b.txtFGColor && a.txtBGColor == b.txtBGColor && a.txtJustify == b.txtJustify &&
            a.pspSpeed == b.pspSpeed && a.displayLabels == b.displayLabels &&
            a.pdfInvertColors == b.pdfInvertColors && a.pdfBGColor == b.pdfBGColor && a.linesGap == b.linesGap &&
-           a.borders == b.borders && a.lastFolder == b.lastFolder;
+           a.borders == b.borders && a.lastFolder == b.lastFolder && a.lastFontFolder == b.lastFontFolder;
 }
 
 bool sameControls(const PGUser::Controls& a, const PGUser::Controls& b) {

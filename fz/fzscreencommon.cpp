@@ -23,7 +23,7 @@ const ButtonName kButtons[] = {
     {FZScreen::NOTE, "Note"},
 };
 
-const char* kUnknownButton = "Unknow button";
+const char* kUnknownButton = "Unknown button";
 
 }  // namespace
 

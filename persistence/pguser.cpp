@@ -58,6 +58,7 @@ const OptionKey kOptions[] = {
     textKey("txtHyphenation", &PGUser::Options::txtHyphenation),
     numberKey("pdfOpeningZoom", &PGUser::Options::pdfOpeningZoom),
     flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
+    textKey("lastFontFolder", &PGUser::Options::lastFontFolder),
 };
 
 // What the file holds as this run knows it: what it last wrote, or what load read (in the form
@@ -227,6 +228,17 @@ bool reduceToColour(int& colour) {
 void setOptionsOfOlderFiles() {
     PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
     PGUser::options.pdfContinuous = false;
+    // Left empty: made from the font and lastFolder once they are read.
+    PGUser::options.lastFontFolder.clear();
+}
+
+// Where the font chooser of a file without lastFontFolder opens: the font file's folder, or the
+// documents' one for the built-in font.
+std::string folderOfTheFont() {
+    const PGUser::Options& o = PGUser::options;
+    std::string::size_type slash = o.txtFont.rfind('/');
+    if (o.txtFont == PGUser::kBuiltinFont || slash == std::string::npos) return o.lastFolder;
+    return o.txtFont.substr(0, slash == 0 ? 1 : slash);
 }
 
 }  // namespace
@@ -264,6 +276,7 @@ void PGUser::setDefaultOptions() {
     options.txtHyphenation = "auto";
     options.pdfOpeningZoom = kOpenFitTextWidth;
     options.pdfContinuous = true;
+    options.lastFontFolder = FZScreen::basePath();
 }
 
 void PGUser::load() {
@@ -324,6 +337,12 @@ void PGUser::load() {
     if (!isOnTheStick(options.lastFolder)) {
         options.lastFolder = FZScreen::basePath();
         repaired = true;
+    }
+    if (options.lastFontFolder.empty() || !isOnTheStick(options.lastFontFolder)) {
+        // Absent is no fault, but one the stick cannot have is.
+        repaired |= !options.lastFontFolder.empty();
+        options.lastFontFolder = folderOfTheFont();
+        if (!isOnTheStick(options.lastFontFolder)) options.lastFontFolder = options.lastFolder;
     }
     if (repaired)
         save();

@@ -36,6 +36,9 @@ public:
         // Screen down at the bottom of a PDF page goes on to the top of the next, screen up at
         // the top to the bottom of the one before.
         bool pdfContinuous;
+        // The folder the font chooser opens in, apart from the documents' lastFolder. A file
+        // without it: the folder of its font file, or else its lastFolder.
+        std::string lastFontFolder;
     };
 
     // The values of pdfOpeningZoom. A file written before the option existed opens PDFs at

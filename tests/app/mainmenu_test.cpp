@@ -12,6 +12,7 @@
 #include "pgcommands.h"
 #include "pgmainmenu.h"
 #include "pgpopup.h"
+#include "pgquestion.h"
 #include "pguser.h"
 #include "textdecoding.h"
 #include "toolkitsetup.h"
@@ -33,10 +34,10 @@ protected:
 
 TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
     PGMainMenu* menu = PGMainMenu::create();
-    // The options page, on the font row, which has its own Triangle caption.
+    // The options page (opened on its row 1), on the font row, which has its own Triangle caption.
     press(0);
     for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u,
-                       (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u}) {
+                       (unsigned)FZScreen::DOWN, 0u}) {
         press(b);
         menu->update(b);
     }
@@ -51,6 +52,14 @@ TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
     }
     ASSERT_EQ(controls->getMenuPage(), PGMainMenu::kControlsPage);
     ASSERT_TRUE(controls->isCapturingButton());
+    // And the options page asking whether to restore the defaults.
+    PGMainMenu* asking = PGMainMenu::create();
+    for (unsigned b : {0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::DOWN, 0u, (unsigned)FZScreen::CIRCLE, 0u,
+                       (unsigned)FZScreen::UP, 0u, (unsigned)FZScreen::CIRCLE, 0u}) {
+        press(b);
+        asking->update(b);
+    }
+    ASSERT_NE(asking->openQuestion(), nullptr);
     // And the main page, with its clock.
     PGMainMenu* main = PGMainMenu::create();
     // The first frame builds the titles the layers keep; every frame after it allocates nothing.
@@ -61,6 +70,7 @@ TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
         main->render();
         menu->render();
         controls->render();
+        asking->render();
         counted.push_back(heapAllocations() - before);
         int stride = 0;
         endLayerFrame(stride);
@@ -69,6 +79,7 @@ TEST_F(MainMenu, DrawingItsPagesAllocatesNothing) {
     main->release();
     controls->release();
     menu->release();
+    asking->release();
 }
 
 TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
@@ -92,7 +103,8 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 14, 6}));
+    // Opened on row 1, the first binding.
+    EXPECT_EQ(seen, std::vector<int>({9, 14, 6}));
     // Row 6 is "Screen down: ": while it waits for a button, the right trigger is that button.
     step(menu, FZScreen::CIRCLE);
     ASSERT_TRUE(menu->isCapturingButton());
@@ -113,7 +125,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({8, 16, 20, 12}));
+    EXPECT_EQ(seen, std::vector<int>({9, 17, 20, 12}));
     menu->release();
 }
 
@@ -143,7 +155,8 @@ TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesTh
     step(menu, FZScreen::CIRCLE);
     ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage);
     for (size_t r = 0; r < std::size(rows); ++r) {
-        step(menu, FZScreen::DOWN);
+        // The page opens on the first binding's row.
+        if (r > 0) step(menu, FZScreen::DOWN);
         ASSERT_EQ(menu->getSelItem(), static_cast<int>(r) + 1);
         step(menu, FZScreen::CIRCLE);
         ASSERT_TRUE(menu->isCapturingButton());
@@ -153,9 +166,18 @@ TEST_F(MainMenu, EachRowOfTheControlsPageBindsItsOwnKeyAndRestoreDefaultsTakesTh
             EXPECT_EQ(PGUser::controls.*rows[other], want) << "row " << r + 1 << ", binding " << other + 1;
         }
     }
-    // Down wraps to "Restore defaults".
+    // Down wraps to "Restore defaults", which asks first: back leaves the bindings, confirm
+    // restores them.
     step(menu, FZScreen::DOWN);
     ASSERT_EQ(menu->getSelItem(), 0);
+    step(menu, FZScreen::CIRCLE);
+    ASSERT_NE(menu->openQuestion(), nullptr);
+    EXPECT_EQ(menu->openQuestion()->getText(), "Restore the default controls?");
+    step(menu, FZScreen::CROSS);
+    EXPECT_EQ(menu->openQuestion(), nullptr);
+    EXPECT_EQ(menu->getMenuPage(), PGMainMenu::kControlsPage) << "the back button answered, and did no more";
+    EXPECT_EQ(PGUser::controls.previousPage, FZScreen::kLeft);
+    step(menu, FZScreen::CIRCLE);
     step(menu, FZScreen::CIRCLE);
     for (size_t r = 0; r < std::size(rows); ++r) EXPECT_EQ(PGUser::controls.*rows[r], defaults.*rows[r]) << r + 1;
     menu->release();

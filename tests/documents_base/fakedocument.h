@@ -102,6 +102,7 @@ public:
     using PGDocument::bannerFrames;
     using PGDocument::contentsList;
     using PGDocument::picker;
+    using PGDocument::question;
     using PGDocument::bookmarks;
     using PGDocument::frames;
     using PGDocument::hintFrames;

@@ -10,6 +10,7 @@
 #include "fzscreen.h"
 #include "pgbookmark.h"
 #include "pgcommands.h"
+#include "pgquestion.h"
 #include "pguser.h"
 
 namespace {
@@ -147,10 +148,29 @@ TEST_F(DocumentToolbar, ChoiceStaysWhileTheToolbarIsHidden) {
     EXPECT_EQ(doc->toolbarItem, 3);
 }
 
-TEST_F(DocumentToolbar, TriangleDeletesTheSelectedBookmarkAndWritesTheListBack) {
+TEST_F(DocumentToolbar, TriangleAsksAndBackLeavesTheBookmarksFileAsItWas) {
+    open(Capabilities(), {4, 9, 2});
+    std::string before = readBaseFile("bookmark.xml");
+    select(0, 2);
+    EXPECT_EQ(tap(doc, FZScreen::TRIANGLE), PG_CMD_REDRAW);
+    ASSERT_NE(doc->question, nullptr);
+    EXPECT_EQ(doc->question->getText(), "Delete this bookmark?");
+    // Held on, nothing; the back button: no.
+    EXPECT_EQ(tap(doc, FZScreen::CROSS), PG_CMD_REDRAW);
+    EXPECT_EQ(doc->question, nullptr);
+    EXPECT_EQ(readBaseFile("bookmark.xml"), before);
+    EXPECT_EQ(labels(0), (std::vector<std::string>{"Add bookmark", "Page 4", "Page 9", "Page 2"}));
+    EXPECT_TRUE(doc->toolbarVisible);
+}
+
+TEST_F(DocumentToolbar, TriangleDeletesTheSelectedBookmarkOnceConfirmedAndWritesTheListBack) {
     open(Capabilities(), {4, 9, 2});
     select(0, 2);
     EXPECT_EQ(tap(doc, FZScreen::TRIANGLE), PG_CMD_REDRAW);
+    // Drawn over the toolbar while it asks.
+    draw(doc);
+    EXPECT_EQ(tap(doc, FZScreen::CIRCLE), PG_CMD_REDRAW);
+    EXPECT_EQ(doc->question, nullptr);
     EXPECT_EQ(labels(0), (std::vector<std::string>{"Add bookmark", "Page 4", "Page 2"}));
     EXPECT_EQ(storedPages(), (std::vector<int>{4, 2}));
     std::string xml = readBaseFile("bookmark.xml");
@@ -174,6 +194,7 @@ TEST_F(DocumentToolbar, DeletingTheTopBookmarkLeavesTheSelectionInRange) {
     open(Capabilities(), {4, 9});
     select(0, 2);
     tap(doc, FZScreen::TRIANGLE);
+    tap(doc, FZScreen::CIRCLE);
     draw(doc);
     EXPECT_LT(doc->toolbarItem, 2);
     EXPECT_EQ(storedPages(), (std::vector<int>{4}));

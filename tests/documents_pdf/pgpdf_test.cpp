@@ -135,8 +135,9 @@ TEST_F(PDFViewTest, RotationWrapsAndTurnsThePageClockwise) {
     EXPECT_EQ("Rotate to 270\xb0", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setRotation(4));
     EXPECT_EQ(0, view->getRotation());
+    EXPECT_EQ("Rotate to 0\xb0", PGPDFProbe::banner(view)) << "one space, as before the other turns";
     EXPECT_EQ(2, view->setRotation(1));
-    EXPECT_EQ("Rotate to  90\xb0", PGPDFProbe::banner(view));
+    EXPECT_EQ("Rotate to 90\xb0", PGPDFProbe::banner(view));
     Frame f = draw(view);
     // 200 wide and 300 high: the top 272 rows, centred across; the square's top-left corner
     // (50, 130 from the page's top) turns to (50, 50) from the turned page's top-left.
@@ -290,7 +291,7 @@ TEST_F(PDFViewTest, FastModeKeepsTheZoomAndRotationBanners) {
     EXPECT_EQ("Zoom 1.2x", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setRotation(1));
     EXPECT_EQ(2, nextFrame());
-    EXPECT_EQ("Rotate to  90\xb0", PGPDFProbe::banner(view));
+    EXPECT_EQ("Rotate to 90\xb0", PGPDFProbe::banner(view));
     EXPECT_EQ(2, view->setCurrentPage(2));
     EXPECT_EQ(2, nextFrame());
     EXPECT_EQ("Page 2 of 2", PGPDFProbe::banner(view));

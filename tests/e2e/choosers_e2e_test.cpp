@@ -23,9 +23,9 @@ std::string hold(const std::string& button, int frames) {
     return std::to_string(frames) + " " + button + "\n1\n";
 }
 
-// From the main menu at start to the given row of the options page.
+// From the main menu at start to the given row of the options page (which opens on row 1).
 std::string optionsItem(int item) {
-    return "3\n" + press("down", 2) + press("circle") + press("down", item);
+    return "3\n" + press("down", 2) + press("circle") + press("up") + press("down", item);
 }
 
 // The font chooser opens in the base folder, three levels below the stick's root, where
@@ -96,7 +96,9 @@ TEST(FontChooser, FileThatPassesTheFourByteCheckBecomesTheTextFont) {
         s.start(optionsItem(2) + press("circle") + kFontsFolderFromHome + press("circle") + "SNAP options\n");
         ASSERT_EQ(s.run.status, 0) << s.run.err;
         EXPECT_EQ(s.option("txtFont"), "ms0:/fonts/" + c.name);
-        EXPECT_EQ(s.option("lastFolder"), "ms0:/fonts");
+        // The font chooser keeps its own folder: "Open file" stays where the documents are.
+        EXPECT_EQ(s.option("lastFontFolder"), "ms0:/fonts");
+        EXPECT_EQ(s.option("lastFolder"), "ms0:" + kHome);
     }
 }
 
@@ -127,7 +129,8 @@ TEST(FontChooser, RefusedFileShowsThePopupOverTheChooserAndChangesNothing) {
         EXPECT_EQ(differingPixels(chooser, closed, 0, 0, 480, 272), 0) << c.name;
         EXPECT_EQ(s.option("txtFont"), "pagrel:builtin") << c.name;
         // The second back closed the chooser itself, which saved where it was.
-        EXPECT_EQ(s.option("lastFolder"), "ms0:/fonts") << c.name;
+        EXPECT_EQ(s.option("lastFontFolder"), "ms0:/fonts") << c.name;
+        EXPECT_EQ(s.option("lastFolder"), "ms0:" + kHome) << c.name;
     }
 }
 

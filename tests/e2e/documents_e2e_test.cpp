@@ -272,9 +272,9 @@ TEST(Documents, ANewUserReadsTheTextColumnAcrossTheScreenAnOlderUserAt100Percent
 TEST(Documents, InvertedColoursShowWhenTheMenuCloses) {
     Stick s;
     e2e::writeFile(s.doc("letter.pdf"), letterWithAColumn());
-    // Start, "Options", its tenth row, then Start closes the menu.
+    // Start, "Options" (opened on its second row), its tenth row, then Start closes the menu.
     s.start(openFirst() + "2\nSNAP plain\n" + press("start") + press("down", 2) + press("circle") +
-            press("down", 9) + press("circle") + press("start") + "2\nSNAP inverted\n");
+            press("down", 8) + press("circle") + press("start") + "2\nSNAP inverted\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image plain = e2e::readPng(s.snap("plain")), inverted = e2e::readPng(s.snap("inverted"));
     EXPECT_EQ(plain.at(100, 100), 0x000000u);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -374,6 +375,181 @@ TEST(Defaults, ANewUsersCrossGoesBackAnOlderFilesCircleAndCrossKeepTheirPages) {
     for (const char* bind : {"firstPage\" button=\"10\"", "lastPage\" button=\"11\"", "back\" button=\"0\"",
                              "forward\" button=\"0\""})
         EXPECT_NE(xml.find(std::string("<bind action=\"controls.") + bind + " />"), std::string::npos) << bind << xml;
+}
+
+namespace {
+
+// The main page's rows counted from its last, "Exit", which Up from the first row wraps to: so
+// they are found whatever rows stand above "Open file".
+std::string mainRowFromTheEnd(int up) {
+    return "1\n" + press("up", up) + press("circle");
+}
+const std::string kToOptions = mainRowFromTheEnd(3);
+const std::string kToControls = mainRowFromTheEnd(4);
+const std::string kOpenFirstFile = mainRowFromTheEnd(5) + press("circle");
+
+// The kept files as Pagrel writes them: the six-page book read once, two bookmarks added (pages 1
+// and 3) and the place it was left; the preferences with the text size at 15 and Previous page on
+// Up.
+struct Kept {
+    std::string user, marks;
+};
+
+Kept keptByPagrel() {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), sixPages());
+    s.start(kOpenFirstFile + kAddBookmark + press("triangle", 2) + kAddBookmark + "exit\n");
+    EXPECT_EQ(s.run.status, 0) << s.run.err;
+    Kept k{e2e::readFile(s.file("user.xml")), s.marks()};
+    auto set = [&k](const std::string& from, const std::string& to) {
+        size_t at = k.user.find(from);
+        EXPECT_NE(at, std::string::npos) << from << "\n" << k.user;
+        if (at != std::string::npos) k.user.replace(at, from.size(), to);
+    };
+    set("<set option=\"txtSize\" value=\"11\" />", "<set option=\"txtSize\" value=\"15\" />");
+    set("<bind action=\"controls.previousPage\" button=\"12\" />", "<bind action=\"controls.previousPage\" button=\"3\" />");
+    return k;
+}
+
+struct DestructiveRow {
+    const char* name;
+    std::string ask;      // from the start to the question
+    std::string leave;    // after the answer, out to where the program exits
+    std::function<void(const Stick&, const Kept&)> done;  // what the confirm did
+};
+
+void PrintTo(const DestructiveRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+std::vector<int> bookmarkPages(const std::string& marks) {
+    std::vector<int> pages;
+    for (size_t at = marks.find("<bookmark "); at != std::string::npos; at = marks.find("<bookmark ", at + 1)) {
+        size_t page = marks.find("page=\"", at);
+        pages.push_back(atoi(marks.c_str() + page + 6));
+    }
+    return pages;
+}
+
+const DestructiveRow kDestructiveRows[] = {
+    {"Options: Restore defaults", kToOptions + press("up") + press("circle"), press("cross"),
+     [](const Stick& s, const Kept& k) {
+         std::string user = e2e::readFile(s.file("user.xml"));
+         EXPECT_NE(user.find("<set option=\"txtSize\" value=\"11\" />"), std::string::npos) << user;
+         EXPECT_EQ(s.marks(), k.marks);
+     }},
+    {"Controls: Restore defaults", kToControls + press("up") + press("circle"), press("cross"),
+     [](const Stick& s, const Kept& k) {
+         std::string user = e2e::readFile(s.file("user.xml"));
+         EXPECT_NE(user.find("<bind action=\"controls.previousPage\" button=\"12\" />"), std::string::npos) << user;
+         EXPECT_NE(user.find("<set option=\"txtSize\" value=\"15\" />"), std::string::npos) << "the options stay";
+         EXPECT_EQ(s.marks(), k.marks);
+     }},
+    {"Options: Clear bookmarks", kToOptions + press("up", 2) + press("circle"), "SNAP said\n" + press("cross") + press("cross"),
+     [](const Stick& s, const Kept& k) {
+         EXPECT_EQ(s.marks(), "<bookmarks version=\"2\" />\n");
+         EXPECT_EQ(e2e::readFile(s.file("user.xml")), k.user);
+         e2e::Image said = e2e::readPng(s.snap("said"));
+         ASSERT_TRUE(said.ok());
+         EXPECT_GT(said.at(300, 125) & 0xff, 0xc0u) << "the blue bar of \"Bookmarks cleared.\"";
+     }},
+    {"toolbar: Delete this bookmark", kOpenFirstFile + press("select") + press("up") + press("triangle"),
+     press("select"),
+     [](const Stick& s, const Kept& k) {
+         EXPECT_EQ(bookmarkPages(k.marks), (std::vector<int>{1, 3}));
+         EXPECT_EQ(bookmarkPages(s.marks()), (std::vector<int>{3}));
+         EXPECT_NE(s.marks().find("<lastview"), std::string::npos) << "the last view stays";
+     }},
+};
+
+class DestructiveRows : public ::testing::TestWithParam<DestructiveRow> {};
+
+}  // namespace
+
+// Each row that cannot be undone asks first: the back button leaves both kept files byte for
+// byte as they were, confirm does the deed.
+TEST_P(DestructiveRows, AskFirstBackLeavesTheFilesAndConfirmActs) {
+    const DestructiveRow& r = GetParam();
+    Kept kept = keptByPagrel();
+    ASSERT_FALSE(kept.marks.empty());
+    auto seeded = [&kept]() {
+        std::unique_ptr<Stick> s(new Stick());
+        e2e::writeFile(s->doc("book.pdf"), sixPages());
+        e2e::writeFile(s->file("user.xml"), kept.user);
+        e2e::writeFile(s->file("bookmark.xml"), kept.marks);
+        return s;
+    };
+    std::unique_ptr<Stick> no = seeded();
+    no->start(r.ask + "SNAP asked\n" + press("cross") + "SNAP answered\n" + r.leave + "exit\n");
+    ASSERT_EQ(no->run.status, 0) << no->run.err;
+    EXPECT_EQ(e2e::readFile(no->file("user.xml")), kept.user);
+    EXPECT_EQ(no->marks(), kept.marks);
+    e2e::Image asked = e2e::readPng(no->snap("asked")), answered = e2e::readPng(no->snap("answered"));
+    ASSERT_TRUE(asked.ok() && answered.ok());
+    EXPECT_GT(differing(asked, answered), 2000) << "the question shows until it is answered";
+
+    std::unique_ptr<Stick> yes = seeded();
+    yes->start(r.ask + press("circle") + r.leave + "exit\n");
+    ASSERT_EQ(yes->run.status, 0) << yes->run.err;
+    r.done(*yes, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DestructiveRows, ::testing::ValuesIn(kDestructiveRows),
+                         [](const ::testing::TestParamInfo<DestructiveRow>& info) {
+                             std::string n;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (isalnum(static_cast<unsigned char>(*c))) n += *c;
+                             return n;
+                         });
+
+// The options and controls pages open on their first row that changes one thing; "Restore
+// defaults" is one Up away.
+TEST(DestructiveRows, OptionsAndControlsOpenPastRestoreDefaults) {
+    Stick s;
+    // Back on the main page its first row is selected again: Controls is four up from it.
+    s.start(kToOptions + "SNAP options\n" + press("up") + "SNAP restore\n" + press("cross") + press("up", 4) +
+            press("circle") + "SNAP controls\n" + press("up") + "SNAP restoreControls\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image options = e2e::readPng(s.snap("options")), restore = e2e::readPng(s.snap("restore"));
+    e2e::Image controls = e2e::readPng(s.snap("controls")), restoreControls = e2e::readPng(s.snap("restoreControls"));
+    ASSERT_TRUE(options.ok() && restore.ok() && controls.ok() && restoreControls.ok());
+    // The white selection bar, left of the labels: row 0 about y 62..77, row 1 a line lower.
+    EXPECT_EQ(options.at(45, 92), 0xffffffu);
+    EXPECT_NE(options.at(45, 70), 0xffffffu);
+    EXPECT_EQ(restore.at(45, 70), 0xffffffu);
+    EXPECT_EQ(controls.at(45, 92), 0xffffffu);
+    EXPECT_NE(controls.at(45, 70), 0xffffffu);
+    EXPECT_EQ(restoreControls.at(45, 70), 0xffffffu);
+}
+
+// The font chooser keeps a folder of its own: after a font is picked in ms0:/fonts, "Open file"
+// still opens where the documents are, and the font chooser opens in the fonts again.
+TEST(FontFolder, PickingAFontLeavesOpenFileWithTheDocuments) {
+    const std::string font = e2e::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    Stick s;
+    mkdir((s.ms0.path() + "/fonts").c_str(), 0755);
+    e2e::writeFile(s.ms0.path() + "/fonts/sans.ttf", font);
+    e2e::writeFile(s.doc("book.pdf"), sixPages());
+    // The font chooser opens in ms0:/docs (the only folder this user has chosen), its parent
+    // holds "PSP", "docs" and "fonts": Triangle, Down twice to "fonts", into it, the font; then
+    // back to the main page, "Open file", its first entry.
+    std::string pickFont = kToOptions + press("down") + press("circle") + press("triangle") + press("down", 2) +
+                           press("circle") + press("circle");
+    s.start(pickFont + press("cross") + mainRowFromTheEnd(5) + press("circle") + kSettle + "exit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string user = e2e::readFile(s.file("user.xml"));
+    EXPECT_NE(user.find("<set option=\"txtFont\" value=\"ms0:/fonts/sans.ttf\" />"), std::string::npos) << user;
+    EXPECT_NE(user.find("<set option=\"lastFontFolder\" value=\"ms0:/fonts\" />"), std::string::npos) << user;
+    EXPECT_NE(user.find("<set option=\"lastFolder\" value=\"ms0:/docs\" />"), std::string::npos) << user;
+    EXPECT_NE(s.marks().find("filename=\"ms0:/docs/book.pdf\""), std::string::npos) << "the book was opened";
+
+    // Another font there, picked as the chooser opens: on its folder, its first entry.
+    e2e::writeFile(s.ms0.path() + "/fonts/a-first.ttf", font);
+    s.start(kToOptions + press("down") + press("circle") + press("circle") + "exit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    user = e2e::readFile(s.file("user.xml"));
+    EXPECT_NE(user.find("<set option=\"txtFont\" value=\"ms0:/fonts/a-first.ttf\" />"), std::string::npos) << user;
 }
 
 // With "Autosave position" the stored place follows the reading while the document is open,

@@ -229,9 +229,9 @@ TEST(Shell, AboutPopupAndItsBackButton) {
 
 TEST(Shell, InvertXOSwapsConfirmAndBackAtOnce) {
     Session s;
-    // Options, item 15, toggled with Circle; from then on Circle goes back and Cross confirms,
-    // on the menu and on the popup it opens.
-    s.start("1\n" + press("down", 2) + press("circle") + press("down", 15) + "SNAP circle\n" + press("circle") +
+    // Options (opened on item 1), item 15, toggled with Circle; from then on Circle goes back and
+    // Cross confirms, on the menu and on the popup it opens.
+    s.start("1\n" + press("down", 2) + press("circle") + press("down", 14) + "SNAP circle\n" + press("circle") +
             "SNAP cross\n" + press("circle") + press("down", 3) + press("cross") + "SNAP about\n" + press("cross") +
             "SNAP stillabout\n" + press("circle") + "SNAP closed\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
@@ -250,8 +250,9 @@ TEST(Shell, InvertXOSwapsConfirmAndBackAtOnce) {
 }
 
 TEST(Shell, ChangeButtonWaitsForAFreshAcceptedButtonAndSavesIt) {
-    // Controls page, item 1 ("Previous page: "), Circle held for five samples to start the capture.
-    const std::string capture = "1\n" + press("down") + press("circle") + press("down") + "5 circle\nSNAP capture\n1\n";
+    // Controls page, on item 1 ("Previous page: ") as it opens, Circle held for five samples to
+    // start the capture.
+    const std::string capture = "1\n" + press("down") + press("circle") + "5 circle\nSNAP capture\n1\n";
     struct Case {
         const char* what;
         std::string then;
@@ -281,18 +282,20 @@ TEST(Shell, ChangeButtonWaitsForAFreshAcceptedButtonAndSavesIt) {
         EXPECT_LT(bound.at(152, 139) & 0xff, 0x80u) << "the pill is gone once the button is bound";
     }
 
+    // Up bound to "Previous page: ", then "Restore defaults" above it, asked and confirmed.
     Session restore;
-    restore.start("1\n" + press("down") + press("circle") + press("down") + press("circle") + press("up") +
-                  press("up") + press("circle"));
+    restore.start("1\n" + press("down") + press("circle") + press("circle") + press("up") + press("up") +
+                  press("circle") + press("circle"));
     std::string xml = restore.userXml();
     EXPECT_TRUE(contains(xml, "<bind action=\"controls.previousPage\" button=\"12\" />")) << xml;
 }
 
 namespace {
 
-// From the boot screen to the options page, item 0.
+// From the boot screen to the options page, item 0 (it opens on item 1, the first that changes
+// one thing).
 std::string toOptions() {
-    return "1\n" + press("down", 2) + press("circle");
+    return "1\n" + press("down", 2) + press("circle") + press("up");
 }
 
 bool isRed(uint32_t rgb) {
@@ -359,7 +362,8 @@ TEST(Options, SpeedLevelsSetTheClocksAtOnce) {
     // Level 1, then level 0 which applies level 5; the last Left changes nothing. Level 0 at
     // start-up leaves the clocks alone.
     EXPECT_EQ(clocks, std::vector<std::string>({"cpu 10", "bus 5", "cpu 222", "bus 111"}));
-    EXPECT_TRUE(contains(s.userXml(), "<set option=\"pspSpeed\" value=\"0\" />"));
+    // Back at the level it began at, the defaults: leaving the page has nothing to write.
+    EXPECT_EQ(s.userXml(), "");
 
     Session top;
     trace = top.ms0.file("trace.txt");
@@ -408,7 +412,8 @@ TEST(Options, TogglesCodepagesAndTheFastImagesWarning) {
 TEST(Options, RestoreDefaultsResetsTheOptionsAndLeavingSavesThem) {
     Session s;
     s.seed("user.xml", optionsFile({"txtSize=15", "pdfFastScroll=1", "txtTextCodepage=KOI8-R", "borders=-4"}));
-    s.start(toOptions() + press("circle") + press("cross"));
+    // Asked first; Circle confirms.
+    s.start(toOptions() + press("circle") + press("circle") + press("cross"));
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string xml = s.userXml();
     for (const char* line : {"<set option=\"txtSize\" value=\"11\" />", "<set option=\"pdfFastScroll\" value=\"0\" />",
@@ -423,7 +428,9 @@ TEST(Options, ClearBookmarksEmptiesTheStoreAndSaysSo) {
     s.seed("bookmark.xml",
            "<bookmarks version=\"2\">\n<file filename=\"ms0:/a.pdf\">\n"
            "<bookmark name=\"x\" page=\"3\" />\n</file>\n</bookmarks>\n");
-    s.start(toOptions() + press("up") + press("circle") + "SNAP cleared\n" + press("cross") + "SNAP closed\n");
+    // Asked first; Circle confirms.
+    s.start(toOptions() + press("up") + press("circle") + press("circle") + "SNAP cleared\n" + press("cross") +
+            "SNAP closed\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     EXPECT_EQ(e2e::readFile(s.file("bookmark.xml")), "<bookmarks version=\"2\" />\n");
     // A one-line popup: its title bar from y 116 to 141, blue for "Info".

@@ -87,18 +87,18 @@ TEST_F(Controller, AnalogPadIsCentredOnTheRestReading) {
 TEST(ButtonTables, NamesAndIndicesFollowTableOrder) {
     EXPECT_STREQ(FZScreen::nameForButton(FZScreen::CIRCLE | FZScreen::CROSS), "Circle");
     EXPECT_STREQ(FZScreen::nameForButton(FZScreen::NOTE), "Note");
-    EXPECT_STREQ(FZScreen::nameForButton(0), "Unknow button");
-    EXPECT_STREQ(FZScreen::nameForButton(0x40000), "Unknow button");
+    EXPECT_STREQ(FZScreen::nameForButton(0), "Unknown button");
+    EXPECT_STREQ(FZScreen::nameForButton(0x40000), "Unknown button");
     EXPECT_EQ(FZScreen::repsForButtonMask(FZScreen::CROSS), 11);
     EXPECT_EQ(FZScreen::repsForButtonMask(FZScreen::SQUARE | FZScreen::UP), 3);
     EXPECT_EQ(FZScreen::repsForButtonMask(0), 0);
     struct {
         int index;
         const char* name;
-    } names[] = {{0, "Unknow button"}, {1, "Select"},        {2, "Start"},     {3, "Up"},
+    } names[] = {{0, "Unknown button"}, {1, "Select"},        {2, "Start"},     {3, "Up"},
                  {4, "Right"},         {5, "Down"},          {6, "Left"},      {7, "Left trigger"},
                  {8, "Right trigger"}, {9, "Triangle"},      {10, "Circle"},   {11, "Cross"},
                  {12, "Square"},       {13, "Home"},         {14, "Hold"},     {15, "Note"},
-                 {16, "Unknow button"}, {-1, "Unknow button"}};
+                 {16, "Unknown button"}, {-1, "Unknown button"}};
     for (auto& n : names) EXPECT_STREQ(FZScreen::nameForButtonReps(n.index), n.name) << n.index;
 }

@@ -74,6 +74,9 @@ std::string defaultFile() {
            "\t\t<set option=\"txtHyphenation\" value=\"auto\" />\n"
            "\t\t<set option=\"pdfOpeningZoom\" value=\"0\" />\n"
            "\t\t<set option=\"pdfContinuous\" value=\"1\" />\n"
+           "\t\t<set option=\"lastFontFolder\" value=\"" +
+           baseFolder() +
+           "\" />\n"
            "\t</options>\n"
            "</user>\n";
 }
@@ -663,4 +666,37 @@ TEST_F(PGUserTest, NewBindingsTakeTheirDefaultsOnlyWhereAFileLeftTheButtonFree) 
         EXPECT_EQ(PGUser::controls.back, loaded.back);
         EXPECT_EQ(PGUser::controls.forward, loaded.forward);
     }
+}
+
+// The font chooser's folder: a file of an older Pagrel has none, and gets the folder of its font
+// file or, with the built-in font, its lastFolder; one the stick cannot have is replaced so too.
+TEST_F(PGUserTest, TheFontFolderOfAFileWithoutOneIsTheFontsOrTheDocuments) {
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string fontFolder;
+        bool rewritten;
+    } cases[] = {
+        {"built-in font", "<set option=\"lastFolder\" value=\"ms0:/docs\" />", "ms0:/docs", false},
+        {"a font file", "<set option=\"lastFolder\" value=\"ms0:/docs\" /><set option=\"txtFont\" value=\"ms0:/fonts/a.ttf\" />",
+         "ms0:/fonts", false},
+        {"a font file at the root", "<set option=\"txtFont\" value=\"ms0:/a.ttf\" />", "ms0:", false},
+        {"its own", "<set option=\"lastFolder\" value=\"ms0:/docs\" /><set option=\"lastFontFolder\" value=\"ms0:/type\" />",
+         "ms0:/type", false},
+        {"its own off the stick", "<set option=\"lastFolder\" value=\"ms0:/docs\" /><set option=\"lastFontFolder\" value=\"host0:/fonts\" />",
+         "ms0:/docs", true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        clearBaseFolder();
+        resetRecords();
+        std::string file = "<user><options>" + t.options + "</options></user>\n";
+        writeFile(userXml(), file);
+        PGUser::load();
+        EXPECT_EQ(PGUser::options.lastFontFolder, t.fontFolder);
+        EXPECT_EQ(readFile(userXml()) != file, t.rewritten);
+    }
+    // Restoring the defaults gives both folders the base folder, as a new user has them.
+    PGUser::setDefaultOptions();
+    EXPECT_EQ(PGUser::options.lastFontFolder, baseFolder());
 }
