@@ -250,7 +250,7 @@ public:
     ~Reducer() { free(out); }
 
     // The reduced units (taken by the caller), or null when memory ran out.
-    Unit* run(int& reducedLength);
+    Unit* run(int& reducedLength, int spare);
 
 private:
     const Unit* in;
@@ -259,7 +259,7 @@ private:
     LegacyCounter legacy;
 
     Unit* out = nullptr;
-    size_t used = 0;  // units written, the mark included
+    size_t used = 0;  // units written
     size_t room = 0;
     bool failed = false;
 
@@ -281,13 +281,14 @@ private:
     int poem = 0;
     bool fictionBook = false;
     int textBlocks = 0;  // open paragraphs of FictionBook text (p, v, subtitle, text-author, cells)
+    bool bulletOnly = false;  // the open paragraph holds only a list item's bullet or number
     std::vector<int> listCounters;  // 0 for an unordered list, else the next number
     int rowCells = 0;
     int linkStart = -1;
     std::u16string linkTarget;
     bool linkNote = false;
 
-    int offset() const { return (int)used - 1; }
+    int offset() const { return (int)used; }
     bool grow(size_t more);
     void put(Unit u);
     void putAscii(const char* s) {
@@ -354,6 +355,7 @@ void Reducer::checkpoint(const Unit* source) {
 
 void Reducer::visible(Unit u, const Unit* source) {
     openParagraph();
+    bulletOnly = false;
     if (pendingSpace) put(' ');
     pendingSpace = false;
     if (source) checkpoint(source);
@@ -367,6 +369,7 @@ void Reducer::space() {
 }
 
 void Reducer::endParagraph() {
+    bulletOnly = false;
     if (!paragraphOpen) return;
     put(kLineFeed);
     paragraphOpen = false;
@@ -482,7 +485,8 @@ void Reducer::startTag(const Tag& tag) {
     if (n == "fictionbook") fictionBook = found.fictionBook = true;
     bool block = nameIs(n, kBlocks);
     if (nameIs(n, kTextBlocks) && !tag.selfClosing) textBlocks++;
-    if (block) endParagraph();
+    // A block that opens an item goes on the item's line, after its bullet.
+    if (block && !(bulletOnly && n != "li")) endParagraph();
     anchor(tag);
 
     if (n == "br") {
@@ -578,6 +582,7 @@ void Reducer::startTag(const Tag& tag) {
             put(0x2022);
             put(' ');
         }
+        bulletOnly = true;
         return;
     }
     if (n == "tr") {
@@ -700,10 +705,9 @@ const Unit* Reducer::markupAt(const Unit* p) {
     return after;
 }
 
-Unit* Reducer::run(int& reducedLength) {
+Unit* Reducer::run(int& reducedLength, int spare) {
     reducedLength = 0;
     if (!grow((size_t)(end - in) + 8)) return nullptr;
-    out[used++] = 0xFEFF;
     const Unit* p = in;
     while (p < end) {
         const Unit* q = p;
@@ -726,8 +730,9 @@ Unit* Reducer::run(int& reducedLength) {
     endHeading();
     endParagraph();
     put(0);
+    grow((size_t)std::max(spare, 0));
     if (failed) return nullptr;
-    reducedLength = (int)used - 2;
+    reducedLength = (int)used - 1;
     found.length = reducedLength;
     Unit* result = out;
     out = nullptr;
@@ -737,7 +742,7 @@ Unit* Reducer::run(int& reducedLength) {
 }  // namespace
 
 int PGReducedMarkup::fromLegacyOffset(int legacyOffset) const {
-    if (legacy.empty()) return std::max(0, legacyOffset);
+    if (legacy.empty()) return std::min(std::max(0, legacyOffset), length);
     // The last paragraph the older reduction had reached, and as far into it.
     auto at = std::upper_bound(legacy.begin(), legacy.end(), legacyOffset,
                                [](int value, const Offsets& o) { return value < o.legacy; });
@@ -745,7 +750,7 @@ int PGReducedMarkup::fromLegacyOffset(int legacyOffset) const {
     --at;
     int into = legacyOffset - at->legacy;
     int next = at + 1 != legacy.end() ? (at + 1)->reduced : length + 1;
-    return std::min(at->reduced + into, std::max(at->reduced, next - 1));
+    return std::min(std::min(at->reduced + into, std::max(at->reduced, next - 1)), length);
 }
 
 int PGReducedMarkup::styleAt(int offset) const {
@@ -754,10 +759,11 @@ int PGReducedMarkup::styleAt(int offset) const {
     return at != styles.end() && at->offset == offset ? at->kind : 0;
 }
 
-unsigned short* reduceMarkup(const unsigned short* input, int length, PGReducedMarkup& found, int& reducedLength) {
+unsigned short* reduceMarkup(const unsigned short* input, int length, PGReducedMarkup& found, int& reducedLength,
+                             int spareUnits) {
     found = PGReducedMarkup();
     Reducer reducer(input, std::max(length, 0), found);
-    return reducer.run(reducedLength);
+    return reducer.run(reducedLength, spareUnits);
 }
 
 namespace {

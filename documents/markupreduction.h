@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-// What the reduction found, with offsets in units of the reduced text (as the layout counts
-// them: the leading mark not counted).
+// What the reduction found, with offsets in units of the reduced text.
 struct PGReducedMarkup {
     // A heading: its paragraphs run from `offset` to `end` (an HTML h1 to h3, a FictionBook
     // title), `depth` 0 for the top level.
@@ -59,10 +58,10 @@ struct PGReducedMarkup {
     int styleAt(int offset) const;
 };
 
-// Decoded markup reduced to text: a new heap buffer holding the byte-order mark U+FEFF,
-// `reducedLength` reduced units and a 0 unit, each paragraph ended by a line feed. Null when
-// memory runs out. What it found goes into `found`.
-unsigned short* reduceMarkup(const unsigned short* input, int length, PGReducedMarkup& found, int& reducedLength);
+// Decoded markup reduced to text: a new heap buffer holding `reducedLength` reduced units and a
+// 0 unit, each paragraph ended by a line feed, with room for `spareUnits` more after them. Null when memory runs out. What it found goes into `found`.
+unsigned short* reduceMarkup(const unsigned short* input, int length, PGReducedMarkup& found, int& reducedLength,
+                             int spareUnits = 0);
 
 // The encoding the markup's bytes declare (the XML prolog's encoding, an HTML meta charset or
 // http-equiv Content-Type), written to `name` (of `size` bytes); false without one.

@@ -292,7 +292,7 @@ int palmdoc_decompress(const unsigned char* in, int inLength, unsigned char* out
     return o;
 }
 
-char* palmdoc_decode(const char* path, int* length, int* isHtml) {
+char* palmdoc_decode(const char* path, int* length, int* isHtml, unsigned* announced) {
     FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
     BookHeader book;
@@ -306,5 +306,6 @@ char* palmdoc_decode(const char* path, int* length, int* isHtml) {
     }
     fclose(f);
     if (text) *length = (int)textLength;
+    if (text && announced) *announced = book.announced;
     return text;
 }

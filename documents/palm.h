@@ -13,8 +13,9 @@ int palmdoc_is_palmdoc(const char* path);
 std::string palmdoc_name(const char* path);
 
 // The decoded text in a new zeroed heap buffer of *length bytes plus a 0 byte, or null.
-// *isHtml is 1 for the marked-up kinds ("BOOK" type or "MOBI" creator).
-char* palmdoc_decode(const char* path, int* length, int* isHtml);
+// *isHtml is 1 for the marked-up kinds ("BOOK" type or "MOBI" creator). `announced`, when given,
+// receives the text length record 0 announces (which the text is cut to 4 MiB of).
+char* palmdoc_decode(const char* path, int* length, int* isHtml, unsigned* announced = nullptr);
 
 // Room for one record, raw or decompressed; real text records hold at most 4096 bytes.
 const int kPalmRecordBytes = 6000;

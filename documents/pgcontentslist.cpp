@@ -39,10 +39,12 @@ PGContentsList::PGContentsList() : choice(-1), title("Contents") {}
 
 PGContentsList::~PGContentsList() {}
 
-PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage) {
+PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage,
+                                       const char* title, bool choices) {
     PGContentsList* list = new PGContentsList();
+    if (title) list->title = title;
     try {
-        list->fill(entries, currentPage);
+        list->fill(entries, currentPage, choices);
     } catch (...) {
         list->release();
         throw;
@@ -51,7 +53,7 @@ PGContentsList* PGContentsList::create(const std::vector<PGDocument::ContentsEnt
     return list;
 }
 
-void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage) {
+void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage, bool choices) {
     FZFont* font = fontBig;
     int numbersWidth = 0;
     for (const PGDocument::ContentsEntry& e : entries) {
@@ -60,7 +62,10 @@ void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries,
         // A long label would leave the titles no room: the number alone then.
         if (e.page > 0 && (e.pageLabel.empty() || textW(number, font) > kMostNumbersWidth))
             snprintf(number, sizeof number, "%d", e.page);
+        if (choices) number[0] = 0;
+        if (e.page > 0 && !e.place.empty()) snprintf(number, sizeof number, "%s", e.place.c_str());
         pageNumbers.push_back(number);
+        confirmable.push_back(e.page > 0);
         int w = number[0] ? textW(number, font) : 0;
         if (w > numbersWidth) numbersWidth = w;
     }
@@ -71,7 +76,7 @@ void PGContentsList::fill(const std::vector<PGDocument::ContentsEntry>& entries,
         int depth = e.depth < 0 ? 0 : e.depth > kMaxIndentDepth ? kMaxIndentDepth : e.depth;
         std::string label(size_t(depth * kIndentBlanks), ' ');
         label += e.title;
-        rows.push_back(PGMenuItem(cutToWidth(label, room, font), e.page > 0 ? "Go to" : "", 0));
+        rows.push_back(PGMenuItem(cutToWidth(label, room, font), e.page > 0 ? (choices ? "Select" : "Go to") : "", 0));
         if (e.page > 0 && e.page <= currentPage) start = int(i);
     }
     selItem = start;
@@ -94,7 +99,7 @@ int PGContentsList::update(unsigned int buttons) {
         selItem = selItem - rowsPerScreen() < 0 ? 0 : selItem - rowsPerScreen();
     if (FZScreen::isPressOrRepeat(reps[FZScreen::kRTrigger]))
         selItem = selItem + rowsPerScreen() >= n ? n - 1 : selItem + rowsPerScreen();
-    if (FZScreen::isFreshPress(reps[confirmButton()]) && !pageNumbers[size_t(selItem)].empty()) {
+    if (FZScreen::isFreshPress(reps[confirmButton()]) && confirmable[size_t(selItem)]) {
         choice = selItem;
         return PG_CMD_CLOSE_TOP_LAYER;
     }

@@ -11,8 +11,10 @@
 class PGContentsList : public PGLayer {
 public:
     // `entries` is not empty. The selection starts on the last entry whose page is not after
-    // `currentPage`.
-    static PGContentsList* create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+    // `currentPage`. The list is titled "Contents" unless `title` says otherwise; a list of
+    // choices rather than places (`choices`) shows no page numbers, only the entries' places.
+    static PGContentsList* create(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage,
+                                  const char* title = nullptr, bool choices = false);
 
     // PG_CMD_CLOSE_TOP_LAYER once the list is done; `picked` then tells how.
     int update(unsigned int buttons) override;
@@ -22,7 +24,8 @@ public:
     int rowsPerScreen() const;
 
     const std::vector<PGMenuItem>& getRows() const { return rows; }
-    // Each row's page as the list shows it: "12", "1991 (1960)" with a label, empty for none.
+    // Each row's page as the list shows it: "12", "1991 (1960)" with a label, the entry's place
+    // ("34 %") when it has one, empty for none.
     const std::vector<std::string>& getPageNumbers() const { return pageNumbers; }
 
 protected:
@@ -31,10 +34,11 @@ protected:
 
 private:
     // The rows of the entries; memory running out throws std::bad_alloc.
-    void fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage);
+    void fill(const std::vector<PGDocument::ContentsEntry>& entries, int currentPage, bool choices);
 
     std::vector<PGMenuItem> rows;
-    std::vector<std::string> pageNumbers;  // empty for entries that go nowhere
+    std::vector<std::string> pageNumbers;  // empty for entries that go nowhere, and choices
+    std::vector<bool> confirmable;
     int choice;
     std::string title;
     std::string noCaption;

@@ -111,6 +111,18 @@ int PGDocument::goToContentsEntry(int) {
     return PG_CMD_NONE;
 }
 
+bool PGDocument::hasTextEncodings() {
+    return false;
+}
+
+void PGDocument::getTextEncodings(std::vector<ContentsEntry>&, int& current) {
+    current = 0;
+}
+
+int PGDocument::setTextEncoding(int) {
+    return PG_CMD_NONE;
+}
+
 int PGDocument::nextPage() {
     return setCurrentPage(getCurrentPage() + 1);
 }
@@ -381,10 +393,13 @@ int PGDocument::processEventsForModal() {
         int r = contentsList->update(0);
         if (r != PG_CMD_CLOSE_TOP_LAYER) return r;
         int entry = contentsList->picked();
+        bool encodings = listOfEncodings;
         closeModal();
         if (entry >= 0) {
-            jumpFrom();
-            goToContentsEntry(entry);
+            // Reading the text again in another encoding is no jump; going to an entry is.
+            if (!encodings) jumpFrom();
+            int done = encodings ? setTextEncoding(entry) : goToContentsEntry(entry);
+            if (done != PG_CMD_NONE && done != PG_CMD_REDRAW) return done;
         }
         return PG_CMD_REDRAW;
     }
@@ -413,12 +428,24 @@ int PGDocument::openContents() {
             return PG_CMD_REDRAW;
         }
         contentsList = PGContentsList::create(entries, getCurrentPage());
+        listOfEncodings = false;
     } catch (const std::bad_alloc&) {
         // A long outline may not fit beside the page: reading goes on without it.
         setBanner(kNoMemoryForContents);
         toolbarVisible = false;
         return PG_CMD_REDRAW;
     }
+    toolbarVisible = false;
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::openTextEncodings() {
+    std::vector<ContentsEntry> entries;
+    int current = 0;
+    getTextEncodings(entries, current);
+    if (entries.empty()) return PG_CMD_NONE;
+    contentsList = PGContentsList::create(entries, current + 1, "Text encoding", true);
+    listOfEncodings = true;
     toolbarVisible = false;
     return PG_CMD_REDRAW;
 }
@@ -601,6 +628,11 @@ void PGDocument::buildToolbarMenus() {
         };
         zoom.push_back(ToolbarItem("Zoom out", PGCells::kZoomOut, stepZoom, -1));
         zoom.push_back(ToolbarItem("Zoom in", PGCells::kZoomIn, stepZoom, 1));
+        if (hasTextEncodings()) {
+            // The page of lines stands for a text read again, as the reflowed page does.
+            zoom.push_back(ToolbarItem("Text encoding", PGCells::kReflow,
+                                       [](PGDocument& view, int) { return view.openTextEncodings(); }));
+        }
         if (hasZoomToFit()) {
             zoom.push_back(ToolbarItem("Fit text width", PGCells::kFitTextWidth,
                                        [](PGDocument& view, int) { return view.setZoomToFitTextWidth(); }));

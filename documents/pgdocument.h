@@ -52,6 +52,7 @@ public:
         int depth;          // 0 for the top level
         int page;           // 0 when the target is no page of this document
         std::string pageLabel;  // the page's own label (getPageLabel), empty for none
+        std::string place;      // shown instead of the page number when set ("34 %" in a text)
         ContentsEntry(const std::string& t, int d, int p) : title(t), depth(d), page(p) {}
     };
 
@@ -129,6 +130,11 @@ public:
     virtual bool canReflow();
     virtual bool isReflowing();
     virtual int setReflow(bool on);
+    // The encodings a text may be read in, offered in a list: whether the view has them, the
+    // list's entries and the one in use, and reading the text again in the one chosen.
+    virtual bool hasTextEncodings();
+    virtual void getTextEncodings(std::vector<ContentsEntry>& entries, int& current);
+    virtual int setTextEncoding(int index);
     // The page keys' moves: a page on, a page back (setCurrentPage one page on by default).
     virtual int nextPage();
     virtual int previousPage();
@@ -230,6 +236,8 @@ protected:
     std::vector<PGBookmark> bookmarks;
     int frames;
     PGContentsList* contentsList;
+    // What the open list is for: its entries are Contents or text encodings.
+    bool listOfEncodings = false;
     PGNumberPicker* picker;
     // The search and its list of hits, while there is one.
     PGSearch* search;
@@ -277,6 +285,7 @@ private:
     void renderToolbarColumn(const ToolbarLayout& layout);
     void renderToolbarStatus();
     int openContents();
+    int openTextEncodings();
     int openPicker();
     void closeModal();
 

@@ -19,8 +19,9 @@ const char* const kNoConverterFormat = "Error: no converter for the text encodin
 const int kScreensCountedPerFrame = 8192;
 // A page this few screens from the place is gone to screen by screen while the count is short.
 const int kScreensCountedToGo = 30;
-// The first words of a screen in a bookmark's label.
+// The first words of a screen in a bookmark's label, and of a heading in Contents.
 const int kBookmarkLabelCharacters = 32;
+const int kContentsTitleCharacters = 60;
 
 
 // View data of a text view besides its place: the encoding forced on it (an index into
@@ -38,7 +39,7 @@ int valueOr(const std::map<std::string, int>& position, const char* key, int oth
 }  // namespace
 
 PGFancyText::PGFancyText()
-    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false) {}
+    : opened(false), markupText(false), forced(-1), usedEncoding(""), missingConverter(false), cutFrom(0) {}
 
 PGFancyText::~PGFancyText() {
     if (opened) saveLastView();
@@ -55,14 +56,16 @@ bool PGFancyText::open(const std::string& path, const std::string& name, std::st
 }
 
 bool PGFancyText::load(std::string* failure) {
-    int length = 0;
-    bool isMarkup = false;
-    char* bytes = readFile(fileName, length, isMarkup);
+    FileBytes read;
+    char* bytes = readFile(fileName, read);
     if (!bytes) return false;
-    if (isMarkup)
-        parseHTML(bytes, length);
+    cutFrom = read.whole != read.length ? read.whole : 0;
+    if (read.markup)
+        parseHTML(bytes, read.length);
     else
-        parseText(bytes, length);
+        parseText(bytes, read.length);
+    cutFrom = 0;
+    findHeadings();
     if (missingConverter) {
         if (failure) {
             char text[96];
@@ -72,6 +75,65 @@ bool PGFancyText::load(std::string* failure) {
         return false;
     }
     return true;
+}
+
+void PGFancyText::findHeadings() {
+    headings.clear();
+    const LTextLayout& layout = page.layout();
+    if (!markupText) {
+        headings = findChapterTitles(layout.text, (int)layout.paragraphs.size());
+        return;
+    }
+    for (const PGReducedMarkup::Heading& h : markup_.headings) {
+        if (h.offset >= layout.length) break;
+        headings.push_back({h.offset, std::min(h.end, layout.length), h.depth});
+    }
+}
+
+bool PGFancyText::hasContents() {
+    return !headings.empty();
+}
+
+void PGFancyText::getContents(std::vector<ContentsEntry>& entries) {
+    entries.clear();
+    const LTextLayout& layout = page.layout();
+    for (const PGTextHeading& h : headings) {
+        ContentsEntry e(interfaceText(layout.text + h.offset, h.end - h.offset, kContentsTitleCharacters), h.depth, 1);
+        int screen = page.screenOf(h.offset);
+        // Until its screen is counted, the entry stands as far into the pages as into the text.
+        e.page = screen > 0 ? screen
+                            : 1 + (int)((long long)h.offset * page.estimatedScreens() / std::max(layout.length, 1));
+        char percent[16];
+        snprintf(percent, sizeof percent, "%d %%", (int)((long long)h.offset * 100 / std::max(layout.length, 1)));
+        e.place = percent;
+        entries.push_back(e);
+    }
+}
+
+int PGFancyText::goToContentsEntry(int index) {
+    if (index < 0 || index >= (int)headings.size()) return PG_CMD_NONE;
+    page.setPosition(headings[(size_t)index].offset);
+    return PG_CMD_REDRAW;
+}
+
+bool PGFancyText::hasTextEncodings() {
+    return true;
+}
+
+void PGFancyText::getTextEncodings(std::vector<ContentsEntry>& entries, int& current) {
+    entries.clear();
+    for (int i = 0; i < kTextEncodingCount; i++) {
+        ContentsEntry e(kTextEncodings[i].label, 0, i + 1);
+        // Auto says what it read the text as; the encoding forced on it, that it is so.
+        if (i == 0 && forced <= 0) e.place = usedEncoding;
+        if (i == forced) e.place = "forced";
+        entries.push_back(e);
+    }
+    current = forced > 0 ? forced : 0;
+}
+
+int PGFancyText::setTextEncoding(int index) {
+    return reopenInEncoding(index);
 }
 
 std::string PGFancyText::nameOfFile(const std::string& path) {
@@ -101,23 +163,78 @@ void chooseEncoding(LDecoding& how, int forced) {
 
 }  // namespace
 
+namespace {
+
+// What ends a text read only as far as its first 4 MiB: its last paragraph, which says so.
+std::string restNotShown(long long whole) {
+    if (whole < 0) return "The rest of this file is not shown.";
+    long long tenths = (whole * 10 + (1 << 19)) >> 20;
+    char text[80];
+    snprintf(text, sizeof text, "The rest of this file (%lld.%lld MiB in all) is not shown.", tenths / 10, tenths % 10);
+    return text;
+}
+
+const int kNoticeUnits = 96;
+// A text cut at a size ends at the last blank this near its end, never inside a word.
+const int kCutLookBack = 256;
+
+bool isBreakUnit(unsigned short u) {
+    return u == ' ' || u == '\n' || u == '\t' || u == '\r' || u == 0 || u == 0x3000 || u == 0x2028 || u == 0x2029;
+}
+
+// Ends the `count` units (with room for kNoticeUnits more) before their last word, and appends
+// the paragraph that says the rest is not shown.
+void endWithNotice(unsigned short* units, int& count, long long whole) {
+    // The last word may be cut short by the size: the text ends at the blank before it. Where
+    // zeros end the units (a file padded or sparse), the text ended before them of itself.
+    int last = count;
+    while (last > 0 && isBreakUnit(units[last - 1])) last--;
+    int cut = count;
+    if (count > 0 && units[count - 1] == 0) {
+        cut = last;
+        while (cut < count && units[cut] != 0) cut++;
+        last = -1;
+    }
+    for (int i = last - 1; i >= 0 && i >= last - kCutLookBack; i--) {
+        if (isBreakUnit(units[i])) {
+            cut = i;
+            break;
+        }
+    }
+    // Without a blank near the end (ideographs break anywhere), no pair of surrogates is split.
+    if (cut == count && cut > 0 && units[cut - 1] >= 0xD800 && units[cut - 1] <= 0xDBFF) cut--;
+    std::string notice = "\n\n" + restNotShown(whole) + "\n";
+    for (char c : notice) units[cut++] = (unsigned char)c;
+    count = cut;
+}
+
+}  // namespace
+
 void PGFancyText::parseText(char* buffer, int length) {
     PGLayoutMemoryWatch watch;
     markup_ = PGReducedMarkup();
     markupText = false;
     LDecoding how;
     chooseEncoding(how, forced);
-    page.layout().linesAreParagraphs = false;
-    page.layout().takeText(buffer, length, how);
+    how.spareUnits = kNoticeUnits;
+    int count = 0;
+    unsigned short* units = decodeTextInPlace(buffer, length, how, count);
     memcpy(usedEncoding, how.used, sizeof usedEncoding);
     missingConverter = how.missingConverter;
+    // Null only when memory ran out, the bytes freed.
+    if (!units) throw std::bad_alloc();
+    if (cutFrom) endWithNotice(units, count, cutFrom);
+    page.layout().linesAreParagraphs = false;
+    page.layout().styles.clear();
+    page.layout().takeUnits(units, count);
+    page.forgetScreens();
     watch.check();
 }
 
 void PGFancyText::parseHTML(char* buffer, int length) {
     // Markup is decoded before it is reduced, so that a character a reference stands for is
     // written as a unit whatever codepage the markup came in, and tags in UTF-16 markup are
-    // seen; the reduced units go to the layout as UTF-16LE, told so by their mark.
+    // seen.
     PGLayoutMemoryWatch watch;
     LDecoding how;
     chooseEncoding(how, forced);
@@ -135,17 +252,27 @@ void PGFancyText::parseHTML(char* buffer, int length) {
     try {
         // The language the markup declares chooses the hyphenation.
         page.layout().setLanguage(markupLanguage(units, count).c_str());
-        text = reduceMarkup(units, count, markup_, reduced);
+        text = reduceMarkup(units, count, markup_, reduced, kNoticeUnits);
     } catch (...) {
         free(units);
         throw;
     }
     free(units);
     if (!text) throw std::bad_alloc();
-    // The mark, the reduced units and the terminating 0 unit; each line a paragraph.
+    if (cutFrom) endWithNotice(text, reduced, cutFrom);
+    // Each line a paragraph, headings and preformatted lines set apart.
     page.layout().linesAreParagraphs = true;
-    page.layout().setText(reinterpret_cast<char*>(text), 2 * (reduced + 2), (char*)"UTF-16LE");
-    free(text);
+    std::vector<LStyledParagraph>& styles = page.layout().styles;
+    try {
+        styles.clear();
+        for (const PGReducedMarkup::Style& st : markup_.styles)
+            styles.push_back({st.offset, st.kind == PGReducedMarkup::kHeading ? kHeadingParagraph : kPreformattedParagraph});
+    } catch (...) {
+        free(text);
+        throw;
+    }
+    page.layout().takeUnits(text, reduced);
+    page.forgetScreens();
     watch.check();
 }
 

@@ -10,6 +10,7 @@
 #include "markupreduction.h"
 #include "pgdocument.h"
 #include "pgtextpage.h"
+#include "textchapters.h"
 
 class PGFancyText : public PGDocument {
 public:
@@ -40,6 +41,15 @@ public:
     bool isBookmarkable() override;
     void getBookmarkPosition(std::map<std::string, int>& position) override;
     int setBookmarkPosition(std::map<std::string, int>& position) override;
+    // Contents: FictionBook section titles and HTML h1 to h3 by their depth, or a plain text's
+    // chapter titles; each entry shows where it is in percent.
+    bool hasContents() override;
+    void getContents(std::vector<ContentsEntry>& entries) override;
+    int goToContentsEntry(int index) override;
+    // The text encodings: Auto and every one offered, the one in use marked.
+    bool hasTextEncodings() override;
+    void getTextEncodings(std::vector<ContentsEntry>& entries, int& current) override;
+    int setTextEncoding(int index) override;
     // Pages are screens of the current layout, counted as the view goes ("Page N of M"; a
     // percentage until M is known); the page keys move by a screen. Bookmarks are labelled with
     // their page and the first words of their screen.
@@ -90,9 +100,16 @@ protected:
     // document's real last view with the start of an empty text.
     ~PGFancyText() override;
 
-    // The file's bytes (from malloc, `length` of them, taken by the caller) and whether they are
-    // markup; null when the file cannot be read.
-    virtual char* readFile(const std::string& path, int& length, bool& markup) = 0;
+    // What reading a file gave besides its bytes.
+    struct FileBytes {
+        int length = 0;
+        bool markup = false;
+        // The size of the whole text when only its first `length` bytes were read (-1 when it is
+        // not known how much more there was); `length` otherwise.
+        long long whole = 0;
+    };
+    // The file's bytes (from malloc, taken by the caller); null when the file cannot be read.
+    virtual char* readFile(const std::string& path, FileBytes& read) = 0;
 
     // The end of every file view's creation: the file at `path` read, as text or reduced as
     // markup, then laid out for the upright screen with the text preferences. The view is then
@@ -106,6 +123,7 @@ protected:
 private:
     // Reads and lays out the file; false when it cannot be read or converted.
     bool load(std::string* failure);
+    void findHeadings();
 
     std::string fileName;
     std::string title;
@@ -114,9 +132,14 @@ private:
     int searchOrigin = 0;
     bool markupText;
     PGReducedMarkup markup_;
+    // The text's headings (from the markup, or its chapter titles), found once it is read.
+    std::vector<PGTextHeading> headings;
     int forced;
     char usedEncoding[kEncodingNameBytes];
     bool missingConverter;
+    // The whole text's size when the bytes given to the parsing were only its start (see
+    // FileBytes::whole); 0 for a text given whole.
+    long long cutFrom;
 };
 
 #endif

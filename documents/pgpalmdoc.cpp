@@ -3,6 +3,7 @@
 #include <new>
 
 #include "palm.h"
+#include "textlayout.h"
 
 bool PGPalmDoc::isPalmDoc(std::string& path) {
     return palmdoc_is_palmdoc(path.c_str()) != 0;
@@ -25,10 +26,14 @@ PGPalmDoc* PGPalmDoc::create(std::string& path, std::string* failure) {
     return view;
 }
 
-char* PGPalmDoc::readFile(const std::string& path, int& length, bool& markup) {
+char* PGPalmDoc::readFile(const std::string& path, FileBytes& read) {
     int isHtml = 0;
-    char* text = palmdoc_decode(path.c_str(), &length, &isHtml);
-    markup = isHtml == 1;
+    unsigned announced = 0;
+    char* text = palmdoc_decode(path.c_str(), &read.length, &isHtml, &announced);
+    read.markup = isHtml == 1;
+    read.whole = read.length;
+    // A book announcing more than the 4 MiB read ends saying so.
+    if (text && read.length == kTextByteCap && announced > (unsigned)kTextByteCap) read.whole = announced;
     return text;
 }
 

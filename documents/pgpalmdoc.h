@@ -18,7 +18,7 @@ public:
 
 protected:
     PGPalmDoc() {}
-    char* readFile(const std::string& path, int& length, bool& markup) override;
+    char* readFile(const std::string& path, FileBytes& read) override;
 };
 
 #endif

@@ -37,20 +37,30 @@ PGPlainText* PGPlainText::create(std::string& path, std::string* failure) {
     return view;
 }
 
-char* PGPlainText::readFile(const std::string& path, int& length, bool& markup) {
+char* PGPlainText::readFile(const std::string& path, FileBytes& read) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     int count = 0;
     PGLayoutMemoryWatch watch;
     char* buffer = readUpTo(f, kMaxBytes, count);
+    long long whole = count;
+    if (buffer && count == kMaxBytes && fgetc(f) != EOF) {
+        // More than is read: how much in all, where the file can tell.
+        whole = -1;
+        if (fseeko(f, 0, SEEK_END) == 0) {
+            off_t end = ftello(f);
+            if (end > count) whole = (long long)end;
+        }
+    }
     fclose(f);
     // A text cut short for want of memory is not shown as if it were the file.
     if (!buffer || watch.ranShort()) {
         free(buffer);
         throw std::bad_alloc();
     }
-    length = count;
-    markup = isMarkup(path, buffer, count);
+    read.length = count;
+    read.whole = whole;
+    read.markup = isMarkup(path, buffer, count);
     return buffer;
 }
 

@@ -24,7 +24,7 @@ public:
 
 protected:
     PGPlainText() {}
-    char* readFile(const std::string& path, int& length, bool& markup) override;
+    char* readFile(const std::string& path, FileBytes& read) override;
 };
 
 #endif

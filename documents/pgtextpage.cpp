@@ -293,8 +293,10 @@ bool PGTextPage::countScreens(int units) {
     while (budget > 0 && c.paragraph < count) {
         bool first = c.line == nullptr;
         unsigned short* start = first ? c.paragraphText : c.line;
+        LParagraphStyle style = layout_.styleAt((int)(c.paragraphText - layout_.text));
         LTextLine line;
-        unsigned short* next = LTextParagraph::flowLine(lineWidth, start, layout_.format, first, line);
+        unsigned short* next = LTextParagraph::flowLine(lineWidth, start, layout_.formatFor(style),
+                                                        first ? LTextLayout::indentFor(style) : 0, line);
         int rows = rowsOf(line.height);
         int offset = (int)(start - layout_.text);
         if (c.lines == 0) {

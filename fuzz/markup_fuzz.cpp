@@ -20,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned short* out = reduceMarkup(units, static_cast<int>(count), found, reduced);
     free(units);
     FUZZ_CHECK(out != nullptr);
-    // The mark, the units and the terminator; what was found lies within the units.
-    FUZZ_CHECK(out[0] == 0xFEFF);
+    // The units and the terminator; what was found lies within the units.
     FUZZ_CHECK(reduced >= 0);
-    FUZZ_CHECK(out[1 + reduced] == 0);
+    FUZZ_CHECK(out[reduced] == 0);
     for (const PGReducedMarkup::Heading& h : found.headings) FUZZ_CHECK(h.offset >= 0 && h.offset <= h.end && h.end <= reduced);
     for (const PGReducedMarkup::Style& st : found.styles) FUZZ_CHECK(st.offset >= 0 && st.offset <= reduced);
     for (const PGReducedMarkup::Link& l : found.links) FUZZ_CHECK(l.offset >= 0 && l.offset <= l.end && l.end <= reduced);

@@ -2,6 +2,7 @@
 // and the page with its progress bar.
 #include "textlayout.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const int kIndent = 16;
 const int kProgressRows = 3;
 
 // Lines advance the page by at least one row, so that a lines gap that cancels the font's
@@ -35,7 +35,7 @@ LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
       format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), linesAreParagraphs(false),
       shape{true, false}, fallbackData(nullptr), fallbackSize(0), keptUnit(nullptr), keptLine(nullptr),
-      hyphenationChoice("auto"), hyphenator(nullptr) {
+      hyphenationChoice("auto"), hyphenator(nullptr), headingFormat(nullptr), fontData(nullptr), fontDataSize(0) {
     justify = true;
     if (!library) FT_Init_FreeType(&library);
 }
@@ -44,6 +44,7 @@ LTextLayout::~LTextLayout() {
     free(text);
     free(pixels);
     delete format;
+    delete headingFormat;
     delete hyphenator;
     if (library) FT_Done_FreeType(library);
 }
@@ -126,12 +127,27 @@ bool LTextLayout::chooseHyphenation() {
 }
 
 void LTextLayout::giveFormatLanguage() {
-    if (!format) return;
-    format->hyphenator = hyphenator;
-    format->language = declaredLanguage.empty() ? hyphenLanguage.c_str() : declaredLanguage.c_str();
+    for (LCharFormat* f : {format, headingFormat}) {
+        if (!f) continue;
+        f->hyphenator = hyphenator;
+        f->language = declaredLanguage.empty() ? hyphenLanguage.c_str() : declaredLanguage.c_str();
+    }
+}
+
+void LTextLayout::takeUnits(unsigned short* units, int count) {
+    dropText();
+    // The text's block is kept to 16-byte lines; one off them moves once.
+    if (units && (reinterpret_cast<uintptr_t>(units) & 15) != 0) {
+        unsigned short* aligned = allocateUnits((size_t)count + 1);
+        if (aligned) memcpy(aligned, units, sizeof(unsigned short) * (size_t)count);
+        free(units);
+        units = aligned;
+    }
+    useText(units, units ? count : 0);
 }
 
 void LTextLayout::useText(unsigned short* units, int count) {
+    makeHeadingFormat();
     text = units;
     if (!text) {
         // Out of memory: an empty text keeps every later call safe.
@@ -213,12 +229,8 @@ void LTextLayout::setFallbackFont(const unsigned char* data, int dataSize) {
     fallbackSize = dataSize > 0 ? dataSize : 0;
 }
 
-// Takes a new format, with the fallback font behind it unless it is that font itself.
-void LTextLayout::useFormat(LCharFormat* made, const char* data) {
-    if (!made) return;
-    delete format;
-    format = made;
-    giveFormatLanguage();
+// Gives a new format the fallback font behind it unless it is that font itself.
+void LTextLayout::giveFallback(LCharFormat* made, const char* data) {
     LCharFormatImpl* impl = dynamic_cast<LCharFormatImpl*>(made);
     if (!impl || !fallbackData || data == reinterpret_cast<const char*>(fallbackData)) return;
     LCharFormat* behind = LCharFormat::create(library, reinterpret_cast<char*>(const_cast<unsigned char*>(fallbackData)),
@@ -227,8 +239,72 @@ void LTextLayout::useFormat(LCharFormat* made, const char* data) {
     if (behind) impl->setFallback(static_cast<LCharFormatImpl*>(behind));
 }
 
+// Takes a new format, with the fallback font behind it.
+void LTextLayout::useFormat(LCharFormat* made, const char* data) {
+    if (!made) return;
+    delete format;
+    format = made;
+    giveFormatLanguage();
+    giveFallback(made, data);
+    delete headingFormat;
+    headingFormat = nullptr;
+    makeHeadingFormat();
+}
+
+void LTextLayout::makeHeadingFormat() {
+    if (headingFormat || !format) return;
+    bool headings = false;
+    for (const LStyledParagraph& s : styles) headings = headings || s.style == kHeadingParagraph;
+    if (!headings) return;
+    LCharFormatImpl* impl = dynamic_cast<LCharFormatImpl*>(format);
+    if (!impl) return;
+    char* codepage = fontCodepage.empty() ? nullptr : &fontCodepage[0];
+    LCharFormat* made = fontData ? LCharFormat::create(library, const_cast<char*>(fontData), fontDataSize, impl->size, codepage)
+                                 : LCharFormat::create(library, &fontPath[0], 0, impl->size, codepage);
+    // Without it (no memory), headings are set in the text's own size.
+    if (!made) return;
+    // A quarter larger, in the steps the font has.
+    LCharFormatImpl* larger = dynamic_cast<LCharFormatImpl*>(made);
+    for (int step = 0; larger && step < 6 && larger->size * 4 < impl->size * 5; step++) {
+        int before = larger->size;
+        made->increase();
+        if (larger->size == before) break;
+    }
+    made->linesGap = format->linesGap;
+    made->hyphenator = format->hyphenator;
+    made->language = format->language;
+    giveFallback(made, fontData);
+    headingFormat = made;
+}
+
+LParagraphStyle LTextLayout::styleAt(int offset) const {
+    if (styles.empty()) return kOrdinaryParagraph;
+    auto at = std::lower_bound(styles.begin(), styles.end(), offset,
+                               [](const LStyledParagraph& s, int value) { return s.offset < value; });
+    return at != styles.end() && at->offset == offset ? at->style : kOrdinaryParagraph;
+}
+
+LParagraphStyle LTextLayout::styleOf(int paragraph) {
+    if (styles.empty() || !text) return kOrdinaryParagraph;
+    return styleAt((int)(paragraphs[paragraph].text - text));
+}
+
+LCharFormat* LTextLayout::formatFor(LParagraphStyle style) {
+    return style == kHeadingParagraph && headingFormat ? headingFormat : format;
+}
+
+int LTextLayout::indentFor(LParagraphStyle style) {
+    return style == kOrdinaryParagraph ? kFirstLineIndent : 0;
+}
+
 int LTextLayout::setFontFile(char* path, int pixelSize, char* codepage) {
     LCharFormat* made = LCharFormat::create(library, path, 0, pixelSize, codepage);
+    if (made) {
+        fontPath = path;
+        fontData = nullptr;
+        fontDataSize = 0;
+        fontCodepage = codepage ? codepage : "";
+    }
     useFormat(made, nullptr);
     setSize(size);
     return made ? 0 : 1;
@@ -237,6 +313,12 @@ int LTextLayout::setFontFile(char* path, int pixelSize, char* codepage) {
 int LTextLayout::setFontMemory(char* data, int dataSize, int pixelSize, char* codepage) {
     LCharFormat* made = dataSize > 0 ? LCharFormat::create(library, data, dataSize, pixelSize, codepage)
                                      : nullptr;
+    if (made) {
+        fontPath.clear();
+        fontData = data;
+        fontDataSize = dataSize;
+        fontCodepage = codepage ? codepage : "";
+    }
     useFormat(made, data);
     setSize(size);
     return made ? 0 : 1;
@@ -244,6 +326,7 @@ int LTextLayout::setFontMemory(char* data, int dataSize, int pixelSize, char* co
 
 void LTextLayout::setLinesGap(int gap) {
     if (format) format->linesGap = gap;
+    if (headingFormat) headingFormat->linesGap = gap;
 }
 
 int LTextLayout::lineWidth() const {
@@ -253,17 +336,22 @@ int LTextLayout::lineWidth() const {
 
 void LTextLayout::flowIfNeeded(int paragraph) {
     LTextParagraph& p = paragraphs[paragraph];
-    if (p.lines.empty()) p.flowPart(lineWidth(), format, p.text);
+    if (!p.lines.empty()) return;
+    LParagraphStyle style = styleOf(paragraph);
+    p.indent = indentFor(style);
+    p.flowPart(lineWidth(), formatFor(style), p.text);
 }
 
 // Flows the paragraph at least as far as the line holding `p`, and a piece beyond.
 void LTextLayout::flowThrough(int paragraph, unsigned short* p) {
     LTextParagraph& para = paragraphs[paragraph];
+    LParagraphStyle style = styleOf(paragraph);
     if (para.lines.empty()) {
-        para.flowPart(lineWidth(), format, p);
+        para.indent = indentFor(style);
+        para.flowPart(lineWidth(), formatFor(style), p);
         return;
     }
-    while (para.lines[para.lines.size() - 1].text <= p && para.flowMore(format, p)) {
+    while (para.lines[para.lines.size() - 1].text <= p && para.flowMore(formatFor(style), p)) {
     }
 }
 
@@ -271,8 +359,9 @@ void LTextLayout::flowThrough(int paragraph, unsigned short* p) {
 bool LTextLayout::hasLine(int paragraph, int line) {
     flowIfNeeded(paragraph);
     LTextParagraph& para = paragraphs[paragraph];
+    LCharFormat* f = formatFor(styleOf(paragraph));
     while (line >= (int)para.lines.size())
-        if (!para.flowMore(format, para.lines[para.lines.size() - 1].text)) return false;
+        if (!para.flowMore(f, para.lines[para.lines.size() - 1].text)) return false;
     return line >= 0;
 }
 
@@ -306,12 +395,14 @@ void LTextLayout::setSize(LSize& newSize) {
 void LTextLayout::zoomIn() {
     if (!format) return;
     format->increase();
+    if (headingFormat) headingFormat->increase();
     setSize(size);
 }
 
 void LTextLayout::zoomOut() {
     if (!format) return;
     format->decrease();
+    if (headingFormat) headingFormat->decrease();
     setSize(size);
 }
 
@@ -362,7 +453,8 @@ void LTextLayout::prevLine() {
         // Its last line is wanted: a paragraph flowed in part is flowed on to its end.
         flowIfNeeded(topParagraph);
         LTextParagraph& previous = paragraphs[topParagraph];
-        while (previous.flowMore(format, previous.lines[previous.lines.size() - 1].text)) {
+        LCharFormat* f = formatFor(styleOf(topParagraph));
+        while (previous.flowMore(f, previous.lines[previous.lines.size() - 1].text)) {
         }
         topLine = (int)previous.lines.size() - 1;
     }
@@ -433,26 +525,31 @@ void LTextLayout::draw() {
     while (topValid && y < height - kProgressRows) {
         flowIfNeeded(topParagraph);
         LTextLines& lines = paragraphs[topParagraph].lines;
+        LParagraphStyle style = styleOf(topParagraph);
+        LCharFormat* f = formatFor(style);
         long long left = border;
         int lineW = lineWidth();
         if (topLine == 0) {
-            left += kIndent;
-            lineW -= kIndent;
+            left += indentFor(style);
+            lineW -= indentFor(style);
         }
         bool lastOfParagraph = !hasLine(topParagraph, topLine + 1);
         LTextLine::Aligment align = justify && !lastOfParagraph ? LTextLine::justified : LTextLine::left;
+        if (style == kHeadingParagraph) align = LTextLine::center;
+        if (style == kPreformattedParagraph) align = LTextLine::left;
         LTextLine& line = lines[topLine];
         // Pens stay inside the page: a line is drawn only where it starts at most a page width
         // left of the page, ends at most one to the right, and its row pointer has a row of the
         // page above it; glyphs outside are clipped by the format. Other lines are only measured.
         if (left >= -(long long)width && left + (lineW > 0 ? lineW : 0) <= 2LL * width && y * width + left >= width) {
-            format->setClip(pixels, height, (int)y);
+            f->setClip(pixels, height, (int)y);
             LMarkSpan span{text + markFrom, text + markTo, 0, 0, false};
-            line.draw(pixels + (y * width + left), width, lineW, format, align, marking ? &span : nullptr);
+            line.draw(pixels + (y * width + left), width, lineW, f, align, marking ? &span : nullptr);
+            f->setClip(nullptr, 0, 0);
             if (span.drawn && markBoxCount < kMarkBoxes) {
                 // The line's rows: its height less the gap above the letters, and a fifth of the
                 // letters' height below the baseline for the descenders.
-                int letters = line.height - format->linesGap;
+                int letters = line.height - f->linesGap;
                 if (letters < 1) letters = line.height > 0 ? line.height : 1;
                 MarkBox& box = markBoxes[markBoxCount++];
                 box.x = (int)(left + span.x0 / 64);
@@ -464,7 +561,7 @@ void LTextLayout::draw() {
             unsigned short* end;
             int used, spaces;
             bool hyphen;
-            LTextLine::mesure(lineW, line.text, format, end, used, line.height, spaces, hyphen);
+            LTextLine::mesure(lineW, line.text, f, end, used, line.height, spaces, hyphen);
         }
         y += rowsOf(line.height);
         if (lastOfParagraph && topParagraph == (int)paragraphs.size() - 1) break;

@@ -13,7 +13,6 @@ bool isLF(unsigned short u) { return u == 0x000a || u == 0x0a00; }
 
 // A line at least this long ends its paragraph where it ends, however the next line starts.
 const int kLongLine = 160;
-const int kIndent = 16;
 // A paragraph is flowed this many units beyond the line the reading needs: ordinary ones
 // whole at once, one of megabytes a few screens at a time.
 const long kFlowPiece = 4096;
@@ -190,7 +189,7 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
     format->linesGap = flowGap;
     while (next && !(next > until && next - until >= piece)) {
         LTextLine line;
-        unsigned short* after = flowLine(flowWidth, next, format, lines.empty(), line);
+        unsigned short* after = flowLine(flowWidth, next, format, lines.empty() ? indent : 0, line);
         // Without room for another line the paragraph ends here: what is flowed is still shown.
         if (!lines.push(line)) {
             ++lMemoryShortfalls;
@@ -202,9 +201,9 @@ void LTextParagraph::flowOn(LCharFormat* format, const unsigned short* until, lo
     format->linesGap = gap;
 }
 
-unsigned short* LTextParagraph::flowLine(int width, unsigned short* start, LCharFormat* format, bool first,
+unsigned short* LTextParagraph::flowLine(int width, unsigned short* start, LCharFormat* format, int indent,
                                          LTextLine& line) {
-    if (first) width = width >= INT_MIN + kIndent ? width - kIndent : INT_MIN;
+    if (indent > 0) width = width >= INT_MIN + indent ? width - indent : INT_MIN;
     unsigned short* p = line.flow(width, start, format);
     if (*start == 0) return nullptr;
     while (*p == 0x0020 || isSpacingLineFeed(p, p - 1)) p++;

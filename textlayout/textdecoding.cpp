@@ -220,11 +220,13 @@ size_t convertDown(char* block, char* in, size_t len, const char* encoding) {
 // Decodes the bytes at the top of `block` (see blockSize) in `encoding`, leaving out `skip` lead
 // bytes: the block, shrunk to the units and a 0; the units in composed form when `compose`.
 unsigned short* convertBlock(char* block, size_t len, size_t skip, const char* encoding, int& count,
-                             bool compose = false) {
+                             bool compose = false, size_t spare = 0) {
     size_t units = convertDown(block, bytesInBlock(block, len) + skip, len - skip, encoding);
     if (compose) units = (size_t)normalizeInPlace(reinterpret_cast<unsigned short*>(block), (int)units);
+    // The block was made with room for the spare units (see decodeBlock's callers).
+    size_t keep = units + 1 + spare;
     // Should shrinking fail, the units stand where they are.
-    char* fitted = reallocAligned(block, 2 * units + 2, 2 * units);
+    char* fitted = reallocAligned(block, 2 * keep, 2 * units);
     if (!fitted) fitted = block;
     unsigned short* text = reinterpret_cast<unsigned short*>(fitted);
     text[units] = 0;
@@ -617,7 +619,7 @@ unsigned short* decodeBlock(char* block, size_t len, LDecoding& how, int& count)
         logtofile(line);
         skip = len;  // nothing to decode
     }
-    return convertBlock(block, len, skip, how.used, count, true);
+    return convertBlock(block, len, skip, how.used, count, true, how.spareUnits > 0 ? (size_t)how.spareUnits : 0);
 }
 
 }  // namespace
@@ -630,10 +632,19 @@ bool hasConverter(const char* encoding) {
     return true;
 }
 
+namespace {
+
+// A block for `len` bytes and their units, with room for the units `how` wants spare.
+size_t blockSizeFor(size_t len, const LDecoding& how) {
+    return blockSize(len) + 2 * (size_t)(how.spareUnits > 0 ? how.spareUnits : 0);
+}
+
+}  // namespace
+
 unsigned short* decodeText(const char* data, int len, LDecoding& how, int& count) {
     count = 0;
     size_t size = len > 0 ? (size_t)len : 0;
-    char* block = static_cast<char*>(FZAllocAligned(blockSize(size)));
+    char* block = static_cast<char*>(FZAllocAligned(blockSizeFor(size, how)));
     if (!block) return nullptr;
     if (size) memcpy(bytesInBlock(block, size), data, size);
     return decodeBlock(block, size, how, count);
@@ -642,7 +653,7 @@ unsigned short* decodeText(const char* data, int len, LDecoding& how, int& count
 unsigned short* decodeTextInPlace(char* bytes, int len, LDecoding& how, int& count) {
     count = 0;
     size_t size = len > 0 ? (size_t)len : 0;
-    char* block = reallocAligned(bytes, blockSize(size), size);
+    char* block = reallocAligned(bytes, blockSizeFor(size, how), size);
     if (!block) {
         free(bytes);
         return nullptr;

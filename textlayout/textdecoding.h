@@ -21,6 +21,9 @@ struct LDecoding {
     // The encoding the document declares (an HTML meta charset, an XML prolog), or null: it
     // wins over the preference and the detector while the bytes do not contradict it.
     const char* declared = nullptr;
+    // Units the decoded block keeps room for after the text and its terminator, for a caller
+    // that appends to it.
+    int spareUnits = 0;
 
     // Set by the decoding: the encoding the bytes were read in. When that one has no converter
     // nothing is decoded, `missingConverter` is set and the units are an empty text.

@@ -252,12 +252,17 @@ void endLinesAtCarriageReturns(unsigned short* text, int count);
 // starts with; `units`, when given, receives their number of units.
 int lineIndent(const unsigned short* p, int* units = nullptr);
 
+// The first line of an ordinary paragraph starts this far in, in pixels.
+const int kFirstLineIndent = 16;
+
 class LTextParagraph {
 public:
     LTextLines lines;
     unsigned short* text;
+    // Of its first line, in pixels; set before it is flowed.
+    int indent;
 
-    LTextParagraph() : text(nullptr), next(nullptr), flowWidth(0), flowGap(0) {}
+    LTextParagraph() : text(nullptr), indent(kFirstLineIndent), next(nullptr), flowWidth(0), flowGap(0) {}
 
     // Cuts the paragraph that starts at `p`; `end`, where the text's terminating 0 stands, lets
     // the scan look at several units at a time. Lines the shape joins are joined in place: the
@@ -278,10 +283,11 @@ public:
     // Whether `lines` reach the end of the paragraph.
     bool complete() const { return next == nullptr; }
 
-    // One line of a paragraph as its flow lays it out, the first one narrower by its indent:
+    // One line of a paragraph as its flow lays it out, narrower by `indent` (the first line's):
     // `line` from `start` in `width`, and where the next line starts (null at the paragraph's
     // end). Paging that must not disturb the flowed paragraphs walks a text with it.
-    static unsigned short* flowLine(int width, unsigned short* start, LCharFormat* format, bool first, LTextLine& line);
+    static unsigned short* flowLine(int width, unsigned short* start, LCharFormat* format, int indent,
+                                    LTextLine& line);
 
 private:
     LTextParagraph(const LTextParagraph&) = delete;
@@ -393,6 +399,15 @@ const int kTextByteCap = 0x400000;
 // read so far are kept; null only when not even a first block could be had.
 char* readUpTo(FILE* file, int cap, int& count);
 
+// How a paragraph the markup marks out is set: a heading centred, in a larger size where the
+// font can give one; preformatted lines flush left. Neither indents its first line.
+enum LParagraphStyle : unsigned char { kOrdinaryParagraph = 0, kHeadingParagraph = 1, kPreformattedParagraph = 2 };
+
+struct LStyledParagraph {
+    int offset;  // of the paragraph's first unit
+    LParagraphStyle style;
+};
+
 class LTextLayout {
 public:
     LParagraphs paragraphs;
@@ -410,6 +425,14 @@ public:
     // otherwise the text's own lines decide (decideLineShape), as `shape` then tells.
     bool linesAreParagraphs;
     LLineShape shape;
+    // The paragraphs set apart from the ordinary ones, ascending; given with the text, before it
+    // is set (the markup's headings and preformatted lines).
+    std::vector<LStyledParagraph> styles;
+    // The style of the paragraph that starts at `offset`.
+    LParagraphStyle styleAt(int offset) const;
+    // The format a paragraph of `style` is measured and drawn in, and its first line's indent.
+    LCharFormat* formatFor(LParagraphStyle style);
+    static int indentFor(LParagraphStyle style);
 
     explicit LTextLayout(FT_Library library = nullptr);
     ~LTextLayout();
@@ -420,6 +443,9 @@ public:
     // Both, read as `how` asks and telling how they were read (textdecoding.h).
     void setText(const char* data, int len, LDecoding& how);
     void takeText(char* bytes, int len, LDecoding& how);
+    // Takes `count` units already decoded, in a heap block of at least count + 1 units (from
+    // malloc); the text they make is cut and laid out as setText's would be.
+    void takeUnits(unsigned short* units, int count);
     void setFile(char* path, char* encoding);
     int setFontFile(char* path, int pixelSize, char* codepage);
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);
@@ -490,6 +516,16 @@ private:
     void giveFormatLanguage();
 
     void useFormat(LCharFormat* made, const char* data);
+    void giveFallback(LCharFormat* made, const char* data);
+    // The larger format of headings, made from the same font when the text has headings.
+    void makeHeadingFormat();
+    LParagraphStyle styleOf(int paragraph);
+    LCharFormat* headingFormat;
+    // The font the format was made from: its file, or its data in memory, and its codepage.
+    std::string fontPath;
+    const char* fontData;
+    int fontDataSize;
+    std::string fontCodepage;
     int lineWidth() const;
     bool topIsValid() const;
     void flowIfNeeded(int paragraph);

@@ -38,23 +38,23 @@ public:
         TestText* view = new TestText();
         view->bytes = text;
         view->isMarkup = markup;
-        int length = 0;
-        bool marked = false;
-        char* buffer = view->readFile("", length, marked);
+        FileBytes read;
+        char* buffer = view->readFile("", read);
         if (markup)
-            view->parseHTML(buffer, length);
+            view->parseHTML(buffer, read.length);
         else
-            view->parseText(buffer, length);
+            view->parseText(buffer, read.length);
         view->resetFonts();
         view->resizeView(480, 272);
         return view;
     }
     // The file is the text the view was made with.
-    char* readFile(const std::string&, int& length, bool& markup) override {
+    char* readFile(const std::string&, FileBytes& read) override {
         char* buffer = static_cast<char*>(malloc(bytes.size() + 1));
         memcpy(buffer, bytes.data(), bytes.size());
-        length = (int)bytes.size();
-        markup = isMarkup;
+        read.length = (int)bytes.size();
+        read.whole = read.length;
+        read.markup = isMarkup;
         return buffer;
     }
     std::string bytes;

@@ -38,9 +38,8 @@ std::u16string reduce(const std::string& markup, PGReducedMarkup& found) {
                                        length);
     EXPECT_NE(out, nullptr);
     if (!out) return u"<null>";
-    EXPECT_EQ(out[0], 0xFEFF) << "the reduced units start with the byte-order mark";
-    std::u16string result(reinterpret_cast<const char16_t*>(out + 1), (size_t)length);
-    EXPECT_EQ(out[length + 1], 0) << "the reduced units end in a 0 unit";
+    std::u16string result(reinterpret_cast<const char16_t*>(out), (size_t)length);
+    EXPECT_EQ(out[length], 0) << "the reduced units end in a 0 unit";
     free(out);
     return result;
 }

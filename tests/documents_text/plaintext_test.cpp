@@ -38,6 +38,14 @@ std::string firstParagraph(PGFancyText* view) {
     return s;
 }
 
+// The paragraph at `index` of the view's text.
+std::string paragraphAt(PGFancyText* view, int index) {
+    LTextLayout& layout = Probe::layoutOf(view);
+    std::string s;
+    for (unsigned short* p = layout.paragraphs[index].text; *p; ++p) s += (char)*p;
+    return s;
+}
+
 std::string bookmarkFile() {
     std::ifstream in(baseFolder() + "/bookmark.xml");
     std::stringstream s;
@@ -102,17 +110,49 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(Views, PlainTextTakesTheFirstFourMebibytes) {
-    std::string big(PGPlainText::kMaxBytes, 'a');
-    for (size_t i = 99; i < big.size(); i += 100) big[i] = ' ';
-    big += "\n\tTAIL";
-    std::string path = folder.file("big.txt", big);
-    PGPlainText* view = PGPlainText::create(path);
-    ASSERT_NE(view, nullptr);
-    LTextLayout& layout = Probe::layoutOf(view);
-    EXPECT_EQ(layout.length, PGPlainText::kMaxBytes + 1) << "the text ends where the read stopped";
-    EXPECT_EQ(layout.paragraphs.size(), 1u);
-    view->release();
+TEST_F(Views, ATextLongerThanFourMebibytesEndsWithAParagraphThatSaysSo) {
+    const int cap = PGPlainText::kMaxBytes;
+    struct Case {
+        const char* name;
+        size_t size;
+        bool markup;
+        const char* notice;  // null: none
+    } cases[] = {
+        {"exactly 4 MiB", (size_t)cap, false, nullptr},
+        {"a few bytes more", (size_t)cap + 6, false, "The rest of this file (4.0 MiB in all) is not shown."},
+        {"5.2 MiB", 5452595, false, "The rest of this file (5.2 MiB in all) is not shown."},
+        {"5.2 MiB of markup", 5452595, true, "The rest of this file (5.2 MiB in all) is not shown."},
+    };
+    for (const Case& c : cases) {
+        // Words of a hundred letters between blanks, each paragraph of a few of them.
+        std::string big = c.markup ? "<html><body><p>" : "";
+        while (big.size() < c.size) {
+            big += std::string(99, 'a');
+            big += big.size() % 1000 < 100 ? (c.markup ? "</p><p>" : "\n\n") : " ";
+        }
+        big.resize(c.size);
+        std::string path = folder.file(c.markup ? "big.html" : "big.txt", big);
+        PGPlainText* view = PGPlainText::create(path);
+        ASSERT_NE(view, nullptr) << c.name;
+        LTextLayout& layout = Probe::layoutOf(view);
+        int last = (int)layout.paragraphs.size() - 1;
+        ASSERT_GT(last, 0) << c.name;
+        std::string lastParagraph = paragraphAt(view, last);
+        if (!c.notice) {
+            EXPECT_EQ(lastParagraph.find("rest of this file"), std::string::npos) << c.name;
+            EXPECT_EQ(lastParagraph.back(), 'a') << c.name;
+        } else {
+            EXPECT_EQ(lastParagraph.substr(lastParagraph.find_first_not_of('\n')), c.notice) << c.name;
+            // The text before it ends with a whole word, never in the middle of one.
+            int before = last - 1;
+            while (before > 0 && paragraphAt(view, before).find_first_not_of('\n') == std::string::npos) before--;
+            std::string end = paragraphAt(view, before);
+            size_t word = end.find_last_of(" \n");
+            EXPECT_EQ(end.size() - (word == std::string::npos ? 0 : word + 1), 99u) << c.name;
+        }
+        EXPECT_LE(layout.length, cap + 100) << c.name;
+        view->release();
+    }
 }
 
 // The file's size is never asked: a pipe, which cannot tell it, and a file past 2 GiB, whose
@@ -139,8 +179,10 @@ TEST_F(Views, PlainTextIsReadWithoutAskingTheFileSize) {
     if (truncate(path.c_str(), (off_t)0x80100000) != 0) GTEST_SKIP() << "no file past 2 GiB here";
     view = PGPlainText::create(path);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(firstParagraph(view), text);
-    EXPECT_EQ(Probe::layoutOf(view).length, (int)text.size() + 1) << "the zeros after the text end it";
+    EXPECT_EQ(firstParagraph(view), text) << "the zeros after the text end it";
+    // Its first 4 MiB are read; the rest is said to be there.
+    ASSERT_EQ(Probe::layoutOf(view).paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphAt(view, 1), "\nThe rest of this file (2049.0 MiB in all) is not shown.");
     view->release();
 }
 

@@ -25,7 +25,7 @@ public:
     void getFileName(std::string& name) override { name = "sample"; }
     void getTitle(std::string& title) override { title = "sample"; }
     void getType(std::string& type) override { type = "sample"; }
-    char* readFile(const std::string&, int&, bool&) override { return nullptr; }
+    char* readFile(const std::string&, FileBytes&) override { return nullptr; }
 };
 
 }  // namespace

@@ -957,3 +957,51 @@ TEST_F(Logging, DecodingAndPositioningWriteTheirLines) {
 
 }  // namespace
 
+
+namespace {
+
+// The leftmost and rightmost ink of the page's rows [top, bottom), -1 for none.
+void inkColumns(const LTextLayout& layout, int top, int bottom, int& left, int& right) {
+    left = right = -1;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < layout.size.width; x++)
+            if (layout.pixels[y * layout.size.width + x] > 128) {
+                if (left < 0 || x < left) left = x;
+                if (x > right) right = x;
+            }
+}
+
+}  // namespace
+
+// Paragraphs the markup sets apart: a heading centred and larger, preformatted lines and
+// headings without the first line's indent, ordinary paragraphs with it.
+TEST(StyledParagraphs, HeadingsAreCentredAndLargerAndNeitherTheyNorPreformattedLinesIndent) {
+    const std::string text = "Ordinary words\nTitle\nint main()\n";
+    LTextLayout layout(nullptr);
+    layout.linesAreParagraphs = true;
+    layout.border = 10;
+    layout.styles = {{15, kHeadingParagraph}, {21, kPreformattedParagraph}};
+    setText(layout, text, "UTF-8");
+    ASSERT_TRUE(useBuiltInFont(layout, 16));
+    ASSERT_EQ(layout.paragraphs.size(), 3u);
+    layout.draw();
+    int ordinary = layout.paragraphs[0].lines[0].height, heading = layout.paragraphs[1].lines[0].height;
+    EXPECT_GT(heading, ordinary) << "the heading's size is larger";
+    int left, right;
+    inkColumns(layout, 0, ordinary, left, right);
+    EXPECT_GE(left, 10 + 16) << "an ordinary first line is indented";
+    EXPECT_LE(left, 10 + 16 + 2);
+    inkColumns(layout, ordinary + 4, ordinary + heading - 2, left, right);
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(left, 480 - 1 - right, 3) << "the heading is centred";
+    int pre = layout.paragraphs[2].lines[0].height;
+    inkColumns(layout, ordinary + heading + 2, ordinary + heading + pre - 2, left, right);
+    EXPECT_GE(left, 10);
+    EXPECT_LE(left, 12) << "preformatted lines start at the border";
+    // Without styles the same text is three ordinary paragraphs of one size.
+    LTextLayout plain(nullptr);
+    plain.linesAreParagraphs = true;
+    setText(plain, text, "UTF-8");
+    ASSERT_TRUE(useBuiltInFont(plain, 16));
+    EXPECT_EQ(plain.paragraphs[1].lines[0].height, ordinary);
+}

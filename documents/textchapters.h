@@ -1,0 +1,18 @@
+// The chapter titles of a plain text: lines that stand alone as a paragraph and read as a
+// chapter's or a part's heading ("Chapter 12", "CHAPTER IV", "Part One", "Глава 3", a line of
+// Roman numerals), for the Contents of a text that has no markup to say so.
+#ifndef PAGREL_DOCUMENTS_TEXTCHAPTERS_H
+#define PAGREL_DOCUMENTS_TEXTCHAPTERS_H
+
+#include <vector>
+
+struct PGTextHeading {
+    int offset;  // of the title's first unit
+    int end;     // just past its last
+    int depth;   // 0 for parts and books (or chapters where there are none), 1 for chapters
+};
+
+// The headings of a cut text: `paragraphs` paragraphs from `text`, each ended by a 0 unit.
+std::vector<PGTextHeading> findChapterTitles(const unsigned short* text, int paragraphs);
+
+#endif

@@ -1,0 +1,231 @@
+// Text books as their authors made them, through the text view: Contents from a FictionBook, an
+// HTML book and a plain-text novel, and the text encoding a reader chooses for a document.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pgfancytext.h"
+#include "pguser.h"
+#include "prosesamples.h"
+#include "textdecoding.h"
+#include "textdocs_support.h"
+#include "transcode.h"
+
+namespace {
+
+// A view of bytes held in memory, read as the file would be.
+class Book : public PGFancyText {
+public:
+    static Book* make(const std::string& bytes, bool markup) {
+        Book* book = new Book();
+        book->bytes = bytes;
+        book->markup = markup;
+        std::string failure;
+        book->open("/test/book", "book", &failure);
+        return book;
+    }
+    char* readFile(const std::string&, FileBytes& read) override {
+        char* buffer = static_cast<char*>(malloc(bytes.size() + 1));
+        memcpy(buffer, bytes.data(), bytes.size());
+        read.length = (int)bytes.size();
+        read.whole = read.length;
+        read.markup = markup;
+        return buffer;
+    }
+    void getType(std::string& type) override { type = "book"; }
+    LTextLayout& layout() { return page.layout(); }
+    PGTextPage& textPage() { return page; }
+    // The first units of the top line, up to `n`, as UTF-8 (ASCII and Cyrillic).
+    std::string topWords(size_t n) {
+        std::string s;
+        LTextLayout& l = page.layout();
+        for (int i = l.position(); i < l.length && s.size() < n; i++) {
+            unsigned c = l.text[i];
+            if (c == 0 || c == '\n' || c == 0x200B) {
+                if (!s.empty()) break;
+                continue;
+            }
+            if (c < 0x80) {
+                s += (char)c;
+            } else {
+                s += (char)(0xC0 | c >> 6);
+                s += (char)(0x80 | (c & 0x3F));
+            }
+        }
+        return s;
+    }
+    using PGFancyText::toolbarMenus;
+
+    std::string bytes;
+    bool markup = false;
+};
+
+// Paragraphs of catalogue prose, `count` of them.
+std::string prosePart(int count) {
+    std::string text, s = prose::kFrench;
+    for (int i = 0; i < count; i++) {
+        size_t at = 0;
+        for (int k = 0; k <= i % 4; k++) at = s.find('\n', at) + 1;
+        text += s.substr(at, s.find('\n', at) - at) + " " + s.substr(0, s.find('\n')) + "\n\n";
+    }
+    return text;
+}
+
+bool hasItem(const std::vector<PGDocument::ToolbarItem>& menu, const char* label) {
+    for (const PGDocument::ToolbarItem& item : menu)
+        if (item.label == label) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(TextBooks, ContentsListsTheHeadingsAndJumpsLandOnThem) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    const std::string body = "<p>" + prosePart(12) + "</p>";
+    const std::string fictionBook =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><description><title-info><book-title>Hidden"
+        "</book-title></title-info></description><body><title><p>The Book</p></title>"
+        "<section><title><p>Part One</p></title><section><title><p>Chapter 1</p><p>The start</p></title>" +
+        body + "</section><section><title><p>Chapter 2</p></title>" + body +
+        "</section></section><section><title><p>Part Two</p></title>" + body +
+        "</section></body><body name=\"notes\"><title><p>Notes</p></title><section id=\"n1\"><title><p>1</p></title>"
+        "<p>A note.</p></section></body></FictionBook>";
+    const std::string html = "<html><head><title>T</title></head><body><h1>Book</h1>" + body + "<h2>First</h2>" + body +
+                             "<h3>Deeper</h3>" + body + "<h4>Too deep</h4>" + body + "<h2>Second</h2>" + body +
+                             "</body></html>";
+    // A plain-text novel, its chapters standing alone between blank lines.
+    const std::string novel = "CHAPTER I\n\n" + prosePart(10) + "Chapter 2\n\n" + prosePart(10) +
+                              "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0 3\n\n" + prosePart(10) + "XII\n\n" +
+                              prosePart(10) + "Chapter and verse is no title line at all\n\n" + prosePart(3);
+    const std::string parts = "Part One\n\n" + prosePart(5) + "Chapter 1\n\n" + prosePart(5) + "Part Two\n\n" +
+                              prosePart(5) + "Chapter 2\n\n" + prosePart(5);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool markup;
+        std::vector<std::string> entries;  // "depth:title"
+    } cases[] = {
+        {"a FictionBook", fictionBook, true,
+         {"0:The Book", "0:Part One", "1:Chapter 1 The start", "1:Chapter 2", "0:Part Two", "0:Notes"}},
+        {"an HTML book", html, true, {"0:Book", "1:First", "2:Deeper", "1:Second"}},
+        {"a plain-text novel", novel, false, {"0:CHAPTER I", "0:Chapter 2", "0:Glava 3", "0:XII"}},
+        {"a novel in parts", parts, false, {"0:Part One", "1:Chapter 1", "0:Part Two", "1:Chapter 2"}},
+    };
+    for (const Case& c : cases) {
+        Book* book = Book::make(c.bytes, c.markup);
+        ASSERT_TRUE(book->hasContents()) << c.name;
+        book->buildToolbarMenus();
+        EXPECT_TRUE(hasItem(book->toolbarMenus[1], "Contents")) << c.name;
+        std::vector<PGDocument::ContentsEntry> entries;
+        book->getContents(entries);
+        std::vector<std::string> seen;
+        int lastPercent = -1;
+        for (const PGDocument::ContentsEntry& e : entries) {
+            seen.push_back(std::to_string(e.depth) + ":" + e.title);
+            int percent = atoi(e.place.c_str());
+            EXPECT_EQ(e.place, std::to_string(percent) + " %") << c.name << ": " << e.title;
+            EXPECT_GE(percent, lastPercent) << c.name;
+            lastPercent = percent;
+        }
+        EXPECT_EQ(seen, c.entries) << c.name;
+        // Each jump puts its heading on the top line.
+        for (size_t i = 0; i < entries.size(); i++) {
+            book->screenDown();
+            EXPECT_EQ(book->goToContentsEntry((int)i), 2) << c.name;
+            std::string title = entries[i].title.substr(0, entries[i].title.find(' '));
+            if (title == "Glava") title = "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0";
+            EXPECT_EQ(book->topWords(title.size()), title) << c.name << ", entry " << i;
+        }
+        book->release();
+    }
+    // A text without headings offers no Contents.
+    Book* plain = Book::make(prosePart(20), false);
+    EXPECT_FALSE(plain->hasContents());
+    plain->buildToolbarMenus();
+    EXPECT_FALSE(hasItem(plain->toolbarMenus[1], "Contents"));
+    plain->release();
+}
+
+TEST(TextBooks, AReaderForcesAnEncodingAndTheViewDataKeepsIt) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    // Greek in ISO-8859-7, which detection reads right; a reader forces Windows-1251 on it and
+    // goes back to detection.
+    std::string many;
+    for (int i = 0; i < 30; i++) many += std::string(prose::kGreek) + "\n";
+    const std::string greek = transcode(many, "ISO-8859-7");
+    Book* book = Book::make(greek, false);
+    book->buildToolbarMenus();
+    EXPECT_TRUE(hasItem(book->toolbarMenus[2], "Text encoding"));
+    std::vector<PGDocument::ContentsEntry> entries;
+    int current = -1;
+    book->getTextEncodings(entries, current);
+    ASSERT_EQ((int)entries.size(), kTextEncodingCount);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(entries[0].title, "Auto");
+    EXPECT_EQ(entries[0].place, "ISO-8859-7") << "Auto says what it read";
+    EXPECT_EQ(book->layout().text[0], 0x0386u) << "\xce\x86";
+    std::map<std::string, int> detected;
+    book->getBookmarkPosition(detected);
+    EXPECT_EQ(detected.count("textEncoding"), 0u) << "no key: detection";
+
+    int cp1251 = textEncodingIndex("CP1251");
+    book->setPercent(50);
+    EXPECT_EQ(book->setTextEncoding(cp1251), 2);
+    EXPECT_EQ(book->layout().text[0], 0x00B6u) << "0xB6 in Windows-1251";
+    EXPECT_STREQ(book->textEncoding(), "WINDOWS-1251");
+    EXPECT_NEAR(book->getPercent(), 50, 5) << "the place is kept";
+    book->getTextEncodings(entries, current);
+    EXPECT_EQ(current, cp1251);
+    EXPECT_EQ(entries[(size_t)cp1251].place, "forced");
+    std::map<std::string, int> forced;
+    book->getBookmarkPosition(forced);
+    EXPECT_EQ(forced["textEncoding"], cp1251);
+
+    // The stored view reads the text forced again, then finds its place in it.
+    Book* again = Book::make(greek, false);
+    EXPECT_EQ(again->layout().text[0], 0x0386u);
+    again->setBookmarkPosition(forced);
+    EXPECT_EQ(again->layout().text[0], 0x00B6u);
+    EXPECT_EQ(again->layout().position(), book->layout().position());
+    // A view stored without the key gives the choice back to detection.
+    again->setBookmarkPosition(detected);
+    EXPECT_EQ(again->layout().text[0], 0x0386u);
+    again->release();
+
+    // Auto, chosen, does the same.
+    book->setTextEncoding(0);
+    EXPECT_EQ(book->layout().text[0], 0x0386u);
+    std::map<std::string, int> back;
+    book->getBookmarkPosition(back);
+    EXPECT_EQ(back.count("textEncoding"), 0u);
+    book->release();
+}
+
+// Headings are taller than the text around them: the screens counted are still those the
+// reader meets going a screen at a time.
+TEST(TextBooks, ScreensOfABookWithHeadingsAreCountedAsTheyArePaged) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    std::string html = "<html><body>";
+    for (int i = 0; i < 12; i++) html += "<h" + std::to_string(1 + i % 3) + ">Chapter " + std::to_string(i) + "</h1><p>" + prosePart(3 + i % 4) + "</p>";
+    html += "</body></html>";
+    Book* book = Book::make(html, true);
+    for (int i = 0; i < 1000 && !book->textPage().screensKnown(); i++) book->updateContent();
+    ASSERT_TRUE(book->textPage().screensKnown());
+    book->setCurrentPage(1);
+    int screen = 1;
+    for (; screen < 1000; screen++) {
+        EXPECT_EQ(book->layout().position(), book->textPage().screenStart(screen)) << "screen " << screen;
+        if (book->textPage().showsEnd()) break;
+        book->screenDown();
+    }
+    EXPECT_EQ(screen, book->getTotalPages());
+    book->release();
+}
