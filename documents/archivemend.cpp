@@ -194,9 +194,11 @@ bool scanLocalHeaders(FILE* f, uint64_t size, std::vector<Entry>& entries, int& 
         e.size = le(h + 22, 4);
         uint64_t nameLength = le(h + 26, 2);
         uint64_t data = at + 30 + nameLength + le(h + 28, 2);
+        // A header that runs past the end is cut, or damaged: the next one may be whole.
         if (data > size) {
             ++lost;
-            break;
+            at = nextLocalHeader(f, at + 4, size);
+            continue;
         }
         e.name.assign(size_t(nameLength), '\0');
         if (nameLength && !readAt(f, at + 30, &e.name[0], size_t(nameLength))) break;
@@ -218,7 +220,8 @@ bool scanLocalHeaders(FILE* f, uint64_t size, std::vector<Entry>& entries, int& 
         }
         if (data + e.compressedSize > size) {
             ++lost;
-            break;
+            at = nextLocalHeader(f, at + 4, size);
+            continue;
         }
         entries.push_back(e);
         at = next;
@@ -230,16 +233,18 @@ enum class Read { kWhole, kCut, kBroken, kNoMemory };
 
 // Hands the entry's bytes to `sink` a block at a time, up to `limit` of them; `sink` returns
 // false to stop early.
+// As MuPDF reads an entry: its method from the local header, its size from the directory.
 template <typename Sink>
 Read readEntry(FILE* f, uint64_t size, const Entry& e, size_t limit, Sink sink) {
     unsigned char h[30];
     if (!readAt(f, e.local, h, 30) || le(h, 4) != kLocalSignature) return Read::kBroken;
+    unsigned method = le(h + 8, 2);
     uint64_t data = e.local + 30 + le(h + 26, 2) + le(h + 28, 2);
     if (data + e.compressedSize > size) return Read::kCut;
     if (fseeko(f, off_t(data), SEEK_SET) != 0) return Read::kBroken;
     uint64_t left = e.compressedSize;
     size_t given = 0;
-    if (e.method == kStored) {
+    if (method == kStored) {
         while (left > 0 && given < limit) {
             size_t n = left < sizeof inBlock ? size_t(left) : sizeof inBlock;
             if (fread(inBlock, 1, n, f) != n) return Read::kCut;
@@ -249,7 +254,7 @@ Read readEntry(FILE* f, uint64_t size, const Entry& e, size_t limit, Sink sink) 
         }
         return Read::kWhole;
     }
-    if (e.method != kDeflated) return Read::kBroken;
+    if (method != kDeflated) return Read::kBroken;
     z_stream z;
     memset(&z, 0, sizeof z);
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Read::kNoMemory;
@@ -438,7 +443,10 @@ bool checkBook(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entr
     std::vector<std::string> chapters;
     std::string contents;
     bool noMemory = false;
-    if (!readPackage(ctx, f, size, entries, chapters, contents, noMemory)) return !noMemory;
+    // A package this reader cannot read may still be one MuPDF reads: then every entry may be a
+    // chapter, and every one is checked.
+    bool package = readPackage(ctx, f, size, entries, chapters, contents, noMemory);
+    if (noMemory) return false;
 
     std::vector<bool> isChapter(entries.size(), false);
     for (const std::string& chapter : chapters) {
@@ -469,7 +477,8 @@ bool checkBook(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entr
         Entry& e = entries[i];
         if (e.replaced) continue;
         bool isContents = !contents.empty() && !strcasecmp(e.name.c_str(), contents.c_str());
-        if (!isChapter[i] && !isContents && !isMarkupName(e.name)) continue;
+        if (package && !isChapter[i] && !isContents && !isMarkupName(e.name)) continue;
+        if (!package) isChapter[i] = true;
         MarkupScan scan;
         Read r = readEntry(f, size, e, kMostCheckedMarkupBytes, [&scan](const unsigned char* b, size_t n) {
             scan.feed(b, n);
@@ -599,8 +608,11 @@ void dropMended(fz_context*, void* state) {
     free(m);
 }
 
-// The plan for the archive at `path`: null when MuPDF may read the file as it is.
-Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report) {
+// The plan for the archive at `path`: null when MuPDF may read the file as it is. `refused`
+// for an e-book whose entries this reader cannot find, and so cannot check: MuPDF's more
+// lenient reader could find chapters nobody checked.
+Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report, bool& refused) {
+    refused = false;
     FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
     Mended* mended = nullptr;
@@ -616,6 +628,7 @@ Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report)
         } else {
             usable = d == Directory::kRead;
         }
+        if (ebook && !usable && d != Directory::kNotZip) refused = true;
         if (usable && ebook) usable = checkBook(ctx, f, size, entries, report);
         std::string tail;
         if (usable && report.mended() && mendedTail(entries, size, tail)) {
@@ -644,7 +657,9 @@ Mended* mend(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report)
 
 fz_stream* openMendedArchive(fz_context* ctx, const char* path, bool ebook, ArchiveMend& report) {
     report = ArchiveMend();
-    Mended* mended = mend(ctx, path, ebook, report);
+    bool refused = false;
+    Mended* mended = mend(ctx, path, ebook, report, refused);
+    if (refused) fz_throw(ctx, FZ_ERROR_GENERIC, "the e-book's directory cannot be read");
     if (!mended) return fz_open_file(ctx, path);
     // fz_new_stream gives the state back through dropMended when it cannot be made.
     fz_stream* stm = fz_new_stream(ctx, mended, nextMended, dropMended);

@@ -33,8 +33,9 @@ const size_t kMostCheckedMarkupBytes = size_t(32) << 20;
 // A stream for MuPDF to open the archive at `path` from: the file itself when nothing needs
 // mending (or when it is no ZIP archive, or one this reader does not take: ZIP64, more than one
 // disk), else the file followed by the mended entries and a new directory. `ebook` checks an
-// EPUB's chapters and contents besides the directory. MuPDF's errors are thrown (the file cannot
-// be opened, memory runs out): call inside fz_try.
+// EPUB's chapters and contents besides the directory; an e-book whose entries this reader
+// cannot find, and so cannot check, is refused. MuPDF's errors are thrown (the file cannot be
+// opened, memory runs out): call inside fz_try.
 fz_stream* openMendedArchive(fz_context* ctx, const char* path, bool ebook, ArchiveMend& mend);
 
 #endif

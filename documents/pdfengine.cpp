@@ -147,11 +147,25 @@ bool PDFEngine::opensAsTallAsTheScreen() const {
     return magic && strcmp(magic, "xps") != 0 && !reflowable;
 }
 
-void PDFEngine::layOut(bool quarterTurn, float size) {
-    em = size;
+void PDFEngine::setLayout(bool quarterTurn, float size) {
     fz_layout_document(ctx, doc, quarterTurn ? FZScreen::kHeight : FZScreen::kWidth,
-                       quarterTurn ? FZScreen::kWidth : FZScreen::kHeight, em);
+                       quarterTurn ? FZScreen::kWidth : FZScreen::kHeight, size);
+}
+
+void PDFEngine::layOut(bool quarterTurn, float size) {
+    setLayout(quarterTurn, size);
     pages = fz_count_pages(ctx, doc);
+    em = size;
+}
+
+PDFEngine::Outcome PDFEngine::reopen(bool quarterTurn, float size) {
+    close();
+    openingEm_ = size;
+    openingTurned_ = quarterTurn;
+    Outcome outcome = open();
+    openingEm_ = 0;
+    openingTurned_ = false;
+    return outcome;
 }
 
 // A context that notes its errors and warnings for the repair notice; std::bad_alloc, after
@@ -167,6 +181,7 @@ void PDFEngine::newContext() {
 }
 
 PDFEngine::Outcome PDFEngine::open(const char* password) {
+    ++opens;
     PDFMemoryWatch memory(*this);
     pgpool_reset();
     newContext();
@@ -539,9 +554,9 @@ PDFEngine::Outcome PDFEngine::openOther() {
                                  mend.lost);
         doc = fz_open_document_with_stream(ctx, magic, file);
         reflowable = fz_is_document_reflowable(ctx, doc) != 0;
-        em = preferredEm();
+        em = openingEm_ > 0 ? openingEm_ : preferredEm();
         if (reflowable)
-            layOut(false, em);
+            layOut(openingTurned_, em);
         else
             pages = fz_count_pages(ctx, doc);
         if (pages < 1) fz_throw(ctx, FZ_ERROR_GENERIC, "the document has no pages");

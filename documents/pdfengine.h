@@ -92,8 +92,15 @@ struct PDFEngine {
     void dropCachedObjects();
 
     // Lays a reflowable document out to pages of one screen, turned a quarter or upright, at
-    // `em` pixels, and counts its pages again. Inside fz_try: MuPDF's errors are thrown.
+    // `em` pixels, and counts its pages again; `em` becomes the engine's once all of it worked.
+    // Inside fz_try: MuPDF's errors are thrown.
     void layOut(bool quarterTurn, float em);
+    // The first step of that alone: the size MuPDF lays out at from now on, nothing counted.
+    void setLayout(bool quarterTurn, float em);
+    // Closes the document and opens it again in a fresh engine, laid out turned a quarter or
+    // upright at `em` pixels: what the last layout left in the store, the fonts and the styles
+    // MuPDF keeps is given back first.
+    Outcome reopen(bool quarterTurn, float em);
     // The preferred text size, within the ends.
     static float preferredEm();
 
@@ -126,6 +133,8 @@ struct PDFEngine {
     char repairReason[256];
     // What the archive of an e-book, a comic book or an XPS document needed mended.
     ArchiveMend mend;
+    // How many times the document was opened: reopen adds one.
+    unsigned opens = 0;
     // The errors MuPDF raised so far, also those it recovered from on its own: a page whose run
     // raised some and drew nothing is a damaged page.
     unsigned errorCount;
@@ -137,6 +146,9 @@ private:
     PDFEngine& operator=(const PDFEngine&) = delete;
 
     void newContext();
+    // The layout open() gives a reflowable document: 0 for the preferred text size upright.
+    float openingEm_ = 0;
+    bool openingTurned_ = false;
     Outcome openPdf();
     Outcome openOther();
     bool readPdfFile();

@@ -8,6 +8,7 @@
 #include "fzmemory.h"
 #include "fzscreen.h"
 #include "pdfnesting.h"
+#include "pdfpicture.h"
 #include "pgpdfpool.h"
 #include "pguser.h"
 
@@ -89,6 +90,7 @@ PDFPageImage::~PDFPageImage() {
 
 void PDFPageImage::setError(const char* message) {
     snprintf(error_, sizeof error_, "%s", message);
+    outOfMemory_ = false;
 }
 
 void PDFPageImage::dropWhole() {
@@ -99,6 +101,8 @@ void PDFPageImage::dropWhole() {
 void PDFPageImage::drop() {
     if (!engine_.ctx) return;
     dropWhole();
+    delete picture_;
+    picture_ = nullptr;
     fz_drop_page(engine_.ctx, page_);
     page_ = nullptr;
 }
@@ -109,11 +113,18 @@ bool PDFPageImage::load(int number) {
     dropWhole();
     setError("No error");
 
+    delete picture_;
+    picture_ = nullptr;
+    pictureTooLarge_ = false;
+    // A picture document's page and a comic book's draw one picture, decoded here once.
+    PDFPicture* picture = engine_.opensAsTallAsTheScreen() ? new PDFPicture(ctx) : nullptr;
+    char tooLarge[96] = "";
     fz_page* page = nullptr;
     fz_rect box = fz_empty_rect;
     fz_matrix pageCtm = fz_identity;
     int rotate = 0;
     fz_var(page);
+    fz_var(picture);
     fz_try(ctx) {
         fz_drop_page(ctx, page_);
         page_ = nullptr;
@@ -132,15 +143,26 @@ bool PDFPageImage::load(int number) {
             if (rotate % 90) rotate = 0;
         } else {
             otherPageTransform(fz_bound_page(ctx, page), box, pageCtm);
+            if (picture && picture->capture(page) && !picture->decode(tooLarge, sizeof tooLarge))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "%s", tooLarge);
         }
     }
     fz_catch(ctx) {
         fz_drop_page(ctx, page);
+        delete picture;
         pspDebugScreenPrintf("errLP1: %s\n", fz_caught_message(ctx));
         memory.check(ctx);
         setError(fz_caught_message(ctx));
+        outOfMemory_ = fz_caught(ctx) == FZ_ERROR_MEMORY;
+        pictureTooLarge_ = tooLarge[0] != 0;
         return false;
     }
+    // A page that draws something else than one picture is drawn as MuPDF draws it.
+    if (picture && !picture->decoded()) {
+        delete picture;
+        picture = nullptr;
+    }
+    picture_ = picture;
     page_ = page;
     mediaBox_ = box;
     pageRotate_ = rotate;
@@ -187,7 +209,11 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
         pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), target, nullptr, 1);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_page(ctx, page_, dev, ctm, nullptr);
+        // The picture decoded at the load, rather than the file's picture decoded again.
+        if (picture_)
+            picture_->draw(dev, ctm);
+        else
+            fz_run_page(ctx, page_, dev, ctm, nullptr);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx) {
@@ -198,6 +224,7 @@ fz_pixmap* PDFPageImage::renderTile(float x, float y, float w, float h, bool tra
         pspDebugScreenPrintf("errRT: %s\n", fz_caught_message(ctx));
         memory.check(ctx);
         setError(fz_caught_message(ctx));
+        outOfMemory_ = fz_caught(ctx) == FZ_ERROR_MEMORY;
         return nullptr;
     }
     try {

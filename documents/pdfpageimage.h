@@ -11,6 +11,8 @@
 // int is undefined, so the conversion saturates instead (and takes not-a-number for 0).
 int saturatingInt(float v);
 
+class PDFPicture;
+
 class PDFPageImage {
 public:
     // The page image: rows of 480 pixels, red in the low byte, allocated on first use and kept
@@ -79,6 +81,12 @@ public:
 
     // "No error", or the message of the last failed load or render.
     const char* error() const { return error_; }
+    // Whether the last failed load or render failed for memory.
+    bool outOfMemory() const { return outOfMemory_; }
+    // The loaded page's picture, decoded; null for a page that is no picture.
+    const PDFPicture* picture() const { return picture_; }
+    // The last failed load was of a picture too large to decode: error() says so as a whole.
+    bool pictureTooLarge() const { return pictureTooLarge_; }
     void setError(const char* message);
     // The last compose could not render the page (the engine's memory ran out), or the page is
     // damaged: MuPDF raised errors running it and it drew nothing. The banner says so with
@@ -110,6 +118,9 @@ private:
     int pageRotate_;
     // From the page's units to the engine's top-left page space, to undo when rendering.
     fz_matrix pageCtm_;
+    // The page's one picture, decoded once, when it is a picture document's or a comic book's
+    // page; null for the others, which MuPDF draws as they are.
+    PDFPicture* picture_ = nullptr;
     // What the loaded page draws, in the engine's top-left page space, once it was needed;
     // empty for a page that draws nothing.
     bool contentBoxKnown_;
@@ -118,6 +129,8 @@ private:
     fz_pixmap* whole_;
     fz_rect screenBox_;
     char error_[1024];
+    bool outOfMemory_ = false;
+    bool pictureTooLarge_ = false;
     bool renderFailed_;
     bool damaged_;
 };

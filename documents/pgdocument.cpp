@@ -177,10 +177,24 @@ void PGDocument::closeModal() {
     question = nullptr;
 }
 
+const char PGDocument::kLoadingBanner[] = "Loading...";
+
 void PGDocument::setBanner(const char* text, bool evenWithoutLabels) {
     banner = text ? text : "";
     bannerFrames = kBannerFrames;
     bannerEvenWithoutLabels = evenWithoutLabels;
+    loading = false;
+}
+
+void PGDocument::showLoading() {
+    setBanner(kLoadingBanner, true);
+    loading = true;
+}
+
+void PGDocument::endLoading() {
+    if (!loading) return;
+    loading = false;
+    bannerFrames = 0;
 }
 
 namespace {
@@ -254,6 +268,12 @@ int PGDocument::frame() {
     if (serial != suspendSerial) {
         suspendSerial = serial;
         int r = resume();
+        if (r) return r;
+    }
+    if (contentsPending) {
+        contentsPending = false;
+        int r = showContents();
+        endLoading();
         if (r) return r;
     }
     int r = updateContent();
@@ -419,6 +439,13 @@ int PGDocument::processEventsForModal() {
 }
 
 int PGDocument::openContents() {
+    // Reading the Contents of a long book lays its chapters out: it may take a while.
+    contentsPending = true;
+    showLoading();
+    return PG_CMD_REDRAW;
+}
+
+int PGDocument::showContents() {
     try {
         std::vector<ContentsEntry> entries;
         getContents(entries);

@@ -188,6 +188,15 @@ public:
     // The screen row the shown hit's words begin at, -1 when unknown: the notice keeps clear.
     virtual int searchHitScreenTop();
 
+    // Work that takes longer than a few frames (a new layout of a book, reading a long Contents)
+    // asks for the banner "Loading..." and runs at the start of the next frame, which the frame
+    // loop draws first: the banner is on the screen while the work runs, whatever the labels
+    // option says. The end of the work takes it away, as does any other banner.
+    void showLoading();
+    void endLoading();
+    bool isLoading() const { return loading; }
+    static const char kLoadingBanner[];
+
     // The jump history of the open document: places, as getBookmarkPosition gives them.
     typedef std::map<std::string, int> Place;
     struct History {
@@ -285,9 +294,13 @@ private:
     void renderToolbarColumn(const ToolbarLayout& layout);
     void renderToolbarStatus();
     int openContents();
+    int showContents();
     int openTextEncodings();
     int openPicker();
     void closeModal();
+    bool loading = false;
+    // Contents were asked for: they are read at the next frame, under the Loading banner.
+    bool contentsPending = false;
 
     // Search (pgdocumentsearch.cpp): a slice of the search each frame; the keys that stop it and
     // go from hit to hit (true when they answered the frame, with `r`); the notice over the

@@ -74,7 +74,8 @@ PGPDF::PGPDF()
       reflowStart(0) {}
 
 PGPDF::~PGPDF() {
-    if (image) saveLastView();
+    // A book whose engine could not be opened again keeps the last view stored before.
+    if (image && engine->doc) saveLastView();
     delete reflow;
     reflow = nullptr;
     delete hitMarks;
@@ -145,18 +146,17 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
     labels = new PDFPageLabels();
     image = new PDFPageImage(*engine);
     image->zoom = levelZoom(kOpeningZoomLevel);
-    if (!engine->opensAsTallAsTheScreen() && !engine->reflowable) {
+    if (engine->opensAsTallAsTheScreen()) {
+        // A comic page or a picture is seen whole, as tall as the screen, page after page and
+        // turned a quarter too, until another zoom is picked.
+        fit = kFitHeight;
+    } else if (!engine->reflowable) {
         static const Fit kOpeningFits[] = {kFitTextWidth, kFitWidth, kFitHeight, kNoFit};
         int opening = PGUser::options.pdfOpeningZoom;
         fit = opening >= 0 && opening < PGUser::kOpeningZooms ? kOpeningFits[opening] : kNoFit;
     }
     pageError = !loadPage();
     if (fit == kFitTextWidth && !pageError) panToContent();
-    // A comic page or a picture is read down the screen, so it opens as tall as the screen.
-    if (engine->opensAsTallAsTheScreen() && !pageError && image->pageHeight() > 0) {
-        image->zoom = kImageHeight / image->pageHeight();
-        if (PGUser::options.pdfFastScroll) pageError = !loadPage();
-    }
     return true;
 }
 
@@ -199,8 +199,16 @@ void PGPDF::renderContent() {
 }
 
 bool PGPDF::pageErrorText(char* text, size_t size) const {
+    if (layoutNotice) {
+        snprintf(text, size, "%s", layoutNotice);
+        return true;
+    }
     if (!pageError && !(image->renderFailed() && !reflow)) return false;
-    snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
+    // A picture too large to decode says so as a whole, on a comic book's page as on a picture.
+    if (pageError && image->pictureTooLarge())
+        snprintf(text, size, "Error: %s", image->error());
+    else
+        snprintf(text, size, "Error in page %d: %s", currentPage, image->error());
     return true;
 }
 
@@ -290,6 +298,7 @@ int PGPDF::setCurrentPage(int page) {
     if (page > engine->pages) page = engine->pages;
     if (page == currentPage) return PG_CMD_NONE;
     currentPage = page;
+    layoutNotice = nullptr;
     loadPending = true;
     pageTurned = true;
     toPageEnd = false;
@@ -303,6 +312,12 @@ int PGPDF::setCurrentPage(int page) {
 
 int PGPDF::updateContent() {
     if (PGUser::options.pdfFastScroll != openedFast) return PG_CMD_RELOAD;
+    // A new layout asked for at the last frame, whose Loading banner is on the screen now.
+    if (relayoutPending) {
+        relayoutPending = false;
+        endLoading();
+        relayout(pendingEm);
+    }
     // A text preference changed while reflowing lays the text out again.
     int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
     // The colours chosen in the menu show when it closes, not at the next move.
@@ -315,6 +330,26 @@ int PGPDF::updateContent() {
         }
     }
     if (!loadPending) return textChanged;
+    try {
+        showPendingPage();
+    } catch (const std::bad_alloc&) {
+        // A book's page may not fit beside what MuPDF keeps of its layouts: laid out again in a
+        // fresh engine, once, it is tried again before the view gives up.
+        if (!recoverMemory()) throw;
+        showPendingPage();
+    }
+    loadPending = false;
+    // A zoom or rotation in fast mode loads the page again too; its own banner stays.
+    if (pageTurned) {
+        char text[128];
+        describePage(currentPage, text, sizeof text);
+        setBanner(text);
+    }
+    pageTurned = false;
+    return PG_CMD_REDRAW;
+}
+
+void PGPDF::showPendingPage() {
     pageError = !loadPage();
     if (reflow) reflowPage();
     if (!pageError && !reflow) {
@@ -336,15 +371,6 @@ int PGPDF::updateContent() {
     placePending = false;
     toPageEnd = false;
     panBuffer();
-    loadPending = false;
-    // A zoom or rotation in fast mode loads the page again too; its own banner stays.
-    if (pageTurned) {
-        char text[128];
-        describePage(currentPage, text, sizeof text);
-        setBanner(text);
-    }
-    pageTurned = false;
-    return PG_CMD_REDRAW;
 }
 
 void PGPDF::rebuild() {
@@ -369,7 +395,7 @@ int PGPDF::setRotation(int rotation) {
     rotationLevel = rotation;
     image->rotation = rotateLevels[rotation];
     // Turned a quarter, a reflowable document's screen-sized pages are laid out anew.
-    if (engine->reflowable) return relayout(engine->em);
+    if (engine->reflowable) return askRelayout(relayoutPending ? pendingEm : engine->em);
     char text[64];
     snprintf(text, sizeof text, "Rotate to %g\xb0", double(image->rotation));
     setBanner(text);

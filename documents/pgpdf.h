@@ -6,6 +6,7 @@
 #define PAGREL_DOCUMENTS_PGPDF_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "pgdocument.h"
 
+struct PDFChapterPlace;
 struct PDFEngine;
 struct PDFHitMarks;
 class PDFOutline;
@@ -132,6 +134,22 @@ private:
     // nothing changed); a step of its text size for a zoom level; its place in the view data.
     int relayout(float em);
     int stepTextSize(int level);
+    // A new layout at the next frame, under the Loading banner.
+    int askRelayout(float em);
+    // A layout in the engine as it is, and one in a fresh engine (the document closed and opened
+    // again: what MuPDF kept of the last layout is given back); `page` is set to the page that
+    // holds `place` (or, in the engine as it is, MuPDF's bookmark `mark`, an fz_bookmark) in the
+    // new layout.
+    enum LayoutOutcome { kLaidOut, kNoMemory, kFailed };
+    LayoutOutcome layOutHere(bool turned, float em, const PDFChapterPlace& place, intptr_t mark, int& page);
+    LayoutOutcome layOutAfresh(bool turned, float em, const PDFChapterPlace& place, int& page);
+    // A page of a reflowable document that failed for memory: once per view, the book is laid
+    // out again at the same size in a fresh engine, at the same page. False when that was done
+    // before, or is not the case, or failed.
+    bool recoverMemory();
+    // The pending load: the page loaded, brought to its pan and fit, and drawn into the image.
+    void showPendingPage();
+    static const char kNoMemoryForTextSize[];
     void storeChapterPlace(std::map<std::string, int>& position);
     int restoreChapterPlace(std::map<std::string, int>& position);
     bool loadPage();
@@ -206,6 +224,16 @@ private:
     // The search hit shown on the page, or null; and the page the search began on.
     PDFHitMarks* hitMarks = nullptr;
     int searchFirstPage = 0;
+    // A new layout asked for (a size step, a quarter turn of a reflowable document) and the size
+    // it is for; made at the next frame.
+    bool relayoutPending = false;
+    float pendingEm = 0;
+    // The quarter turns the reflowable document's layout was made for: a failed layout goes back.
+    int laidOutRotation = 0;
+    // Why the layout is not the one asked for, said over the page until the next move; or null.
+    const char* layoutNotice = nullptr;
+    // The fresh engine recoverMemory makes is tried once per view.
+    bool freshTried = false;
 };
 
 #endif

@@ -53,13 +53,22 @@ struct PGPoolAccess {
 namespace {
 
 long allocationsBeforeFailure = -1;
+// How many allocations fail once the count above runs out; then every allocation succeeds again.
+long failuresLeft = LONG_MAX;
 unsigned generation = 0;
 
 bool allocationRefused() {
     if (allocationsBeforeFailure < 0) return false;
-    if (allocationsBeforeFailure == 0) return true;
-    --allocationsBeforeFailure;
-    return false;
+    if (allocationsBeforeFailure > 0) {
+        --allocationsBeforeFailure;
+        return false;
+    }
+    if (failuresLeft == 0) {
+        allocationsBeforeFailure = -1;
+        return false;
+    }
+    if (failuresLeft != LONG_MAX) --failuresLeft;
+    return true;
 }
 
 Header* headerOf(void* block) {
@@ -217,5 +226,12 @@ void pgpool_reset() {
 long pgpool_fail_after(long count) {
     long left = allocationsBeforeFailure;
     allocationsBeforeFailure = count;
+    failuresLeft = LONG_MAX;
     return left;
 }
+
+void pgpool_refuse(long skip, long refused) {
+    allocationsBeforeFailure = skip;
+    failuresLeft = refused;
+}
+

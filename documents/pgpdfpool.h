@@ -75,5 +75,8 @@ void pgpool_reset();
 // allocation fails, until called again with a negative count (the default: never fail). Returns
 // what was left of the previous allowance: 0 once an allocation has been refused.
 long pgpool_fail_after(long count);
+// The same for a while: after `skip` more successful allocations, the next `refused` ones fail,
+// and the later ones succeed again, as when memory runs short for one step and is given back.
+void pgpool_refuse(long skip, long refused);
 
 #endif

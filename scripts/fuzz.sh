@@ -1,10 +1,10 @@
 #!/bin/sh
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
-# bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook). Builds
-# build-fuzz with clang on first use, linked with MuPDF and the libraries it and the program parse
-# with built instrumented from Debian's sources (scripts/fuzz-libraries.sh, made once in the
-# cache folder).
+# bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook,
+# picture). Builds build-fuzz with clang on first use, linked with MuPDF and the libraries it and
+# the program parse with built instrumented from Debian's sources (scripts/fuzz-libraries.sh,
+# made once in the cache folder).
 # New inputs go to build-fuzz/corpus/TARGET, finds to build-fuzz/artifacts/TARGET/; the seeds
 # and regression inputs in fuzz/corpus/TARGET are read, never written.
 set -e
@@ -48,12 +48,12 @@ case "$target" in
     textview | layout) dict=markup ;;
     pdf | pdfviewdata | outline | reflow) dict=pdf ;;
     ebook) dict=ebook ;;
-    pngmem | pngfile) dict=png ;;
+    pngmem | pngfile | picture) dict=png ;;
     palmdoc) dict=palm ;;
     *) dict="" ;;
 esac
 case "$target" in
-    layout | textview | pdf | pdfviewdata | outline | reflow | markup | ebook) maxlen=16384 ;;
+    layout | textview | pdf | pdfviewdata | outline | reflow | markup | ebook | picture) maxlen=16384 ;;
     *) maxlen=4096 ;;
 esac
 

@@ -405,6 +405,18 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
     drawText(selected.label.c_str(), fontBig, 65, kMenuRowsTop + kSel * lh);
 }
 
+void PGLayer::formatMebibytes(int bytes, char* out, size_t size) {
+    unsigned b = bytes > 0 ? static_cast<unsigned>(bytes) : 0u;
+    unsigned whole = b >> 20;
+    // The tenths of what is left of a mebibyte, rounded: at most 10, and no product past 32 bits.
+    unsigned tenths = ((b & 0xfffffu) * 10u + 0x80000u) >> 20;
+    if (tenths == 10) {
+        whole++;
+        tenths = 0;
+    }
+    snprintf(out, size, "%u.%uM", whole, tenths);
+}
+
 void PGLayer::drawClockAndBattery(const std::string& label) {
     texUI->bindForDisplay();
     FZScreen::ambientColor(0xffbbbbbb);
@@ -421,7 +433,7 @@ void PGLayer::drawClockAndBattery(const std::string& label) {
     char time[20], percent[20], used[20];
     snprintf(time, sizeof(time), "%02d:%02d", hour, minute);
     snprintf(percent, sizeof(percent), "%d%%", battery);
-    snprintf(used, sizeof(used), "%.1fM", static_cast<float>(memory) * 9.5367431640625e-07f);
+    formatMebibytes(memory, used, sizeof(used));
     drawText(time, fontSmall, 425, 224);
     drawText(percent, fontSmall, 370, 224);
     drawText(used, fontSmall, 310, 224);

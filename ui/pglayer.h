@@ -97,6 +97,9 @@ public:
     // Scrolls topItem to keep the selection shown; the items are only read.
     void drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items);
     void drawClockAndBattery(const std::string& label);
+    // The heap's bytes in use as the status line shows them: mebibytes to a tenth, rounded to
+    // the nearest ("24.0M"), in whole numbers only (the line is drawn every frame it shows).
+    static void formatMebibytes(int bytes, char* out, size_t size);
 
     int getTopItem() const { return topItem; }
     int getSelItem() const { return selItem; }

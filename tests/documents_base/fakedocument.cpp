@@ -36,6 +36,7 @@ bool FakeDocument::getPageLabel(int p, char* label, size_t size) {
 }
 
 void FakeDocument::getContents(std::vector<ContentsEntry>& entries) {
+    calls.push_back("getContents");
     if (contentsOutOfMemory) throw std::bad_alloc();
     entries = contents;
 }

@@ -40,14 +40,17 @@ protected:
         for (const PGDocument::ToolbarItem& item : doc->toolbarMenus[1]) v.push_back(item.label);
         return v;
     }
-    // Opens the toolbar's pages menu on `item` and confirms it.
+    // Opens the toolbar's pages menu on `item` and confirms it, then lets a frame go by with
+    // nothing pressed, as a reader's hand does: what opens ignores the keys until then.
     int confirmPagesItem(int item) {
         tap(doc, FZScreen::SELECT);
         for (int i = 0; i < 8 && doc->toolbarMenu != 1; ++i) tap(doc, FZScreen::RIGHT);
         for (int i = 0; i < 8 && doc->toolbarItem != item; ++i) tap(doc, FZScreen::UP);
         EXPECT_EQ(doc->toolbarMenu, 1);
         EXPECT_EQ(doc->toolbarItem, item);
-        return tap(doc, FZScreen::CIRCLE);
+        int r = tap(doc, FZScreen::CIRCLE);
+        frame(doc);
+        return r;
     }
     int selected() { return doc->contentsList->getSelItem(); }
     std::string digits() { return doc->picker->getDigits(); }
@@ -99,6 +102,30 @@ TEST_F(DocumentModal, TheListShowsAPagesLabelBesideItsNumber) {
     EXPECT_EQ(list->getPageNumbers(), (std::vector<std::string>{"3 (iii)", "12 (1)", "", "20"}))
         << "a label too long for the column leaves the number alone";
     list->release();
+}
+
+TEST_F(DocumentModal, ContentsAreReadAtTheFrameAfterTheLoadingBannerShows) {
+    open(book());
+    PGUser::options.displayLabels = false;
+    tap(doc, FZScreen::SELECT);
+    tap(doc, FZScreen::RIGHT);
+    for (int i = 0; i < 5; ++i) tap(doc, FZScreen::UP);
+    doc->calls.clear();
+    EXPECT_EQ(frame(doc, FZScreen::CIRCLE), PG_CMD_REDRAW);
+    // Nothing read yet: the banner first, drawn even with the labels off.
+    EXPECT_EQ(doc->contentsList, nullptr);
+    EXPECT_FALSE(doc->called("getContents"));
+    EXPECT_EQ(doc->banner, "Loading...");
+    EXPECT_TRUE(doc->isLoading());
+    draw(doc);
+    // Over the toolbar, still open: the banner at the top.
+    EXPECT_EQ(pixel(322, 14), 0x222222u) << "the banner's pill";
+    EXPECT_EQ(frame(doc), PG_CMD_REDRAW);
+    EXPECT_TRUE(doc->called("getContents"));
+    ASSERT_NE(doc->contentsList, nullptr);
+    EXPECT_FALSE(doc->isLoading());
+    EXPECT_EQ(doc->bannerFrames, 0);
+    PGUser::options.displayLabels = true;
 }
 
 TEST_F(DocumentModal, ContentsOpensOverTheViewAndConfirmGoesToTheEntry) {

@@ -13,6 +13,7 @@
 #include "epubmarkup.h"
 #include "mudocfixtures.h"
 #include "mudocprobe.h"
+#include "outputcapture.h"
 #include "pdffixtures.h"
 #include "pgformat.h"
 #include "pgpdf.h"
@@ -252,6 +253,8 @@ TEST_F(MendedArchiveTest, AnArchiveCutShortShowsTheEntriesThatAreWhole) {
         {"a comic cut in its fourth page", "cut.cbz", comic.substr(0, fourth), 3},
         {"a comic of streamed entries cut", "cut.cbz", streamed.substr(0, streamedFourth), 3},
         {"a comic without its directory's end", "cut.cbz", comic.substr(0, comic.size() - 10), 6},
+        {"a comic whose first header is damaged and whose directory is gone", "cut.cbz",
+         comic.substr(0, 10) + std::string(20, '\x7f') + comic.substr(30, comic.size() - 40), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,6 +269,15 @@ TEST_F(MendedArchiveTest, AnArchiveCutShortShowsTheEntriesThatAreWhole) {
         view->release();
         view = nullptr;
     }
+    // An e-book whose entries cannot be found cannot be checked: it is refused, whatever
+    // MuPDF's own reader would find in it.
+    std::string headless = whole.substr(0, whole.size() - 10);
+    for (size_t at = headless.find("PK\3\4", 4); at != std::string::npos; at = headless.find("PK\3\4", at + 1))
+        headless[at + 2] = '\x09';
+    headless[26] = headless[27] = '\xff';
+    captureStderr();
+    EXPECT_FALSE(open("lost.epub", headless));
+    EXPECT_NE(capturedStderr().find("the e-book's directory cannot be read"), std::string::npos);
     ASSERT_TRUE(open("cut.epub", whole.substr(0, third + 200)));
     EXPECT_TRUE(PGPDFProbe::mend(view).rebuilt);
     EXPECT_EQ(PGPDFProbe::mend(view).missing, 1);

@@ -143,8 +143,11 @@ TEST_F(OtherDocumentTest, AnEPUBKeepsItsPlaceThroughSizeAndRotationChanges) {
     // Turned a quarter, the text runs down the screen: ink in most columns, laid out 272 wide.
     EXPECT_GT(inkedRows(), 150);
 
-    // Zooming out past the smallest size stops there.
+    // Zooming out past the smallest size stops there; steps asked for before the next frame
+    // add up, and the frame makes one layout of them.
     for (int i = 0; i < 20; ++i) view->setZoomLevel(0);
+    EXPECT_EQ(PGPDFProbe::em(view), 14);
+    view->updateContent();
     EXPECT_EQ(PGPDFProbe::em(view), 5);
     EXPECT_EQ(view->setZoomLevel(0), 0);
 }
@@ -335,20 +338,24 @@ TEST_F(OtherDocumentTest, AnXPSDocumentPagesLikeAPDF) {
     EXPECT_FALSE(PGPDFProbe::pageError(view));
 }
 
-// A picture that asks for more than the engine's whole budget is the page's error, not the heap
-// running out: no memory given back could meet it.
-TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemorySaysSo) {
-    // 3,000 x 3,000 pixels decode to 27 MB, more than the engine may hold.
+TEST_F(OtherDocumentTest, APictureTooLargeForTheEnginesMemoryWholeOpensReduced) {
+    // 3,000 x 3,000 pixels would decode to 27 MB, more than the engine may hold: halved each
+    // way, it fits.
     ASSERT_TRUE(open("huge.png", pngPicture(3000, 3000, 0x00ff00)));
-    // The red error band across the middle, over the background.
-    unsigned band = pixel(20, 140);
-    EXPECT_GT(band & 0xff, 0xc0u) << std::hex << band;
-    EXPECT_LT((band >> 16) & 0xff, 0x80u) << std::hex << band;
+    EXPECT_FALSE(PGPDFProbe::pageError(view));
+    EXPECT_EQ(pixel(240, 200), 0x00ff00u);
     EXPECT_EQ(pixel(20, 20), kBackground);
     EXPECT_LE(alloc_allocs.peakBytes(), kPoolBudget);
     view->release();
     view = nullptr;
-    // The next document starts without the band.
+    // A picture that declares more than can be decoded shows the band; the next document
+    // starts without it.
+    ASSERT_TRUE(open("declared.png", pngDeclaring(20000, 20000)));
+    unsigned band = pixel(20, 140);
+    EXPECT_GT(band & 0xff, 0xc0u) << std::hex << band;
+    EXPECT_LT((band >> 16) & 0xff, 0x80u) << std::hex << band;
+    view->release();
+    view = nullptr;
     ASSERT_TRUE(open("small.png", pngPicture(30, 40, 0x00ff00)));
     EXPECT_EQ(pixel(240, 200), 0x00ff00u);
 }

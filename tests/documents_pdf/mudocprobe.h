@@ -8,6 +8,7 @@
 #include "archivemend.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
+#include "pdfpicture.h"
 #include "pgpdf.h"
 
 struct PGPDFProbe {
@@ -16,6 +17,18 @@ struct PGPDFProbe {
     static int em(PGPDF* v) { return int(v->engine->em); }
     static const std::string& banner(PGPDF* v) { return v->banner; }
     static const ArchiveMend& mend(PGPDF* v) { return v->engine->mend; }
+    static unsigned opens(PGPDF* v) { return v->engine->opens; }
+    static bool engineOpen(PGPDF* v) { return v->engine->doc != nullptr; }
+    static const char* layoutNotice(PGPDF* v) { return v->layoutNotice; }
+    static bool loading(PGPDF* v) { return v->isLoading(); }
+    static const PDFPicture* picture(PGPDF* v) { return v->image->picture(); }
+    static float screenWidth(PGPDF* v) { return v->image->screenWidth(); }
+    static float screenHeight(PGPDF* v) { return v->image->screenHeight(); }
+    // What the error band says, or "" without one.
+    static std::string errorText(PGPDF* v) {
+        char text[1100];
+        return v->pageErrorText(text, sizeof text) ? std::string(text) : std::string();
+    }
     // The loaded page's text as MuPDF extracts it, lines ending in "\n"; empty without a page.
     static std::string pageText(PGPDF* v) {
         fz_context* ctx = v->engine->ctx;

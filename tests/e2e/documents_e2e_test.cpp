@@ -197,7 +197,7 @@ TEST(Documents, ContentsGoesToAnEntrysPlaceAndTheLastViewKeepsIt) {
     e2e::writeFile(s.doc("book.pdf"), bookWithOutline());
     // The toolbar's pages menu, its sixth item "Contents", the second entry.
     s.start(openFirst() + press("select") + press("right") + press("up", 5) + "SNAP menu\n" + press("circle") +
-            "SNAP contents\n" + press("down") + press("circle") + "2\nSNAP page\n" + press("select") +
+            "1\nSNAP contents\n" + press("down") + press("circle") + "2\nSNAP page\n" + press("select") +
             "SNAP label\n" + press("select") + exitFromTheMenu());
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image contents = e2e::readPng(s.snap("contents"));

@@ -252,8 +252,8 @@ std::vector<Fixture> fixtures() {
         {"ComicBook", "comic.cbz", [] { return cbzOf(12, {0x00ff00, 0x0000ff}); }, Shows::Document, 0x00ff00},
         {"Xps", "pages.xps", [] { return xpsOf(12); }, Shows::Document, kWhite},
         {"Picture", "picture.png", [] { return pngPicture(1200, 1600, 0x00ff00); }, Shows::Document, 0x00ff00},
-        // 36 MB decoded, more than the whole heap: the page view's error banner says so.
-        {"HugePicture", "huge.png", [] { return pngPicture(4000, 3000, 0x00ff00); }, Shows::ErrorScreen},
+        // 36 MB decoded whole, more than the whole heap: halved each way, it fits.
+        {"HugePicture", "huge.png", [] { return pngPicture(4000, 3000, 0x00ff00); }, Shows::Document, 0x00ff00},
     };
 }
 
@@ -455,10 +455,12 @@ std::vector<Scenario> scenarios() {
          {{"open", ""},
           {"the smaller picture's page", press("triangle") + kSettle},
           {"the larger picture's page", press("triangle") + kSettle}}},
+        // A relayout that runs out of memory is made again in a fresh engine, or goes back to the
+        // last size that worked: only the open starves the book alone.
         {"EpubRelayout", "book.epub", bookOfFourChapters,
          {{"open", ""},
-          {"a relayout at a smaller size", press("ltrigger", 3) + kSettle},
-          {"a relayout at a larger size", press("rtrigger", 8) + kSettle}},
+          {"a relayout at a smaller size", press("ltrigger", 3) + kSettle, false},
+          {"a relayout at a larger size", press("rtrigger", 8) + kSettle, false}},
          false},
         {"Text", "prose.txt", [] { return prose(4 * kMiB); }, {{"open", ""}, {"the last page", kLastPage, false}}},
         {"PalmDoc", "book.pdb", [] { return palmProse(2 * kMiB, 2); },

@@ -250,7 +250,8 @@ const std::string kLastPage = pagesItem(1) + press("select");
 // The picker opens on the place shown, its last digit selected: one step up on it.
 const std::string kGoToNext = pagesItem(4) + press("up") + press("circle");
 // The list opens on the entry of the place shown; the one after it.
-const std::string kContents = pagesItem(5) + press("down") + press("circle");
+// Contents are read at the frame after their Loading banner: the list opens then.
+const std::string kContents = pagesItem(5) + "1\n" + press("down") + press("circle");
 // "Add bookmark", the bookmarks menu's first item; and "Jump to" the first bookmark.
 const std::string kAddBookmark = press("select") + press("circle") + press("select");
 const std::string kJumpToBookmark = press("select") + press("up") + press("circle") + press("select");

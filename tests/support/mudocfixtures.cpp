@@ -2,8 +2,13 @@
 
 #include <stdio.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <jpeglib.h>
 #include <mupdf/fitz.h>
+#include <png.h>
+#include <zlib.h>
 
 #include "zipwriter.h"
 
@@ -59,9 +64,22 @@ std::string pngOfRgb(int width, int height, std::vector<unsigned char>& px) {
     return out;
 }
 
+std::vector<unsigned char> twoHalves(int width, int height, unsigned left, unsigned right) {
+    std::vector<unsigned char> px = rgbRows(width, height, left);
+    for (int y = height / 10; y < height; ++y) {
+        for (int x = width / 2; x < width; ++x) {
+            unsigned char* p = &px[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = (right >> 16) & 0xff;
+            p[1] = (right >> 8) & 0xff;
+            p[2] = right & 0xff;
+        }
+    }
+    return px;
+}
+
 namespace {
 
-std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px) {
+std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -75,6 +93,7 @@ std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px) {
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = &px[static_cast<size_t>(c.next_scanline) * width * 3];
@@ -88,6 +107,109 @@ std::string jpegOfRows(int width, int height, std::vector<unsigned char>& px) {
 }
 
 }  // namespace
+
+namespace {
+
+void chunk(std::string& out, const char* type, const std::string& data) {
+    unsigned n = static_cast<unsigned>(data.size());
+    for (int i = 3; i >= 0; --i) out += char((n >> (8 * i)) & 0xff);
+    std::string typed = std::string(type, 4) + data;
+    out += typed;
+    unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+    for (int i = 3; i >= 0; --i) out += char((crc >> (8 * i)) & 0xff);
+}
+
+void writeToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+}  // namespace
+
+std::string jpegOfRgb(int width, int height, std::vector<unsigned char>& rgb, bool progressive) {
+    return jpegOfRows(width, height, rgb, progressive);
+}
+
+std::string withExifOrientation(const std::string& jpeg, int orientation) {
+    // A TIFF header (big-endian) with one directory entry: tag 0x0112, SHORT, one value.
+    std::string tiff = std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += std::string(6, '\0');
+    std::string data = std::string("Exif\0\0", 6) + tiff;
+    std::string segment = "\xff\xe1";
+    segment += char(((data.size() + 2) >> 8) & 0xff);
+    segment += char((data.size() + 2) & 0xff);
+    segment += data;
+    // After the start of image and the JFIF segment when there is one.
+    size_t at = 2;
+    if (jpeg.size() > 6 && static_cast<unsigned char>(jpeg[2]) == 0xff && static_cast<unsigned char>(jpeg[3]) == 0xe0)
+        at = 4 + (size_t(static_cast<unsigned char>(jpeg[4])) << 8 | static_cast<unsigned char>(jpeg[5]));
+    return jpeg.substr(0, at) + segment + jpeg.substr(at);
+}
+
+std::string interlacedPngOfRgb(int width, int height, std::vector<unsigned char>& rgb) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::string();
+    }
+    png_set_write_fn(png, &out, writeToString, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * width * 3]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string pngDeclaring(int width, int height) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    for (unsigned v : {unsigned(width), unsigned(height)})
+        for (int i = 3; i >= 0; --i) header += char((v >> (8 * i)) & 0xff);
+    header += std::string("\x08\x02\0\0\0", 5);  // 8 bits, RGB, no interlace
+    chunk(out, "IHDR", header);
+    // One row of zeros, compressed.
+    std::string row(1 + size_t(width) * 3, '\0');
+    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(row.data()),
+             static_cast<uLong>(row.size()));
+    packed.resize(packedSize);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+std::string jpegDeclaring(int width, int height, size_t scanBytes) {
+    std::vector<unsigned char> px = rgbRows(64, 64, 0, 3);
+    std::string jpeg = jpegOfRows(64, 64, px);
+    // Walks the segments to the frame header, whose size it changes, and to the scan.
+    size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        unsigned char marker = static_cast<unsigned char>(jpeg[at + 1]);
+        size_t length = size_t(static_cast<unsigned char>(jpeg[at + 2])) << 8 | static_cast<unsigned char>(jpeg[at + 3]);
+        if (marker == 0xc0 || marker == 0xc2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xff);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xff);
+        }
+        if (marker == 0xda) {
+            size_t scan = at + 2 + length;
+            return jpeg.substr(0, scan + scanBytes < jpeg.size() ? scan + scanBytes : jpeg.size() - 2) + "\xff\xd9";
+        }
+        at += 2 + length;
+    }
+    return jpeg;
+}
 
 std::string pngPicture(int width, int height, unsigned rgb) {
     std::vector<unsigned char> px = rgbRows(width, height, rgb);
@@ -167,6 +289,52 @@ std::vector<ZipEntry> epubEntries(const std::vector<EpubChapter>& chapters, cons
 std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files,
                    const std::string& head) {
     return zipOf(epubEntries(chapters, files, head));
+}
+
+std::string cssHeavyEpub(int chapters, int paragraphs, int classes) {
+    static const char* const kFonts[] = {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSans.ttf",
+                                         "DejaVuSans-Bold.ttf"};
+    static const char* const kWords[] = {"the",     "of",   "and",      "a",       "to",        "in",
+                                         "is",      "that", "it",       "was",     "for",       "on",
+                                         "are",     "with", "as",       "his",     "they",      "be",
+                                         "package", "network", "administrator", "remembered", "understanding"};
+    unsigned state = 7;
+    auto next = [&state](unsigned below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    std::string css;
+    std::vector<ZipEntry> files;
+    for (int f = 0; f < 4; ++f) {
+        css += "@font-face { font-family: \"F" + std::to_string(f) + "\"; src: url(fonts/" + kFonts[f] + "); }\n";
+        std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + kFonts[f], std::ios::binary);
+        files.push_back({std::string("fonts/") + kFonts[f],
+                         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), true});
+    }
+    for (int c = 1; c <= classes; ++c) {
+        std::string n = std::to_string(c);
+        css += ".c" + n + " { font-family: \"F" + std::to_string(c % 4) + "\"; font-size: " + std::to_string(80 + c % 50) +
+               "%; margin-top: " + std::to_string(c % 7) + "pt; text-indent: " + std::to_string(c % 3) +
+               "em; line-height: 1." + std::to_string(c % 9) + "; text-align: " + (c % 2 ? "justify" : "left") + " }\n";
+        css += "div.c" + n + " p span.c" + std::to_string((c * 7) % classes + 1) + " { color: #" +
+               std::to_string(100000 + c % 800000) + " }\n";
+    }
+    files.push_back({"style.css", css, true});
+    std::vector<EpubChapter> book;
+    for (int ch = 0; ch < chapters; ++ch) {
+        std::string body = "<div class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+        for (int p = 0; p < paragraphs; ++p) {
+            body += "<p class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+            for (int sp = 0; sp < 8; ++sp) {
+                body += "<span class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+                for (unsigned w = 0, words = 3 + next(6); w < words; ++w) body += std::string(w ? " " : "") + kWords[next(23)];
+                body += "</span> ";
+            }
+            body += "</p>\n";
+        }
+        book.push_back({"Chapter " + std::to_string(ch + 1), body + "</div>"});
+    }
+    return epubOf(book, files, "<link href=\"style.css\" rel=\"stylesheet\" type=\"text/css\"/>");
 }
 
 std::string tarOf(const std::vector<ZipEntry>& entries, bool ustar) {

@@ -18,6 +18,20 @@ std::string noisyJpegPicture(int width, int height, unsigned seed);
 // A PNG of `rgb`, rows of `width` x 3 bytes.
 std::string pngOfRgb(int width, int height, std::vector<unsigned char>& rgb);
 
+// The picture of pngPicture, with its left half `left` and its right half `right` under the
+// black band (0xRRGGBB each), so that a test can tell its sides apart as well as its top.
+std::vector<unsigned char> twoHalves(int width, int height, unsigned left, unsigned right);
+// JPEGs of such rows: progressive, and with an Exif orientation (1..8) in an APP1 segment after
+// the JFIF one.
+std::string jpegOfRgb(int width, int height, std::vector<unsigned char>& rgb, bool progressive = false);
+std::string withExifOrientation(const std::string& jpeg, int orientation);
+// An interlaced (Adam7) PNG of such rows, written with libpng.
+std::string interlacedPngOfRgb(int width, int height, std::vector<unsigned char>& rgb);
+// Pictures that declare `width` x `height` and hold almost nothing: a PNG header with one
+// compressed row, a JPEG header with a scan cut short after `scanBytes` bytes.
+std::string pngDeclaring(int width, int height);
+std::string jpegDeclaring(int width, int height, size_t scanBytes = 600);
+
 // An EPUB with one XHTML file per chapter (title, body paragraphs as XHTML) and a table of
 // contents naming the chapters.
 struct EpubChapter {
@@ -33,6 +47,13 @@ std::string epubOf(const std::vector<EpubChapter>& chapters, const std::vector<Z
 // comes first, after the container, as the tools that make e-books write it.
 std::vector<ZipEntry> epubEntries(const std::vector<EpubChapter>& chapters, const std::vector<ZipEntry>& files = {},
                                   const std::string& head = "");
+
+// A book as converters that give every distinct style a class of their own write one: a
+// stylesheet of `classes` generated classes (each with a descendant rule beside it) that picks
+// among four embedded DejaVu fonts (Debian's fonts-dejavu-core), linked by each of `chapters`
+// chapters of `paragraphs` paragraphs of eight classed spans each. Its layouts keep MuPDF's
+// style state large.
+std::string cssHeavyEpub(int chapters, int paragraphs, int classes);
 
 // `count` paragraphs of numbered words: "Chapter C paragraph P: lorem ..." so that the text on a
 // page tells where it comes from.
