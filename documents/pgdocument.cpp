@@ -12,6 +12,7 @@
 #include "pgcommands.h"
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
+#include "pgnotepopup.h"
 #include "pgnumberpicker.h"
 #include "pgsearch.h"
 #include "pgsearchlist.h"
@@ -81,6 +82,9 @@ PGDocument::PGDocument()
 }
 
 PGDocument::~PGDocument() {
+    // The view's own links went with it; the popup goes here.
+    if (notePopup) notePopup->release();
+    notePopup = nullptr;
     closeModal();
     endSearch(false);
 }
@@ -290,7 +294,9 @@ int PGDocument::frame() {
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (searchList)
+    if (linkMode || notePopup)
+        r = processEventsForLinks();
+    else if (searchList)
         r = processEventsForSearchList();
     else if (contentsList || picker || question)
         r = processEventsForModal();
@@ -626,6 +632,10 @@ void PGDocument::buildToolbarMenus() {
                 return view.hasContents() ? view.openContents() : int(PG_CMD_NONE);
             }));
         }
+        if (hasLinks()) {
+            pages.push_back(ToolbarItem("Links", PGCells::kLinks,
+                                        [](PGDocument& view, int) { return view.enterLinkMode(); }));
+        }
         if (canSearch()) {
             if (search && search->count() > 0)
                 pages.push_back(ToolbarItem("Search results", PGCells::kSearchResults,
@@ -691,6 +701,7 @@ void PGDocument::buildToolbarMenus() {
 void PGDocument::draw() {
     renderContent();
     if (search && search->shown() >= 0) renderSearchMarks();
+    if (linkMode) renderLinks(selectedLink);
     // A list or picker over the view takes the screen's attention alone.
     if (searchList) {
         searchList->render();
@@ -729,6 +740,7 @@ void PGDocument::draw() {
     renderSearchNotice();
     // Asked from the toolbar, over it.
     if (question) question->render();
+    if (notePopup) notePopup->render();
 }
 
 void PGDocument::renderToolbar() {

@@ -14,6 +14,7 @@
 
 class PGContentsList;
 class PGKeyGlyphs;
+class PGNotePopup;
 class PGNumberPicker;
 class PGSearch;
 class PGSearchList;
@@ -197,6 +198,33 @@ public:
     bool isLoading() const { return loading; }
     static const char kLoadingBanner[];
 
+    // Links (pgdocumentlinks.cpp). "Links" in the pages menu puts the view into link mode: the
+    // links the screen shows outlined, the d-pad going from one to the next in reading order,
+    // confirm following the one selected, back leaving the mode. A link inside the document is
+    // a jump; a short note an e-book's link points to shows in a popup over the page (confirm
+    // there goes to the note); a link to the web shows its address in the banner. With no link
+    // on the screen the banner says so and the mode is not entered.
+    int enterLinkMode();
+    bool inLinkMode() const { return linkMode; }
+    int selectedLinkIndex() const { return selectedLink; }
+    bool showsNote() const { return notePopup != nullptr; }
+    // What following a link does.
+    struct LinkAction {
+        enum Kind { kNone, kJump, kNote, kAddress } kind = kNone;
+        std::string text;  // a note's text (UTF-8), or the address in the UI font's Latin-1
+    };
+    // Whether the view's documents can have links; its other link calls are made only then.
+    virtual bool hasLinks();
+    // Gathers the links the screen shows now, in reading order, and counts them; they are kept
+    // until forgetLinks.
+    virtual int gatherLinks();
+    // Over the page: every gathered link outlined, `selected` marked.
+    virtual void renderLinks(int selected);
+    virtual void describeLink(int index, LinkAction& action);
+    // Goes where gathered link `index` leads: a command.
+    virtual int goToLink(int index);
+    virtual void forgetLinks();
+
     // The jump history of the open document: places, as getBookmarkPosition gives them.
     typedef std::map<std::string, int> Place;
     struct History {
@@ -255,6 +283,11 @@ protected:
     PGKeyGlyphs* searchGlyphs;
     int searchNoticeFrames;
     char searchNotice[320];
+    // Link mode: how many links it gathered, the one selected, and a note shown over the page.
+    bool linkMode = false;
+    int linkCount = 0;
+    int selectedLink = 0;
+    PGNotePopup* notePopup = nullptr;
     // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
     PGQuestion* question;
     int questionBookmark;
@@ -314,6 +347,12 @@ private:
     void renderSearchNotice();
     int openSearchList();
     int processEventsForSearchList();
+
+    // Link mode's keys; leaving it; following a link by what it is; the jump it makes.
+    int processEventsForLinks();
+    void leaveLinkMode();
+    int followLink(int index);
+    int jumpToLink(int index);
 
     // Moves one place from `from` to the view, leaving the place shown now on `to`.
     int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);

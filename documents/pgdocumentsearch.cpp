@@ -114,6 +114,8 @@ void PGDocument::setSearchNotice(int frames) {
 }
 
 int PGDocument::showHit(int index) {
+    // The view moves to the hit: the links gathered for the screen it leaves are done with.
+    leaveLinkMode();
     // The first hit brings the list of hits into the toolbar.
     if (search->shown() < 0) buildToolbarMenus();
     search->setShown(index);

@@ -80,6 +80,7 @@ PGPDF::~PGPDF() {
     reflow = nullptr;
     delete hitMarks;
     hitMarks = nullptr;
+    forgetLinks();
     delete reflowed;
     reflowed = nullptr;
     delete image;
@@ -548,7 +549,10 @@ void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
 int PGPDF::goToContentsEntry(int index) {
     outline->load(*engine);
     if (index < 0 || size_t(index) >= outline->entries().size()) return PG_CMD_NONE;
-    PDFTarget target = outline->target(size_t(index));
+    return goToTarget(outline->target(size_t(index)));
+}
+
+int PGPDF::goToTarget(const PDFTarget& target) {
     if (target.page < 1) return PG_CMD_NONE;
     int r = setCurrentPage(target.page);
     if (std::isnan(target.y)) return r;

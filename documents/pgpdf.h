@@ -17,6 +17,8 @@
 struct PDFChapterPlace;
 struct PDFEngine;
 struct PDFHitMarks;
+struct PDFLinkList;
+struct PDFTarget;
 class PDFOutline;
 class PDFPageImage;
 class PDFPageLabels;
@@ -90,6 +92,13 @@ public:
     void hideSearchHit() override;
     void renderSearchMarks() override;
     int searchHitScreenTop() override;
+    // Links (pgpdflinks.cpp): the links of the page part on the screen, outlined over it.
+    bool hasLinks() override;
+    int gatherLinks() override;
+    void renderLinks(int selected) override;
+    void describeLink(int index, LinkAction& action) override;
+    int goToLink(int index) override;
+    void forgetLinks() override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -166,6 +175,11 @@ private:
     void panToContent();
     // Brings height y of the page (the engine's top-left page space) to the top of the screen.
     void panToPlace(float y);
+    // Goes to a page and the height on it a destination names (Contents, a link): a command.
+    int goToTarget(const PDFTarget& target);
+    // Where a box of the page (the engine's top-left page space) is on the screen, a pixel
+    // wider each way: false when none of it shows.
+    bool screenRectOf(float x0, float y0, float x1, float y1, int& left, int& top, int& right, int& bottom) const;
     // Reflow (pgpdfreflow.cpp, with the mode's other operations): hands the loaded page's text
     // to the text page, opening it where `reflowStart` says; a step of the text size.
     void reflowPage();
@@ -234,6 +248,8 @@ private:
     const char* layoutNotice = nullptr;
     // The fresh engine recoverMemory makes is tried once per view.
     bool freshTried = false;
+    // The links of the screen, while link mode lasts.
+    PDFLinkList* pageLinks = nullptr;
 };
 
 #endif

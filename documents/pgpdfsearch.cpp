@@ -100,14 +100,8 @@ void PGPDF::placeSearchHit() {
 }
 
 bool PGPDF::hitBoxOnScreen(int i, int& x0, int& y0, int& x1, int& y1) const {
-    const float w = image->screenWidth(), h = image->screenHeight();
-    // A page smaller than the screen is centred on it, as compose puts it.
-    const float toX = w < FZScreen::kWidth ? float((FZScreen::kWidth - saturatingInt(w)) / 2) : -float(panX);
-    const float toY = h < FZScreen::kHeight ? float((FZScreen::kHeight - saturatingInt(h)) / 2) : -float(panY);
-    fz_rect r = image->panSpace(hitMarks->boxes[i]);
-    x0 = saturatingInt(r.x0 + toX) - 1, y0 = saturatingInt(r.y0 + toY) - 1;
-    x1 = saturatingInt(r.x1 + toX) + 1, y1 = saturatingInt(r.y1 + toY) + 1;
-    return x1 > 0 && y1 > 0 && x0 < FZScreen::kWidth && y0 < FZScreen::kHeight;
+    const fz_rect& r = hitMarks->boxes[i];
+    return screenRectOf(r.x0, r.y0, r.x1, r.y1, x0, y0, x1, y1);
 }
 
 bool PGPDF::showsHitMarks() const {

@@ -189,6 +189,34 @@ void searchResults(Canvas& c) {
            kWhite);
 }
 
+// Two links of a chain, slanting up to the right, the second through the first: link mode.
+ShapeP chainLink(double cx, double cy, double halfLength, double radius) {
+    // Along the slant (45 degrees up to the right), a half circle round each end.
+    const double dx = std::cos(kPi / 4), dy = -std::sin(kPi / 4);
+    std::vector<Point> points;
+    for (int end = 0; end < 2; ++end) {
+        const double sign = end == 0 ? 1 : -1;
+        const double ex = cx + sign * dx * halfLength, ey = cy + sign * dy * halfLength;
+        const double base = std::atan2(dy, dx) + (end == 0 ? -kPi / 2 : kPi / 2);
+        for (int i = 0; i <= 12; ++i) {
+            const double a = base + kPi * i / 12;
+            points.push_back({ex + radius * std::cos(a), ey + radius * std::sin(a)});
+        }
+    }
+    return polyline(points, 2, true);
+}
+
+void chainLinks(Canvas& c) {
+    const int x = 0, y = 104;
+    c.clipTo(x, y, x + 18, y + 24);
+    c.fill(chainLink(x + 6, y + 15, 2.5, 3), kWhite);
+    // The second link passes over the first on one side and under it on the other.
+    c.cut(line(x + 8.5, y + 12.5, x + 12, y + 9, 4));
+    c.fill(chainLink(x + 12, y + 9, 2.5, 3), kWhite);
+    c.cut(line(x + 6.8, y + 10.2, x + 8.2, y + 11.6, 3.5));
+    c.fill(line(x + 6.2, y + 9.6, x + 8.8, y + 12.2, 2), kWhite);
+}
+
 void rotationTab(Canvas& c) {
     const int x = 19, y = 79;
     c.clipTo(x, y, x + 19, y + 26);
@@ -243,6 +271,7 @@ void drawToolbarAtlas(Canvas& c, const ArtFonts& fonts) {
     reflowText(c);
     findOnPage(c);
     searchResults(c);
+    chainLinks(c);
     rotationTab(c);
     rotateArrows(c);
     c.clipToAll();
