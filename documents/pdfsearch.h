@@ -15,6 +15,9 @@ struct PDFHitMarks {
     static const int kMostBoxes = 8;
     int page;  // from 1
     int first, last;
+    // How many hits of the search come before it on its page: reflow, which lays the page's
+    // text out anew, shows the match of that place in its own text.
+    int ordinal;
     bool placed;
     int count;
     fz_rect boxes[kMostBoxes];

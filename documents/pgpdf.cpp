@@ -352,7 +352,10 @@ int PGPDF::updateContent() {
 
 void PGPDF::showPendingPage() {
     pageError = !loadPage();
-    if (reflow) reflowPage();
+    if (reflow) {
+        reflowPage();
+        if (hitMarks && !hitMarks->placed) placeSearchHit();
+    }
     if (!pageError && !reflow) {
         if (fit == kFitTextWidth && !keepRestoredPan) panToContent();
         if (placePending) panToPlace(pendingPlaceY);

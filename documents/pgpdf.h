@@ -186,6 +186,8 @@ private:
     int stepReflowSize(int step);
     // The hit shown, once its page is loaded: its boxes, and the pan that brings them on screen.
     void placeSearchHit();
+    // The hit shown marked in the reflowed text of its page.
+    void placeReflowedHit();
     // Whether the page shown carries the hit's boxes, and where box i is on the screen.
     bool showsHitMarks() const;
     bool hitBoxOnScreen(int i, int& x0, int& y0, int& x1, int& y1) const;

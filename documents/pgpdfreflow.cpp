@@ -14,6 +14,7 @@
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
+#include "pdfsearch.h"
 #include "pdfreflowtext.h"
 #include "pgcommands.h"
 #include "pgpdf.h"
@@ -136,7 +137,11 @@ int PGPDF::setReflow(bool on) {
     reflow->apply(PGTextSettings::fromPreferences());
     reflow->resize(FZScreen::kWidth, FZScreen::kHeight);
     image->dropWhole();
-    if (!loadPending) reflowPage();
+    if (!loadPending) {
+        reflowPage();
+        // A hit shown on the page is shown in its text.
+        if (hitMarks && hitMarks->page == currentPage) placeSearchHit();
+    }
     return PG_CMD_REDRAW;
 }
 

@@ -13,6 +13,8 @@
 #include "pgcommands.h"
 #include "pgpdf.h"
 #include "pgsearch.h"
+#include "pgtextpage.h"
+#include "pgtextsearch.h"
 
 namespace {
 
@@ -61,6 +63,10 @@ int PGPDF::showSearchHit(const PGSearchHit& hit) {
     hitMarks->last = hit.last;
     hitMarks->placed = false;
     hitMarks->count = 0;
+    hitMarks->ordinal = 0;
+    if (const PGSearch* s = currentSearch())
+        for (size_t i = 0; i < s->count(); ++i)
+            hitMarks->ordinal += s->hit(i).part == hit.part && s->hit(i).first < hit.first;
     int r = setCurrentPage(hitMarks->page);
     // On the page shown already it is placed at once; another is placed when it has loaded.
     if (!loadPending) {
@@ -73,11 +79,31 @@ int PGPDF::showSearchHit(const PGSearchHit& hit) {
 void PGPDF::hideSearchHit() {
     delete hitMarks;
     hitMarks = nullptr;
+    if (reflow) reflow->setMark(0, 0);
+}
+
+void PGPDF::placeReflowedHit() {
+    reflow->setMark(0, 0);
+    const PGSearch* shown = currentSearch();
+    if (!shown) return;
+    // The same words found in the reflowed text, in the same order: the running heads reflow
+    // leaves out aside, the page's hit that many before it is this one.
+    PGSearch again;
+    if (!again.begin(shown->text(), 1, 0)) return;
+    const LTextLayout& layout = reflow->layout();
+    PGTextSearch::search(layout, 0, layout.length, again, 0, "");
+    if (size_t(hitMarks->ordinal) >= again.count()) return;
+    const PGSearchHit& hit = again.hit(size_t(hitMarks->ordinal));
+    PGTextSearch::show(*reflow, hit.first, PGTextSearch::endOf(layout, hit.last));
 }
 
 void PGPDF::placeSearchHit() {
     hitMarks->placed = true;
     if (pageError || !image->loaded() || currentPage != hitMarks->page) return;
+    if (reflow) {
+        placeReflowedHit();
+        return;
+    }
     hitMarks->count = pdfHitBoxes(*engine, image->page(), hitMarks->first, hitMarks->last, hitMarks->boxes,
                                   PDFHitMarks::kMostBoxes);
     if (hitMarks->count == 0) return;
@@ -119,6 +145,10 @@ void PGPDF::renderSearchMarks() {
 }
 
 int PGPDF::searchHitScreenTop() {
+    if (reflow && hitMarks && reflow->marked() && reflow->markBoxCount() > 0 && reflow->rotation() == 0) {
+        int y = reflow->markBox(0).y;
+        return y < 0 ? 0 : y;
+    }
     if (!showsHitMarks() || hitMarks->count == 0) return -1;
     int x0, y0, x1, y1;
     hitBoxOnScreen(0, x0, y0, x1, y1);

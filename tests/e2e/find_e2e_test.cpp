@@ -407,6 +407,58 @@ TEST(FindText, HitsInATextViewShowInvertedInOrderAcrossAccentsAndAHyphenatedLine
     EXPECT_GT(third.inverted, third.box.pixels * 9 / 10);
 }
 
+TEST(FindReflow, AReflowedPageShowsItsHitInvertedInTheTextItShows) {
+    Stick s;
+    // Five pages of a paragraph each, "Müller" in the one of page 2 and "MÜLLER" in page 4's,
+    // below the screen's top lines.
+    std::vector<Page> pages;
+    for (int p = 0; p < 5; ++p) {
+        Page page{kTints[p], {}};
+        for (int l = 0; l < 8; ++l) {
+            std::string words = "Line " + std::to_string(l + 1) + " of the text on page " + std::to_string(p + 1);
+            if (l == 5 && p == 1) words += ", where Herr M\374ller went home";
+            if (l == 6 && p == 3) words += ", where MEET MR M\334LLER TODAY";
+            page.lines.push_back({72, 760 - 20 * l, 14, words + "."});
+        }
+        pages.push_back(page);
+    }
+    e2e::writeFile(s.doc("muller.pdf"), pdfOfPages(pages));
+    // "Reflow text", the zoom menu's last item; then "Find" from there: the pages menu's item of
+    // the same row is "Links", and the one above it "Find".
+    const std::string reflowOn = press("select") + press("right", 2) + press("down") + press("circle") +
+                                 press("select") + "3\n";
+    // The start hint gone first, as it fades over the first two seconds.
+    const std::string hintGone = frames(130);
+    const std::string typed = "1\ntype muller\n" + press("start") + "3\n";
+    const std::string findHere = press("select") + press("left") + press("up") + press("circle") + typed;
+    // Later the toolbar opens on "Find" again.
+    const std::string findAgain = press("select") + press("circle") + typed;
+    // Each snapshot after the banners have gone, which would differ between the two.
+    s.start(openFirst() + hintGone + reflowOn + "SNAP before\n" + findHere + frames(80) + "SNAP hit1\n" + press("cross") +
+            frames(3) + "SNAP back\n" + press("circle") + frames(80) + "SNAP plain1\n" + findAgain + frames(20) +
+            press("rtrigger") + frames(80) + "SNAP hit2\n" + press("cross") + frames(3) + press("circle") +
+            frames(80) + "SNAP plain2\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image before = s.image("before"), hit1 = s.image("hit1"), plain1 = s.image("plain1");
+    ASSERT_TRUE(hit1.ok());
+    EXPECT_FALSE(samePage(before, plain1)) << "the hit is on another page";
+    EXPECT_TRUE(samePage(s.image("back"), before)) << "Back goes to where the search began";
+    // "Müller" inverted in the reflowed text of page 2, and "MÜLLER" in that of page 4.
+    const struct {
+        const char* hit;
+        const char* plain;
+        int most;
+    } shown[] = {{"hit1", "plain1", 70}, {"hit2", "plain2", 90}};
+    for (const auto& c : shown) {
+        Inverted mark = inversion(s.image(c.hit), s.image(c.plain));
+        ASSERT_FALSE(mark.box.empty()) << c.hit;
+        EXPECT_GE(mark.box.width(), 30) << c.hit;
+        EXPECT_LE(mark.box.width(), c.most) << c.hit << ": one word, not the line";
+        EXPECT_LE(mark.box.height(), 24) << c.hit;
+        EXPECT_GT(mark.inverted, mark.box.pixels * 9 / 10) << c.hit << ": inverted, not drawn anew";
+    }
+}
+
 TEST(FindText, ACyrillicSearchFindsTheWordWithItsAccentedLetter) {
     Stick s;
     std::string text = "    " + filler(40) + "\n\n";
