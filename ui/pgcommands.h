@@ -16,6 +16,8 @@ enum {
     PG_CMD_SET_TXT_FG_COLOR = 22,
     PG_CMD_SET_TXT_BG_COLOR = 23,
     PG_CMD_SET_PDF_BG_COLOR = 24,
+    // The main menu's Continue or Recent documents chose a document: open it (getChosenDocument).
+    PG_CMD_OPEN_DOCUMENT = 25,
     // The on-screen keyboard accepted a search: the document on top looks for its text.
     PG_CMD_FIND = 30,
     // The keyboard accepted a PDF's password, or was left: the file is opened with it, or the

@@ -334,7 +334,9 @@ void PGLayer::drawDialogFrame(const std::string& title, const std::string& trian
     FZScreen::ambientColor(0xff000000);
     drawCell(430, 29, PGCells::kClose);
     FZScreen::ambientColor(0xffcccccc);
-    drawCell(415 - w, 248, (flags & PGMenuItem::kSteppedValue) ? PGCells::kLeftRight : confirmCell());
+    // A row with nothing to confirm shows no confirm button.
+    if (!circleLabel.empty() || (flags & PGMenuItem::kSteppedValue))
+        drawCell(415 - w, 248, (flags & PGMenuItem::kSteppedValue) ? PGCells::kLeftRight : confirmCell());
     if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawCell(37, 248, PGCells::kTriangle);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
@@ -399,9 +401,11 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
     FZScreen::ambientColor(0xffffffff);
     for (int row = 0; shown(row); ++row) {
         if (row == kSel) continue;
-        drawText(items[topItem + row].label.c_str(), fontBig, 65, kMenuRowsTop + row * lh);
+        const PGMenuItem& item = items[topItem + row];
+        FZScreen::ambientColor((item.flags & PGMenuItem::kGreyed) ? 0xff808080 : 0xffffffff);
+        drawText(item.label.c_str(), fontBig, 65, kMenuRowsTop + row * lh);
     }
-    FZScreen::ambientColor(0xff000000);
+    FZScreen::ambientColor((selected.flags & PGMenuItem::kGreyed) ? 0xff808080 : 0xff000000);
     drawText(selected.label.c_str(), fontBig, 65, kMenuRowsTop + kSel * lh);
 }
 

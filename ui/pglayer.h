@@ -23,6 +23,7 @@ public:
             kSteppedValue = 2,  // changed with Left/Right, shown by the arrows icon
             kColorSwatch = 4,
             kOwnTriangleLabel = 8,  // triangleLabel replaces the menu's own Triangle caption
+            kGreyed = 16,           // shown, but there is nothing to do on it
         };
         int flags;
         int color;

@@ -54,7 +54,7 @@ struct Stick {
 
 // From the boot screen, "Open file" and the first entry of ms0:/docs, and a few frames to load.
 std::string openFirst() {
-    return "1\n" + press("circle") + press("circle") + "5\n";
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "5\n";
 }
 
 // "Find" from the toolbar of a view just opened (the bookmarks menu shown first): the pages

@@ -300,9 +300,9 @@ TEST_P(HeapOf24MiB, OpenPageZoomAndLeave) {
     std::string opened = ms0.file("opened.png"), end = ms0.file("end.png");
     // Open the only file; ten times the next page; zoom in past the last level and out past the
     // first; then Exit from the main menu.
-    std::string script = "1\n" + press("circle") + press("circle") + "4\nsnap " + opened + "\n" +
+    std::string script = "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "4\nsnap " + opened + "\n" +
                          press("triangle", 10) + press("rtrigger", 26) + press("ltrigger", 26) + "4\nsnap " + end +
-                         "\n" + press("start") + press("down", 4) + press("circle");
+                         "\n" + press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
     e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 120);
     EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
 
@@ -350,11 +350,11 @@ TEST(BigManual, ContentsAndAHundredPageTurnsFitTheHeap) {
                 again = ms0.file("again.png");
     // The toolbar's pages menu, its sixth item "Contents", which the toolbar keeps selected; up
     // from the first entry wraps to the last.
-    std::string script = "1\n" + press("circle") + press("circle") + "4\n" + press("select") + press("right") +
+    std::string script = "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "4\n" + press("select") + press("right") +
                          press("up", 5) + press("circle") + "2\nsnap " + listed + "\n" + press("up") +
                          press("circle") + "4\nsnap " + last + "\n" + press("square", 100) + "4\nsnap " + turned +
                          "\n" + press("select") + press("circle") + "2\nsnap " + again + "\n" + press("circle") +
-                         press("start") + press("down", 4) + press("circle");
+                         press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
     e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 120);
     EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
     EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
