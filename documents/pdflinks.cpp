@@ -1,6 +1,8 @@
 // Reading a page's links and the notes they point to (see pdflinks.h).
 #include "pdflinks.h"
 
+#include "notemark.h"
+
 #include <math.h>
 #include <stdio.h>
 
@@ -13,8 +15,7 @@ const fz_stext_options kTextOptions = {};
 
 // Two links whose tops are this close (page units) are on one row.
 const float kRowSlack = 3;
-// A note's mark is at most this many characters.
-const int kMostMarkCharacters = 4;
+const int kMostMarkCharacters = kMostNoteMarkCharacters;
 
 // A link as plain values, made inside fz_try (no C++ allocation there).
 struct RawLink {
@@ -56,14 +57,6 @@ PDFTarget readableTarget(PDFEngine& engine, const char* uri) {
     return target;
 }
 
-// What stands in a note's mark: digits, brackets, asterisks, daggers, section signs, superscript
-// digits, a small letter.
-bool markCharacter(int c) {
-    return (c >= '0' && c <= '9') || c == '[' || c == ']' || c == '(' || c == ')' || c == '*' || c == 0x2020 ||
-           c == 0x2021 || c == 0xa7 || c == 0xb9 || c == 0xb2 || c == 0xb3 || (c >= 0x2070 && c <= 0x2079) ||
-           (c >= 'a' && c <= 'z');
-}
-
 // The characters of the page's text whose middle lies inside a box, blanks left out; most + 1
 // when there are more than `most`.
 int charactersIn(fz_stext_page* text, const fz_rect& box, int* chars, int most) {
@@ -94,20 +87,6 @@ bool isBlank(int c) {
 }
 
 }  // namespace
-
-bool looksLikeNoteMark(const int* chars, int n) {
-    if (n < 1 || n > kMostMarkCharacters) return false;
-    int letters = 0, others = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!markCharacter(chars[i])) return false;
-        if (chars[i] >= 'a' && chars[i] <= 'z')
-            ++letters;
-        else if (chars[i] != '[' && chars[i] != ']' && chars[i] != '(' && chars[i] != ')')
-            ++others;
-    }
-    // "a" or "[b]" marks a note; a word ("see", "on") does not, nor brackets alone.
-    return letters + others > 0 && letters <= 1 && (letters == 0 || others == 0);
-}
 
 void readPageLinks(PDFEngine& engine, fz_page* page, std::vector<PDFLink>& links) {
     links.clear();

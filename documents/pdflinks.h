@@ -31,9 +31,6 @@ const size_t kMostPageLinks = 256;
 const size_t kMostAddressBytes = 255;
 void readPageLinks(PDFEngine& engine, fz_page* page, std::vector<PDFLink>& links);
 
-// Whether the characters a link covers read as a note's mark.
-bool looksLikeNoteMark(const int* chars, int count);
-
 // The text at a link's target: the text block at its height (and the next, when that block is
 // only the note's own mark), lines joined by blanks, as UTF-8 of at most `most` characters.
 // False when there is none or it is longer: a note too long for a popup is gone to instead.

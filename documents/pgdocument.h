@@ -220,6 +220,8 @@ public:
     virtual int gatherLinks();
     // Over the page: every gathered link outlined, `selected` marked.
     virtual void renderLinks(int selected);
+    // The selection moved to gathered link `index` (a view that marks it in its page image).
+    virtual void selectLink(int index);
     virtual void describeLink(int index, LinkAction& action);
     // Goes where gathered link `index` leads: a command.
     virtual int goToLink(int index);

@@ -18,6 +18,8 @@ int PGDocument::gatherLinks() {
 
 void PGDocument::renderLinks(int) {}
 
+void PGDocument::selectLink(int) {}
+
 void PGDocument::describeLink(int, LinkAction& action) {
     action.kind = LinkAction::kNone;
     action.text.clear();
@@ -41,6 +43,7 @@ int PGDocument::enterLinkMode() {
     }
     linkMode = true;
     selectedLink = 0;
+    selectLink(0);
     FZScreen::resetReps();
     return PG_CMD_REDRAW;
 }
@@ -106,6 +109,7 @@ int PGDocument::processEventsForLinks() {
     if (FZScreen::isPressOrRepeat(reps[FZScreen::kLeft]) || FZScreen::isPressOrRepeat(reps[FZScreen::kUp])) --step;
     if (step != 0) {
         selectedLink = (selectedLink + step + linkCount) % linkCount;
+        selectLink(selectedLink);
         return PG_CMD_REDRAW;
     }
     if (FZScreen::isFreshPress(reps[confirmButton()])) return followLink(selectedLink);

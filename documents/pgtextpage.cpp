@@ -435,11 +435,37 @@ void PGTextPage::invertMarks() {
     }
 }
 
+void PGTextPage::setOutlines(const int* from, const int* to, int n) {
+    if (n > LTextLayout::kOutlineRuns) n = LTextLayout::kOutlineRuns;
+    if (n < 0) n = 0;
+    for (int i = 0; i < n; ++i) layout_.outlineRuns[i] = LTextLayout::OutlineRun{from[i], to[i]};
+    layout_.outlineRunCount = n;
+    dirty_ = true;
+}
+
+void PGTextPage::drawOutlines() {
+    unsigned char* page = layout_.pixels;
+    const int w = layout_.size.width, h = layout_.size.height - kProgressRows;
+    if (!page) return;
+    // In the ink's colour, at the words' strength, a pixel out from the letters.
+    const unsigned char ink = 255;
+    auto dot = [&](int x, int y) {
+        if (x >= 0 && x < w && y >= 0 && y < h) page[(size_t)y * w + x] = ink;
+    };
+    for (int i = 0; i < layout_.outlineBoxCount; ++i) {
+        const LTextLayout::MarkBox& b = layout_.outlineBoxes[i].box;
+        const int x0 = b.x - 1, x1 = b.x + b.width, y0 = b.y - 1, y1 = b.y + b.height;
+        for (int x = x0; x <= x1; ++x) dot(x, y0), dot(x, y1);
+        for (int y = y0; y <= y1; ++y) dot(x0, y), dot(x1, y);
+    }
+}
+
 bool PGTextPage::drawIfDirty() {
     FZScreen::setSpeed(kDrawSpeed);
     if (!dirty_) return false;
     PGLayoutMemoryWatch watch;
     layout_.draw();
+    drawOutlines();
     invertMarks();
     dirty_ = false;
     inImage_ = false;

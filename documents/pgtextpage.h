@@ -90,6 +90,10 @@ public:
     // last drawing left them.
     int markBoxCount() const { return layout_.markBoxCount; }
     const LTextLayout::MarkBox& markBox(int i) const { return layout_.markBoxes[i]; }
+    // Runs of the text outlined (the links of the screen): offsets from[i]..to[i], at most
+    // LTextLayout::kOutlineRuns; none for n 0. The page is drawn anew with them.
+    void setOutlines(const int* from, const int* to, int n);
+    int outlineCount() const { return layout_.outlineRunCount; }
     // The offset just past the last line the screen shows: the next screen's first unit, or the
     // text's length when the screen shows its end.
     int endOfScreen();
@@ -134,6 +138,8 @@ private:
     int lineHeight();
     // The marked run inverted in the layout's drawing.
     void invertMarks();
+    // A line round each box of the outlined runs the drawing left.
+    void drawOutlines();
 
     // The count of screens: the starts found so far, and where it goes on (the paragraph and
     // line to flow next, the rows the screen being counted has left and its lines so far).

@@ -229,10 +229,10 @@ public:
     // Breaks the line that starts at `start` for `width` and keeps the break; returns its end.
     unsigned short* flow(int width, unsigned short* start, LCharFormat* format);
     // Draws the line as its flow broke it, aligned in `width`. The height follows the format as
-    // it is now (a lines gap set after the flow). A mark given collects where the marked text
-    // lies on the line.
+    // it is now (a lines gap set after the flow). The `markCount` marks given collect where
+    // their text lies on the line.
     void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align,
-              LMarkSpan* mark = nullptr);
+              LMarkSpan* marks = nullptr, int markCount = 0);
     // The height alone, for a line that is not drawn.
     void measureHeight(LCharFormat* format);
 };
@@ -541,6 +541,22 @@ public:
     int markTo = 0;
     int markBoxCount = 0;
     MarkBox markBoxes[kMarkBoxes];
+    // Runs of units the drawing finds without marking them (the links of the screen, which the
+    // text page outlines): at most kOutlineRuns, offsets from..to. Each draw leaves the boxes of
+    // those it drew, one a line with the run's index, the first kOutlineBoxes of them.
+    static const int kOutlineRuns = 32;
+    static const int kOutlineBoxes = 64;
+    struct OutlineRun {
+        int from, to;
+    };
+    struct OutlineBox {
+        MarkBox box;
+        int run;
+    };
+    OutlineRun outlineRuns[kOutlineRuns];
+    int outlineRunCount = 0;
+    int outlineBoxCount = 0;
+    OutlineBox outlineBoxes[kOutlineBoxes];
 
     // The reading position: offset of the top line's first unit (0 before any line exists).
     int position();

@@ -265,3 +265,34 @@ TEST(FollowEpub, AContentsPageLeadsToItsChapterAndANotesMarkShowsTheNoteOverTheP
     EXPECT_TRUE(samePage(s.image("backToStory"), story));
     EXPECT_TRUE(samePage(s.image("backToContents"), contents));
 }
+
+TEST(FollowFictionBook, ANotesReferenceShowsItsNoteAndALinkToAChapterIsAJump) {
+    Stick s;
+    std::string filler;
+    for (int i = 0; i < 30; ++i)
+        filler += "<p>Filler paragraph " + std::to_string(i) + " goes on about nothing much for a line or two.</p>";
+    e2e::writeFile(s.doc("book.fb2"),
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><body><section><title><p>One</p></title>"
+                   "<p>Some lines first, down to the part of the screen the test compares.</p><p>A second one.</p>"
+                   "<p>A word<a l:href=\"#n1\" type=\"note\">[1]</a>, and <a l:href=\"#ch2\">the second chapter</a>.</p>" +
+                       filler + "</section><section id=\"ch2\"><title><p>Two</p></title>" + filler +
+                       "</section></body><body name=\"notes\"><section id=\"n1\"><title><p>1</p></title>"
+                       "<p>The note, in \xd1\x91\xd0\xbb\xd0\xba\xd0\xb0 and Greek \xce\xb1\xce\xb2.</p></section></body>"
+                       "</FictionBook>");
+    s.start(openFirst() + "130\nSNAP before\n" + links() + "SNAP first\n" + press("circle") + "2\nSNAP popup\n" +
+            press("cross") + "2\nSNAP closed\n" + press("right") + "1\nSNAP second\n" + press("circle") +
+            "130\nSNAP chapter\n" + press("cross") + "130\nSNAP back\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image before = s.image("before"), first = s.image("first"), popup = s.image("popup"),
+               closed = s.image("closed"), second = s.image("second"), chapter = s.image("chapter");
+    ASSERT_TRUE(chapter.ok());
+    // Link mode outlines the links and inverts the selected one; the note shows over the page
+    // and back closes it, the mode still on.
+    EXPECT_FALSE(samePage(first, before));
+    EXPECT_FALSE(samePage(popup, first));
+    EXPECT_TRUE(samePage(closed, first));
+    EXPECT_FALSE(samePage(second, first)) << "the selection moved";
+    // The chapter link: a jump, which Back returns from.
+    EXPECT_FALSE(samePage(chapter, before));
+    EXPECT_TRUE(samePage(s.image("back"), before));
+}
