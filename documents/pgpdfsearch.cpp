@@ -5,6 +5,8 @@
 
 #include <pspgu.h>
 
+#include <memory>
+
 #include "fzscreen.h"
 #include "fztexture.h"
 #include "pdfengine.h"
@@ -88,12 +90,13 @@ void PGPDF::placeReflowedHit() {
     if (!shown) return;
     // The same words found in the reflowed text, in the same order: the running heads reflow
     // leaves out aside, the page's hit that many before it is this one.
-    PGSearch again;
-    if (!again.begin(shown->text(), 1, 0)) return;
+    // On the heap: a search's matcher is more than the handheld's stack affords a frame.
+    std::unique_ptr<PGSearch> again(new PGSearch());
+    if (!again->begin(shown->text(), 1, 0)) return;
     const LTextLayout& layout = reflow->layout();
-    PGTextSearch::search(layout, 0, layout.length, again, 0, "");
-    if (size_t(hitMarks->ordinal) >= again.count()) return;
-    const PGSearchHit& hit = again.hit(size_t(hitMarks->ordinal));
+    PGTextSearch::search(layout, 0, layout.length, *again, 0, "");
+    if (size_t(hitMarks->ordinal) >= again->count()) return;
+    const PGSearchHit& hit = again->hit(size_t(hitMarks->ordinal));
     PGTextSearch::show(*reflow, hit.first, PGTextSearch::endOf(layout, hit.last));
 }
 
