@@ -71,9 +71,9 @@ public:
     void hideSearchHit() override;
     int searchHitScreenTop() override;
     static const int kSearchUnits = 65536;
-    // Links (pgtextlinks.cpp): the markup's links within the text that the screen shows, outlined
-    // on the page, the selected one inverted; a FictionBook note, or a note an HTML link's mark
-    // points to, shown over the page when it is short.
+    // Links (pgtextlinks.cpp): the markup's links that the screen shows, outlined on the page,
+    // the selected one inverted; a FictionBook note, or a note an HTML link's mark points to,
+    // shown over the page when it is short; a link out of the document tells its address.
     bool hasLinks() override;
     int gatherLinks() override;
     void selectLink(int index) override;

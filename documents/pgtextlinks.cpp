@@ -1,7 +1,7 @@
-// The text view's links: the markup's links within the text (a FictionBook's note references,
-// an HTML file's links to its own anchors) that the screen shows, outlined on the text page and
+// The text view's links: the markup's links (a FictionBook's note references, an HTML file's
+// links to its own anchors and out of it) that the screen shows, outlined on the text page and
 // the selected one inverted; followed to the place their anchor names, a short note shown over
-// the page instead.
+// the page instead, an address told.
 #include <string>
 
 #include "notemark.h"
@@ -36,7 +36,7 @@ bool PGFancyText::hasLinks() {
 }
 
 int PGFancyText::anchorOffset(int index) const {
-    if (index < 0 || size_t(index) >= markup_.links.size()) return -1;
+    if (index < 0 || size_t(index) >= markup_.links.size() || markup_.links[size_t(index)].external) return -1;
     const std::u16string& target = markup_.links[size_t(index)].target;
     for (const PGReducedMarkup::Anchor& anchor : markup_.anchors)
         if (anchor.id == target) return anchor.offset;
@@ -74,13 +74,24 @@ void PGFancyText::describeLink(int index, LinkAction& action) {
     action.text.clear();
     if (index < 0 || index >= screenLinkCount) return;
     const int linkIndex = screenLinks[index];
+    const PGReducedMarkup::Link& link = markup_.links[size_t(linkIndex)];
+    if (link.external) {
+        // The address as the banner's font shows it: Latin-1, a question mark for the rest, as
+        // much as fits across the screen.
+        const size_t kMostShown = 71;
+        for (size_t i = 0; i < link.target.size() && action.text.size() < kMostShown; ++i) {
+            char16_t u = link.target[i];
+            action.text += u < 0x20 ? ' ' : u < 0x100 ? char(u) : '?';
+        }
+        action.kind = LinkAction::kAddress;
+        return;
+    }
     const int target = anchorOffset(linkIndex);
     const LTextLayout& layout = page.layout();
     if (target < 0 || target >= layout.length) return;
     action.kind = LinkAction::kJump;
 
     // A note: a FictionBook's note reference, or a link whose text is a note's mark.
-    const PGReducedMarkup::Link& link = markup_.links[size_t(linkIndex)];
     bool note = link.note;
     if (!note) {
         int mark[kMostNoteMarkCharacters + 1];

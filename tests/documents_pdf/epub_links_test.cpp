@@ -110,3 +110,59 @@ TEST(NotePopup, ANoteTooLongForItsBoxIsNotShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two 400 x 300 XPS pages; on the first a square linking to the second page (by the name its
+// page content gives it) and, right of it, one linking to the web.
+std::string linkedXps() {
+    std::vector<ZipEntry> entries;
+    entries.push_back({"[Content_Types].xml",
+                       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+                       "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+                       "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/></Types>"});
+    entries.push_back({"_rels/.rels",
+                       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+                       "Target=\"/FixedDocumentSequence.fdseq\" Id=\"R0\"/></Relationships>"});
+    entries.push_back({"FixedDocumentSequence.fdseq",
+                       "<FixedDocumentSequence xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+                       "<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>"});
+    entries.push_back({"Documents/1/Pages/1.fpage",
+                       "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"400\" Height=\"300\">"
+                       "<Path Fill=\"#FF0000FF\" Data=\"M 20,20 L 120,20 L 120,60 L 20,60 Z\" "
+                       "FixedPage.NavigateUri=\"#second\"/>"
+                       "<Path Fill=\"#FF00FF00\" Data=\"M 200,20 L 300,20 L 300,60 L 200,60 Z\" "
+                       "FixedPage.NavigateUri=\"https://example.org/xps\"/></FixedPage>"});
+    entries.push_back({"Documents/1/Pages/2.fpage",
+                       "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"400\" Height=\"300\">"
+                       "<Path Fill=\"#FFFF0000\" Data=\"M 0,0 L 200,0 L 200,150 L 0,150 Z\"/></FixedPage>"});
+    entries.push_back({"Documents/1/FixedDocument.fdoc",
+                       "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+                       "<PageContent Source=\"/Documents/1/Pages/1.fpage\"/>"
+                       "<PageContent Source=\"/Documents/1/Pages/2.fpage\"><PageContent.LinkTargets>"
+                       "<LinkTarget Name=\"second\"/></PageContent.LinkTargets></PageContent></FixedDocument>"});
+    return zipOf(entries);
+}
+
+class XpsLinksTest : public EpubLinksTest {};
+
+TEST_F(XpsLinksTest, AnXpsPagesLinksLeadToAPageByItsNameAndToTheWeb) {
+    std::string path = writeFixture("linked.xps", linkedXps());
+    view = PGPDF::create(path, guessFormat(path).mupdfMagic);
+    ASSERT_TRUE(view);
+    view->updateContent();
+    ASSERT_EQ(view->gatherLinks(), 2);
+    EXPECT_EQ(action(0).kind, PGDocument::LinkAction::kJump);
+    PGDocument::LinkAction web = action(1);
+    EXPECT_EQ(web.kind, PGDocument::LinkAction::kAddress);
+    EXPECT_EQ(web.text, "https://example.org/xps");
+    view->goToLink(0);
+    view->updateContent();
+    EXPECT_EQ(view->getCurrentPage(), 2);
+    view->forgetLinks();
+}
+
+}  // namespace

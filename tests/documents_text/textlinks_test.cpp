@@ -126,24 +126,29 @@ TEST(TextLinks, AFictionBooksNoteReferencesShowTheirNotesAndALinkToAChapterGoesT
     book->release();
 }
 
-TEST(TextLinks, AnHtmlLinkWhoseTextIsANotesMarkShowsTheNoteAndAHitsMarkComesBack) {
+TEST(TextLinks, AnHtmlLinkWhoseTextIsANotesMarkShowsTheNoteAWebLinkItsAddressAndAHitsMarkComesBack) {
     baseFolder();
     PGUser::setDefaultOptions();
     const std::string html = "<html><body><p id=\"top\">It was cold<a href=\"#fn1\">1</a>. "
-                             "<a href=\"#nowhere\">A lost link</a>, <a href=\"#top\">the top</a>.</p>" +
+                             "<a href=\"#nowhere\">A lost link</a>, <a href=\"#top\">the top</a>, "
+                             "<a href=\"https://example.org/caf\xc3\xa9\">the web</a>.</p>" +
                              filler(30, "p") +
                              "<p id=\"fn1\">1. Winters there are \xd1\x81\xd1\x83\xd1\x80\xd0\xbe\xd0\xb2\xd1\x8b.</p>" +
                              filler(2, "p") + "</body></html>";
     Book* book = Book::make(html);
     // A search hit's mark on the screen.
     book->textPage().setMark(3, 6);
-    ASSERT_EQ(book->gatherLinks(), 3);
+    ASSERT_EQ(book->gatherLinks(), 4);
     PGDocument::LinkAction note = actionOf(book, 0);
     EXPECT_EQ(note.kind, PGDocument::LinkAction::kNote);
     // To the next anchor: the note alone.
     EXPECT_EQ(note.text, "1. Winters there are \xd1\x81\xd1\x83\xd1\x80\xd0\xbe\xd0\xb2\xd1\x8b.");
     EXPECT_EQ(actionOf(book, 1).kind, PGDocument::LinkAction::kNone) << "no such anchor";
     EXPECT_EQ(actionOf(book, 2).kind, PGDocument::LinkAction::kJump) << "words, no note's mark";
+    // Out of the document: the address, in the banner's Latin-1.
+    PGDocument::LinkAction web = actionOf(book, 3);
+    EXPECT_EQ(web.kind, PGDocument::LinkAction::kAddress);
+    EXPECT_EQ(web.text, "https://example.org/caf\xe9");
     book->selectLink(0);
     EXPECT_NE(book->textPage().layout().markFrom, 3);
     book->forgetLinks();
