@@ -44,7 +44,6 @@ int PGDocument::enterLinkMode() {
     linkMode = true;
     selectedLink = 0;
     selectLink(0);
-    FZScreen::resetReps();
     return PG_CMD_REDRAW;
 }
 
