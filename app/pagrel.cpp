@@ -72,7 +72,7 @@ void storeColor(int command) {
     bool saved = PGUser::save();
     rebuildMainMenu();
     layers.pop();
-    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, PGUser::cannotSaveText()));
 }
 
 void invokeColorChooser(int command) {
@@ -103,7 +103,7 @@ void setFont() {
     PGUser::options.txtFont = path;
     bool saved = PGUser::save();
     rebuildMainMenu();
-    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, PGUser::cannotSaveText()));
 }
 
 // The keyboard for a search of the document under it, offering the run's searches again.

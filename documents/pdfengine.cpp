@@ -82,6 +82,10 @@ bool PDFMemoryWatch::refused() const {
     return pgpool_refusals() != before;
 }
 
+bool PDFMemoryWatch::askedTheImpossible() const {
+    return pgpool_impossible_requests() != impossibleBefore;
+}
+
 PDFEngine::PDFEngine(const std::string& path, const char* magic)
     : ctx(nullptr),
       doc(nullptr),
@@ -93,7 +97,8 @@ PDFEngine::PDFEngine(const std::string& path, const char* magic)
       reflowable(false),
       em(0),
       errorCount(0),
-      memoryErrors(0) {
+      memoryErrors(0),
+      keptAfterTrim(0) {
     latestError[0] = 0;
     repairReason[0] = 0;
 }
@@ -113,16 +118,24 @@ void PDFEngine::close() {
         fz_drop_context(ctx);
         ctx = nullptr;
     }
+    keptAfterTrim = 0;
     pgfree_all();
 }
 
 void PDFEngine::trim(size_t ceiling) {
     if (!ctx || alloc_allocs.bytes() <= ceiling) return;
-    fz_purge_glyph_cache(ctx);
     const size_t low = kEngineHeapTarget / 3 * 2;
+    if (!pdf && keptAfterTrim > low) {
+        // A quarter of the store at a time, so that it keeps what the target leaves room for.
+        for (int round = 0; round < 16 && alloc_allocs.bytes() > kEngineHeapTarget; round++)
+            if (!fz_shrink_store(ctx, 75)) break;
+        if (alloc_allocs.bytes() <= keptAfterTrim + kTrimSlack) return;
+    }
+    fz_purge_glyph_cache(ctx);
     for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)
         if (!fz_shrink_store(ctx, 50)) break;
     if (alloc_allocs.bytes() > low) dropCachedObjects();
+    keptAfterTrim = alloc_allocs.bytes();
 }
 
 void PDFEngine::dropCachedObjects() {
@@ -189,8 +202,10 @@ PDFEngine::Outcome PDFEngine::open(const char* password) {
     Outcome outcome = magic ? openOther() : openPdf();
     password_ = nullptr;
     // MuPDF takes an object it had no memory to read for a missing one: a document that fails
-    // a check after the pool refused memory failed for want of it.
-    if (outcome != kOpened && memory.refused()) throw std::bad_alloc();
+    // a check after the pool refused memory failed for want of it. So did one that asked for
+    // more than the whole budget (a chapter that inflates to hundreds of megabytes): no heap
+    // the handheld has would open it, and the screen says memory, not a damaged file.
+    if (outcome != kOpened && (memory.refused() || memory.askedTheImpossible())) throw std::bad_alloc();
     if (outcome != kOpened) close();
     memory.checkNothingLeftOut();
     return outcome;

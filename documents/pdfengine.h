@@ -33,6 +33,8 @@ public:
     void checkNothingLeftOut() const;
     // Whether the pool refused memory since the watch began.
     bool refused() const;
+    // Whether a request larger than the engine's whole budget was made since the watch began.
+    bool askedTheImpossible() const;
 
 private:
     const PDFEngine* engine;
@@ -86,7 +88,15 @@ struct PDFEngine {
     // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
     // across it. A caller that goes through many pages in a row (a search) may let the heap grow
     // to a higher `ceiling` first, so that what the pages share outlives more of them.
+    // What such a trim leaves of an e-book (or a comic book, an XPS document) is what it keeps
+    // for itself: its fonts and styles, the chapter laid out, the fonts MuPDF fell back on. When
+    // that alone is above two thirds of the target, dropping the glyphs at every turn would only
+    // have them rendered again at the next; then only the store gives up items, down to the
+    // target, as long as the heap stays within kTrimSlack of what the last whole trim left. A
+    // PDF is always trimmed whole: the objects it parsed pile up outside the store.
     void trim(size_t ceiling = kEngineHeapTarget);
+    // Room for the glyphs MuPDF keeps rendered (1 MiB of them at most) and their records.
+    static const size_t kTrimSlack = kEngineHeapTarget / 4;
     // The trim's last step: the objects of a PDF read since it was opened go, unless something
     // holds them; what the open read or made stays.
     void dropCachedObjects();
@@ -143,6 +153,8 @@ struct PDFEngine {
 
 private:
     PDFEngine(const PDFEngine&) = delete;
+    // The engine's heap after its last whole trim; 0 before the first.
+    size_t keptAfterTrim;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
     void newContext();

@@ -17,6 +17,7 @@
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfoutline.h"
+#include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
 #include "pdfsearch.h"
@@ -70,6 +71,7 @@ PGPDF::PGPDF()
       pendingPlaceY(0),
       reflow(nullptr),
       reflowed(nullptr),
+      reflowGlyphs(nullptr),
       reflowStartIsOlder(false),
       reflowStart(0) {}
 
@@ -83,6 +85,9 @@ PGPDF::~PGPDF() {
     forgetLinks();
     delete reflowed;
     reflowed = nullptr;
+    // After the layout that draws with them.
+    delete reflowGlyphs;
+    reflowGlyphs = nullptr;
     delete image;
     image = nullptr;
     delete outline;
@@ -163,8 +168,10 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
 
 bool PGPDF::loadPage() {
     if (!image->load(currentPage)) return false;
-    // The zoom must be the page's own before fast mode renders the whole page at it.
-    if (fit != kNoFit) {
+    // The zoom must be the page's own before fast mode renders the whole page at it. Reflow
+    // shows the page's text, not the page, so it fits the page when it leaves: finding the
+    // content box of a page runs its whole contents once more.
+    if (fit != kNoFit && !reflow) {
         image->zoom = fitZoom();
         zoomLevel = levelFor(image->zoom);
     }
@@ -319,8 +326,11 @@ int PGPDF::updateContent() {
         endLoading();
         relayout(pendingEm);
     }
-    // A text preference changed while reflowing lays the text out again.
+    // A text preference changed while reflowing lays the text out again; another font may lack
+    // other characters of the page.
+    const std::string reflowFont = reflow ? reflow->settings().font : std::string();
     int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
+    if (textChanged && reflow->settings().font != reflowFont) keepPageGlyphs();
     // The colours chosen in the menu show when it closes, not at the next move.
     if (PGUser::options.pdfInvertColors != drawnInverted || PGUser::options.pdfBGColor != drawnBackground) {
         drawnInverted = PGUser::options.pdfInvertColors;

@@ -395,16 +395,32 @@ TEST(FindText, HitsInATextViewShowInvertedInOrderAcrossAccentsAndAHyphenatedLine
     EXPECT_GT(progress(hit2), progress(hit1) + 100);
     EXPECT_GT(progress(hit3), progress(hit2) + 100);
     // Back leaves the hits, at the screen the search began on; Forward comes to the third hit's
-    // screen without the mark, whose inverse is the word the hyphen broke in the file, which the
-    // layout has made whole again.
+    // screen without the mark, whose inverse is the word the hyphen broke in the file: whole
+    // where the layout joined it again, else its two halves, each on its line.
     EXPECT_TRUE(samePage(s.image("back"), before));
     e2e::Image left = s.image("left");
     EXPECT_EQ(progress(left), progress(hit3));
     Inverted third = inversion(hit3, left);
     ASSERT_FALSE(third.box.empty());
-    EXPECT_GE(third.box.width(), 30);
-    EXPECT_LE(third.box.width(), 80);
     EXPECT_GT(third.inverted, third.box.pixels * 9 / 10);
+    // Two halves span more than a word's width: the first at the end of its line (right), the
+    // second at the start of the next (left).
+    Box halves[2];
+    const bool broken = third.box.width() > 80;
+    const int middle = third.box.x0 + third.box.width() / 2;
+    for (int y = third.box.y0; y <= third.box.y1; ++y)
+        for (int x = third.box.x0; x <= third.box.x1; ++x)
+            if (hit3.at(x, y) != left.at(x, y)) halves[broken && x < middle ? 1 : 0].add(x, y);
+    for (const Box& half : halves) {
+        if (half.empty()) continue;
+        EXPECT_LE(half.width(), 80) << "one word, not the line";
+        EXPECT_LE(half.height(), 20);
+    }
+    EXPECT_GE(halves[0].width() + (broken ? halves[1].width() : 0), 30) << "the word, whole or in halves";
+    if (broken) {
+        EXPECT_FALSE(halves[1].empty());
+        EXPECT_GT(halves[1].y0, halves[0].y0) << "its second half on the next line";
+    }
 }
 
 TEST(FindReflow, AReflowedPageShowsItsHitInvertedInTheTextItShows) {
