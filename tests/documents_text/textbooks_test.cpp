@@ -334,3 +334,56 @@ TEST(TextBooks, APlainTextsChapterTitlesAreSetAsHeadings) {
         book->release();
     }
 }
+
+namespace {
+
+// The chapter titles found in `lines`, each a paragraph, as "depth:title" in UTF-8.
+std::vector<std::string> titlesOfLines(const std::string& lines) {
+    std::string wide = transcode(lines, "UTF-16LE");
+    std::vector<unsigned short> units(wide.size() / 2 + 1, 0);
+    int paragraphs = 1;
+    for (size_t i = 0; i + 1 < wide.size(); i += 2) {
+        units[i / 2] = (unsigned short)((unsigned char)wide[i] | (unsigned char)wide[i + 1] << 8);
+        if (units[i / 2] == '\n') {
+            units[i / 2] = 0;
+            paragraphs++;
+        }
+    }
+    std::vector<std::string> seen;
+    for (const PGTextHeading& h : findChapterTitles(units.data(), paragraphs)) {
+        std::string title;
+        for (int i = h.offset; i < h.end; i++) {
+            unsigned short u = units[(size_t)i] ? units[(size_t)i] : ' ';
+            title += (char)(u & 0xFF);
+            title += (char)(u >> 8);
+        }
+        seen.push_back(std::to_string(h.depth) + ":" + transcode(title, "UTF-8", "UTF-16LE"));
+    }
+    return seen;
+}
+
+}  // namespace
+
+// Chapters as books in other scripts number them: 第 and a count before 章, 回 or 卷, 제 before 장,
+// Greek and Turkish words for a chapter.
+TEST(TextBooks, ChapterTitlesInOtherScriptsAreFound) {
+    const std::string prose = std::string(prose::kChinese).substr(0, std::string(prose::kChinese).find('\n')) + "\n";
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"a Chinese novel in volumes",
+         "第一卷 风起\n" + prose + "第一章 山雨欲来\n" + prose + prose + "第二章\n夜行\n" + prose + "第十二回：归途\n" +
+             prose + "第三节是这样说的，他们走了。\n" + prose,
+         {"0:第一卷 风起", "1:第一章 山雨欲来", "1:第二章 夜行", "1:第十二回：归途"}},
+        {"a Japanese novel", "第1章　はじまり\n" + prose + "第２章\n" + prose, {"0:第1章　はじまり", "0:第２章"}},
+        {"a Korean novel", "제1장 시작\n" + prose + "제 2 장\n" + prose, {"0:제1장 시작", "0:제 2 장"}},
+        {"Greek and Turkish chapters",
+         "Κεφάλαιο 1\n" + prose + "ΚΕΦΑΛΑΙΟ 2\n" + prose + "Bölüm 3\n" + prose + "BÖLÜM 4\n" + prose,
+         {"0:Κεφάλαιο 1", "0:ΚΕΦΑΛΑΙΟ 2", "0:Bölüm 3", "0:BÖLÜM 4"}},
+        // 第 before a word that counts nothing, a count without its word.
+        {"lines that only start like titles", "第一次见面\n" + prose + "第三\n" + prose + "第一个人说\n" + prose, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titlesOfLines(c.lines), c.titles) << c.name;
+}
