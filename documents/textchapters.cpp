@@ -174,7 +174,44 @@ struct Title {
     Level level = kNone;
     // Only the keyword and its number ("CHAPTER I."), so that a title line may follow it.
     bool bare = false;
+    // A numbered section's depth ("2.3." is 1), or -1 for a chapter or a part.
+    int section = -1;
 };
+
+// Sections numbered as technical texts number them: "1.  Introduction", "2.3. Terminology",
+// "0. Definitions.": one to three numbers each ending in a point, blanks, and a title of a few
+// words that starts with a capital and is no sentence (a point may end one of six words whose
+// longer words start with capitals).
+Title sectionHeadingOf(const unsigned short* start, const unsigned short* end) {
+    const int kDeepestSection = 3;
+    const size_t kMostPointedWords = 6;
+    Title t;
+    const unsigned short* p = start;
+    int parts = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        const unsigned short* digits = p;
+        while (p < end && *p >= '0' && *p <= '9') p++;
+        if (p - digits > 3 || p >= end || *p != '.') return t;
+        p++;
+        parts++;
+    }
+    if (parts == 0 || parts > kDeepestSection || p >= end || !isBlankUnit(*p)) return t;
+    while (p < end && isBlankUnit(*p)) p++;
+    if (p >= end || !isLetter((char16_t)*p) || lower((char16_t)*p) == *p) return t;
+    std::vector<std::u16string> words = wordsOf(p, end);
+    unsigned last = end[-1];
+    if (words.size() > kMostTitleWords || last == ',' || last == ';' || last == ':' || last == '!' || last == '?')
+        return t;
+    // A point ends a title in capitals ("Source Code."), not a sentence ("Bake it.").
+    if (last == '.') {
+        if (words.size() > kMostPointedWords) return t;
+        for (const std::u16string& w : words)
+            if (w.size() > 3 && lower(w[0]) == w[0]) return t;
+    }
+    t.level = kChapter;
+    t.section = parts - 1;
+    return t;
+}
 
 bool isCjkNumeral(unsigned u) {
     for (const char16_t* n = kCjkNumerals; *n; n++)
@@ -222,6 +259,8 @@ Title headingOf(const unsigned short* start, const unsigned short* end) {
         t.level = kChapter;
         return t;
     }
+    Title section = sectionHeadingOf(start, end);
+    if (section.level != kNone) return section;
     std::u16string first = folded(words[0]);
     for (const Keyword& k : kKeywords) {
         if (first != k.word) continue;
@@ -283,24 +322,44 @@ const unsigned short* trimmedEnd(const unsigned short* a, const unsigned short* 
     return b;
 }
 
+// Whether two headings start alike: the same keyword and number ("CHAPTER I." and "CHAPTER I.
+// Down the Rabbit-Hole"), or the same number and first word of a section's title.
+bool sameTitle(const unsigned short* text, const PGTextHeading& a, const PGTextHeading& b) {
+    std::vector<std::u16string> x = wordsOf(text + a.offset, text + a.end);
+    std::vector<std::u16string> y = wordsOf(text + b.offset, text + b.end);
+    for (size_t i = 0; i < 2; i++) {
+        if (i >= x.size() || i >= y.size()) return i > 0 && x.size() == y.size();
+        if (folded(x[i]) != folded(y[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<PGTextHeading> findChapterTitles(const unsigned short* text, int paragraphs) {
     std::vector<PGTextHeading> found;
+    // What each is: a chapter or a part, a numbered section, or a numbered line that does not
+    // stand apart (an item of a list, or of a contents list, which it helps to tell as one).
+    enum Kind : char { kTitled, kSection, kListed };
+    std::vector<char> kinds;
     // The headings since the last paragraph of prose, counted by level: a book's own contents
     // list, each of its lines reading as a heading, is several of one level with nothing between.
     // The book's first headings follow it as closely: they begin where the level the list began
     // with comes for the last time.
     size_t runStart = 0;
-    int runCount[2] = {0, 0};
+    int runCount[3] = {0, 0, 0};
     auto endRun = [&]() {
-        if (runCount[kPart] >= kShortestContentsList || runCount[kChapter] >= kShortestContentsList) {
+        if (runCount[0] >= kShortestContentsList || runCount[1] >= kShortestContentsList ||
+            runCount[2] >= kShortestContentsList) {
             size_t book = found.size() - 1;
             while (book > runStart && found[book].depth != found[runStart].depth) book--;
+            // Unless it is the list's first entry again, the list ended before the book began.
+            if (!sameTitle(text, found[book], found[runStart]) || book == runStart) book = found.size();
             found.erase(found.begin() + (long)runStart, found.begin() + (long)book);
+            kinds.erase(kinds.begin() + (long)runStart, kinds.begin() + (long)book);
         }
         runStart = found.size();
-        runCount[kPart] = runCount[kChapter] = 0;
+        runCount[0] = runCount[1] = runCount[2] = 0;
     };
     // A bare heading ("CHAPTER I.") found in the paragraph before, which the next line may title.
     bool bareBefore = false;
@@ -338,15 +397,26 @@ std::vector<PGTextHeading> findChapterTitles(const unsigned short* text, int par
             endRun();
             continue;
         }
-        runCount[t.level]++;
-        found.push_back({(int)(s.a - text), headingEnd, t.level});
+        int depth = t.section >= 0 ? t.section : t.level;
+        runCount[depth]++;
+        found.push_back({(int)(s.a - text), headingEnd, depth});
+        // A numbered section stands apart from what is above it; list items follow one another.
+        kinds.push_back(t.section < 0 ? kTitled : s.afterBlank || i == 0 ? kSection : kListed);
         bareBefore = t.bare && s.firstLineEnd == s.b;
     }
     endRun();
-    bool parts = false;
-    for (const PGTextHeading& h : found) parts = parts || h.depth == kPart;
+    // Chapters, where a text has them, are its headings; numbered sections only in one without.
+    bool chapters = false, parts = false;
+    for (size_t i = 0; i < found.size(); i++) {
+        chapters = chapters || kinds[i] == kTitled;
+        parts = parts || (kinds[i] == kTitled && found[i].depth == kPart);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < found.size(); i++)
+        if (kinds[i] == kTitled || (kinds[i] == kSection && !chapters)) found[kept++] = found[i];
+    found.resize(kept);
     // Without parts, chapters are the top level.
-    if (!parts)
+    if (chapters && !parts)
         for (PGTextHeading& h : found) h.depth = 0;
     return found;
 }

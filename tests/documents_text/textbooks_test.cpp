@@ -387,3 +387,40 @@ TEST(TextBooks, ChapterTitlesInOtherScriptsAreFound) {
     };
     for (const Case& c : cases) EXPECT_EQ(titlesOfLines(c.lines), c.titles) << c.name;
 }
+
+// A technical text numbers its sections: they are its headings, by the depth of their numbers,
+// where it has no chapters; its own contents list and a numbered list in its prose are not.
+TEST(TextBooks, NumberedSectionsAreTheHeadingsOfATextWithoutChapters) {
+    const std::string prose = std::string(prose::kFrench).substr(0, std::string(prose::kFrench).find('\n')) + "\n";
+    // Headings stand between blank lines.
+    auto heading = [](const char* line) { return "\n" + std::string(line) + "\n\n"; };
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"a protocol's description, its contents list before a page's head",
+         "Table of Contents\n\n1. Introduction\n2. Terminology\n2.1. Requirements\n3. Protocol\n\n" + prose +
+             heading("1.  Introduction") + prose + heading("2.  Terminology") + prose +
+             heading("2.1.  Requirements Language") + prose + heading("2.1.1. Keywords") + prose +
+             heading("3. Protocol Overview") + prose,
+         {"0:1.  Introduction", "0:2.  Terminology", "1:2.1.  Requirements Language", "2:2.1.1. Keywords",
+          "0:3. Protocol Overview"}},
+        {"the same, its contents list right before the first section",
+         "Table of Contents\n\n1. Introduction\n2. Terminology\n3. Protocol\n" + heading("1. Introduction") + prose +
+             heading("2. Terminology") + prose,
+         {"0:1. Introduction", "0:2. Terminology"}},
+        {"a licence's terms",
+         "TERMS AND CONDITIONS\n" + heading("0. Definitions.") + prose + heading("1. Source Code.") + prose +
+             heading("2. Acceptance Not Required for Having Copies.") + prose,
+         {"0:0. Definitions.", "0:1. Source Code.", "0:2. Acceptance Not Required for Having Copies."}},
+        {"numbered lists in prose",
+         prose + "1. Take the flour and the butter.\n2. Mix them well in a bowl.\n3. Bake it.\n" + prose +
+             "\n1. Apples\n\n2. Pears\n\n3. Plums\n\n" + prose + heading("1.5 litres of water, 2. a spoon") + prose,
+         {}},
+        {"a novel with chapters and numbered lines",
+         heading("Chapter 1") + prose + heading("1. Introduction") + prose + heading("Chapter 2") + prose,
+         {"0:Chapter 1", "0:Chapter 2"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titlesOfLines(c.lines), c.titles) << c.name;
+}
