@@ -12,7 +12,7 @@ const int kLongestTitle = 64;
 const int kMostTitleWords = 8;
 // A numeral ("CHAPTER III.", "Chapter 12") may lead a longer title than a number in words.
 const int kMostNumberedTitleWords = 12;
-// This many headings of one level with no prose between them are a book's own contents list.
+// This many headings of one depth with no prose between them are a book's own contents list.
 const int kShortestContentsList = 3;
 
 enum Level { kNone = -1, kPart = 0, kChapter = 1 };
