@@ -134,6 +134,9 @@ bool PDFPageImage::load(int number) {
             fz_throw(ctx, FZ_ERROR_GENERIC, "its drawings nest more than %d levels deep", kMaxResourceDepth);
         page = fz_load_page(ctx, engine_.doc, number - 1);
         if (engine_.pdf) {
+            // The load resolved the page's links: each destination's object stream read whole,
+            // in a big manual thousands of objects the drawing does not need, kept through it.
+            engine_.trim();
             pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
             if (!pdf_is_dict(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page object is missing");
             if (contentsMissing(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's contents are missing");
@@ -417,4 +420,11 @@ float PDFPageImage::panToHeight(float placeY) {
     recalcScreenBox();
     fz_point at = fz_transform_point(fz_make_point(0, placeY), renderCtm());
     return at.y - screenBox_.y0;
+}
+
+fz_rect PDFPageImage::panSpace(const fz_rect& area) const {
+    fz_rect r = fz_transform_rect(area, renderCtm());
+    // As compose places its tile: from the screen box's whole-pixel corner.
+    float x0 = float(saturatingInt(screenBox_.x0)), y0 = float(saturatingInt(screenBox_.y0));
+    return fz_make_rect(r.x0 - x0, r.y0 - y0, r.x1 - x0, r.y1 - y0);
 }
