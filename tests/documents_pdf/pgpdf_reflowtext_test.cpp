@@ -322,7 +322,9 @@ TEST_F(PDFReflowTextTest, RunningOutOfMemoryWhileReflowingIsSurvived) {
         });
         bool refused = pgpool_fail_after(-1) == 0;
         capturedStderr();
-        if (shown && !refused) EXPECT_EQ(heads.paragraphs, PGPDFProbe::reflowText(v));
+        if (shown && !refused) {
+            EXPECT_EQ(heads.paragraphs, PGPDFProbe::reflowText(v));
+        }
         EXPECT_TRUE(refused || shown) << allowance << ": given up with nothing refused";
         gaveUp += !shown;
         v->release();

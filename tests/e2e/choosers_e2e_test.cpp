@@ -71,13 +71,7 @@ int differingPixels(const e2e::Image& a, const e2e::Image& b, int x0, int y0, in
     return count;
 }
 
-bool near(uint32_t got, uint32_t want, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int g = (got >> shift) & 0xff, w = (want >> shift) & 0xff;
-        if (abs(g - w) > tolerance) return false;
-    }
-    return true;
-}
+using e2e::near;
 
 }  // namespace
 

@@ -186,4 +186,12 @@ bool sendWindowCloseRequest(const std::string& display, unsigned long window) {
     return sent;
 }
 
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+        if (d < -tolerance || d > tolerance) return false;
+    }
+    return true;
+}
+
 }  // namespace e2e

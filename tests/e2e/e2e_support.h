@@ -46,6 +46,22 @@ struct Image {
 
 Image readPng(const std::string& path);
 
+// Whether the colours 0xRRGGBB `a` and `b` are within `tolerance` of each other in every channel.
+bool near(uint32_t a, uint32_t b, int tolerance = 6);
+
+// The smallest box round the pixels added to it.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int pixels = 0;
+    bool empty() const { return pixels == 0; }
+    void add(int x, int y) {
+        x0 = x < x0 ? x : x0, y0 = y < y0 ? y : y0, x1 = x > x1 ? x : x1, y1 = y > y1 ? y : y1;
+        ++pixels;
+    }
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+
 // Script lines for one fresh press: the button down for one sample, then up for one; `times` over.
 std::string press(const std::string& button, int times = 1);
 

@@ -115,13 +115,7 @@ std::string mullerPdf() {
     return pdfOfPages(pages);
 }
 
-bool near(uint32_t a, uint32_t b, int tolerance = 6) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = int((a >> shift) & 255) - int((b >> shift) & 255);
-        if (d < -tolerance || d > tolerance) return false;
-    }
-    return true;
-}
+using e2e::near;
 
 // The page's tint as the snapshot shows it, at a place no word or notice covers.
 int tintOf(const e2e::Image& img) {
@@ -131,17 +125,7 @@ int tintOf(const e2e::Image& img) {
     return 0;
 }
 
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    int pixels = 0;
-    bool empty() const { return pixels == 0; }
-    void add(int x, int y) {
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        ++pixels;
-    }
-    int width() const { return x1 - x0 + 1; }
-    int height() const { return y1 - y0 + 1; }
-};
+using e2e::Box;
 
 // The translucent amber over a light page `tint`: red stays high while blue drops well below
 // its share in the tint (the words' edges, blended with the tint, keep the tint's shares).

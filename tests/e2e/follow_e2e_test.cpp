@@ -59,13 +59,7 @@ std::string linksAgain() {
 
 const unsigned kTints[] = {0xffdcdc, 0xdcffdc, 0xdcdcff, 0xffffc8};
 
-bool near(uint32_t a, uint32_t b, int tolerance = 6) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = int((a >> shift) & 255) - int((b >> shift) & 255);
-        if (d < -tolerance || d > tolerance) return false;
-    }
-    return true;
-}
+using e2e::near;
 
 // The page's tint as the snapshot shows it, at a place no word, link or banner covers.
 int tintOf(const e2e::Image& img) {
@@ -75,15 +69,7 @@ int tintOf(const e2e::Image& img) {
     return 0;
 }
 
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    int pixels = 0;
-    bool empty() const { return pixels == 0; }
-    void add(int x, int y) {
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-        ++pixels;
-    }
-};
+using e2e::Box;
 
 // The selected link's translucent blue over a light page: blue well above red, the whole still
 // light (the outlines are dark blue, the words black).
