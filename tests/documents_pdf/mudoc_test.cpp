@@ -251,6 +251,136 @@ TEST_F(OtherDocumentTest, AnEPUBsContentsLeadToItsChaptersInTheCurrentLayout) {
     EXPECT_EQ(view->getCurrentPage(), entries[1].page) << "the view stayed at the chapter's start";
 }
 
+// Where the heading ids of a book with subsections sit, and where its Contents are.
+enum class HeadingIds { kOnSection, kOnHeading, kOnAnchor, kOnSectionNavOnly, kOnSectionNavWithSpans };
+
+// Two chapters in text/ of three subsections each, the chapter and every subsection a Contents
+// entry, as pandoc and other tools write them: ids on nested <section>s, on the <h2>, or on an
+// <a> inside it; the Contents in an NCX, or only in an EPUB 3 navigation document (beside the
+// package, its links relative to it), whose chapter headings may be spans without a link.
+std::string bookWithSubsections(HeadingIds ids) {
+    bool navOnly = ids == HeadingIds::kOnSectionNavOnly || ids == HeadingIds::kOnSectionNavWithSpans;
+    bool onSection = ids == HeadingIds::kOnSection || navOnly;
+    std::vector<ZipEntry> entries = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml",
+         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+         "<rootfiles><rootfile full-path=\"EPUB/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "</rootfiles></container>\n"}};
+    std::string manifest, spine, navPoints, navList;
+    for (int c = 1; c <= 2; ++c) {
+        std::string n = std::to_string(c), file = "text/ch00" + n + ".xhtml";
+        manifest += "<item id=\"ch" + n + "\" href=\"" + file + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"ch" + n + "\"/>";
+        std::string body, points, items;
+        for (int s = 1; s <= 3; ++s) {
+            std::string title = "Section " + n + "." + std::to_string(s), id = "section-" + n + "-" + std::to_string(s);
+            std::string paragraphs;
+            for (int p = 1; p <= 12; ++p)
+                paragraphs += "<p>Paragraph " + std::to_string(p) +
+                              " here, the quick brown fox jumps over the lazy dog and runs back across the field.</p>\n";
+            if (onSection)
+                body += "<section id=\"" + id + "\" class=\"level2\">\n<h2>" + title + "</h2>\n" + paragraphs + "</section>\n";
+            else if (ids == HeadingIds::kOnHeading)
+                body += "<h2 id=\"" + id + "\">" + title + "</h2>\n" + paragraphs;
+            else
+                body += "<h2><a id=\"" + id + "\"></a>" + title + "</h2>\n" + paragraphs;
+            points += "<navPoint id=\"p" + id + "\"><navLabel><text>" + title + "</text></navLabel><content src=\"" +
+                      file + "#" + id + "\"/></navPoint>";
+            items += "<li><a href=\"" + file + "#" + id + "\">" + title + "</a></li>\n";
+        }
+        std::string chapter = "Chapter " + n;
+        body = onSection ? "<section id=\"chapter-" + n + "\" class=\"level1\">\n<h1>" + chapter + "</h1>\n" + body +
+                               "</section>\n"
+                         : "<h1 id=\"chapter-" + n + "\">" + chapter + "</h1>\n" + body;
+        entries.push_back({"EPUB/" + file,
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+                           "xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                           "<head><title>" + chapter + "</title></head>\n<body epub:type=\"bodymatter\">\n" + body +
+                               "</body></html>\n",
+                           true});
+        navPoints += "<navPoint id=\"c" + n + "\"><navLabel><text>" + chapter + "</text></navLabel><content src=\"" +
+                     file + "#chapter-" + n + "\"/>" + points + "</navPoint>";
+        std::string label = ids == HeadingIds::kOnSectionNavWithSpans
+                                ? "<span>\n  " + chapter + "\n</span>"
+                                : "<a href=\"" + file + "#chapter-" + n + "\">" + chapter + "</a>";
+        navList += "<li>" + label + "\n<ol>\n" + items + "</ol></li>\n";
+    }
+    std::string toc = navOnly ? "" : " toc=\"ncx\"";
+    if (navOnly)
+        manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+    else
+        manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    entries.push_back({"EPUB/content.opf",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                       "version=\"3.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                       "<dc:title>Subsections &amp; Headings</dc:title><dc:identifier id=\"id\">s</dc:identifier>"
+                       "</metadata><manifest>" + manifest + "</manifest><spine" + toc + ">" + spine +
+                           "</spine></package>\n",
+                       true});
+    if (navOnly)
+        entries.push_back({"EPUB/nav.xhtml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Contents</title></head><body>\n"
+                           "<nav epub:type=\"landmarks\"><ol><li><a href=\"text/ch002.xhtml\">Not the contents</a></li>"
+                           "</ol></nav>\n<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1>\n<ol>\n" + navList +
+                               "</ol></nav></body></html>\n",
+                           true});
+    else
+        entries.push_back({"EPUB/toc.ncx",
+                           "<?xml version=\"1.0\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+                           "version=\"2005-1\"><head/><docTitle><text>S</text></docTitle><navMap>" + navPoints +
+                               "</navMap></ncx>\n"});
+    return zipOf(entries);
+}
+
+TEST_F(OtherDocumentTest, EveryContentsEntryLandsOnThePageWhereItsHeadingIs) {
+    struct Case {
+        const char* name;
+        HeadingIds ids;
+    } cases[] = {
+        {"ids on nested sections", HeadingIds::kOnSection},
+        {"ids on the headings", HeadingIds::kOnHeading},
+        {"ids on anchors in the headings", HeadingIds::kOnAnchor},
+        {"only a navigation document", HeadingIds::kOnSectionNavOnly},
+        {"a navigation document with headings as spans", HeadingIds::kOnSectionNavWithSpans},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open("subsections.epub", bookWithSubsections(c.ids)));
+        std::string title;
+        view->getTitle(title);
+        EXPECT_EQ(title, "Subsections & Headings");
+        ASSERT_GT(view->getTotalPages(), 10);
+        std::vector<PGDocument::ContentsEntry> entries;
+        view->getContents(entries);
+        ASSERT_EQ(entries.size(), 8u);
+        int previous = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const PGDocument::ContentsEntry& entry = entries[i];
+            bool chapter = i % 4 == 0;
+            EXPECT_EQ(entry.depth, chapter ? 0 : 1) << entry.title;
+            EXPECT_EQ(entry.title, chapter ? "Chapter " + std::to_string(i / 4 + 1)
+                                           : "Section " + std::to_string(i / 4 + 1) + "." + std::to_string(i % 4));
+            // A chapter's first section shares its page; each later one starts further on.
+            if (i % 4 == 1)
+                EXPECT_EQ(entry.page, previous) << entry.title;
+            else
+                EXPECT_GT(entry.page, previous) << entry.title;
+            previous = entry.page;
+            view->goToContentsEntry(int(i));
+            view->updateContent();
+            EXPECT_EQ(view->getCurrentPage(), entry.page);
+            EXPECT_NE(PGPDFProbe::pageText(view).find(entry.title), std::string::npos)
+                << entry.title << " is not on page " << entry.page << ":\n" << PGPDFProbe::pageText(view);
+        }
+        EXPECT_EQ(PGPDFProbe::mend(view).contentsFromNav, c.ids == HeadingIds::kOnSectionNavOnly ||
+                                                              c.ids == HeadingIds::kOnSectionNavWithSpans);
+        view->release();
+        view = nullptr;
+    }
+}
+
 TEST_F(OtherDocumentTest, ContentsTitlesShowTypographicMarksAsTheirNearestASCII) {
     struct Case {
         const char* title;  // UTF-8
