@@ -120,7 +120,11 @@ float PGPDF::fitZoom() {
         case kFitTextWidth:
             return image->textWidthZoom(topZoom());
         case kFitWidth:
-            return image->sideZoom(true);
+            // A spread's halves are two pixels wider than the screen, so that the screen on the
+            // second half, whose pan stops a pixel short of the page's edge, shows nothing of
+            // the first.
+            return fitsSpreadInHalves() ? image->sideZoom(true) * float(2 * kImageWidth + 2) / float(kImageWidth)
+                                        : image->sideZoom(true);
         case kFitHeight:
             return image->sideZoom(false);
         case kNoFit:

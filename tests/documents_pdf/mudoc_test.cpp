@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "pdfengine.h"
 #include "pdfpageimage.h"
 #include "pgdocumentfactory.h"
+#include "pgcommands.h"
 #include "pgformat.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -429,6 +433,163 @@ TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
         view->release();
         view = nullptr;
     }
+}
+
+// Where the view is in a comic book: the page and the top left of the screen on it.
+struct ComicPlace {
+    int page, x, y;
+    bool operator==(const ComicPlace& o) const { return page == o.page && x == o.x && y == o.y; }
+};
+
+std::ostream& operator<<(std::ostream& out, const ComicPlace& p) {
+    return out << "page " << p.page << " at " << p.x << "," << p.y;
+}
+
+TEST_F(OtherDocumentTest, AComicIsReadScreenByScreenWithScreenDownAloneEitherWay) {
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        PGUser::options.comicsRightToLeft = rightToLeft;
+        ASSERT_TRUE(open("comic.cbz", cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 600, 900)));
+        auto place = [&] { return ComicPlace{view->getCurrentPage(), PGPDFProbe::panX(view), PGPDFProbe::panY(view)}; };
+        // Zoomed in until a page is more than two screens wide.
+        for (int i = 0; i < 30 && PGPDFProbe::screenWidth(view) < 1000; ++i) {
+            view->setZoomLevel(view->getCurrentZoomLevel() + 1);
+            view->updateContent();
+        }
+        float width = PGPDFProbe::screenWidth(view), height = PGPDFProbe::screenHeight(view);
+        ASSERT_GE(width, 1000);
+        ASSERT_LE(width, 1440);
+        // A page turned to opens at its first screen: the top, at the right edge reading right
+        // to left.
+        view->setCurrentPage(2);
+        view->updateContent();
+        const int lastX = int(width + 0.5f) - 480 - 1, lastY = int(height + 0.5f) - 272 - 1;
+        const int firstX = rightToLeft ? PGPDFProbe::panX(view) : 0;
+        EXPECT_NEAR(firstX, rightToLeft ? lastX : 0, 1);
+        EXPECT_EQ(place(), (ComicPlace{2, firstX, 0}));
+
+        std::vector<ComicPlace> forward = {place()};
+        for (int i = 0; i < 100 && view->getCurrentPage() == 2; ++i) {
+            EXPECT_EQ(view->screenDown(), PG_CMD_REDRAW);
+            view->updateContent();
+            forward.push_back(place());
+        }
+        ASSERT_EQ(forward.back(), (ComicPlace{3, firstX, 0})) << "on to the next page's first screen";
+        // Down each column from head to foot, then to the next column's head in reading order,
+        // three columns as the page is three screens wide, no strip of it left out.
+        std::vector<int> columns = {forward[0].x};
+        for (size_t i = 1; i + 1 < forward.size(); ++i) {
+            const ComicPlace &was = forward[i - 1], &is = forward[i];
+            if (is.x == was.x) {
+                EXPECT_GT(is.y, was.y) << is;
+                EXPECT_LE(is.y - was.y, 272) << is;
+                continue;
+            }
+            EXPECT_NEAR(was.y, lastY, 1) << was << ": a column is left at its foot";
+            EXPECT_EQ(is.y, 0) << is;
+            EXPECT_EQ(is.x > was.x, !rightToLeft) << is;
+            EXPECT_LE(std::abs(is.x - was.x), 480) << is;
+            columns.push_back(is.x);
+        }
+        EXPECT_NEAR(forward[forward.size() - 2].y, lastY, 1);
+        ASSERT_EQ(columns.size(), 3u);
+        EXPECT_NEAR(columns[0], rightToLeft ? lastX : 0, 1);
+        EXPECT_NEAR(columns[1], lastX / 2, 1);
+        EXPECT_NEAR(columns[2], rightToLeft ? 0 : lastX, 1);
+
+        // Screen up goes the same way back: the last column's foot first, each column to its head.
+        std::vector<ComicPlace> back = {place()};
+        for (int i = 0; i < 100 && !(back.back() == forward[0]); ++i) {
+            EXPECT_EQ(view->screenUp(), PG_CMD_REDRAW) << back.back();
+            view->updateContent();
+            back.push_back(place());
+        }
+        ASSERT_EQ(back.back(), forward[0]);
+        EXPECT_EQ(back[1], (ComicPlace{2, columns[2], forward[forward.size() - 2].y})) << "back onto the page's last screen";
+        std::vector<int> backColumns = {back[1].x};
+        for (size_t i = 2; i < back.size(); ++i) {
+            if (back[i].x == back[i - 1].x) continue;
+            EXPECT_EQ(back[i - 1].y, 0) << back[i - 1];
+            EXPECT_EQ(back[i].y, back[1].y) << back[i];
+            backColumns.push_back(back[i].x);
+        }
+        std::reverse(backColumns.begin(), backColumns.end());
+        EXPECT_EQ(backColumns, columns);
+        view->setCurrentPage(1);
+        view->updateContent();
+        EXPECT_EQ(place(), (ComicPlace{1, firstX, 0}));
+        EXPECT_EQ(view->screenUp(), PG_CMD_NONE) << "nothing before the first screen";
+        view->release();
+        view = nullptr;
+    }
+    PGUser::options.comicsRightToLeft = false;
+}
+
+TEST_F(OtherDocumentTest, ASpreadFittedToTheWidthIsReadAsItsTwoHalvesOneAfterTheOther) {
+    const unsigned kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
+    std::vector<unsigned char> spread = twoHalves(1200, 900, kGreen, kBlue);
+    std::string comic = zipOf({{"page001.png", pngPicture(600, 900, kRed)},
+                               {"page002.png", pngOfRgb(1200, 900, spread)},
+                               {"page003.png", pngPicture(600, 900, kRed)}});
+    // The colour at (x, 200) of the screen, as 0xRRGGBB.
+    auto colour = [&](int x) {
+        unsigned bgr = pixel(x, 200);
+        return (bgr & 0xff) << 16 | (bgr & 0xff00) | bgr >> 16;
+    };
+    auto near = [](unsigned a, unsigned b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 0x20) return false;
+        return true;
+    };
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        PGUser::options.comicsRightToLeft = rightToLeft;
+        ASSERT_TRUE(open("spread.cbz", comic));
+        view->setZoomToFitWidth();
+        view->updateContent();
+        float pageZoom = PGPDFProbe::zoom(view);
+        EXPECT_NEAR(PGPDFProbe::screenWidth(view), 480, 1);
+        for (int i = 0; i < 100 && view->getCurrentPage() == 1; ++i) {
+            view->screenDown();
+            view->updateContent();
+        }
+        ASSERT_EQ(view->getCurrentPage(), 2);
+        EXPECT_NEAR(PGPDFProbe::zoom(view) / pageZoom, 1.0f, 0.01f) << "each half at a single page's scale";
+        EXPECT_NEAR(PGPDFProbe::screenWidth(view), 962, 1);
+        // Every screen of the first half shows it alone, then every screen of the second.
+        unsigned first = rightToLeft ? kBlue : kGreen, second = rightToLeft ? kGreen : kBlue;
+        std::vector<unsigned> halves;
+        for (int i = 0; i < 100 && view->getCurrentPage() == 2; ++i) {
+            if (PGPDFProbe::panY(view) + 200 > 90 * PGPDFProbe::screenHeight(view) / 900 + 5) {
+                unsigned shown = colour(1);
+                if (halves.empty()) snapshot(rightToLeft ? "cbz-spread-rtl-first" : "cbz-spread-first");
+                EXPECT_TRUE(near(colour(0), shown) && near(colour(240), shown) && near(colour(479), shown))
+                    << "one half at a time";
+                if (halves.empty() || !near(halves.back(), shown)) halves.push_back(shown);
+            }
+            view->screenDown();
+            view->updateContent();
+        }
+        ASSERT_EQ(halves.size(), 2u);
+        EXPECT_TRUE(near(halves[0], first));
+        EXPECT_TRUE(near(halves[1], second));
+        EXPECT_EQ(view->getCurrentPage(), 3);
+        EXPECT_NEAR(PGPDFProbe::screenWidth(view), 480, 1) << "the page after is fitted as a page again";
+
+        // Fitted to the height, the spread shows whole, both halves on the screen at once.
+        view->setCurrentPage(2);
+        view->updateContent();
+        view->setZoomToFitHeight();
+        view->updateContent();
+        float w = PGPDFProbe::screenWidth(view);
+        EXPECT_LT(w, 480);
+        EXPECT_TRUE(near(colour(int(240 - w / 4)), kGreen));
+        EXPECT_TRUE(near(colour(int(240 + w / 4)), kBlue));
+        snapshot("cbz-spread-fit-height");
+        view->release();
+        view = nullptr;
+    }
+    PGUser::options.comicsRightToLeft = false;
 }
 
 TEST_F(OtherDocumentTest, AComicBookInATarArchiveOpensAsAComic) {
