@@ -586,6 +586,10 @@ TEST_F(OtherDocumentTest, ASpreadFittedToTheWidthIsReadAsItsTwoHalvesOneAfterThe
         EXPECT_TRUE(near(colour(int(240 - w / 4)), kGreen));
         EXPECT_TRUE(near(colour(int(240 + w / 4)), kBlue));
         snapshot("cbz-spread-fit-height");
+        // Fitted to the width on the spread itself, it shows the half it is read from.
+        view->setZoomToFitWidth();
+        view->updateContent();
+        EXPECT_TRUE(near(colour(0), first) && near(colour(479), first));
         view->release();
         view = nullptr;
     }
