@@ -170,11 +170,28 @@ bool carryOut(int command) {
         openDocument(path);
         break;
     }
+    case PG_CMD_OPEN_DOCUMENT: {
+        PGMainMenu* menu = layers.topmost<PGMainMenu>();
+        if (!menu) break;
+        std::string path = menu->getChosenDocument();
+        // The document the menu was opened over is shown again as it is, its jumps with it.
+        std::string open;
+        if (PGDocument* document = layers.topmost<PGDocument>()) document->getFileName(open);
+        if (!open.empty() && open == path) {
+            layers.pop();
+            redraw = true;
+        } else {
+            openDocument(path);
+        }
+        break;
+    }
     case PG_CMD_MAIN_MENU_POPUP:
         if (PGMainMenu* menu = layers.topmost<PGMainMenu>())
             layers.push(PGPopup::create(menu->getPopupMode(), menu->getPopupText()));
         break;
     case PG_CMD_INVOKE_MAIN_MENU:
+        // Stored first, so that the menu's Continue and Recent documents show where the reader is.
+        if (PGDocument* document = layers.topmost<PGDocument>()) document->saveLastView();
         layers.push(PGMainMenu::create());
         break;
     case PG_CMD_INVOKE_OPEN_FILE: {

@@ -40,24 +40,31 @@ int* bindingForRow(int row) {
 
 // What a row of the main page does on the confirm button.
 enum MainAction {
-    kCommand,  // asks the main loop for `value`, a command
-    kPage,     // shows the page `value`
-    kAbout,    // the about popup
+    kCommand,   // asks the main loop for `value`, a command
+    kPage,      // shows the page `value`
+    kAbout,     // the about popup
+    kContinue,  // opens the document left last, at its place
 };
+
+// A row shown only while there is a document for it.
+enum MainRowShown { kAlways, kWithADocumentToContinue, kWithRecentDocuments };
 
 struct MainRow {
-    const char* label;
+    const char* label;  // for Continue, the text before the title
     MainAction action;
     int value;
+    MainRowShown shown;
 };
 
-// The main page, row by row.
+// The main page, row by row: the ways back into a document above "Open file".
 const MainRow kMainRows[] = {
-    {"Open file", kCommand, PG_CMD_INVOKE_OPEN_FILE},
-    {"Controls", kPage, PGMainMenu::kControlsPage},
-    {"Options", kPage, PGMainMenu::kOptionsPage},
-    {"About", kAbout, 0},
-    {"Exit", kCommand, PG_CMD_EXIT},
+    {"Continue: ", kContinue, 0, kWithADocumentToContinue},
+    {"Recent documents", kPage, PGMainMenu::kRecentPage, kWithRecentDocuments},
+    {"Open file", kCommand, PG_CMD_INVOKE_OPEN_FILE, kAlways},
+    {"Controls", kPage, PGMainMenu::kControlsPage, kAlways},
+    {"Options", kPage, PGMainMenu::kOptionsPage, kAlways},
+    {"About", kAbout, 0, kAlways},
+    {"Exit", kCommand, PG_CMD_EXIT, kAlways},
 };
 
 const char* enabled(bool value) {
@@ -265,7 +272,7 @@ const char* PGMainMenu::fastImagesNotice() {
 PGMainMenu::PGMainMenu()
     : menuPage(kMainPage), captureButton(false), popupMode(PGPopup::kNone), frames(0), question(nullptr),
       asked(kNoDeed) {
-    for (const MainRow& row : kMainRows) mainItems.push_back(PGMenuItem(row.label, "Select", 0));
+    buildMainMenu();
     buildControlMenu();
     buildOptionMenu();
 }
@@ -285,6 +292,49 @@ void PGMainMenu::rebuildMenu() {
     if (menuPage == kOptionsPage) buildOptionMenu();
 }
 
+std::string PGMainMenu::cutToWidth(const std::string& text, int width) {
+    if (textW(text.c_str(), fontBig) <= width) return text;
+    std::string cut = text;
+    while (!cut.empty() && textW((cut + "...").c_str(), fontBig) > width) cut.pop_back();
+    return cut + "...";
+}
+
+namespace {
+
+// The row's text, cut so that the selection bar (narrower beside a scroll bar) still holds it.
+const int kRowTextWidth = 340;
+
+}  // namespace
+
+void PGMainMenu::buildMainMenu() {
+    readRecentDocuments(recent);
+    const PGRecentRow* next = documentToContinue(recent);
+    mainItems.clear();
+    mainActions.clear();
+    for (size_t i = 0; i < std::size(kMainRows); ++i) {
+        const MainRow& row = kMainRows[i];
+        if (row.shown == kWithADocumentToContinue && !next) continue;
+        if (row.shown == kWithRecentDocuments && recent.empty()) continue;
+        std::string label = row.label;
+        if (row.action == kContinue) label += cutToWidth(next->title, kRowTextWidth - textW(row.label, fontBig));
+        mainItems.push_back(PGMenuItem(label, "Select", 0));
+        mainActions.push_back(static_cast<int>(i));
+    }
+    buildRecentMenu();
+}
+
+void PGMainMenu::buildRecentMenu() {
+    recentItems.clear();
+    char percent[16];
+    for (const PGRecentRow& r : recent) {
+        percent[0] = 0;
+        if (r.percent >= 0) snprintf(percent, sizeof(percent), "  %d %%", r.percent);
+        std::string label = cutToWidth(r.title, kRowTextWidth - textW(percent, fontBig)) + percent;
+        // A document whose file is gone is listed, greyed, and cannot be opened.
+        recentItems.push_back(r.present ? PGMenuItem(label, "Open", 0) : PGMenuItem(label, "", PGMenuItem::kGreyed));
+    }
+}
+
 void PGMainMenu::buildControlMenu() {
     controlItems.clear();
     controlItems.push_back(PGMenuItem("Restore defaults", "Select", 0));
@@ -301,9 +351,11 @@ void PGMainMenu::buildOptionMenu() {
 
 void PGMainMenu::showPage(int page) {
     menuPage = page;
+    // Back from a page the documents may have changed (Clear bookmarks, a file gone).
+    if (page == kMainPage) buildMainMenu();
     // The controls and options pages open on their first row that changes one thing, not on
     // "Restore defaults".
-    selItem = page == kMainPage ? 0 : 1;
+    selItem = page == kControlsPage || page == kOptionsPage ? 1 : 0;
     topItem = 0;
 }
 
@@ -356,6 +408,8 @@ int PGMainMenu::update(unsigned int buttons) {
         return updateControls(buttons);
     case kOptionsPage:
         return updateOptions();
+    case kRecentPage:
+        return updateRecent();
     default:
         return updateMain();
     }
@@ -365,8 +419,14 @@ int PGMainMenu::updateMain() {
     const int* reps = FZScreen::ctrlReps();
     menuCursorUpdate(0, static_cast<int>(mainItems.size()));
     if (FZScreen::isFreshPress(reps[confirmButton()])) {
-        const MainRow& row = kMainRows[selItem];
+        const MainRow& row = kMainRows[mainActions[selItem]];
         switch (row.action) {
+        case kContinue:
+            if (const PGRecentRow* next = documentToContinue(recent)) {
+                chosenDocument = next->path;
+                return PG_CMD_OPEN_DOCUMENT;
+            }
+            break;
         case kCommand:
             return row.value;
         case kPage:
@@ -382,6 +442,24 @@ int PGMainMenu::updateMain() {
         return PG_CMD_CLOSE_TOP_LAYER;
     ++frames;
     return frames % 60 == 0 ? PG_CMD_REDRAW : PG_CMD_NONE;
+}
+
+int PGMainMenu::updateRecent() {
+    const int* reps = FZScreen::ctrlReps();
+    menuCursorUpdate(0, static_cast<int>(recentItems.size()));
+    menuPageUpdate(static_cast<int>(recentItems.size()));
+    bool onADocument = selItem >= 0 && static_cast<size_t>(selItem) < recent.size();
+    // A greyed row, whose file is gone, opens nothing.
+    if (FZScreen::isFreshPress(reps[confirmButton()]) && onADocument && recent[selItem].present) {
+        chosenDocument = recent[selItem].path;
+        return PG_CMD_OPEN_DOCUMENT;
+    }
+    if (FZScreen::isFreshPress(reps[backButton()])) {
+        showPage(kMainPage);
+        return PG_CMD_REDRAW;
+    }
+    if (FZScreen::isFreshPress(reps[FZScreen::kStart])) return PG_CMD_CLOSE_TOP_LAYER;
+    return PG_CMD_NONE;
 }
 
 int PGMainMenu::cannotSave() {
@@ -540,9 +618,11 @@ bool PGMainMenu::stepOption(int step) {
 void PGMainMenu::render() {
     // Built once: the frame loop draws this every frame a button is held.
     static const std::string mainTitle = "Main Menu", controlsTitle = "Customize controls",
-                             optionsTitle = "Options", none;
+                             optionsTitle = "Options", recentTitle = "Recent documents", none;
     if (menuPage == kControlsPage) {
         drawMenu(controlsTitle, none, controlItems);
+    } else if (menuPage == kRecentPage) {
+        drawMenu(recentTitle, none, recentItems);
     } else if (menuPage == kOptionsPage) {
         drawMenu(optionsTitle, none, optionItems);
     } else {

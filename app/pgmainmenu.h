@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pglayer.h"
+#include "pgrecentdocuments.h"
 
 class PGQuestion;
 
@@ -23,9 +24,13 @@ public:
     void buildOptionMenu();
 
     // The menu's pages.
-    enum { kMainPage = 0, kControlsPage = 1, kOptionsPage = 2 };
+    enum { kMainPage = 0, kControlsPage = 1, kOptionsPage = 2, kRecentPage = 3 };
     int getMenuPage() const { return menuPage; }
     const std::vector<PGMenuItem>& getOptionItems() const { return optionItems; }
+    const std::vector<PGMenuItem>& getMainItems() const { return mainItems; }
+    const std::vector<PGMenuItem>& getRecentItems() const { return recentItems; }
+    // The document Continue or Recent documents chose, when update asked for PG_CMD_OPEN_DOCUMENT.
+    const std::string& getChosenDocument() const { return chosenDocument; }
     bool isCapturingButton() const { return captureButton; }
     // The question open over the page, or null.
     const PGQuestion* openQuestion() const { return question; }
@@ -41,6 +46,13 @@ private:
     int updateMain();
     int updateControls(unsigned int buttons);
     int updateOptions();
+    int updateRecent();
+    // The main page's rows: Continue and Recent documents when there is a document for them,
+    // then the rows every menu has.
+    void buildMainMenu();
+    void buildRecentMenu();
+    // `text` cut at its end, with "...", to `width` pixels of the menu's font.
+    std::string cutToWidth(const std::string& text, int width);
     // The confirm button on the selected option row: a command, PG_CMD_NONE for a row it does
     // not act on.
     int confirmOption();
@@ -61,6 +73,11 @@ private:
     std::vector<PGMenuItem> mainItems;
     std::vector<PGMenuItem> controlItems;
     std::vector<PGMenuItem> optionItems;
+    std::vector<PGMenuItem> recentItems;
+    // What each row of the main page does (in kMainRows), row by row.
+    std::vector<int> mainActions;
+    std::vector<PGRecentRow> recent;
+    std::string chosenDocument;
     std::string popupText;
     int popupMode;
     int frames;

@@ -34,11 +34,9 @@ const float kOpeningZoom = 1.0f;
 // The view's own stylesheet for a screen's pages.
 const char kScreenPageCss[] = "@page { margin: 6px 10px !important }";
 
-// The view's text sizes: a step is a sixth larger or smaller, in whole pixels, within 5 and 40.
+// The view's text sizes: a step goes to the next size of its table.
 float nextEm(float em, bool larger) {
-    float next = larger ? em * 6 / 5 : em * 5 / 6;
-    next = next < 5 ? 5 : next > 40 ? 40 : next;
-    return float(int(next));
+    return larger ? largerTextSize(em) : smallerTextSize(em);
 }
 
 float openingEm() {

@@ -184,14 +184,21 @@ std::string pandocChapter(Random& r, int chapter) {
 }
 
 // A stylesheet as such converters write it: a class for every distinct style found in the
-// source, most of them for paragraphs and spans.
-std::string generatedStylesheet(Random& r, int classes) {
+// source, most of them for paragraphs and spans; with `allFaces`, every face of DejaVu that
+// fonts-dejavu-core has, the monospaced ones for code.
+std::string generatedStylesheet(Random& r, int classes, bool allFaces) {
     std::string css = "@font-face { font-family: \"DejaVu Serif\"; src: url(fonts/DejaVuSerif.ttf); }\n"
                       "@font-face { font-family: \"DejaVu Serif\"; font-weight: bold; src: url(fonts/DejaVuSerif-Bold.ttf); }\n"
-                      "@font-face { font-family: \"DejaVu Sans\"; src: url(fonts/DejaVuSans.ttf); }\n"
-                      "body { font-family: \"DejaVu Serif\", serif; }\n"
-                      "h1, h2, h3 { font-family: \"DejaVu Sans\", sans-serif; }\n"
-                      "html, body, div, p, span { margin: 0; padding: 0; }\n"
+                      "@font-face { font-family: \"DejaVu Sans\"; src: url(fonts/DejaVuSans.ttf); }\n";
+    if (allFaces)
+        css += "@font-face { font-family: \"DejaVu Sans\"; font-weight: bold; src: url(fonts/DejaVuSans-Bold.ttf); }\n"
+               "@font-face { font-family: \"DejaVu Sans Mono\"; src: url(fonts/DejaVuSansMono.ttf); }\n"
+               "@font-face { font-family: \"DejaVu Sans Mono\"; font-weight: bold; "
+               "src: url(fonts/DejaVuSansMono-Bold.ttf); }\n"
+               "code { font-family: \"DejaVu Sans Mono\", monospace; }\n";
+    css += "body { font-family: \"DejaVu Serif\", serif; }\n"
+           "h1, h2, h3 { font-family: \"DejaVu Sans\", sans-serif; }\n"
+           "html, body, div, p, span { margin: 0; padding: 0; }\n"
                       ".calibre { display: block; font-size: 1em; padding-left: 0; padding-right: 0; "
                       "margin: 0 5pt; }\n.calibre0 { font-variant: small-caps; }\n";
     const char* const aligns[] = {"justify", "left", "center", "right"};
@@ -214,7 +221,15 @@ std::string classed(Random& r, int classes) {
     return "calibre" + std::to_string(1 + r.next(unsigned(classes)));
 }
 
-std::string cssHeavyChapter(Random& r, int chapter, int classes) {
+// Names and terms in scripts that DejaVu lacks, for which MuPDF falls back on fonts of its own.
+const char kForeignLine[] =
+    "\xe6\x9d\xb1\xe4\xba\xac (T\xc5\x8dky\xc5\x8d), \xe5\x8c\x97\xe4\xba\xac (Beijing), "
+    "\xec\x84\x9c\xec\x9a\xb8 (Seoul), \xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9 (Cairo), "
+    "\xe0\xa4\xa6\xe0\xa4\xbf\xe0\xa4\xb2\xe0\xa5\x8d\xe0\xa4\xb2\xe0\xa5\x80 (Delhi), "
+    "\xe0\xb8\x81\xe0\xb8\xa3\xe0\xb8\xb8\xe0\xb8\x87\xe0\xb9\x80\xe0\xb8\x97\xe0\xb8\x9e (Bangkok), "
+    "\xe1\x83\x97\xe1\x83\x91\xe1\x83\x98\xe1\x83\x9a\xe1\x83\x98\xe1\x83\xa1\xe1\x83\x98 (Tbilisi)";
+
+std::string cssHeavyChapter(Random& r, int chapter, int classes, bool foreign) {
     std::string body = "<div class=\"calibre\"><p class=\"" + classed(r, classes) +
                        "\"><img src=\"images/00001.png\" alt=\"\" class=\"" + classed(r, classes) + "\"/></p>\n" +
                        "<p class=\"" + classed(r, classes) + "\"><span class=\"calibre0\">" + prose(r, 1) + "</span> " +
@@ -222,6 +237,9 @@ std::string cssHeavyChapter(Random& r, int chapter, int classes) {
     int scenes = 3;
     for (int s = 0; s < scenes; ++s) {
         int paragraphs = 6 + int(r.next(4));
+        if (foreign)
+            body += "<p class=\"" + classed(r, classes) + "\">" + prose(r, 1) + " " + kForeignLine + "; see <code>" +
+                    kWords[r.next(30)] + ".txt</code>.</p>\n";
         for (int p = 0; p < paragraphs; ++p) {
             body += "<p class=\"" + classed(r, classes) + "\">" + prose(r, 1 + int(r.next(3))) + " <span class=\"" +
                     classed(r, classes) + "\">" + prose(r, 1) + "</span> " + prose(r, 1 + int(r.next(3))) + "</p>\n";
@@ -268,30 +286,57 @@ EpubBook pandocBook(const std::string& folder) {
                    epubOf(chapters, files, "<link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet1.css\" />"));
 }
 
-EpubBook cssHeavyBook(const std::string& folder) {
+// With `fonts`, the book embeds the six faces and has a line of other scripts in every scene.
+EpubBook cssHeavyBook(const std::string& folder, bool fonts) {
     const int classes = 600;
     Random r = {1662};
-    std::vector<ZipEntry> files = {{"stylesheet.css", generatedStylesheet(r, classes), true},
+    std::vector<ZipEntry> files = {{"stylesheet.css", generatedStylesheet(r, classes, fonts), true},
                                    {"page_styles.css", "@page { margin-bottom: 5pt; margin-top: 5pt; }\n", true},
                                    {"images/00001.png", ornament(240, 60)},
                                    {"images/00002.png", ornament(120, 24)}};
     for (const char* font : {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSans.ttf"})
         files.push_back({std::string("fonts/") + font, dejaVu(font), true});
+    if (fonts)
+        for (const char* font : {"DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"})
+            files.push_back({std::string("fonts/") + font, dejaVu(font), true});
     std::vector<EpubChapter> chapters;
     for (int c = 1; c <= 160; ++c) {
-        chapters.push_back({"Chapter " + std::to_string(c), cssHeavyChapter(r, c, classes)});
+        chapters.push_back({"Chapter " + std::to_string(c), cssHeavyChapter(r, c, classes, fonts)});
         if (c % 4 == 1)
             files.push_back({"images/illustration" + std::to_string(c) + ".png", screenshot(400, 300, unsigned(c))});
     }
-    return written(folder, "css-heavy",
+    return written(folder, fonts ? "fonts" : "css-heavy",
                    epubOf(chapters, files,
                           "<link href=\"stylesheet.css\" rel=\"stylesheet\" type=\"text/css\"/>"
                           "<link href=\"page_styles.css\" rel=\"stylesheet\" type=\"text/css\"/>"));
 }
 
+// The file name without its folder and extension.
+std::string labelOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::vector<EpubBook> madeAndGiven(const std::string& folder) {
+    std::vector<EpubBook> books = {pandocBook(folder), cssHeavyBook(folder, false), cssHeavyBook(folder, true)};
+    const char* list = getenv("PAGREL_BENCH_EPUBS");
+    std::string paths = list ? list : "";
+    for (size_t from = 0; from < paths.size();) {
+        size_t to = paths.find(':', from);
+        if (to == std::string::npos) to = paths.size();
+        std::string path = paths.substr(from, to - from);
+        from = to + 1;
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        if (!path.empty() && file) books.push_back({labelOf(path), path, size_t(file.tellg())});
+    }
+    return books;
+}
+
 }  // namespace
 
 const std::vector<EpubBook>& epubBooks(const std::string& folder) {
-    static const std::vector<EpubBook> books = {pandocBook(folder), cssHeavyBook(folder)};
+    static const std::vector<EpubBook> books = madeAndGiven(folder);
     return books;
 }

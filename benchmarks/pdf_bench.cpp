@@ -76,6 +76,9 @@ public:
 PGPDF* openView(const Case& c) {
     setUpScreenOnce();
     PGUser::options.pdfFastScroll = c.fast;
+    // At 100 %, the zoom the bare side renders at: fitted to its text width, as a new user.xml
+    // opens PDFs, each page has a zoom of its own, and its glyphs are rendered anew.
+    PGUser::options.pdfOpeningZoom = PGUser::kOpenActualSize;
     std::string path = c.path;
     PGPDF* view = PGPDF::create(path);
     if (!view) return nullptr;

@@ -98,7 +98,8 @@ PDFEngine::PDFEngine(const std::string& path, const char* magic)
       reflowable(false),
       em(0),
       errorCount(0),
-      memoryErrors(0) {
+      memoryErrors(0),
+      keptAfterTrim(0) {
     latestError[0] = 0;
     repairReason[0] = 0;
 }
@@ -118,16 +119,24 @@ void PDFEngine::close() {
         fz_drop_context(ctx);
         ctx = nullptr;
     }
+    keptAfterTrim = 0;
     pgfree_all();
 }
 
 void PDFEngine::trim() {
     if (!ctx || alloc_allocs.bytes() <= kEngineHeapTarget) return;
-    fz_purge_glyph_cache(ctx);
     const size_t low = kEngineHeapTarget / 3 * 2;
+    if (!pdf && keptAfterTrim > low) {
+        // A quarter of the store at a time, so that it keeps what the target leaves room for.
+        for (int round = 0; round < 16 && alloc_allocs.bytes() > kEngineHeapTarget; round++)
+            if (!fz_shrink_store(ctx, 75)) break;
+        if (alloc_allocs.bytes() <= keptAfterTrim + kTrimSlack) return;
+    }
+    fz_purge_glyph_cache(ctx);
     for (int round = 0; round < 8 && alloc_allocs.bytes() > low; round++)
         if (!fz_shrink_store(ctx, 50)) break;
     if (alloc_allocs.bytes() > low) dropCachedObjects();
+    keptAfterTrim = alloc_allocs.bytes();
 }
 
 void PDFEngine::dropCachedObjects() {

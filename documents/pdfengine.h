@@ -84,7 +84,15 @@ struct PDFEngine {
     // manual would pile them up. They are read again from the file when next needed. Only
     // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
     // across it.
+    // What such a trim leaves of an e-book (or a comic book, an XPS document) is what it keeps
+    // for itself: its fonts and styles, the chapter laid out, the fonts MuPDF fell back on. When
+    // that alone is above two thirds of the target, dropping the glyphs at every turn would only
+    // have them rendered again at the next; then only the store gives up items, down to the
+    // target, as long as the heap stays within kTrimSlack of what the last whole trim left. A
+    // PDF is always trimmed whole: the objects it parsed pile up outside the store.
     void trim();
+    // Room for the glyphs MuPDF keeps rendered (1 MiB of them at most) and their records.
+    static const size_t kTrimSlack = kEngineHeapTarget / 4;
     // The trim's last step: the objects of a PDF read since it was opened go, unless something
     // holds them; what the open read or made stays.
     void dropCachedObjects();
@@ -141,6 +149,8 @@ struct PDFEngine {
 
 private:
     PDFEngine(const PDFEngine&) = delete;
+    // The engine's heap after its last whole trim; 0 before the first.
+    size_t keptAfterTrim;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
     void newContext();

@@ -293,8 +293,12 @@ public:
         int lineIndex = 0;
         bool first = true;
         const fz_stext_line* before = nullptr;
-        for (const fz_stext_line* l = b->u.t.first_line; l && room(); l = l->next, ++lineIndex) {
+        for (const fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++lineIndex) {
             if (!l->first_char) continue;
+            if (!room()) {
+                out_.cut = true;
+                break;
+            }
             if (kind == kListing && before && sameRow(before, l)) {
                 // Beside the line before it on the page: a blank between, as far as the text goes.
                 put(' ');
@@ -343,7 +347,10 @@ public:
             joined.push_back(u[i]);
         }
         while (next < lines.size()) lines[next++].offset = int(joined.size());
-        if (joined.size() > kMaxReflowUnits) joined.resize(kMaxReflowUnits);
+        if (joined.size() > kMaxReflowUnits) {
+            joined.resize(kMaxReflowUnits);
+            out_.cut = true;
+        }
         u.swap(joined);
     }
 
@@ -369,7 +376,10 @@ private:
     // page does not have; a glyph without Unicode is the missing glyph.
     void put(int c) {
         std::vector<unsigned short>& u = out_.units;
-        if (u.size() + 2 > kMaxReflowUnits) return;
+        if (u.size() + 2 > kMaxReflowUnits) {
+            out_.cut = true;
+            return;
+        }
         if (c < 32) {
             u.push_back(c == 0 ? 0xfffd : ' ');
         } else if (c <= 0xffff) {
@@ -386,7 +396,10 @@ private:
     // A line mark or a tab of the text's own making, where the page's characters could not
     // put one.
     void mark(unsigned short unit) {
-        if (out_.units.size() + 2 <= kMaxReflowUnits) out_.units.push_back(unit);
+        if (out_.units.size() + 2 <= kMaxReflowUnits)
+            out_.units.push_back(unit);
+        else
+            out_.cut = true;
     }
 
     void paragraph(bool heading) {
@@ -540,6 +553,7 @@ void reflowText(fz_context* ctx, fz_stext_page* page, fz_stext_page* neighbour, 
     out.units.clear();
     out.lines.clear();
     out.guessedHyphens = false;
+    out.cut = false;
     if (!page) return;
     const Body body = bodyOf(ctx, page);
     // What each block is, and the left edge of each run of listing blocks.
@@ -564,59 +578,4 @@ void reflowText(fz_context* ctx, fz_stext_page* page, fz_stext_page* neighbour, 
         writer.block(b, index, kind, left);
     }
     writer.protectWords();
-}
-
-namespace {
-
-// The earlier rule's small letters, before which it took a line-end hyphen away.
-bool olderLowerCase(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 0xdf && c <= 0xff && c != 0xf7) || (c >= 0x3b1 && c <= 0x3c9) ||
-           (c >= 0x430 && c <= 0x45f);
-}
-
-bool olderHyphen(int c) {
-    return c == '-' || c == 0xad || c == 0x2010;
-}
-
-}  // namespace
-
-int offsetFromOlderText(fz_stext_page* page, int older, const PDFReflowText& text) {
-    if (!page || text.lines.empty()) return 0;
-    long count = 0;
-    int last = 0;  // the last unit the earlier text had
-    int index = 0;
-    int foundBlock = -1, foundLine = 0;
-    for (fz_stext_block* b = page->first_block; b && foundBlock < 0; b = b->next, ++index) {
-        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
-        bool firstLine = true;
-        int lineIndex = 0;
-        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++lineIndex) {
-            if (!l->first_char) continue;
-            if (firstLine) {
-                if (count > 0) {
-                    count += 2;
-                    last = '\t';
-                }
-            } else if (count > 0 && olderHyphen(last) && olderLowerCase(l->first_char->c)) {
-                --count;
-            } else if (count > 0 && last != ' ') {
-                ++count;
-                last = ' ';
-            }
-            firstLine = false;
-            for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-                count += ch->c > 0xffff && ch->c <= 0x10ffff ? 2 : 1;
-                last = ch->c < 32 ? (ch->c == 0 ? 0xfffd : ' ') : ch->c;
-            }
-            if (count > older) {
-                foundBlock = index;
-                foundLine = lineIndex;
-                break;
-            }
-        }
-    }
-    if (foundBlock < 0) return text.lines.back().offset;
-    for (const PDFReflowLine& l : text.lines)
-        if (l.block > foundBlock || (l.block == foundBlock && l.line >= foundLine)) return l.offset;
-    return text.lines.back().offset;
 }

@@ -30,6 +30,8 @@ struct PDFReflowText {
     // A hyphen at a line's end before a small letter was taken for the line's, without a
     // dictionary to ask.
     bool guessedHyphens = false;
+    // The page's text went on past kMaxReflowUnits: what came after was left out.
+    bool cut = false;
 };
 
 // At most this many units of a page's text are kept (half a megabyte).
@@ -48,7 +50,7 @@ bool hasMarginLines(fz_context* ctx, fz_stext_page* page);
 void reflowText(fz_context* ctx, fz_stext_page* page, fz_stext_page* neighbour, LHyphenator* dictionary,
                 PDFReflowText& out);
 
-// Where the text an older Pagrel made of this page placed unit `older` (each block a paragraph
+// Where the text an older Pagrel made of this page placed unit `older` (pdfreflowolder.cpp) (each block a paragraph
 // behind a line feed and a tab, every line joined): the start of that line in `text`, or of the
 // next line kept there.
 int offsetFromOlderText(fz_stext_page* page, int older, const PDFReflowText& text);

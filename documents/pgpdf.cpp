@@ -164,8 +164,10 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
 
 bool PGPDF::loadPage() {
     if (!image->load(currentPage)) return false;
-    // The zoom must be the page's own before fast mode renders the whole page at it.
-    if (fit != kNoFit) {
+    // The zoom must be the page's own before fast mode renders the whole page at it. Reflow
+    // shows the page's text, not the page, so it fits the page when it leaves: finding the
+    // content box of a page runs its whole contents once more.
+    if (fit != kNoFit && !reflow) {
         image->zoom = fitZoom();
         zoomLevel = levelFor(image->zoom);
     }

@@ -14,6 +14,7 @@
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfpageimage.h"
+#include "pdfpagetext.h"
 #include "pdfreflowtext.h"
 #include "pgcommands.h"
 #include "pgpdf.h"
@@ -23,6 +24,8 @@
 namespace {
 
 const char kNoText[] = "No text on this page";
+// Closes the text of a page that held more than reflow takes of it, in a paragraph of its own.
+const char kRestNotShown[] = "The rest of this page's text is not shown";
 
 // The page's text as reflow makes it (UTF-16 units, paragraphs separated by a line feed and a
 // tab); no text at all shows a line that says so. The units are used up.
@@ -49,19 +52,21 @@ void showPageText(PGTextPage& page, std::vector<unsigned short>& text) {
     page.layout().topLine = 0;
 }
 
-// The structured text of the page shown, or of page `number` (from 1) when it is another; null
-// when it cannot be read, which for the page shown is a page error. Memory running out throws
-// std::bad_alloc.
-fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool shown, bool& pageError) {
+// The structured text of the page shown, or of page `number` (from 1) when it is another, up to
+// kMaxPageChars characters (`cut` says whether the page had more); null when it cannot be read,
+// which for the page shown is a page error. Memory running out throws std::bad_alloc.
+fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool shown, bool& pageError,
+                        bool* cut = nullptr) {
     PDFMemoryWatch memory(engine);
     fz_context* ctx = engine.ctx;
     fz_page* page = nullptr;
     fz_stext_page* text = nullptr;
+    int more = 0;
     fz_var(page);
     fz_var(text);
     fz_try(ctx) {
         page = shown ? fz_keep_page(ctx, image.page()) : fz_load_page(ctx, engine.doc, number - 1);
-        text = fz_new_stext_page_from_page(ctx, page, nullptr);
+        text = newPageText(ctx, page, kMaxPageChars, &more);
     }
     fz_always(ctx) {
         fz_drop_page(ctx, page);
@@ -81,6 +86,7 @@ fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool
         fz_drop_stext_page(ctx, text);
         throw;
     }
+    if (cut) *cut = text && more;
     return text;
 }
 
@@ -118,14 +124,20 @@ int PGPDF::setReflow(bool on) {
             placePending = true;
             pendingPlaceY = place;
         }
-        // Fast mode renders the page whole again, which reflow had no need of.
+        // Fast mode loads the page again, fitted and rendered whole, which reflow had no need
+        // of; otherwise the page is fitted here, as its load would have.
         if (PGUser::options.pdfFastScroll) {
             loadPending = true;
-        } else if (!loadPending && placePending) {
-            panToPlace(pendingPlaceY);
-            placePending = false;
-            panBuffer();
         } else {
+            if (fit != kNoFit && image->loaded()) {
+                image->zoom = fitZoom();
+                zoomLevel = levelFor(image->zoom);
+                image->recalcScreenBox();
+            }
+            if (!loadPending && placePending) {
+                panToPlace(pendingPlaceY);
+                placePending = false;
+            }
             panBuffer();
         }
         return PG_CMD_REDRAW;
@@ -144,8 +156,9 @@ void PGPDF::reflowPage() {
     fz_context* ctx = engine->ctx;
     fz_stext_page* text = nullptr;
     fz_stext_page* neighbour = nullptr;
+    bool cut = false;
     try {
-        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError) : nullptr;
+        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError, &cut) : nullptr;
         // A line in the page's margin may be a running head: the next page (or, on the last,
         // the one before) tells, with the same line at the same place.
         if (text && hasMarginLines(ctx, text) && engine->pages > 1)
@@ -170,6 +183,14 @@ void PGPDF::reflowPage() {
     fz_drop_stext_page(ctx, neighbour);
     fz_drop_stext_page(ctx, text);
     reflowStartIsOlder = false;
+    if (cut || reflowed->cut) {
+        pspDebugScreenPrintf("warnRF: page %d has more text than reflow takes\n", currentPage);
+        // After a blank line, as a heading stands.
+        std::vector<unsigned short>& units = reflowed->units;
+        const unsigned short kParagraph[] = {'\n', '\n', '\t'};
+        if (!units.empty()) units.insert(units.end(), kParagraph, kParagraph + 3);
+        units.insert(units.end(), kRestNotShown, kRestNotShown + sizeof kRestNotShown - 1);
+    }
     showPageText(*reflow, reflowed->units);
     if (reflowStart == kReflowEnd)
         reflow->toEnd();

@@ -1,6 +1,6 @@
-// bookmark.xml: whatever a file holds, the store loads it, takes a bookmark with a title and a
-// path from the input, saves, and after a reload every record it read before is still there,
-// and the new one after the document's own.
+// bookmark.xml: whatever a file holds, the store loads it, lists the documents read before,
+// takes a bookmark with a title and a path from the input, saves, and after a reload every
+// record it read before is still there, and the new one after the document's own.
 #include <tinyxml.h>
 
 #include <vector>
@@ -72,6 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     PGBookmarksManager::unload();
+    // The main menu's list, read first as at a start: at most what was asked, a document once,
+    // each with the last view its path finds.
+    std::vector<PGRecentDocument> recent;
+    PGBookmarksManager::getRecentDocuments(recent, 10);
+    FUZZ_CHECK(recent.size() <= 10);
+    for (size_t i = 0; i < recent.size(); ++i) {
+        FUZZ_CHECK(!recent[i].filename.empty());
+        FUZZ_CHECK(recent[i].percent >= -1 && recent[i].percent <= 100);
+        for (size_t j = 0; j < i; ++j) FUZZ_CHECK(collapseSlashes(recent[j].filename) != collapseSlashes(recent[i].filename));
+        PGBookmark stored;
+        FUZZ_CHECK(PGBookmarksManager::getLastView(recent[i].filename, stored));
+        FUZZ_CHECK(stored.title == recent[i].title && stored.percent == recent[i].percent);
+    }
     Document before = read(path);
     std::vector<Document> others;
     for (const std::string& n : names) others.push_back(read(n));

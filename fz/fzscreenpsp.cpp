@@ -257,15 +257,18 @@ void FZScreen::drawArray(int prim, int vtype, int count, void* indices, void* ve
         sceGuDrawArray(prim, vtype, count, indices, vertices);
         return;
     }
-    float width = 256, height = 256;
+    // A texture's sides are powers of two up to 512: their reciprocals are exact in single
+    // precision, so a product per vertex gives what a division would. The sides go to float
+    // from int: from unsigned the processor would convert through double.
+    float across = 1.0f / 256, down = 1.0f / 256;
     if (boundTexture) {
-        width = static_cast<float>(boundTexture->getWidth());
-        height = static_cast<float>(boundTexture->getHeight());
+        across = 1.0f / static_cast<float>(static_cast<int>(boundTexture->getWidth()));
+        down = 1.0f / static_cast<float>(static_cast<int>(boundTexture->getHeight()));
     }
     float* v = static_cast<float*>(vertices);
     for (int i = 0; i < count; ++i, v += 5) {
-        v[0] /= width;
-        v[1] /= height;
+        v[0] *= across;
+        v[1] *= down;
     }
     sceGumDrawArray(prim, vtype, count, indices, vertices);
 }

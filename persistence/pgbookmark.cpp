@@ -5,6 +5,8 @@
 #include <string.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+
 #include "fzscreen.h"
 #include "pgfilereplace.h"
 #include "pgkeptfile.h"
@@ -294,6 +296,33 @@ bool PGBookmarksManager::setBookmarks(std::string& filename, std::vector<PGBookm
     if (hadLastView) addBookmarkProto(file, lastView);
     for (PGBookmark& b : v) addBookmarkProto(file, b);
     return commit();
+}
+
+void PGBookmarksManager::getRecentDocuments(std::vector<PGRecentDocument>& out, size_t most) {
+    // Read only: a first start with no store writes none.
+    if (!doc) loadXML(false);
+    TiXmlElement* root = doc->FirstChildElement();
+    if (!root) return;
+    // An older store may hold one document under two spellings of its path, or twice: it is
+    // listed once, where it was left last, with the record opening it finds.
+    std::vector<std::string> seen;
+    size_t listed = 0;
+    for (TiXmlNode* n = root->LastChild("file"); n && listed < most; n = n->PreviousSibling("file")) {
+        TiXmlElement* file = n->ToElement();
+        const char* name = file ? file->Attribute("filename") : nullptr;
+        if (!name || !*name || !file->FirstChildElement("lastview")) continue;
+        std::string path = collapseSlashes(name);
+        if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+        seen.push_back(path);
+        std::string stored = name;
+        TiXmlElement* owner = fileNode(stored);
+        TiXmlElement* lastView = owner ? owner->FirstChildElement("lastview") : nullptr;
+        if (!lastView) continue;
+        PGBookmark b;
+        loadBookmark(lastView, b);
+        out.push_back(PGRecentDocument{stored, b.title, b.percent});
+        ++listed;
+    }
 }
 
 void PGBookmarksManager::unload() {

@@ -25,6 +25,13 @@ struct PGBookmark {
     PGBookmark() : page(0), percent(-1), lastView(false) {}
 };
 
+// A document read before, as the main menu lists it.
+struct PGRecentDocument {
+    std::string filename;
+    std::string title;  // as its last view holds it; may be empty
+    int percent;        // how far it was read, 0..100; -1 when not known
+};
+
 // The whole store is one XML tree, read from the file on first use and written back whole
 // after every change. Documents are told apart by their path, byte for byte.
 //
@@ -52,6 +59,10 @@ public:
     static bool getLastView(std::string& filename, PGBookmark& b);
     static void getBookmarks(std::string& filename, std::vector<PGBookmark>& v);
     static bool setBookmarks(std::string& filename, std::vector<PGBookmark>& v);
+    // Appends the documents with a last view, the one left last first, at most `most` of them
+    // (the store keeps documents in the order they were last left), each once however an older
+    // store spelled its path. Reading writes nothing, not even the empty store of a first start.
+    static void getRecentDocuments(std::vector<PGRecentDocument>& out, size_t most);
     // Forgets the store in memory, so that the next operation reads the file again as at a
     // fresh start.
     static void unload();

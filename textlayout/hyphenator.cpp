@@ -9,6 +9,7 @@
 
 #include <new>
 
+#include "hyphenmarks.h"
 #include "textlayout.h"
 
 namespace {
@@ -32,6 +33,12 @@ LHyphenator* LHyphenator::load(const char* path) {
         return nullptr;
     }
     h->dict = dict;
+    h->scratch = new (std::nothrow) HyphenScratch;
+    h->marks = new (std::nothrow) HyphenMarks;
+    if (!h->scratch || !h->marks) {
+        delete h;
+        return nullptr;
+    }
     if (!dict->utf8) {
         h->converter = iconv_open(dict->cset, "UTF-32LE");
         if (h->converter == (iconv_t)-1) {
@@ -43,6 +50,8 @@ LHyphenator* LHyphenator::load(const char* path) {
 }
 
 LHyphenator::~LHyphenator() {
+    delete scratch;
+    delete marks;
     if (converter != (iconv_t)-1) iconv_close(converter);
     if (dict) hnj_hyphen_free(dict);
 }
@@ -59,17 +68,45 @@ int LHyphenator::encode(unsigned letter, char* out) {
     return (int)(op - out);
 }
 
+int LHyphenator::encodeWord(const unsigned short* word, int count, char* bytes) {
+    int length = 0;
+    for (int i = 0; i < count; i++) {
+        int n = encode(uc_tolower(word[i]), bytes + length);
+        if (n <= 0) return 0;  // a letter the dictionary's codepage lacks
+        length += n;
+    }
+    bytes[length] = 0;
+    return length;
+}
+
 bool LHyphenator::hyphenate(const unsigned short* word, int count, unsigned char* allowed) {
     memset(allowed, 0, (size_t)(count > 0 ? count : 0));
     if (count < kLettersBefore + kLettersAfter || count > kLongestWord) return false;
     char bytes[kLongestWord * 6 + 1];
-    int length = 0;
-    for (int i = 0; i < count; i++) {
-        int n = encode(uc_tolower(word[i]), bytes + length);
-        if (n <= 0) return false;  // a letter the dictionary's codepage lacks
-        length += n;
+    int length = encodeWord(word, count, bytes);
+    if (length == 0) return false;
+    if (!hyphenMarks(dict, bytes, length, kLettersBefore, kLettersAfter, kLettersBefore, kLettersAfter, *marks,
+                     *scratch))
+        return false;
+    bool any = false;
+    // One mark per letter: an odd one allows a break after the letter.
+    for (int i = kLettersBefore; i <= count - kLettersAfter; i++) {
+        int b = i - 1;
+        // Breaks that change the letters (old German "ck" to "k-k") are not taken.
+        if ((marks->hyphens[b] & 1) && !marks->rep[b]) {
+            allowed[i] = 1;
+            any = true;
+        }
     }
-    bytes[length] = 0;
+    return any;
+}
+
+bool LHyphenator::hyphenateWithLibrary(const unsigned short* word, int count, unsigned char* allowed) {
+    memset(allowed, 0, (size_t)(count > 0 ? count : 0));
+    if (count < kLettersBefore + kLettersAfter || count > kLongestWord) return false;
+    char bytes[kLongestWord * 6 + 1];
+    int length = encodeWord(word, count, bytes);
+    if (length == 0) return false;
     char hyphens[kLongestWord * 6 + 5];
     char** rep = nullptr;
     int* pos = nullptr;
@@ -82,7 +119,6 @@ bool LHyphenator::hyphenate(const unsigned short* word, int count, unsigned char
         // odd one allows a break after the letter.
         for (int i = kLettersBefore; i <= count - kLettersAfter; i++) {
             int b = i - 1;
-            // Breaks that change the letters (old German "ck" to "k-k") are not taken.
             if ((hyphens[b] & 1) && !(rep && rep[b])) {
                 allowed[i] = 1;
                 any = true;

@@ -89,11 +89,17 @@ LCharFormat* LCharFormat::create(FT_Library library, char* nameOrData, int dataS
 
 LCharFormatImpl::LCharFormatImpl()
     : scalable(false), library(nullptr), face(nullptr), size(0), fontData(nullptr),
-      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1), fallback(nullptr) {
+      codepage(nullptr), unicodeMap(false), fontDataSize(0), faceIndex(-1), fallback(nullptr),
+      converter((iconv_t)-1) {
     fileName[0] = 0;
+    for (int i = 0; i < kFrontCodes; i++) {
+        frontAdvances[i] = kNoAdvance;
+        frontBitmaps[i] = nullptr;
+    }
 }
 
 LCharFormatImpl::~LCharFormatImpl() {
+    if (converter != (iconv_t)-1) iconv_close(converter);
     emptySizeCaches();
     if (face) FT_Done_Face(face);
     delete fallback;
@@ -192,16 +198,19 @@ int LCharFormatImpl::getGlyph(int code) {
     if (found != glyphIndices.end()) return found->second;
 
     int index;
-    iconv_t converter = codepage && !unicodeMap ? iconv_open(codepage, "UTF-32LE") : (iconv_t)-1;
-    if (converter != (iconv_t)-1) {
+    // Opened once; one that could not be opened (the heap spent, which the C library reports as an
+    // unknown codepage) is tried again at the next character.
+    if (codepage && !unicodeMap && converter == (iconv_t)-1) converter = iconv_open(codepage, "UTF-32LE");
+    if (codepage && !unicodeMap && converter != (iconv_t)-1) {
         unsigned char in[4] = {(unsigned char)(code & 0xff), (unsigned char)((code >> 8) & 0xff),
                                (unsigned char)((code >> 16) & 0xff), 0};
         unsigned char out[4] = {0, 0, 0, 0};
         char* inPtr = reinterpret_cast<char*>(in);
         char* outPtr = reinterpret_cast<char*>(out);
         size_t inLeft = sizeof(in), outLeft = sizeof(out);
+        // Each character from the initial state, as a converter of its own would start.
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
         iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-        iconv_close(converter);
         size_t produced = sizeof(out) - outLeft;
         if (produced == 0)
             index = 0;  // the codepage lacks it: the fallback or the box shows it
@@ -251,6 +260,10 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = 0;
         return;
     }
+    if (code < kFrontCodes && frontAdvances[code] != kNoAdvance) {
+        advance = frontAdvances[code];
+        return;
+    }
     std::map<int, int>::iterator found = advances.find(code);
     if (found != advances.end()) {
         advance = found->second;
@@ -260,7 +273,10 @@ void LCharFormatImpl::mesure(unsigned short* text, int& advance, int& height) {
         advance = 0;
         return;
     }
-    keep(advances, code, advance);
+    if (code < kFrontCodes && advance != kNoAdvance)
+        frontAdvances[code] = advance;
+    else
+        keep(advances, code, advance);
 }
 
 bool LCharFormatImpl::renderOwn(int code, LBitmap& glyph) {
@@ -316,6 +332,10 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
     int code = codePointAt(text);
     if (code < kSpace || isInvisible(code)) return;
     const LClip* bounds = clip.page ? &clip : nullptr;
+    if (code < kFrontCodes && frontBitmaps[code]) {
+        drawBitmap(pen, pitch, *frontBitmaps[code], bounds);
+        return;
+    }
     std::map<int, LBitmap>::iterator found = bitmaps.find(code);
     if (found != bitmaps.end()) {
         drawBitmap(pen, pitch, found->second, bounds);
@@ -324,7 +344,9 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
     LBitmap glyph;
     if (!render(code, glyph)) return;
     try {
-        drawBitmap(pen, pitch, bitmaps.insert(std::make_pair(code, glyph)).first->second, bounds);
+        LBitmap& kept = bitmaps.insert(std::make_pair(code, glyph)).first->second;
+        if (code < kFrontCodes) frontBitmaps[code] = &kept;
+        drawBitmap(pen, pitch, kept, bounds);
     } catch (const std::bad_alloc&) {
         drawBitmap(pen, pitch, glyph, bounds);
         FT_Bitmap_Done(library, &glyph.bitmap);
@@ -332,6 +354,10 @@ void LCharFormatImpl::draw(unsigned char* pen, int pitch, unsigned short* text) 
 }
 
 void LCharFormatImpl::emptySizeCaches() {
+    for (int i = 0; i < kFrontCodes; i++) {
+        frontAdvances[i] = kNoAdvance;
+        frontBitmaps[i] = nullptr;
+    }
     advances.clear();
     for (std::map<int, LBitmap>::iterator it = bitmaps.begin(); it != bitmaps.end(); ++it)
         FT_Bitmap_Done(library, &it->second.bitmap);

@@ -18,17 +18,26 @@ unsigned short* pastTerminator(unsigned short* p) {
 
 }  // namespace
 
-LParagraphs::LParagraphs() : base(nullptr), count(0), blockCount(0), blockRoom(0), made(0), blocks(nullptr) {
+LParagraphs::LParagraphs()
+    : base(nullptr), count(0), blockCount(0), blockRoom(0), made(0), blocks(nullptr), spare(), spareCount(0) {
     empty_.text = &noText;
 }
 
 LParagraphs::~LParagraphs() {
     clear();
+    while (spareCount > 0) delete[] spare[--spareCount];
 }
 
 void LParagraphs::begin(unsigned short* text) {
     clear();
     base = text;
+    // Made with the text rather than when the reading first reaches them. Without memory the
+    // blocks are made when they are reached, or answer an empty paragraph.
+    while (spareCount < kSpareArrays) {
+        LTextParagraph* made = new (std::nothrow) LTextParagraph[kBlock];
+        if (!made) break;
+        spare[spareCount++] = made;
+    }
 }
 
 bool LParagraphs::add(unsigned short* start) {
@@ -56,33 +65,49 @@ void LParagraphs::clear() {
     base = nullptr;
 }
 
+// The block's records go to the spares (emptied: their lines go back to theirs), or to the heap
+// when the spares are full.
+void LParagraphs::dropRecords(Block& b) {
+    if (!b.records) return;
+    for (int i = 0; i < b.known; i++) b.records[i].forget();
+    if (spareCount < kSpareArrays)
+        spare[spareCount++] = b.records;
+    else
+        delete[] b.records;
+    b.records = nullptr;
+    b.known = 0;
+    made--;
+}
+
 void LParagraphs::releaseLines() {
-    for (int b = 0; b < blockCount; b++) {
-        delete[] blocks[b].records;
-        blocks[b].records = nullptr;
-        blocks[b].known = 0;
-    }
+    for (int b = 0; b < blockCount; b++) dropRecords(blocks[b]);
     made = 0;
     empty_.lines.clear();
 }
 
 void LParagraphs::keepNear(int paragraph) {
-    const int kKeptBlocks = 16;
+    const int kKeptBlocks = 3;
     if (made <= kKeptBlocks) return;
     int near = paragraph / kBlock;
+    for (int b = 0; b < blockCount; b++)
+        if (blocks[b].records && (b < near - 1 || b > near + 1)) dropRecords(blocks[b]);
+}
+
+void LParagraphs::keepLinesWithin(int first, int last) {
     for (int b = 0; b < blockCount; b++) {
-        if (!blocks[b].records || (b >= near - 1 && b <= near + 1)) continue;
-        delete[] blocks[b].records;
-        blocks[b].records = nullptr;
-        blocks[b].known = 0;
-        made--;
+        Block& block = blocks[b];
+        int from = b * kBlock;
+        // Whole blocks inside the range keep everything.
+        if (!block.records || (from >= first && from + block.known - 1 <= last)) continue;
+        for (int i = 0; i < block.known; i++)
+            if ((from + i < first || from + i > last) && !block.records[i].lines.empty()) block.records[i].lines.clear();
     }
 }
 
 LTextParagraph* LParagraphs::records(int block) {
     Block& b = blocks[block];
     if (!b.records) {
-        b.records = new (std::nothrow) LTextParagraph[kBlock];
+        b.records = spareCount > 0 ? spare[--spareCount] : new (std::nothrow) LTextParagraph[kBlock];
         if (b.records)
             made++;
         else

@@ -2,6 +2,7 @@
 // and the page with its progress bar.
 #include "textlayout.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,11 @@
 namespace {
 
 const int kProgressRows = 3;
+// Spare chunks of lines kept for the pages around the reading: 1,024 lines, more than the
+// paragraphs around any page of ordinary text hold.
+const size_t kSpareLineChunks = 64;
+// Paragraphs before the top one whose lines stay: paging and scrolling back need them.
+const int kLinesKeptBefore = 2;
 
 // Lines advance the page by at least one row, so that a lines gap that cancels the font's
 // height cannot stall drawing or paging.
@@ -41,6 +47,8 @@ LTextLayout::LTextLayout(FT_Library lib)
 }
 
 LTextLayout::~LTextLayout() {
+    paragraphs.clear();
+    LTextLines::trimSpare(kSpareLineChunks);
     free(text);
     free(pixels);
     delete format;
@@ -54,6 +62,7 @@ void LTextLayout::dropText() {
     topParagraph = 0;
     topLine = 0;
     paragraphs.clear();
+    LTextLines::trimSpare(kSpareLineChunks);
     free(text);
     text = nullptr;
     keptUnit = keptLine = nullptr;
@@ -164,6 +173,8 @@ void LTextLayout::useText(unsigned short* units, int count) {
     if (shape.crLineEnds) endLinesAtCarriageReturns(text, count);
     LTextParagraph cutter;
     paragraphs.begin(text);
+    // Without them the lines take their chunks from the heap as they come.
+    LTextLines::reserveSpare(kSpareLineChunks);
     // Without room in the index the text ends with the paragraphs it holds.
     while (p <= end && *p != 0) {
         if (!paragraphs.add(p)) {
@@ -544,23 +555,26 @@ void LTextLayout::draw() {
             line.draw(pixels + (y * width + left), width, lineW, f, align);
             f->setClip(nullptr, 0, 0);
         } else {
-            unsigned short* end;
-            int used, spaces;
-            bool hyphen;
-            LTextLine::mesure(lineW, line.text, f, end, used, line.height, spaces, hyphen);
+            line.measureHeight(f);
         }
         y += rowsOf(line.height);
         if (lastOfParagraph && topParagraph == (int)paragraphs.size() - 1) break;
         nextLine();
     }
+    int bottomParagraph = topParagraph;
     format->setClip(nullptr, 0, 0);
     topParagraph = savedParagraph;
     topLine = savedLine;
+    if (topValid) paragraphs.keepLinesWithin(topParagraph - kLinesKeptBefore, bottomParagraph + 1);
 
     for (int row = height - kProgressRows; row < height; row++)
         if (row >= 0) memset(pixels + (size_t)row * width, 80, width);
     if (height >= 2 && length > 0) {
-        long long filled = (long long)width * position() / length;
+        // The bar's share fits 32 bits for the screen's width and a whole text (4 Mi units).
+        int at = position();
+        long long filled = (unsigned long long)width * (unsigned)length <= UINT_MAX
+                               ? (long long)((unsigned)width * (unsigned)at / (unsigned)length)
+                               : (long long)width * at / length;
         if (filled > width) filled = width;
         if (filled > 0) memset(pixels + (size_t)(height - 2) * width, 255, (size_t)filled);
     }

@@ -221,11 +221,20 @@ void LTextLine::mesure(int width, unsigned short* start, LCharFormat* format, un
 
 unsigned short* LTextLine::flow(int width, unsigned short* start, LCharFormat* format) {
     unsigned short* end;
-    int used, spaces;
-    bool hyphen;
+    int spaces;
     text = start;
     mesure(width, start, format, end, used, height, spaces, hyphen);
+    units = (unsigned short)(end - start);
     return end;
+}
+
+void LTextLine::measureHeight(LCharFormat* format) {
+    int advance, h;
+    format->mesure(text, advance, height);
+    for (unsigned short* p = text; p < text + units; p++) {
+        measureAt(format, p, text, advance, h);
+        if (h > height) height = h;
+    }
 }
 
 namespace {
@@ -246,17 +255,17 @@ bool stretchesAsSpace(const unsigned short* p, const unsigned short* lineStart) 
 }  // namespace
 
 void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align) {
-    unsigned short* end;
-    int used, spaces;
-    bool hyphen;
-    mesure(width, text, format, end, used, height, spaces, hyphen);
-
-    int advance, h;
+    unsigned short* end = text + units;
+    int taken = used;
+    // The height is the tallest unit's, found on the way; leading spaces are the first unit.
+    int advance, h, tallest;
+    format->mesure(text, advance, tallest);
+    int firstAdvance = advance;
     while (end > text && isSpaceAt(end - 1, text)) {
         end--;
-        spaces--;
         measureAt(format, end, text, advance, h);
-        used -= advance;
+        taken -= advance;
+        if (h > tallest) tallest = h;
     }
 
     unsigned short* first = text;
@@ -264,11 +273,11 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     while (first < end && *first == kSpace) {
         first++;
         leading++;
-        spaces--;
     }
 
-    long long room = (long long)width * 64 - used;
+    long long room = (long long)width * 64 - taken;
     long long x = 0, perStretch = 0;
+    bool ideographs = false;
     switch (align) {
     case right:
         x = room;
@@ -277,31 +286,33 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
         x = room / 2;
         break;
     case justified: {
+        // Text without ideographs (no unit from U+1100 on) stretches at its spaces alone.
+        for (unsigned short* p = first; p < end && !ideographs; p++) ideographs = *p >= 0x1100;
         int stretches = 0;
         for (unsigned short* p = first; p < end; p++)
-            stretches += (stretchesAsSpace(p, text) ? 1 : 0) + (stretchesAfter(p, end) ? 1 : 0);
-        if (stretches > 0 && room > 0) perStretch = room / stretches;
+            stretches += (stretchesAsSpace(p, text) ? 1 : 0) + (ideographs && stretchesAfter(p, end) ? 1 : 0);
+        // A line's room fits 32 bits on any page: its division is the processor's own.
+        if (stretches > 0 && room > 0) perStretch = room <= INT_MAX ? (int)room / stretches : room / stretches;
         break;
     }
     default:
         break;
     }
-    if (leading) {
-        format->mesure(text, advance, h);
-        x += (long long)leading * advance;
-    }
+    x += (long long)leading * firstAdvance;
 
     for (unsigned short* p = first; p < end; p++) {
         format->draw(row + pixelsOf(x), pitch, p);
         measureAt(format, p, text, advance, h);
+        if (h > tallest) tallest = h;
         x += advance;
         if (perStretch) {
             if (stretchesAsSpace(p, text)) x += perStretch;
-            if (stretchesAfter(p, end)) x += perStretch;
+            if (ideographs && stretchesAfter(p, end)) x += perStretch;
         }
     }
     if (hyphen) {
         unsigned short dash[2] = {kHyphen, 0};
         format->draw(row + pixelsOf(x), pitch, dash);
     }
+    height = tallest;
 }

@@ -132,26 +132,117 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
     }
 }
 
+struct LTextLines::Chunk {
+    Chunk* prev;
+    Chunk* next;
+    LTextLine lines[kChunkLines];
+};
+
+namespace {
+
+// Chunks given back by every paragraph's lines, linked through `next`, for the next lines to
+// take. One frame loop runs the layouts: they share them without a lock.
+LTextLines::Chunk* spares = nullptr;
+size_t spareCount = 0;
+
+}  // namespace
+
+bool LTextLines::reserveSpare(size_t chunks) {
+    while (spareCount < chunks) {
+        Chunk* c = static_cast<Chunk*>(malloc(sizeof(Chunk)));
+        if (!c) return false;
+        c->next = spares;
+        spares = c;
+        spareCount++;
+    }
+    return true;
+}
+
+void LTextLines::trimSpare(size_t chunks) {
+    while (spareCount > chunks) {
+        Chunk* c = spares;
+        spares = c->next;
+        free(c);
+        spareCount--;
+    }
+}
+
+size_t LTextLines::spareChunks() {
+    return spareCount;
+}
+
 void LTextLines::clear() {
-    if (items != &first) free(items);
-    items = &first;
-    capacity = 1;
+    if (tail) {
+        // The whole list goes back at once: its last chunk now leads to the spares before it.
+        tail->next = spares;
+        spares = head;
+        spareCount += (count - 2) / kChunkLines + 1;
+    }
+    head = tail = cursor = nullptr;
+    cursorChunk = 0;
     count = 0;
 }
 
-bool LTextLines::push(const LTextLine& line) {
-    if (count == capacity) {
-        size_t grown = capacity < 8 ? 8 : 2 * capacity;
-        if (grown > SIZE_MAX / sizeof(LTextLine)) return false;
-        LTextLine* moved = static_cast<LTextLine*>(
-            items == &first ? malloc(grown * sizeof(LTextLine)) : realloc(items, grown * sizeof(LTextLine)));
-        if (!moved) return false;
-        if (items == &first) moved[0] = first;
-        items = moved;
-        capacity = grown;
+LTextLine& LTextLines::at(size_t i) const {
+    if (i == 0) return const_cast<LTextLine&>(first);
+    size_t wanted = (i - 1) / kChunkLines;
+    size_t last = (count - 2) / kChunkLines;
+    // From whichever of the first chunk, the last and the one looked at last is nearest.
+    size_t fromCursor = !cursor ? SIZE_MAX : cursorChunk > wanted ? cursorChunk - wanted : wanted - cursorChunk;
+    Chunk* c;
+    size_t at;
+    if (fromCursor <= wanted && fromCursor <= last - wanted) {
+        c = cursor;
+        at = cursorChunk;
+    } else if (wanted <= last - wanted) {
+        c = head;
+        at = 0;
+    } else {
+        c = tail;
+        at = last;
     }
-    items[count++] = line;
+    for (; at < wanted; at++) c = c->next;
+    for (; at > wanted; at--) c = c->prev;
+    cursor = c;
+    cursorChunk = wanted;
+    return c->lines[(i - 1) % kChunkLines];
+}
+
+bool LTextLines::push(const LTextLine& line) {
+    if (count == 0) {
+        first = line;
+        count = 1;
+        return true;
+    }
+    size_t slot = (count - 1) % kChunkLines;
+    if (slot == 0) {
+        Chunk* c = spares;
+        if (c) {
+            spares = c->next;
+            spareCount--;
+        } else {
+            c = static_cast<Chunk*>(malloc(sizeof(Chunk)));
+            if (!c) return false;
+        }
+        c->prev = tail;
+        c->next = nullptr;
+        if (tail)
+            tail->next = c;
+        else
+            head = c;
+        tail = c;
+    }
+    tail->lines[slot] = line;
+    count++;
     return true;
+}
+
+void LTextParagraph::forget() {
+    lines.clear();
+    text = nullptr;
+    next = nullptr;
+    flowWidth = 0;
+    flowGap = 0;
 }
 
 void LTextParagraph::flow(int width, LCharFormat* format) {

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <iconv.h>
+#include <limits.h>
 #include <stdio.h>
 
 #include <map>
@@ -27,27 +28,37 @@ struct LClip {
 };
 
 struct _HyphenDict;
+struct HyphenScratch;
+struct HyphenMarks;
 
 // The hyphenation points of one language's words, from a libhyphen dictionary.
 class LHyphenator {
 public:
-    // Null when the file cannot be read as a dictionary.
+    // Null when the file cannot be read as a dictionary (or the heap has no room for it and
+    // the memory a word is hyphenated in).
     static LHyphenator* load(const char* path);
     ~LHyphenator();
 
     // Marks in `allowed` (one byte per unit) the units of a word of `count` letters before which
     // it may break with a hyphen, at least two letters from its start and three from its end;
-    // false when there are none.
+    // false when there are none. Takes nothing from the heap.
     bool hyphenate(const unsigned short* word, int count, unsigned char* allowed);
+    // The same through libhyphen's own routine, which takes blocks of the heap for every word:
+    // what `hyphenate` is checked against.
+    bool hyphenateWithLibrary(const unsigned short* word, int count, unsigned char* allowed);
 
 private:
-    LHyphenator() : dict(nullptr), converter((iconv_t)-1) {}
+    LHyphenator() : dict(nullptr), converter((iconv_t)-1), scratch(nullptr), marks(nullptr) {}
     LHyphenator(const LHyphenator&) = delete;
     LHyphenator& operator=(const LHyphenator&) = delete;
     int encode(unsigned letter, char* out);
+    // The word's bytes in the dictionary's encoding, lower case; 0 when a letter has none.
+    int encodeWord(const unsigned short* word, int count, char* bytes);
 
     _HyphenDict* dict;
     iconv_t converter;  // to a dictionary's single-byte codepage
+    HyphenScratch* scratch;
+    HyphenMarks* marks;
 };
 
 // One font at one pixel size. Advances are in 1/64 pixel, heights in whole pixels.
@@ -117,11 +128,20 @@ public:
     std::map<int, int> glyphIndices;
     std::map<int, int> advances;
     std::map<int, LBitmap> bitmaps;
+    // The same for the characters most text is made of (Latin, Greek, Cyrillic), looked up by
+    // their code at once: measuring and drawing ask for every unit of every line drawn.
+    static const int kFrontCodes = 0x0530;
+    int frontAdvances[kFrontCodes];  // kNoAdvance until measured
+    LBitmap* frontBitmaps[kFrontCodes];  // into `bitmaps`; null until drawn
+    static const int kNoAdvance = INT_MIN;
     std::vector<std::pair<int, int> > strikes;  // (height, face index), ascending
     int faceIndex;
     // Characters this face lacks are drawn from this one (the built-in font), at the same pixel
     // size; owned. Null for none.
     LCharFormatImpl* fallback;
+    // From UTF-32LE to the font codepage, opened at the first character looked up through it
+    // and kept with the font; (iconv_t)-1 until then.
+    iconv_t converter;
 
     LCharFormatImpl();
     ~LCharFormatImpl() override;
@@ -186,42 +206,71 @@ public:
 
     unsigned short* text;
     int height;
+    // The break the flow found, kept so that drawing the line never looks for it again: the
+    // 1/64 pixels the line takes (its hyphen included), its units (it ends at text + units) and
+    // whether it ends with a hyphen.
+    int used;
+    unsigned short units;
+    bool hyphen;
 
-    LTextLine() : text(nullptr), height(0) {}
+    LTextLine() : text(nullptr), height(0), used(0), units(0), hyphen(false) {}
 
     static void mesure(int width, unsigned short* start, LCharFormat* format, unsigned short*& end,
                        int& used, int& height, int& spaces, bool& hyphen);
+    // Breaks the line that starts at `start` for `width` and keeps the break; returns its end.
     unsigned short* flow(int width, unsigned short* start, LCharFormat* format);
+    // Draws the line as its flow broke it, aligned in `width`. The height follows the format as
+    // it is now (a lines gap set after the flow).
     void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align);
+    // The height alone, for a line that is not drawn.
+    void measureHeight(LCharFormat* format);
 };
 
 // The lines of one paragraph. The first line lives inside the record, so that a flowed
 // paragraph always has at least one line even when the heap is exhausted; later ones are kept
-// in one block from malloc that grows by doubling, and a growth that fails is reported rather
-// than thrown.
+// in chunks of kChunkLines, linked in order, taken from spare chunks that every paragraph gives
+// back when its lines go: laying out the paragraphs that scrolling brings onto the page takes
+// its room from those, not from the heap. A chunk the heap cannot give is reported rather than
+// thrown.
 class LTextLines {
 public:
-    LTextLines() : items(&first), count(0), capacity(1) {}
+    static const size_t kChunkLines = 16;
+    struct Chunk;
+
+    LTextLines() : head(nullptr), tail(nullptr), cursor(nullptr), cursorChunk(0), count(0) {}
     ~LTextLines() { clear(); }
 
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    LTextLine& operator[](size_t i) { return items[i]; }
-    const LTextLine& operator[](size_t i) const { return items[i]; }
-    LTextLine& back() { return items[count - 1]; }
-    // Empties the lines and gives their block back to the heap.
+    // Neighbouring lines are found at once, a far one by walking the chunks.
+    LTextLine& operator[](size_t i) { return at(i); }
+    const LTextLine& operator[](size_t i) const { return at(i); }
+    LTextLine& back() { return at(count - 1); }
+    // Empties the lines and gives their chunks back to the spares.
     void clear();
-    // False when there is no room for the line (the heap is exhausted).
+    // False when there is no room for the line (no spare chunk, and the heap is exhausted).
     bool push(const LTextLine& line);
+
+    // Fills the spares up to `chunks` (as far as the heap allows), so that the lines of the
+    // pages around the reading need none from the heap; false when it could not.
+    static bool reserveSpare(size_t chunks);
+    // Gives spares beyond `chunks` back to the heap.
+    static void trimSpare(size_t chunks);
+    static size_t spareChunks();
 
 private:
     LTextLines(const LTextLines&) = delete;
     LTextLines& operator=(const LTextLines&) = delete;
 
+    LTextLine& at(size_t i) const;
+
     LTextLine first;
-    LTextLine* items;
+    Chunk* head;
+    Chunk* tail;
+    // The chunk last looked at, and its place: reading goes line by line.
+    mutable Chunk* cursor;
+    mutable size_t cursorChunk;
     size_t count;
-    size_t capacity;
 };
 
 // How a plain text's lines make its paragraphs, decided per text from its first lines
@@ -272,6 +321,8 @@ public:
     bool flowMore(LCharFormat* format, const unsigned short* until);
     // Whether `lines` reach the end of the paragraph.
     bool complete() const { return next == nullptr; }
+    // Back to a record of no paragraph, its lines given back.
+    void forget();
 
     // One line of a paragraph as its flow lays it out, narrower by `indent` (the first line's):
     // `line` from `start` in `width`, and where the next line starts (null at the paragraph's
@@ -294,8 +345,10 @@ private:
 // starts one unit after the previous one's. Only every 128th start is kept, so that even a
 // text of nothing but line feeds pays a few percent of its own size for the index; the
 // records of 128 neighbours are made together when one of them is first asked for, and live
-// until the lines are released or the reading has moved far away. A block that cannot be
-// allocated answers an empty paragraph.
+// until the lines are released or the reading has moved far away. The arrays of records of
+// blocks dropped are kept for the next blocks the reading reaches (a few are made with the
+// index), so that reading on takes none from the heap. A block that cannot be allocated
+// answers an empty paragraph.
 class LParagraphs {
 public:
     LParagraphs();
@@ -313,11 +366,14 @@ public:
     void clear();
     // Drops every paragraph record and its lines; texts and the index stay.
     void releaseLines();
-    // Once records of many blocks are made, drops all but those of the block holding
-    // `paragraph` and its two neighbours, so that reading through a text of millions of
-    // paragraphs keeps a bounded number of records. Lines dropped are flowed again, the same,
-    // when the reading comes back to them.
+    // Drops the records of all blocks but the one holding `paragraph` and its two
+    // neighbours, so that reading through a text of millions of paragraphs keeps a bounded
+    // number of records. Lines dropped are flowed again, the same, when the reading comes
+    // back to them.
     void keepNear(int paragraph);
+    // Gives back the lines of every paragraph outside `first`..`last` (those the page shows
+    // and the ones paging needs beside them), so that the lines kept stay a few pages' worth.
+    void keepLinesWithin(int first, int last);
     // The index of the last paragraph starting at or before `p` (0 before the first).
     int find(unsigned short* p);
 
@@ -326,12 +382,16 @@ private:
     LParagraphs& operator=(const LParagraphs&) = delete;
 
     static const int kBlock = 128;
+    // Arrays of records kept for blocks to come: the block of the reading, its two neighbours
+    // and one the page reaches beyond them.
+    static const int kSpareArrays = 4;
     struct Block {
         unsigned int start;  // offset of the block's first paragraph in the text
         int known;           // records whose text is found, counted from the block's first
         LTextParagraph* records;
     };
     LTextParagraph* records(int block);
+    void dropRecords(Block& b);
     // The record of a block's paragraph, its text found by walking the block's paragraphs
     // before it (never the paragraph itself, which may be megabytes long).
     LTextParagraph& record(Block& b, LTextParagraph* made, int index);
@@ -342,6 +402,8 @@ private:
     int blockRoom;
     int made;  // blocks whose records exist
     Block* blocks;
+    LTextParagraph* spare[kSpareArrays];
+    int spareCount;
     LTextParagraph empty_;
 };
 

@@ -16,6 +16,8 @@ enum {
     PG_CMD_SET_TXT_FG_COLOR = 22,
     PG_CMD_SET_TXT_BG_COLOR = 23,
     PG_CMD_SET_PDF_BG_COLOR = 24,
+    // The main menu's Continue or Recent documents chose a document: open it (getChosenDocument).
+    PG_CMD_OPEN_DOCUMENT = 25,
     PG_CMD_INVOKE_MAIN_MENU = 100,
     PG_CMD_INVOKE_OPEN_FILE = 101,
     PG_CMD_INVOKE_SELECT_FONT = 102,

@@ -334,7 +334,9 @@ void PGLayer::drawDialogFrame(const std::string& title, const std::string& trian
     FZScreen::ambientColor(0xff000000);
     drawCell(430, 29, PGCells::kClose);
     FZScreen::ambientColor(0xffcccccc);
-    drawCell(415 - w, 248, (flags & PGMenuItem::kSteppedValue) ? PGCells::kLeftRight : confirmCell());
+    // A row with nothing to confirm shows no confirm button.
+    if (!circleLabel.empty() || (flags & PGMenuItem::kSteppedValue))
+        drawCell(415 - w, 248, (flags & PGMenuItem::kSteppedValue) ? PGCells::kLeftRight : confirmCell());
     if (!triangleLabel.empty() || (flags & PGMenuItem::kOwnTriangleLabel)) drawCell(37, 248, PGCells::kTriangle);
     fontBig->bindForDisplay();
     FZScreen::ambientColor(0xffffffff);
@@ -399,10 +401,24 @@ void PGLayer::drawMenu(const std::string& title, const std::string& triangleLabe
     FZScreen::ambientColor(0xffffffff);
     for (int row = 0; shown(row); ++row) {
         if (row == kSel) continue;
-        drawText(items[topItem + row].label.c_str(), fontBig, 65, kMenuRowsTop + row * lh);
+        const PGMenuItem& item = items[topItem + row];
+        FZScreen::ambientColor((item.flags & PGMenuItem::kGreyed) ? 0xff808080 : 0xffffffff);
+        drawText(item.label.c_str(), fontBig, 65, kMenuRowsTop + row * lh);
     }
-    FZScreen::ambientColor(0xff000000);
+    FZScreen::ambientColor((selected.flags & PGMenuItem::kGreyed) ? 0xff808080 : 0xff000000);
     drawText(selected.label.c_str(), fontBig, 65, kMenuRowsTop + kSel * lh);
+}
+
+void PGLayer::formatMebibytes(int bytes, char* out, size_t size) {
+    unsigned b = bytes > 0 ? static_cast<unsigned>(bytes) : 0u;
+    unsigned whole = b >> 20;
+    // The tenths of what is left of a mebibyte, rounded: at most 10, and no product past 32 bits.
+    unsigned tenths = ((b & 0xfffffu) * 10u + 0x80000u) >> 20;
+    if (tenths == 10) {
+        whole++;
+        tenths = 0;
+    }
+    snprintf(out, size, "%u.%uM", whole, tenths);
 }
 
 void PGLayer::drawClockAndBattery(const std::string& label) {
@@ -421,7 +437,7 @@ void PGLayer::drawClockAndBattery(const std::string& label) {
     char time[20], percent[20], used[20];
     snprintf(time, sizeof(time), "%02d:%02d", hour, minute);
     snprintf(percent, sizeof(percent), "%d%%", battery);
-    snprintf(used, sizeof(used), "%.1fM", static_cast<float>(memory) * 9.5367431640625e-07f);
+    formatMebibytes(memory, used, sizeof(used));
     drawText(time, fontSmall, 425, 224);
     drawText(percent, fontSmall, 370, 224);
     drawText(used, fontSmall, 310, 224);

@@ -23,6 +23,7 @@ public:
             kSteppedValue = 2,  // changed with Left/Right, shown by the arrows icon
             kColorSwatch = 4,
             kOwnTriangleLabel = 8,  // triangleLabel replaces the menu's own Triangle caption
+            kGreyed = 16,           // shown, but there is nothing to do on it
         };
         int flags;
         int color;
@@ -97,6 +98,9 @@ public:
     // Scrolls topItem to keep the selection shown; the items are only read.
     void drawMenu(const std::string& title, const std::string& triangleLabel, std::vector<PGMenuItem>& items);
     void drawClockAndBattery(const std::string& label);
+    // The heap's bytes in use as the status line shows them: mebibytes to a tenth, rounded to
+    // the nearest ("24.0M"), in whole numbers only (the line is drawn every frame it shows).
+    static void formatMebibytes(int bytes, char* out, size_t size);
 
     int getTopItem() const { return topItem; }
     int getSelItem() const { return selItem; }

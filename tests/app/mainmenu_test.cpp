@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -9,11 +10,13 @@
 #include "fzscreen.h"
 #include "heapcount.h"
 #include "pagrelhost.h"
+#include "pgbookmark.h"
 #include "pgcommands.h"
 #include "pgmainmenu.h"
 #include "pgpopup.h"
 #include "pgquestion.h"
 #include "pguser.h"
+#include "tempfolder.h"
 #include "textdecoding.h"
 #include "toolkitsetup.h"
 
@@ -354,4 +357,134 @@ TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndTheTogglesAfterItFlip) 
     EXPECT_EQ("Comics - Right to left: Enabled", label());
     menu->release();
     PGUser::setDefaultOptions();
+}
+
+namespace {
+
+// A store of last views as Pagrel leaves it, the oldest document first: `kept` documents, those
+// listed in `gone` without their files.
+struct ReadBefore {
+    TempFolder docs;
+    std::vector<std::string> paths;
+    std::string store = "<bookmarks version=\"2\">\n";
+    void add(const std::string& name, const std::string& title, const char* percent, bool kept = true) {
+        std::string path = kept ? docs.file(name, "text") : docs.at(name);
+        paths.push_back(path);
+        store += "    <file filename=\"" + path + "\">\n        <lastview title=\"" + title +
+                 "\" page=\"0\" createdon=\"\"" + (percent ? std::string(" percent=\"") + percent + "\"" : "") +
+                 " />\n    </file>\n";
+    }
+    // Written where the program keeps it, and read afresh.
+    void write() {
+        std::ofstream(testBaseFolder() + "/bookmark.xml") << store << "</bookmarks>\n";
+        PGBookmarksManager::unload();
+    }
+};
+
+std::vector<std::string> labels(const std::vector<PGLayer::PGMenuItem>& items) {
+    std::vector<std::string> out;
+    for (const PGLayer::PGMenuItem& item : items) out.push_back(item.label);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MainMenu, ContinueAndRecentDocumentsComeFromTheLastViewsNewestFirst) {
+    auto step = [](PGMainMenu* menu, unsigned buttons) {
+        pagrelHostSetController(buttons, 128, 128);
+        FZScreen::readCtrl();
+        int command = menu->update(buttons);
+        pagrelHostSetController(0, 128, 128);
+        FZScreen::readCtrl();
+        menu->update(0);
+        return command;
+    };
+    ReadBefore read;
+    read.add("oldest.txt", "Oldest", "5");
+    read.add("old.txt", "Old", "6");
+    for (int i = 0; i < 5; ++i) read.add("doc" + std::to_string(i) + ".txt", "Doc " + std::to_string(i), "10");
+    read.add("older-store.txt", "From an older store", nullptr);
+    read.add("untitled.txt", "", "0");
+    read.add("long.txt", std::string(200, 'W'), "45");
+    read.add("ten.txt", "Ten", "37");
+    read.add("gone.txt", "Gone", "80", false);
+    read.write();
+
+    PGMainMenu* menu = PGMainMenu::create();
+    press(0);
+    // The newest document whose file is still there, on the first row, where the cursor is.
+    EXPECT_EQ(labels(menu->getMainItems()), std::vector<std::string>({"Continue: Ten", "Recent documents", "Open file",
+                                                                       "Controls", "Options", "About", "Exit"}));
+    EXPECT_EQ(menu->getSelItem(), 0);
+    EXPECT_EQ(step(menu, FZScreen::CIRCLE), PG_CMD_OPEN_DOCUMENT);
+    EXPECT_EQ(menu->getChosenDocument(), read.paths[10]);
+
+    step(menu, FZScreen::DOWN);
+    EXPECT_EQ(step(menu, FZScreen::CIRCLE), PG_CMD_REDRAW);
+    ASSERT_EQ(menu->getMenuPage(), PGMainMenu::kRecentPage);
+    const std::vector<PGLayer::PGMenuItem>& rows = menu->getRecentItems();
+    std::vector<std::string> shown = labels(rows);
+    ASSERT_EQ(shown.size(), 10u) << "the last ten";
+    EXPECT_EQ(shown[0], "Gone  80 %");
+    EXPECT_EQ(shown[1], "Ten  37 %");
+    // Cut to the row, the percentage kept.
+    EXPECT_EQ(shown[2].substr(shown[2].size() - 11), "WW...  45 %");
+    EXPECT_LT(shown[2].size(), 100u);
+    EXPECT_EQ(shown[3], "untitled.txt  0 %") << "a document without a title by its file's name";
+    EXPECT_EQ(shown[4], "From an older store") << "an older record does not say how far it was read";
+    EXPECT_EQ(shown[9], "Doc 0  10 %");
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ((rows[i].flags & PGLayer::PGMenuItem::kGreyed) != 0, i == 0) << i;
+    // Drawn every frame a button is held: after the first frame, with nothing allocated.
+    std::vector<long> counted;
+    for (int i = 0; i < 2; ++i) {
+        beginLayerFrame();
+        long before = heapAllocations();
+        menu->render();
+        counted.push_back(heapAllocations() - before);
+        int stride = 0;
+        endLayerFrame(stride);
+    }
+    EXPECT_EQ(counted[1], 0);
+
+    // The greyed row opens nothing; the one below it opens its document.
+    EXPECT_EQ(menu->getSelItem(), 0);
+    EXPECT_EQ(step(menu, FZScreen::CIRCLE), PG_CMD_NONE);
+    EXPECT_EQ(menu->getMenuPage(), PGMainMenu::kRecentPage);
+    step(menu, FZScreen::DOWN);
+    EXPECT_EQ(step(menu, FZScreen::CIRCLE), PG_CMD_OPEN_DOCUMENT);
+    EXPECT_EQ(menu->getChosenDocument(), read.paths[10]);
+    // The triggers page through the list as through the other lists.
+    std::vector<int> seen;
+    for (unsigned t : {FZScreen::RTRIGGER, FZScreen::RTRIGGER, FZScreen::LTRIGGER}) {
+        step(menu, t);
+        seen.push_back(menu->getSelItem());
+    }
+    EXPECT_EQ(seen, std::vector<int>({9, 9, 1}));
+    step(menu, FZScreen::DOWN);
+    step(menu, FZScreen::DOWN);
+    step(menu, FZScreen::CIRCLE);
+    EXPECT_EQ(menu->getChosenDocument(), read.paths[8]) << "the untitled one";
+
+    // Back on the main page the rows are read again: with the store cleared, the menu is as on a
+    // first start.
+    PGBookmarksManager::clear();
+    step(menu, FZScreen::CROSS);
+    EXPECT_EQ(menu->getMenuPage(), PGMainMenu::kMainPage);
+    EXPECT_EQ(labels(menu->getMainItems()),
+              std::vector<std::string>({"Open file", "Controls", "Options", "About", "Exit"}));
+    EXPECT_EQ(step(menu, FZScreen::CIRCLE), PG_CMD_INVOKE_OPEN_FILE);
+    menu->release();
+}
+
+TEST_F(MainMenu, WithEveryFileGoneThereIsNothingToContinueButTheListShowsThem) {
+    ReadBefore read;
+    read.add("a.txt", "A", "10", false);
+    read.add("b.txt", "B", "20", false);
+    read.write();
+    PGMainMenu* menu = PGMainMenu::create();
+    EXPECT_EQ(labels(menu->getMainItems()),
+              std::vector<std::string>({"Recent documents", "Open file", "Controls", "Options", "About", "Exit"}));
+    EXPECT_EQ(labels(menu->getRecentItems()), std::vector<std::string>({"B  20 %", "A  10 %"}));
+    menu->release();
 }

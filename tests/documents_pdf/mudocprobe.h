@@ -15,6 +15,7 @@ struct PGPDFProbe {
     static float zoom(PGPDF* v) { return v->image->zoom; }
     static bool pageError(PGPDF* v) { return v->pageError; }
     static int em(PGPDF* v) { return int(v->engine->em); }
+    static fz_context* context(PGPDF* v) { return v->engine->ctx; }
     static const std::string& banner(PGPDF* v) { return v->banner; }
     static const ArchiveMend& mend(PGPDF* v) { return v->engine->mend; }
     static unsigned opens(PGPDF* v) { return v->engine->opens; }

@@ -2,6 +2,7 @@
 // across pages, its place in the view data, and pages that have no text or break.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <mupdf/fitz.h>
 
 #include "outputcapture.h"
+#include "pdfpagetext.h"
 #include "pdfviewtest.h"
 #include "heapcount.h"
 #include "pgpdfprobe.h"
@@ -208,6 +210,35 @@ TEST_F(PDFReflowTest, LeavingReflowShowsThePageAgain) {
     }
 }
 
+// Fitted to its text width, a page is run once more to find the box its contents take: reflow,
+// which shows the page's text and not the page, leaves that to the page it ends on.
+TEST_F(PDFReflowTest, APageIsRunOnlyForItsTextAndTheFitFollowsWhenReflowEnds) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast);
+        PGUser::options.pdfFastScroll = fast;
+        // Page 2's box is 400 wide; a drawing it names and lacks raises an error at every run.
+        const std::string text = lines(200, 400, {"Reflowed words on the page."});
+        ASSERT_TRUE(open("fitflow.pdf", pdfWithPages({{600, 800, "0 0 1 rg 180 300 240 400 re f " + text, kFont},
+                                                     {600, 800, "0 0 1 rg 100 200 400 300 re f " + text +
+                                                                    "/Missing Do", kFont}})));
+        EXPECT_EQ(2, view->setZoomToFitTextWidth());
+        nextFrame();
+        EXPECT_FLOAT_EQ(2.0f, PGPDFProbe::zoom(view));
+        view->setReflow(true);
+        nextFrame();
+        unsigned errors = PGPDFProbe::engineErrors(view);
+        EXPECT_EQ(2, view->setCurrentPage(2));
+        nextFrame();
+        EXPECT_EQ(errors + 1, PGPDFProbe::engineErrors(view)) << "page 2 ran once, for its text";
+        EXPECT_NE(std::string::npos, PGPDFProbe::reflowText(view).find("Reflowed words"));
+        EXPECT_EQ(2, view->setReflow(false));
+        nextFrame();
+        EXPECT_FLOAT_EQ(1.2f, PGPDFProbe::zoom(view)) << "fitted to page 2's box";
+        view->release();
+        view = nullptr;
+    }
+}
+
 TEST_F(PDFReflowTest, HugeTextIsCappedAndLaidOut) {
     std::string word(50000, 'w');
     std::string many;
@@ -220,7 +251,12 @@ TEST_F(PDFReflowTest, HugeTextIsCappedAndLaidOut) {
     for (int i = 0; i < 5; ++i) view->screenDown();
     view->setCurrentPage(2);
     nextFrame();
-    EXPECT_EQ(100000u, PGPDFProbe::reflowText(view).size());
+    // 100,000 characters: the page's first ones up to the bound, then the notice after an empty
+    // paragraph.
+    const std::string notice = "||The rest of this page's text is not shown";
+    const std::string text = PGPDFProbe::reflowText(view);
+    EXPECT_EQ(size_t(kMaxPageChars) + notice.size(), text.size());
+    EXPECT_EQ(notice, text.substr(text.size() - std::min(text.size(), notice.size())));
     draw(view);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pdfengine.h"
 #include "pdfoutline.h"
 #include "pdfpageimage.h"
 #include "pgpdf.h"
@@ -19,6 +20,8 @@ struct PGPDFProbe {
         return v->pageErrorText(text, sizeof text) ? text : "";
     }
     static float zoom(PGPDF* v) { return v->image->zoom; }
+    // The errors MuPDF raised so far, those it recovered from included.
+    static unsigned engineErrors(PGPDF* v) { return v->engine->errorCount; }
     static PDFPageImage& pageImage(PGPDF* v) { return *v->image; }
     static int panX(PGPDF* v) { return v->panX; }
     static int panY(PGPDF* v) { return v->panY; }

@@ -703,9 +703,66 @@ TEST(TextViewFrame, AnUnchangedPageAllocatesNothingPerFrame) {
     TestText* view = TestText::make(sampleText());
     drawFrame(view);
     drawFrame(view);
-    long before = heapAllocations();
+    long before = heapBlocksTaken();
     for (int i = 0; i < 3; i++) drawFrame(view);
-    EXPECT_EQ(heapAllocations() - before, 0);
+    EXPECT_EQ(heapBlocksTaken() - before, 0);
+    view->release();
+}
+
+// Long words that break at dictionary points, in paragraphs of many lengths: more than a block of
+// paragraph records, and one paragraph long enough to be flowed piece by piece.
+std::string hyphenatedText() {
+    const char* kWords[] = {"information", "distribution", "responsibility", "understanding", "of",
+                            "communication", "a", "justification", "international", "the", "hyphenation"};
+    // Every letter and the hyphen first, so that the glyph cache holds all of them after the first
+    // page.
+    std::string s = "abcdefghijklmnopqrstuvwxyz - abc-def";
+    int next = 0;
+    for (int p = 0; p < 300; p++) {
+        s += "\n\t";
+        int count = p == 150 ? 3000 : 1 + (p * 7) % 40;
+        for (int i = 0; i < count; i++, next++) {
+            s += kWords[next % 11];
+            s += ' ';
+        }
+    }
+    return s;
+}
+
+// Scrolling line by line draws a new page every frame; none takes a block from the heap, while
+// lines break with the Unicode rules and at dictionary points, the bottom of the page reaches
+// paragraphs not yet flowed, a long one is flowed on piece by piece, and the reading passes from
+// one block of paragraph records to the next.
+TEST(TextViewFrame, AScrollingPageAllocatesNothingPerFrame) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    TestText* view = TestText::make(hyphenatedText());
+    view->layout.setDictionaryFolder(PAGREL_HYPHEN_DIR);
+    view->layout.setHyphenation("en");
+    ASSERT_NE(view->layout.format->hyphenator, nullptr);
+    drawFrame(view);
+    int frames = 0, hyphenated = 0, lastParagraph = 0;
+    long taken = 0;
+    ASSERT_EQ(view->layout.paragraphs.size(), 301u);
+    while (view->topParagraph() < 300 && frames < 20000) {
+        int position = view->layout.position();
+        long before = heapBlocksTaken();
+        view->pan(0, 127);
+        drawFrame(view);
+        long blocks = heapBlocksTaken() - before;
+        if (blocks && taken < 10) ADD_FAILURE() << blocks << " blocks at frame " << frames << ", paragraph "
+                                                << view->getCurrentPage();
+        taken += blocks;
+        ASSERT_GT(view->layout.position(), position) << "every frame moves the page by a line";
+        LTextLines& lines = view->layout.paragraphs[view->topParagraph()].lines;
+        const LTextLine& top = lines[view->topLine()];
+        if (top.hyphen) hyphenated++;
+        lastParagraph = view->topParagraph();
+        frames++;
+    }
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(lastParagraph, 300);
+    EXPECT_GT(hyphenated, 100) << "lines break at dictionary points";
     view->release();
 }
 

@@ -45,7 +45,7 @@ struct Stick {
 
 // From the boot screen, "Open file" and the first entry of ms0:/docs.
 std::string openFirst() {
-    return "1\n" + press("circle") + press("circle");
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle");
 }
 
 int lit(const e2e::Image& img, int x0, int y0, int x1, int y1, uint32_t color) {
@@ -116,7 +116,7 @@ TEST(Documents, TheLastViewIsStoredOnExitAndRestoredOnTheNextOpen) {
     for (int i = 0; i < 3000; ++i) text += "word" + std::to_string(i) + " ";
     e2e::writeFile(s.doc("long.txt"), text);
     // Down pages the text; then Start, Exit from the main menu.
-    s.start(openFirst() + press("down", 3) + "SNAP paged\n" + press("start") + press("down", 4) + press("circle"));
+    s.start(openFirst() + press("down", 3) + "SNAP paged\n" + press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle"));
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string marks = e2e::readFile(s.file("bookmark.xml"));
     EXPECT_NE(marks.find("<lastview"), std::string::npos) << marks;
@@ -179,7 +179,7 @@ std::string bookWithOutline() {
 }
 
 std::string exitFromTheMenu() {
-    return press("start") + press("down", 4) + press("circle");
+    return press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
 }
 
 // The pixels of a snapshot's rectangle that differ between two snapshots.
@@ -273,7 +273,7 @@ TEST(Documents, InvertedColoursShowWhenTheMenuCloses) {
     Stick s;
     e2e::writeFile(s.doc("letter.pdf"), letterWithAColumn());
     // Start, "Options" (opened on its second row), its tenth row, then Start closes the menu.
-    s.start(openFirst() + "2\nSNAP plain\n" + press("start") + press("down", 2) + press("circle") +
+    s.start(openFirst() + "2\nSNAP plain\n" + press("start") + e2e::toMenuRow(e2e::kOptionsRow) + press("circle") +
             press("down", 8) + press("circle") + press("start") + "2\nSNAP inverted\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image plain = e2e::readPng(s.snap("plain")), inverted = e2e::readPng(s.snap("inverted"));
@@ -330,7 +330,7 @@ TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
                                   "/Root 1 0 R /Encrypt 4 0 R /ID [<0102> <0102>]"));
     e2e::writeFile(s.doc("b-broken.pdf"), "%PDF-1.4\nthis is not a PDF at all\n");
     // The first file, then "Open file" again from the error screen and the second one.
-    s.start(openFirst() + "SNAP locked\n" + press("start") + press("circle") + press("down") + press("circle") +
+    s.start(openFirst() + "SNAP locked\n" + press("start") + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("down") + press("circle") +
             "SNAP broken\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image locked = e2e::readPng(s.snap("locked"));
@@ -433,7 +433,7 @@ TEST(Documents, AnEPUBIsPagedZoomedTurnedAndReopenedAtTheSameText) {
     // menu (left of the first tab), then Exit from the main menu.
     std::string turn = press("select") + press("left") + press("circle") + press("select");
     s.start(openFirst() + "SNAP first\n" + press("triangle", 3) + "SNAP paged\n" + press("rtrigger") + "5\n" +
-            "SNAP larger\n" + turn + "5\nSNAP turned\n" + press("start") + press("down", 4) + press("circle"));
+            "SNAP larger\n" + turn + "5\nSNAP turned\n" + press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle"));
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string marks = e2e::readFile(s.file("bookmark.xml"));
     EXPECT_NE(marks.find("<viewdata key=\"chapterPlace\""), std::string::npos) << marks;

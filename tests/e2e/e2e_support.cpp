@@ -35,6 +35,10 @@ std::string press(const std::string& button, int times) {
     return s;
 }
 
+std::string toMenuRow(MenuRow row) {
+    return press("up", row);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -49,6 +49,12 @@ Image readPng(const std::string& path);
 // Script lines for one fresh press: the button down for one sample, then up for one; `times` over.
 std::string press(const std::string& button, int times = 1);
 
+// The main menu's rows below the documents read before, as Up from its first row reaches them
+// (the cursor wraps): counted from "Exit", the last, they are found whether "Continue" and
+// "Recent documents" stand above "Open file" or not.
+enum MenuRow { kExitRow = 1, kAboutRow = 2, kOptionsRow = 3, kControlsRow = 4, kOpenFileRow = 5 };
+std::string toMenuRow(MenuRow row);
+
 std::string readFile(const std::string& path);
 
 // Sends the window `window` of the X display `display` (":5") what a window manager sends when

@@ -31,8 +31,8 @@ struct Stick {
 
 // From the boot screen: "Open file", `down` rows down, open; then Start and "Exit" in the menu.
 std::string openAndExit(int down) {
-    return "1\n" + press("circle") + press("down", down) + press("circle") + "5\n" + press("start") +
-           press("down", 4) + press("circle");
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("down", down) + press("circle") + "5\n" +
+           press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
 }
 
 bool isFolder(const std::string& path) {

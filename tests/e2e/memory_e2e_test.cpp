@@ -14,7 +14,9 @@
 
 #include "bigmanual.h"
 #include "e2e_support.h"
+#include "glyphpage.h"
 #include "mudocfixtures.h"
+#include "pdfpagetext.h"
 #include "pdfwriter.h"
 #include "zipwriter.h"
 
@@ -300,9 +302,9 @@ TEST_P(HeapOf24MiB, OpenPageZoomAndLeave) {
     std::string opened = ms0.file("opened.png"), end = ms0.file("end.png");
     // Open the only file; ten times the next page; zoom in past the last level and out past the
     // first; then Exit from the main menu.
-    std::string script = "1\n" + press("circle") + press("circle") + "4\nsnap " + opened + "\n" +
+    std::string script = "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "4\nsnap " + opened + "\n" +
                          press("triangle", 10) + press("rtrigger", 26) + press("ltrigger", 26) + "4\nsnap " + end +
-                         "\n" + press("start") + press("down", 4) + press("circle");
+                         "\n" + press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
     e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 120);
     EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
 
@@ -350,11 +352,11 @@ TEST(BigManual, ContentsAndAHundredPageTurnsFitTheHeap) {
                 again = ms0.file("again.png");
     // The toolbar's pages menu, its sixth item "Contents", which the toolbar keeps selected; up
     // from the first entry wraps to the last.
-    std::string script = "1\n" + press("circle") + press("circle") + "4\n" + press("select") + press("right") +
+    std::string script = "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "4\n" + press("select") + press("right") +
                          press("up", 5) + press("circle") + "2\nsnap " + listed + "\n" + press("up") +
                          press("circle") + "4\nsnap " + last + "\n" + press("square", 100) + "4\nsnap " + turned +
                          "\n" + press("select") + press("circle") + "2\nsnap " + again + "\n" + press("circle") +
-                         press("start") + press("down", 4) + press("circle");
+                         press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
     e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 120);
     EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
     EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
@@ -370,6 +372,87 @@ TEST(BigManual, ContentsAndAHundredPageTurnsFitTheHeap) {
     EXPECT_EQ(list2.at(300, 30), 0xaaaaaau);
     std::string marks = e2e::readFile(home + "bookmark.xml");
     EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"2300\" />"), std::string::npos) << marks;
+}
+
+// A page of a million glyphs reflowed within the heap: its first part, and at its end the words
+// that say the rest is not shown, drawn as a page that spells them itself draws them.
+namespace {
+
+// From an open PDF: the toolbar's zoom menu, its sixth item ("Reflow text"), the toolbar closed.
+std::string switchToReflow() {
+    return press("select") + press("right", 2) + press("up", 5) + press("circle") + press("select") + "2\n";
+}
+
+// The last line of text on a screen of reflow, above the progress bar: its rows, or none.
+std::vector<std::vector<uint8_t>> lastLine(const e2e::Image& img) {
+    auto inked = [&img](int y) {
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y) != 0) return true;
+        return false;
+    };
+    int bottom = 262;
+    while (bottom > 0 && !inked(bottom)) --bottom;
+    int top = bottom;
+    while (top > 0 && inked(top - 1)) --top;
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = top; bottom > 0 && y <= bottom; ++y)
+        rows.emplace_back(img.rgb.begin() + long(y) * img.width * 3, img.rgb.begin() + long(y + 1) * img.width * 3);
+    return rows;
+}
+
+struct ReflowRun {
+    e2e::Image first, end;
+    e2e::Run run;
+};
+
+ReflowRun reflowToTheEnd(const std::string& pdf) {
+    e2e::TempFolder ms0;
+    for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"}) mkdir((ms0.path() + dir).c_str(), 0755);
+    e2e::writeFile(ms0.path() + kHome + "/user.xml",
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    e2e::writeFile(ms0.path() + "/docs/page.pdf", pdf);
+    std::string first = ms0.file("first.png"), end = ms0.file("end.png");
+    std::string script = "1\n" + press("circle") + press("circle") + "4\n" + switchToReflow() + "80\n" + "snap " +
+                         first + "\n" + press("down", 1000) + "80\n" + "snap " + end + "\n";
+    ReflowRun r;
+    r.run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 120);
+    r.first = e2e::readPng(first);
+    r.end = e2e::readPng(end);
+    return r;
+}
+
+}  // namespace
+
+TEST(MillionGlyphPage, ReflowShowsItsFirstPartAndSaysTheRestIsNotShownWithinTheHeap) {
+    const std::string notice = "The rest of this page's text is not shown";
+    // The words the cut page shows, a line of seven fewer, then the notice as a heading, which
+    // reflow sets apart as the notice is: its last line is the notice's line as the program
+    // draws it.
+    ReflowRun spelt = reflowToTheEnd(glyphPagePdf(kMaxPageChars - 70, 0, 0, notice));
+    ASSERT_EQ(0, spelt.run.status) << spelt.run.err;
+    ASSERT_TRUE(spelt.first.ok() && spelt.end.ok());
+    EXPECT_EQ(std::string::npos, spelt.run.err.find("warnRF")) << "the page that spells the notice is whole";
+    const auto noticeLine = lastLine(spelt.end);
+    ASSERT_GT(noticeLine.size(), 5u);
+
+    struct Case {
+        const char* name;
+        long perObject;
+    };
+    for (const Case& c : {Case{"one text object", 0}, Case{"text objects of a line each", 70}}) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = glyphPagePdf(1000000, c.perObject);
+        EXPECT_LT(pdf.size(), 16000u);
+        ReflowRun cut = reflowToTheEnd(pdf);
+        EXPECT_EQ(0, cut.run.status) << "crashed or hung:\n" << cut.run.err;
+        ASSERT_TRUE(cut.first.ok() && cut.end.ok());
+        EXPECT_FALSE(errorScreen(cut.first));
+        EXPECT_FALSE(errorScreen(cut.end));
+        EXPECT_NE(std::string::npos, cut.run.err.find("warnRF: page 1 has more text than reflow takes")) << cut.run.err;
+        // The same words from the top, and the notice at the end.
+        EXPECT_TRUE(cut.first.rgb == spelt.first.rgb);
+        EXPECT_TRUE(lastLine(cut.end) == noticeLine) << "the notice is not the last line";
+    }
 }
 
 TEST(HeapLimitSetting, AValueThatIsNotAWholeNumberOfBytesStopsTheProgramWithAMessage) {

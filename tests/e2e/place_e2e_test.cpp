@@ -3,6 +3,7 @@
 // opened again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ struct Stick {
 
 // From the boot screen, "Open file" and the first entry of ms0:/docs.
 std::string openFirst() {
-    return "1\n" + press("circle") + press("circle");
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle");
 }
 
 // Past the start hint (120 frames) and a page's banner (60): only the document shows.
@@ -380,14 +381,12 @@ TEST(Defaults, ANewUsersCrossGoesBackAnOlderFilesCircleAndCrossKeepTheirPages) {
 
 namespace {
 
-// The main page's rows counted from its last, "Exit", which Up from the first row wraps to: so
-// they are found whatever rows stand above "Open file".
-std::string mainRowFromTheEnd(int up) {
-    return "1\n" + press("up", up) + press("circle");
+std::string mainRow(e2e::MenuRow row) {
+    return "1\n" + e2e::toMenuRow(row) + press("circle");
 }
-const std::string kToOptions = mainRowFromTheEnd(3);
-const std::string kToControls = mainRowFromTheEnd(4);
-const std::string kOpenFirstFile = mainRowFromTheEnd(5) + press("circle");
+const std::string kToOptions = mainRow(e2e::kOptionsRow);
+const std::string kToControls = mainRow(e2e::kControlsRow);
+const std::string kOpenFirstFile = mainRow(e2e::kOpenFileRow) + press("circle");
 
 // The kept files as Pagrel writes them: the six-page book read once, two bookmarks added (pages 1
 // and 3) and the place it was left; the preferences with the text size at 15 and Previous page on
@@ -537,7 +536,7 @@ TEST(FontFolder, PickingAFontLeavesOpenFileWithTheDocuments) {
     // back to the main page, "Open file", its first entry.
     std::string pickFont = kToOptions + press("down") + press("circle") + press("triangle") + press("down", 2) +
                            press("circle") + press("circle");
-    s.start(pickFont + press("cross") + mainRowFromTheEnd(5) + press("circle") + kSettle + "exit\n");
+    s.start(pickFont + press("cross") + mainRow(e2e::kOpenFileRow) + press("circle") + kSettle + "exit\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     std::string user = e2e::readFile(s.file("user.xml"));
     EXPECT_NE(user.find("<set option=\"txtFont\" value=\"ms0:/fonts/sans.ttf\" />"), std::string::npos) << user;
@@ -585,6 +584,89 @@ TEST(Autosave, ThePlaceFollowsTheReadingAndSurvivesAKill) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 480; ++x) n += read.at(x, y) != back.at(x, y);
     EXPECT_EQ(n, 0) << "the place read before the kill";
+}
+
+// The dark pixels of a menu row (`row` from the top of the list): the selected row's text is black
+// on its bar, unless the row is greyed.
+int darkPixelsOfRow(const e2e::Image& img, int row) {
+    const int top = 60 + row * 22;
+    int n = 0;
+    for (int y = top; y < top + 16; ++y)
+        for (int x = 65; x < 300; ++x) n += (img.at(x, y) & 0xff) < 0x40;
+    return n;
+}
+
+// Two documents read and left; the next start continues the one left last, Recent documents
+// opens the other where it was; with a file gone its row is greyed and opens nothing.
+TEST(ReadBefore, ContinueAndRecentDocumentsOpenEachWhereItWasLeft) {
+    Stick s;
+    e2e::writeFile(s.doc("book.pdf"), sixPages());
+    e2e::writeFile(s.doc("long.txt"), longText());
+    const std::string openSecond = mainRow(e2e::kOpenFileRow) + press("down") + press("circle");
+    s.start(kOpenFirstFile + kKinds[0].reading + kSettle + "SNAP pdf\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    s.start(openSecond + press("down", 3) + kSettle + "SNAP text\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image pdf = e2e::readPng(s.snap("pdf")), text = e2e::readPng(s.snap("text"));
+    ASSERT_TRUE(pdf.ok() && text.ok());
+    ASSERT_GT(differing(pdf, text), 1000);
+
+    // Confirm on the first row; then, over the document, the menu's Continue is the document
+    // itself, shown again as it is; then Recent documents, its second row.
+    s.start("1\nSNAP menu\n" + press("circle") + kSettle + "SNAP continued\n" + press("start") + "SNAP over\n" +
+            press("circle") + "2\nSNAP returned\n" + press("start") + press("down") + press("circle") +
+            "SNAP recent\n" + press("down") + press("circle") + kSettle + "SNAP fromRecent\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image menu = e2e::readPng(s.snap("menu")), recent = e2e::readPng(s.snap("recent"));
+    ASSERT_TRUE(menu.ok() && recent.ok());
+    EXPECT_EQ(differing(e2e::readPng(s.snap("continued")), text), 0) << "Continue: the text, where it was left";
+    // At once, without the start hint a document opened again shows.
+    EXPECT_EQ(differing(e2e::readPng(s.snap("returned")), text), 0) << "back to the open document as it was";
+    EXPECT_EQ(differing(e2e::readPng(s.snap("fromRecent")), pdf), 0) << "the PDF from the list, where it was left";
+    EXPECT_GT(darkPixelsOfRow(recent, 0), 50) << "the selected row, not greyed";
+
+    // The PDF, left last, is gone: Continue is the text; the PDF's row is greyed and Circle on it
+    // leaves the list as it was.
+    ASSERT_EQ(unlink(s.doc("book.pdf").c_str()), 0);
+    std::string marks = s.marks();
+    s.start("1\n" + press("down") + press("circle") + "SNAP greyed\n" + press("circle") + "2\nSNAP still\n" +
+            press("cross") + "SNAP main\n" + press("circle") + kSettle + "SNAP text2\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    e2e::Image greyed = e2e::readPng(s.snap("greyed"));
+    ASSERT_TRUE(greyed.ok());
+    EXPECT_EQ(darkPixelsOfRow(greyed, 0), 0) << "grey text on the bar";
+    EXPECT_EQ(differing(e2e::readPng(s.snap("still")), greyed), 0) << "nothing opened";
+    EXPECT_EQ(differing(e2e::readPng(s.snap("text2")), text), 0) << "Continue skips the file that is gone";
+    EXPECT_NE(s.marks().find("ms0:/docs/book.pdf"), std::string::npos) << "its place is kept should it come back";
+}
+
+// A store an older Pagrel wrote (no percentages, no dates) is continued where it says; looking
+// at the lists writes nothing.
+TEST(ReadBefore, AnOlderStoreIsContinuedAndLookingAtTheListsWritesNothing) {
+    Stick s;
+    e2e::writeFile(s.doc("long.txt"), longText());
+    s.start(kOpenFirstFile + press("down", 3) + kSettle + "SNAP text\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    std::string marks = s.marks();
+    for (const char* attribute : {" percent=\"", " createdon=\""}) {
+        size_t at = marks.find(attribute);
+        ASSERT_NE(at, std::string::npos) << marks;
+        marks.erase(at, marks.find('"', at + strlen(attribute)) + 1 - at);
+    }
+    marks.replace(marks.find("<lastview title=\"long.txt\""), 26,
+                  "<lastview title=\"long.txt\" createdon=\"to do: creation date\"");
+    e2e::writeFile(s.file("bookmark.xml"), marks);
+    std::string user = e2e::readFile(s.file("user.xml"));
+
+    s.start("1\n" + press("down") + press("circle") + "SNAP recent\n" + press("cross") + e2e::toMenuRow(e2e::kExitRow) +
+            press("circle"));
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(s.marks(), marks) << "byte for byte";
+    EXPECT_EQ(e2e::readFile(s.file("user.xml")), user);
+
+    s.start("1\n" + press("circle") + kSettle + "SNAP continued\nexit\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_EQ(differing(e2e::readPng(s.snap("continued")), e2e::readPng(s.snap("text"))), 0);
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ void writeDocuments(const std::string& folder, const std::string& sourceDir) {
     copyCorpus(sourceDir, "pngfile", hostile + "/pictures", ".png");
 }
 
-std::vector<Line> randomPresses(unsigned seed, int presses, int heapEvery) {
+std::vector<Line> randomPresses(unsigned seed, int presses, int heapEvery, bool anyButton) {
     std::mt19937 random(seed);
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     // The program's buttons, the more common ones drawn more often; the system's own (home,
@@ -255,13 +255,16 @@ std::vector<Line> randomPresses(unsigned seed, int presses, int heapEvery) {
     static const Weighted kButtons[] = {{"up", 12},      {"down", 12},    {"left", 10},    {"right", 10},
                                         {"circle", 12},  {"cross", 10},   {"triangle", 7}, {"square", 6},
                                         {"ltrigger", 6}, {"rtrigger", 6}, {"select", 3},   {"start", 1}};
+    auto weight = [&](const Weighted& w) {
+        return anyButton || (strcmp(w.button, "start") != 0 && strcmp(w.button, "cross") != 0) ? w.weight : 0;
+    };
     int total = 0;
-    for (const Weighted& w : kButtons) total += w.weight;
+    for (const Weighted& w : kButtons) total += weight(w);
     auto button = [&]() {
         int pick = below(total);
         for (const Weighted& w : kButtons) {
-            if (pick < w.weight) return std::string(w.button);
-            pick -= w.weight;
+            if (pick < weight(w)) return std::string(w.button);
+            pick -= weight(w);
         }
         return std::string("circle");
     };
@@ -283,6 +286,10 @@ std::vector<Line> randomPresses(unsigned seed, int presses, int heapEvery) {
         } else if (kind == 9 && below(10) == 0) {
             lines.push_back({"suspend", 0});
             lines.push_back({"1 " + button(), 1});
+        } else if (!anyButton && kind == 10) {
+            lines.push_back({"1 start", 1});
+            lines.push_back({"1", 1});
+            lines.push_back({"1 circle", 1});
         } else {
             lines.push_back({"1 " + button(), 1});
         }
@@ -353,10 +360,10 @@ Report run(const Settings& s) {
     Report report;
     std::string stick = s.work + "/stick", home = stick + kHome;
     fs::create_directories(home);
-    writeDocuments(stick + "/docs", s.sourceDir);
+    writeDocuments(stick, s.sourceDir);
     e2e::writeFile(home + "/user.xml",
-                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
-    std::vector<Line> lines = randomPresses(s.seed, s.presses, s.heapEvery);
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/\" /></options></user>\n");
+    std::vector<Line> lines = randomPresses(s.seed, s.presses, s.heapEvery, s.anyButton);
     std::string scriptFile = s.work + "/script", trace = s.work + "/trace", out = s.work + "/out",
                 err = s.work + "/err";
     std::vector<std::string> env = {"PAGREL_HEADLESS=1", "PAGREL_MS0=" + stick, "PAGREL_INPUT=" + scriptFile,

@@ -17,9 +17,9 @@
 
 namespace soak {
 
-// Writes the documents into `folder`, one subfolder per kind; the hostile ones include every
-// input of the fuzz corpora that is a whole document (PDF, Palm DOC, e-book, picture) from the
-// source tree at `sourceDir`.
+// Writes the documents into `folder` (the soak gives the stick's root), one subfolder per kind;
+// the hostile ones include every input of the fuzz corpora that is a whole document (PDF, Palm
+// DOC, e-book, picture) from the source tree at `sourceDir`.
 void writeDocuments(const std::string& folder, const std::string& sourceDir);
 
 // One line of the script and the controller samples it takes.
@@ -28,8 +28,12 @@ struct Line {
     int samples;
 };
 
-// `presses` random presses drawn from `seed`, the heap step every `heapEvery` presses.
-std::vector<Line> randomPresses(unsigned seed, int presses, int heapEvery);
+// `presses` random presses drawn from `seed`, the heap step every `heapEvery` presses. With
+// `anyButton` false, Start always comes with Circle right after it (the main menu opens on its
+// first row, "Open file", and goes on to the chooser) and Cross (the chooser's way back to the
+// menu) is left out: once the chooser shows, the main menu's Exit is out of reach and one run of
+// the program takes every press.
+std::vector<Line> randomPresses(unsigned seed, int presses, int heapEvery, bool anyButton = true);
 
 struct Heap {
     long long presses;  // presses done when it was read
@@ -59,6 +63,7 @@ struct Settings {
     unsigned seed = 1;
     int presses = 200000;
     int heapEvery = 2000;
+    bool anyButton = true;  // see randomPresses
     std::vector<std::string> environment;  // more "NAME=value" entries for the program
     int stallSeconds = 120;                // a trace that does not grow for this long is a hang
     int maxFinds = 5;

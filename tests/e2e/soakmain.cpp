@@ -1,7 +1,8 @@
-// The soak of scripts/soak.sh: pagrel_soak PROGRAM WORK SEED PRESSES [NAME=VALUE...] runs the
-// program over the soak's documents in the empty folder WORK, with the environment entries given,
-// and prints what it found and the heap's readings. Ends with status 1 when it found a crash or a
-// hang.
+// The soak of scripts/soak.sh: pagrel_soak PROGRAM WORK SEED PRESSES [one-run] [NAME=VALUE...]
+// runs the program over the soak's documents in the empty folder WORK, with the environment
+// entries given, and prints what it found and the heap's readings; with "one-run", the presses
+// keep away from the main menu's Exit (soak.h), so that one run of the program takes them all. Ends with status 1 when it found
+// a crash or a hang.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        fprintf(stderr, "usage: %s PROGRAM WORK SEED PRESSES [NAME=VALUE...]\n", argv[0]);
+        fprintf(stderr, "usage: %s PROGRAM WORK SEED PRESSES [one-run] [NAME=VALUE...]\n", argv[0]);
         return 2;
     }
     soak::Settings s;
@@ -21,7 +22,12 @@ int main(int argc, char** argv) {
     s.sourceDir = PAGREL_SOURCE_DIR;
     s.seed = static_cast<unsigned>(strtoul(argv[3], nullptr, 10));
     s.presses = atoi(argv[4]);
-    for (int i = 5; i < argc; ++i) s.environment.push_back(argv[i]);
+    int next = 5;
+    if (next < argc && std::string(argv[next]) == "one-run") {
+        s.anyButton = false;
+        ++next;
+    }
+    for (int i = next; i < argc; ++i) s.environment.push_back(argv[i]);
     s.log = stdout;
     soak::Report r = soak::run(s);
 

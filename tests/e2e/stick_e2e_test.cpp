@@ -26,7 +26,7 @@ struct Stick {
 
 // From the boot screen: "Open file", the first row, open; then Start and "Exit" in the menu.
 std::string openFirstAndExit() {
-    return "1\n" + press("circle") + press("circle") + "5\n" + press("start") + press("down", 4) + press("circle");
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "5\n" + press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
 }
 
 bool exists(const std::string& path) {
@@ -180,10 +180,10 @@ TEST(FailedSaves, OnAFullOrReadOnlyStickTheBannerSaysSoAndTheListShowsWhatWasSto
         auto snap = [&snaps](const char* name) { return "snap " + snaps.file(name) + ".png\n"; };
         // Open the book, the toolbar (its bookmark menu is first), "Add bookmark"; then Start, and
         // out of the menu the toolbar once more.
-        const std::string open = "3\n" + press("circle") + press("circle") + "10\n" + press("select");
+        const std::string open = "3\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "10\n" + press("select");
         std::string first = open + snap("before") + press("circle") + "2\n" + snap("banner") + "80\n" + snap("list") +
-                            press("start") + press("down", 4) + press("circle");
-        std::string second = open + snap("restart") + press("start") + press("down", 4) + press("circle");
+                            press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
+        std::string second = open + snap("restart") + press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
         e2e::Run r;
         runOnOwnMedium(medium, seed.path(), first, second, kept.path(), r);
         if (r.status == 77) GTEST_SKIP() << "this machine allows no file system of the test's own (needs root)";

@@ -36,7 +36,7 @@ struct Stick {
     std::string bookmarks() const { return e2e::readFile(ms0.path() + kHome + "/bookmark.xml"); }
     // Opens the first document of the folder, then runs `then`.
     void open(const std::string& then, const std::vector<std::string>& env = {}) {
-        run = e2e::runHeadless(PAGREL_PATH, ms0.path(), "1\n" + press("circle") + press("circle") + "2\n" + then, env);
+        run = e2e::runHeadless(PAGREL_PATH, ms0.path(), "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "2\n" + then, env);
     }
 };
 

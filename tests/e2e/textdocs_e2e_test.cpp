@@ -40,7 +40,7 @@ struct Stick {
     // Opens the only document, snaps its first page, pages down and snaps the second.
     void openTwoPages() {
         run = e2e::runHeadless(PAGREL_PATH, ms0.path(),
-                               "1\n" + press("circle") + press("circle") + "snap " + snap("page1") + "\n" +
+                               "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "snap " + snap("page1") + "\n" +
                                    press("down") + "snap " + snap("page2") + "\n");
     }
 };

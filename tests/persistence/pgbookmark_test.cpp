@@ -857,4 +857,73 @@ TEST_F(PGBookmarkTest, RecordsStoredUnderADoubledSlashAreFoundUnderTheSingleOne)
     EXPECT_NE(file.find("<lastview title=\"Doc\" page=\"11\""), std::string::npos) << file;
 }
 
+// The main menu's documents read before: the last views from the newest, a document once
+// however an older store spelled its path, records without a last view left out.
+TEST_F(PGBookmarkTest, RecentDocumentsAreTheLastViewsNewestFirstEachOnce) {
+    const std::string store =
+        "<bookmarks version=\"2\">\n"
+        "    <file filename=\"ms0:/a.pdf\">\n"
+        "        <lastview title=\"A\" page=\"3\" createdon=\"\" percent=\"37\" />\n"
+        "    </file>\n"
+        "    <file filename=\"ms0:/marks-only.pdf\">\n"
+        "        <bookmark title=\"Mark\" page=\"4\" createdon=\"\" />\n"
+        "    </file>\n"
+        "    <file filename=\"ms0://c.txt\">\n"
+        "        <lastview title=\"C as it was\" page=\"0\" createdon=\"to do: creation date\" />\n"
+        "    </file>\n"
+        "    <file filename=\"\">\n"
+        "        <lastview title=\"nameless\" page=\"0\" createdon=\"\" />\n"
+        "    </file>\n"
+        "    <file filename=\"ms0:/d.epub\">\n"
+        "        <lastview title=\"\" page=\"0\" createdon=\"to do: creation date\" />\n"
+        "    </file>\n"
+        "    <file filename=\"ms0:/e.cbz\">\n"
+        "        <lastview title=\"E\" page=\"0\" createdon=\"\" percent=\"250\" />\n"
+        "    </file>\n"
+        "    <file filename=\"ms0:/c.txt\">\n"
+        "        <lastview title=\"C\" page=\"0\" createdon=\"\" percent=\"100\" />\n"
+        "    </file>\n"
+        "</bookmarks>\n";
+    writeFile(bookmarkXml(), store);
+    inFreshProcess([] {
+        struct {
+            size_t most;
+            std::vector<std::string> files;
+        } cases[] = {
+            {10, {"ms0:/c.txt", "ms0:/e.cbz", "ms0:/d.epub", "ms0:/a.pdf"}},
+            {2, {"ms0:/c.txt", "ms0:/e.cbz"}},
+            {0, {}},
+        };
+        for (auto& c : cases) {
+            // Appended to what the caller holds.
+            std::vector<PGRecentDocument> got = {{"ms0:/held.pdf", "Held", 5}};
+            PGBookmarksManager::getRecentDocuments(got, c.most);
+            ASSERT_EQ(got.size(), c.files.size() + 1) << c.most;
+            EXPECT_EQ(got[0].filename, "ms0:/held.pdf");
+            for (size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(got[i + 1].filename, c.files[i]) << c.most << " " << i;
+        }
+        std::vector<PGRecentDocument> all;
+        PGBookmarksManager::getRecentDocuments(all, 10);
+        ASSERT_EQ(all.size(), 4u);
+        // The newer spelling's record; an older record without a percentage, or a wild one: not known.
+        EXPECT_EQ(all[0].title, "C");
+        EXPECT_EQ(all[0].percent, 100);
+        EXPECT_EQ(all[1].percent, -1);
+        EXPECT_EQ(all[2].title, "");
+        EXPECT_EQ(all[2].percent, -1);
+        EXPECT_EQ(all[3].title, "A");
+        EXPECT_EQ(all[3].percent, 37);
+    });
+    EXPECT_EQ(readFile(bookmarkXml()), store) << "reading wrote nothing";
+
+    // A first start: nothing read before, and no store written by looking.
+    clearBaseFolder();
+    inFreshProcess([] {
+        std::vector<PGRecentDocument> got;
+        PGBookmarksManager::getRecentDocuments(got, 10);
+        EXPECT_TRUE(got.empty());
+    });
+    EXPECT_FALSE(fileExists(bookmarkXml()));
+}
+
 }  // namespace

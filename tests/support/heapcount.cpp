@@ -1,9 +1,19 @@
 #include "heapcount.h"
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <new>
+
+// GCC says so with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define PAGREL_HEAPCOUNT_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGREL_HEAPCOUNT_SANITIZER 1
+#endif
+#endif
 
 // Every plain and array form is replaced, so that each block is released by the same heap that
 // handed it out (the sanitizer checks that pairing).
@@ -11,6 +21,7 @@ namespace {
 
 std::atomic<long> allocations{0};
 std::atomic<bool> refusing{false};
+std::atomic<long> blocks{0};
 
 void* allocate(size_t size) {
     ++allocations;
@@ -23,6 +34,68 @@ void* allocate(size_t size) {
 long heapAllocations() {
     return allocations.load();
 }
+
+long heapBlocksTaken() {
+    return blocks.load();
+}
+
+#if defined(PAGREL_HEAPCOUNT_SANITIZER)
+// The sanitizer's allocator replaces the C library's, and tells of every block it hands out.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+
+namespace {
+
+void countBlock(const volatile void*, size_t) {
+    ++blocks;
+}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countBlock, nullptr);
+
+}  // namespace
+#else
+// The C library's allocation functions, counted on the way to its own (free needs no count).
+extern "C" {
+
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size) {
+    ++blocks;
+    return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+    ++blocks;
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) {
+    ++blocks;
+    return __libc_realloc(block, size);
+}
+
+void* memalign(size_t alignment, size_t size) {
+    ++blocks;
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* block = memalign(alignment, size);
+    if (!block) return ENOMEM;
+    *out = block;
+    return 0;
+}
+
+}  // extern "C"
+#endif
 
 void refuseHeapAllocations(bool refuse) {
     refusing.store(refuse);

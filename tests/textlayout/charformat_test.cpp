@@ -231,6 +231,23 @@ TEST_F(CharFormat, AWindowsFontIsLookedUpThroughTheFontCodepageOrItsOwnCharacter
     }
 }
 
+// A font looked up through its codepage converts with one converter of its own: a character
+// not yet looked up costs its cache entry alone, not a converter opened and closed for it (the
+// C library's takes blocks of the heap for each), and converts the same as the first did.
+TEST_F(CharFormat, CharactersLookedUpThroughTheFontCodepageShareOneConverter) {
+    std::unique_ptr<LCharFormatImpl> cp1251 = fon(16, "CP1251");
+    ASSERT_TRUE(cp1251);
+    EXPECT_EQ((unsigned)cp1251->getGlyph(0x0416), FT_Get_Char_Index(cp1251->face, 0xC6));
+    long before = heapBlocksTaken();
+    int looked = 0;
+    for (int code = 0x0410; code < 0x0450; code++, looked++) {
+        int byte = code - 0x0410 + 0xC0;  // А..я are Windows-1251's 0xC0..0xFF
+        ASSERT_EQ((unsigned)cp1251->getGlyph(code), FT_Get_Char_Index(cp1251->face, byte)) << code;
+    }
+    // One block per character at most: its entry in the cache.
+    EXPECT_LE(heapBlocksTaken() - before, looked);
+}
+
 // Pixels of one character drawn by a format, on a page of its own.
 std::vector<unsigned char> drawnAlone(LCharFormat* f, unsigned short code) {
     std::vector<unsigned char> page(64 * 64, 0);

@@ -1,11 +1,17 @@
 // Hyphenation by the dictionaries the build puts into the program's folder: words the old
 // vowel/consonant rule broke wrongly, and breaks that must be found, in English, German and
 // Russian; the language chosen for a text; and what the line breaker leaves whole.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <stdio.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "heapcount.h"
 
 #include "resources.h"
 #include "textlayout.h"
@@ -118,6 +124,83 @@ TEST(Hyphenation, TheLanguageIsTheDeclaredOneElseWhatTheLettersSay) {
     EXPECT_EQ(dictionaryFor(kFolder, "no"), kFolder + "/hyph_nb.dic");
     EXPECT_EQ(dictionaryFor(kFolder, "ja"), "");
     EXPECT_EQ(dictionaryFor(kFolder, ""), "");
+}
+
+// The letters of a dictionary's patterns (digits, dots and replacements taken off), as UTF-16.
+std::vector<std::u16string> patternLetters(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, charset;
+    std::getline(in, charset);
+    while (!charset.empty() && (charset.back() == '\r' || charset.back() == ' ')) charset.pop_back();
+    iconv_t toUnits = iconv_open("UTF-16LE", charset.c_str());
+    std::vector<std::u16string> out;
+    if (toUnits == (iconv_t)-1) return out;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '%' || (line[0] >= 'A' && line[0] <= 'Z')) continue;
+        std::string letters;
+        for (char c : line) {
+            if (c == '/' || c == '\r') break;
+            if ((c >= '0' && c <= '9') || c == '.') continue;
+            letters += c;
+        }
+        char units[512];
+        char* ip = &letters[0];
+        char* op = units;
+        size_t il = letters.size(), ol = sizeof units;
+        iconv(toUnits, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toUnits, &ip, &il, &op, &ol) == (size_t)-1) continue;
+        std::u16string word(reinterpret_cast<char16_t*>(units), (op - units) / 2);
+        if (!word.empty()) out.push_back(word);
+    }
+    iconv_close(toUnits);
+    return out;
+}
+
+// Every dictionary the program carries gives the same breaks through the hyphenator's own pattern
+// walk as through libhyphen's routine, for words made of its patterns' letters (so that its
+// patterns, compound levels and replacements match within them), and the walk takes nothing
+// from the heap.
+TEST(Hyphenation, TheHeapFreeWalkBreaksAsLibhyphenDoesInEveryDictionary) {
+    DIR* folder = opendir(kFolder.c_str());
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(folder))
+        if (std::string(e->d_name).find(".dic") != std::string::npos) names.push_back(e->d_name);
+    closedir(folder);
+    ASSERT_GE(names.size(), 20u);
+    unsigned seed = 12345;
+    auto random = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int words = 0, broken = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<LHyphenator> h(LHyphenator::load((kFolder + "/" + name).c_str()));
+        ASSERT_TRUE(h);
+        std::vector<std::u16string> pieces = patternLetters(kFolder + "/" + name);
+        ASSERT_GT(pieces.size(), 10u);
+        for (int n = 0; n < 1500; n++) {
+            std::u16string word;
+            int parts = 1 + (int)random(4);
+            for (int p = 0; p < parts; p++) word += pieces[random((unsigned)pieces.size())];
+            if (n % 3 == 0) word[0] = (char16_t)(word[0] < 0x80 ? word[0] & ~0x20 : word[0]);  // a capital
+            if (word.size() > 64) word.resize(64);
+            unsigned char own[65], library[65];
+            const unsigned short* units = reinterpret_cast<const unsigned short*>(word.data());
+            long before = heapBlocksTaken();
+            bool ownAny = h->hyphenate(units, (int)word.size(), own);
+            EXPECT_EQ(heapBlocksTaken(), before);
+            bool libraryAny = h->hyphenateWithLibrary(units, (int)word.size(), library);
+            ASSERT_EQ(ownAny, libraryAny) << hyphenated(*h, word);
+            ASSERT_EQ(std::vector<unsigned char>(own, own + word.size()),
+                      std::vector<unsigned char>(library, library + word.size()))
+                << hyphenated(*h, word);
+            words++;
+            broken += ownAny;
+        }
+    }
+    EXPECT_GT(broken, words / 2) << "most words of several patterns have a break";
 }
 
 // The layout picks the dictionary as the option says: auto (declared, else the letters), off,

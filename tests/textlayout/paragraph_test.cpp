@@ -280,7 +280,7 @@ std::vector<int> penColumns(const std::string& s, int width, LTextLine::Aligment
     unsigned char* row = page.data() + 15 * 1000;
     f.setClip(page.data(), 20, 15);
     LTextLine line;
-    line.text = u.data();
+    line.flow(width, u.data(), &f);
     line.draw(row, 1000, width, &f, align);
     std::vector<int> cols;
     for (const FakeFormat::Drawn& d : f.drawn) {
@@ -324,7 +324,7 @@ TEST(LineDrawing, ASoftHyphenShowsOnlyWhereTheLineBreaksAfterIt) {
         unsigned char* row = page.data() + 15 * 1000;
         f.setClip(page.data(), 20, 15);
         LTextLine line;
-        line.text = u.data();
+        line.flow(width, u.data(), &f);
         line.draw(row, 1000, width, &f, LTextLine::left);
         std::string codes;
         for (const FakeFormat::Drawn& d : f.drawn)
@@ -356,7 +356,7 @@ TEST(LineDrawing, JustifiedIdeographicTextSpreadsBetweenCharactersOnly) {
         unsigned char* row = page.data() + 15 * 1000;
         f.setClip(page.data(), 20, 15);
         LTextLine line;
-        line.text = u.data();
+        line.flow(130, u.data(), &f);
         line.draw(row, 1000, 130, &f, LTextLine::justified);
         std::vector<int> cols;
         for (const FakeFormat::Drawn& d : f.drawn)

@@ -288,16 +288,43 @@ TEST_F(Toolkit, DrawingAFrameAllocatesNothing) {
     std::vector<long> counted;
     for (int i = 0; i < 2; ++i) {
         frame([&] {
-            long before = heapAllocations();
+            long before = heapBlocksTaken();
             layer->drawMenu(title, none, list);
             layer->drawPopup(text, title, 0xf0a02020, 0xf0ff6060, 0xffffffff);
             layer->drawClockAndBattery(title);
             popup->render();
-            counted.push_back(heapAllocations() - before);
+            counted.push_back(heapBlocksTaken() - before);
         });
     }
     EXPECT_EQ(counted[1], 0);
     popup->release();
+}
+
+// The status line's heap figure: to the nearest tenth of a mebibyte, also for a heap as large as
+// an int can count (where ten times the bytes would not fit 32 bits).
+TEST(StatusLine, TheHeapInUseIsShownToTheNearestTenthOfAMebibyte) {
+    const int kMiB = 1 << 20;
+    struct Case {
+        int bytes;
+        const char* shown;
+    } cases[] = {
+        {0, "0.0M"},
+        {-5, "0.0M"},
+        {kMiB / 20 - 1, "0.0M"},
+        {kMiB / 20 + 1, "0.1M"},
+        {kMiB / 10, "0.1M"},
+        {kMiB + kMiB / 2, "1.5M"},
+        {2 * kMiB - kMiB / 20 + 1, "2.0M"},
+        {24 * kMiB, "24.0M"},
+        {24 * kMiB - 1, "24.0M"},
+        {23 * kMiB + 9 * kMiB / 10, "23.9M"},
+        {0x7fffffff, "2048.0M"},
+    };
+    for (const Case& c : cases) {
+        char shown[20];
+        PGLayer::formatMebibytes(c.bytes, shown, sizeof shown);
+        EXPECT_STREQ(shown, c.shown) << c.bytes;
+    }
 }
 
 TEST_F(Toolkit, TriggersPageListsByAScreenOfRowsAndStopAtTheEnds) {

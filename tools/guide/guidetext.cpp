@@ -62,7 +62,10 @@ std::vector<Page> build() {
     book.push_back(Page{
         "Menus and lists",
         {
-            paragraph("Start opens the menu: Open file, Controls, Options, About, Exit. In every list:"),
+            paragraph("Start opens the menu: Open file, Controls, Options, About, Exit. Above them, once "
+                      "you have read something, Continue opens the document you left last where you left "
+                      "it, and Recent documents lists the last ten with how far each was read (one whose "
+                      "file is gone is grey). In every list:"),
             keys({{"Up, Down", "move the selection; held, they repeat"},
                   {"L, R triggers", "move by a screen of rows"},
                   {"Circle, Cross", "confirm, back; Start closes the menu"}}),
