@@ -18,11 +18,17 @@ namespace {
 // A book's own page margins are made for paper; on a 480x272 screen they would take a fifth of
 // the width. MuPDF's own style sheet leaves HTML5's sectioning elements inline: the id of a
 // <section> inside another (pandoc puts every subsection's heading id there) then leads to the
-// start of the outer one, mostly the chapter's first page.
+// start of the outer one, mostly the chapter's first page. Small capitals are shown as the
+// letters they are: for every element set in them in a font MuPDF has built in (Helvetica,
+// Times...), MuPDF 1.21 loads that font once more (it files the font it found as one without
+// small capitals, so the next lookup misses it again) and keeps each copy as long as the book
+// is open, some 88 KB a time; a book whose style sheet puts one class of small capitals in
+// every chapter held 17.6 MB after its first layout and needed 39 MB for a second one.
 const char kScreenPageCss[] =
     "@page { margin: 6px 10px !important }"
     "article, aside, details, figcaption, figure, footer, header, hgroup, main, nav, section, summary"
-    " { display: block }";
+    " { display: block }"
+    "* { font-variant: normal !important }";
 
 // The words of MuPDF's allocator, and of the libraries it decodes with, when there was no memory
 // to give: MuPDF passes some of them on as a damaged picture or font and draws without it.
