@@ -1,6 +1,8 @@
 // Reflowing a PDF page (its load, text extraction, layout and first drawing) against MuPDF's
 // bare structured-text extraction of the same page (its load and extraction), page after page
-// over two manuals Debian ships as PDF and a 1,000-page book made here.
+// over two manuals Debian ships as PDF, a 1,000-page book made here and Debian's Japanese
+// reference card (PAGREL_BENCH_JAPANESE names it), whose characters the built-in font lacks
+// and reflow draws with the card's own fonts.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -23,11 +25,19 @@ const char* const kManuals[] = {"/usr/share/doc/shared-mime-info/shared-mime-inf
                                 "/usr/share/doc/libtasn1-doc/libtasn1.pdf"};
 
 std::string documentPath(int which) {
+    if (which == 3) {
+        const char* japanese = getenv("PAGREL_BENCH_JAPANESE");
+        return japanese ? japanese : "";
+    }
     return which < 2 ? kManuals[which] : longBookPath();
 }
 
 void BareExtraction(benchmark::State& state) {
     std::string path = documentPath(int(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("PAGREL_BENCH_JAPANESE is not set");
+        return;
+    }
     // The store keeps the fonts from page to page, at the view's limit, as the view's does.
     fz_context* ctx = fz_new_context(nullptr, nullptr, PGPDF::kStoreLimit);
     fz_document* doc = &pdf_open_document(ctx, path.c_str())->super;
@@ -44,7 +54,7 @@ void BareExtraction(benchmark::State& state) {
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
 }
-BENCHMARK(BareExtraction)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareExtraction)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The second argument 0 leaves the drawing out of the timing: on the desktop half of a frame's
 // drawing is the graphics processor's stand-in rasterising the page texture, work the handheld
@@ -53,7 +63,7 @@ void Reflow(benchmark::State& state) {
     std::string path = documentPath(int(state.range(0)));
     const bool timeDrawing = state.range(1) != 0;
     PGUser::setDefaultOptions();
-    PGPDF* view = PGPDF::create(path);
+    PGPDF* view = path.empty() ? nullptr : PGPDF::create(path);
     if (!view) {
         state.SkipWithError("the document did not open");
         return;
@@ -74,7 +84,7 @@ void Reflow(benchmark::State& state) {
     // After the timed loop: closing writes the last view, no part of reflowing.
     view->release();
 }
-BENCHMARK(Reflow)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Reflow)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

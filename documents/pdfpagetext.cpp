@@ -5,6 +5,8 @@
 // spared. Plain C calls into MuPDF, inside the caller's fz_try.
 #include "pdfpagetext.h"
 
+#include "pdfpageglyphs.h"
+
 namespace {
 
 struct CappedText {
@@ -13,6 +15,7 @@ struct CappedText {
     int left;           // characters that may still be passed on
     int cut;
     fz_text* part;  // the first part of the text that crossed the bound
+    PDFShownGlyphs* shown;  // null: glyphs are not gathered
 };
 
 int itemsOf(const fz_text* text) {
@@ -46,7 +49,7 @@ fz_text* firstItems(fz_context* ctx, const fz_text* text, int count) {
 
 // What of `text` goes on to the text device: all of it, its first part (kept by the device
 // until the text is cut, never again) or nothing (null).
-const fz_text* taken(fz_context* ctx, fz_device* d, const fz_text* text) {
+const fz_text* bounded(fz_context* ctx, fz_device* d, const fz_text* text) {
     CappedText* dev = reinterpret_cast<CappedText*>(d);
     const int n = itemsOf(text);
     if (n <= dev->left) {
@@ -58,6 +61,14 @@ const fz_text* taken(fz_context* ctx, fz_device* d, const fz_text* text) {
     dev->part = firstItems(ctx, text, dev->left);
     dev->left = 0;
     return dev->part;
+}
+
+// The same, with the glyphs of what goes on gathered.
+const fz_text* taken(fz_context* ctx, fz_device* d, const fz_text* text) {
+    const fz_text* t = bounded(ctx, d, text);
+    PDFShownGlyphs* shown = reinterpret_cast<CappedText*>(d)->shown;
+    if (t && shown) addShownGlyphs(ctx, shown, t);
+    return t;
 }
 
 fz_device* targetOf(fz_device* d) {
@@ -106,7 +117,7 @@ void dropCapped(fz_context* ctx, fz_device* d) {
 
 }  // namespace
 
-fz_stext_page* newPageText(fz_context* ctx, fz_page* page, int most, int* cut) {
+fz_stext_page* newPageText(fz_context* ctx, fz_page* page, int most, int* cut, PDFShownGlyphs* shown) {
     fz_stext_page* text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     fz_device* target = nullptr;
     CappedText* capped = nullptr;
@@ -125,6 +136,7 @@ fz_stext_page* newPageText(fz_context* ctx, fz_page* page, int most, int* cut) {
         capped->left = most > 0 ? most : 0;
         capped->cut = 0;
         capped->part = nullptr;
+        capped->shown = shown;
         fz_run_page_contents(ctx, page, &capped->super, fz_identity, nullptr);
         fz_close_device(ctx, &capped->super);
         // The text device works out its lines' and blocks' bounds as it is closed.

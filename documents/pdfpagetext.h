@@ -15,9 +15,13 @@
 // to 30,000.
 const int kMaxPageChars = 50000;
 
+struct PDFShownGlyphs;
+
 // The structured text of `page`, its text in the order the page draws it, without its
 // annotations, of at most `most` characters; `*cut` says whether the page drew more, which were
-// left out. Call inside fz_try: MuPDF's errors are thrown, the text page released.
-fz_stext_page* newPageText(fz_context* ctx, fz_page* page, int most, int* cut);
+// left out. `shown`, when given, gathers the glyphs the text taken showed its characters beyond
+// ASCII with (pdfpageglyphs.h). Call inside fz_try: MuPDF's errors are thrown, the text page
+// released (what `shown` gathered stays for its owner to drop).
+fz_stext_page* newPageText(fz_context* ctx, fz_page* page, int most, int* cut, PDFShownGlyphs* shown = nullptr);
 
 #endif

@@ -82,12 +82,28 @@ void PGFancyText::findHeadings() {
     const LTextLayout& layout = page.layout();
     if (!markupText) {
         headings = findChapterTitles(layout.text, (int)layout.paragraphs.size());
+        styleChapterTitles();
         return;
     }
     for (const PGReducedMarkup::Heading& h : markup_.headings) {
         if (h.offset >= layout.length) break;
         headings.push_back({h.offset, std::min(h.end, layout.length), h.depth});
     }
+}
+
+void PGFancyText::styleChapterTitles() {
+    // Set apart as the markup's headings are: every paragraph a title spans (a numeral and the
+    // title line under it may be two).
+    LTextLayout& layout = page.layout();
+    std::vector<LStyledParagraph> styles;
+    for (const PGTextHeading& h : headings) {
+        int start = h.offset;
+        while (start > 0 && layout.text[start - 1] != 0) start--;
+        if (styles.empty() || styles.back().offset < start) styles.push_back({start, kHeadingParagraph});
+        for (int at = h.offset; at < h.end; at++)
+            if (layout.text[at] == 0) styles.push_back({at + 1, kHeadingParagraph});
+    }
+    if (!styles.empty() || !layout.styles.empty()) layout.restyle(styles);
 }
 
 bool PGFancyText::hasContents() {

@@ -114,6 +114,8 @@ private:
     // Reads and lays out the file; false when it cannot be read or converted.
     bool load(std::string* failure);
     void findHeadings();
+    // A plain text's chapter titles set as headings.
+    void styleChapterTitles();
 
     std::string fileName;
     std::string title;

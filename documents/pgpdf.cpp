@@ -17,6 +17,7 @@
 #include "fzscreen.h"
 #include "pdfengine.h"
 #include "pdfoutline.h"
+#include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
 #include "pdfreflowtext.h"
@@ -69,6 +70,7 @@ PGPDF::PGPDF()
       pendingPlaceY(0),
       reflow(nullptr),
       reflowed(nullptr),
+      reflowGlyphs(nullptr),
       reflowStartIsOlder(false),
       reflowStart(0) {}
 
@@ -79,6 +81,9 @@ PGPDF::~PGPDF() {
     reflow = nullptr;
     delete reflowed;
     reflowed = nullptr;
+    // After the layout that draws with them.
+    delete reflowGlyphs;
+    reflowGlyphs = nullptr;
     delete image;
     image = nullptr;
     delete outline;
@@ -371,8 +376,11 @@ int PGPDF::updateContent() {
         endLoading();
         relayout(pendingEm);
     }
-    // A text preference changed while reflowing lays the text out again.
+    // A text preference changed while reflowing lays the text out again; another font may lack
+    // other characters of the page.
+    const std::string reflowFont = reflow ? reflow->settings().font : std::string();
     int textChanged = reflow && reflow->followPreferences() ? PG_CMD_REDRAW : PG_CMD_NONE;
+    if (textChanged && reflow->settings().font != reflowFont) keepPageGlyphs();
     // The colours chosen in the menu show when it closes, not at the next move.
     if (PGUser::options.pdfInvertColors != drawnInverted || PGUser::options.pdfBGColor != drawnBackground) {
         drawnInverted = PGUser::options.pdfInvertColors;

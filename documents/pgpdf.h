@@ -18,6 +18,7 @@ struct PDFChapterPlace;
 struct PDFEngine;
 class PDFOutline;
 class PDFPageImage;
+class PDFPageGlyphs;
 class PDFPageLabels;
 struct PDFReflowText;
 class PGTextPage;
@@ -171,6 +172,9 @@ private:
     // Reflow (pgpdfreflow.cpp, with the mode's other operations): hands the loaded page's text
     // to the text page, opening it where `reflowStart` says; a step of the text size.
     void reflowPage();
+    // After a change of the text font: the page's glyphs of what the new font lacks, and the
+    // text laid out again with them.
+    void keepPageGlyphs();
     int stepReflowSize(int step);
     // The offset in today's reflowed text of the page shown of what an older Pagrel stored as
     // unit `older` of its text.
@@ -215,6 +219,9 @@ private:
     // placed them, for going back to the page where the reading was.
     PGTextPage* reflow;
     PDFReflowText* reflowed;
+    // The page's own glyphs of the characters the reflow's fonts lack, with their fonts, while
+    // reflow lasts.
+    PDFPageGlyphs* reflowGlyphs;
     // The place to open the next reflowed page at was stored by an older Pagrel, as an offset
     // in the text it made of the page.
     bool reflowStartIsOlder;

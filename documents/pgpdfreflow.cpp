@@ -13,6 +13,7 @@
 
 #include "fzscreen.h"
 #include "pdfengine.h"
+#include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
 #include "pdfpagetext.h"
 #include "pdfreflowtext.h"
@@ -56,7 +57,7 @@ void showPageText(PGTextPage& page, std::vector<unsigned short>& text) {
 // kMaxPageChars characters (`cut` says whether the page had more); null when it cannot be read,
 // which for the page shown is a page error. Memory running out throws std::bad_alloc.
 fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool shown, bool& pageError,
-                        bool* cut = nullptr) {
+                        bool* cut = nullptr, PDFShownGlyphs* glyphs = nullptr) {
     PDFMemoryWatch memory(engine);
     fz_context* ctx = engine.ctx;
     fz_page* page = nullptr;
@@ -66,7 +67,7 @@ fz_stext_page* pageText(PDFEngine& engine, PDFPageImage& image, int number, bool
     fz_var(text);
     fz_try(ctx) {
         page = shown ? fz_keep_page(ctx, image.page()) : fz_load_page(ctx, engine.doc, number - 1);
-        text = newPageText(ctx, page, kMaxPageChars, &more);
+        text = newPageText(ctx, page, kMaxPageChars, &more, glyphs);
     }
     fz_always(ctx) {
         fz_drop_page(ctx, page);
@@ -120,6 +121,8 @@ int PGPDF::setReflow(bool on) {
         reflow = nullptr;
         delete reflowed;
         reflowed = nullptr;
+        delete reflowGlyphs;
+        reflowGlyphs = nullptr;
         if (!std::isnan(place) && image->loaded() && !pageError) {
             placePending = true;
             pendingPlaceY = place;
@@ -145,6 +148,8 @@ int PGPDF::setReflow(bool on) {
     // Laid out with the text preferences for the upright screen.
     reflow = new PGTextPage();
     reflowed = new PDFReflowText();
+    reflowGlyphs = new PDFPageGlyphs(*engine);
+    reflow->layout().setGlyphSource(reflowGlyphs);
     reflow->apply(PGTextSettings::fromPreferences());
     reflow->resize(FZScreen::kWidth, FZScreen::kHeight);
     image->dropWhole();
@@ -157,8 +162,9 @@ void PGPDF::reflowPage() {
     fz_stext_page* text = nullptr;
     fz_stext_page* neighbour = nullptr;
     bool cut = false;
+    PDFShownGlyphs glyphs = {nullptr, 0, 0, 0};
     try {
-        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError, &cut) : nullptr;
+        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError, &cut, &glyphs) : nullptr;
         // A line in the page's margin may be a running head: the next page (or, on the last,
         // the one before) tells, with the same line at the same place.
         if (text && hasMarginLines(ctx, text) && engine->pages > 1)
@@ -175,11 +181,17 @@ void PGPDF::reflowPage() {
             if (format && format->hyphenator) reflowText(ctx, text, neighbour, format->hyphenator, *reflowed);
         }
         if (reflowStartIsOlder && reflowStart > 0) reflowStart = offsetFromOlderText(text, reflowStart, *reflowed);
+        // The page's glyphs of the characters the fonts lack, in place of the last page's.
+        compactShownGlyphs(ctx, &glyphs);
+        reflowGlyphs->keep(glyphs, dynamic_cast<LCharFormatImpl*>(reflow->layout().format));
+        reflow->layout().setGlyphSource(reflowGlyphs);
     } catch (...) {
+        dropShownGlyphs(ctx, &glyphs);
         fz_drop_stext_page(ctx, neighbour);
         fz_drop_stext_page(ctx, text);
         throw;
     }
+    dropShownGlyphs(ctx, &glyphs);
     fz_drop_stext_page(ctx, neighbour);
     fz_drop_stext_page(ctx, text);
     reflowStartIsOlder = false;
@@ -197,6 +209,33 @@ void PGPDF::reflowPage() {
     else if (reflowStart > 0)
         reflow->setPosition(reflowStart);
     reflowStart = 0;
+}
+
+void PGPDF::keepPageGlyphs() {
+    if (!reflow || !image->loaded() || pageError) return;
+    fz_context* ctx = engine->ctx;
+    PDFShownGlyphs glyphs = {nullptr, 0, 0, 0};
+    fz_stext_page* text = nullptr;
+    try {
+        text = pageText(*engine, *image, currentPage, true, pageError, nullptr, &glyphs);
+        compactShownGlyphs(ctx, &glyphs);
+        reflowGlyphs->keep(glyphs, dynamic_cast<LCharFormatImpl*>(reflow->layout().format));
+        LTextLayout& layout = reflow->layout();
+        layout.setGlyphSource(reflowGlyphs);
+        // The lines measured without those glyphs are measured again.
+        PGLayoutMemoryWatch watch;
+        LSize size = layout.size;
+        layout.setSize(size);
+        watch.check();
+    } catch (...) {
+        dropShownGlyphs(ctx, &glyphs);
+        fz_drop_stext_page(ctx, text);
+        throw;
+    }
+    dropShownGlyphs(ctx, &glyphs);
+    fz_drop_stext_page(ctx, text);
+    reflow->forgetScreens();
+    reflow->markDirty();
 }
 
 int PGPDF::reflowOffsetFromOlder(int older) {

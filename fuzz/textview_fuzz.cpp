@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     if (!view) return 0;
     fuzzFrames(view, [&] {
+        // Contents: the headings and chapter titles found, one of them gone to.
+        if (view->hasContents()) {
+            std::vector<PGDocument::ContentsEntry> entries;
+            view->getContents(entries);
+            FUZZ_CHECK(!entries.empty());
+            view->goToContentsEntry((int)(ops.size() % entries.size()));
+        }
         view->updateContent();
         fuzzDrawFrame(view);
         for (unsigned char op : ops) {

@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 # benchmark-deps: the two PDF manuals Debian ships, mutool to merge the second into a long one,
-# Xvfb for the idle window.
-BENCH_PACKAGES="shared-mime-info libtasn1-doc mupdf-tools xvfb"
+# Debian's Japanese reference card for reflow in a script the built-in font lacks, Xvfb for the
+# idle window.
+BENCH_PACKAGES="shared-mime-info libtasn1-doc debian-refcard mupdf-tools xvfb"
 missing=""
 for p in $BENCH_PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -51,6 +52,11 @@ if [ ! -s "$merged" ]; then
     mutool merge -o "$merged" "$@"
 fi
 
+refcard=build/refcard-ja-a4.pdf
+if [ ! -s "$refcard" ]; then
+    gzip -dc /usr/share/doc/debian-refcard/refcard-ja-a4.pdf.gz >"$refcard"
+fi
+
 out=build-bench/results
 mkdir -p "$out"
 reps="${BENCH_REPS:-5}"
@@ -65,7 +71,7 @@ run() {
 PAGREL_BENCH_PDFS="$mime:$tasn:$merged" run pdf build-bench/benchmarks/pdf_bench
 run epub build-bench/benchmarks/epub_bench
 run pdfopen build-bench/benchmarks/pdfopen_bench
-run pdfreflow build-bench/benchmarks/pdfreflow_bench
+PAGREL_BENCH_JAPANESE="$refcard" run pdfreflow build-bench/benchmarks/pdfreflow_bench
 run frame build-bench/benchmarks/frame_bench
 run textmem build-bench/benchmarks/textmem_bench
 run textlayout build-bench/benchmarks/textlayout_bench
@@ -155,7 +161,7 @@ function ms(t, unit) {
     # bare text extraction of MuPDF on the same page.
     if (name ~ /^(BareExtraction|Reflow)\//) {
         split(name, part, "/")
-        doc = part[2] == "0" ? "shared-mime-info-spec" : part[2] == "1" ? "libtasn1" : "book-1000"
+        doc = part[2] == "0" ? "shared-mime-info-spec" : part[2] == "1" ? "libtasn1" : part[2] == "2" ? "book-1000" : "refcard-ja"
         if (part[1] == "BareExtraction") name = "reflow/bareExtraction/" doc
         else name = "reflow/" (part[3] == "1" ? "view" : "viewUndrawn") "/" doc
     }

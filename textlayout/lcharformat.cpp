@@ -112,6 +112,29 @@ void LCharFormatImpl::setFallback(LCharFormatImpl* font) {
     emptySizeCaches();
 }
 
+bool LCharFormatImpl::hasCharacter(int code) {
+    return getGlyph(code) != 0 || (fallback && fallback->getGlyph(code) != 0);
+}
+
+void LCharFormatImpl::forgetBorrowedGlyphs(bool anotherSource) {
+    auto borrowedAndChanged = [&](int code) {
+        return !hasCharacter(code) && (anotherSource || !glyphSource || glyphSource->changed(code));
+    };
+    for (std::map<int, int>::iterator it = advances.begin(); it != advances.end();)
+        it = borrowedAndChanged(it->first) ? advances.erase(it) : std::next(it);
+    for (std::map<int, LBitmap>::iterator it = bitmaps.begin(); it != bitmaps.end();) {
+        if (!borrowedAndChanged(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->first < kFrontCodes) frontBitmaps[it->first] = nullptr;
+        FT_Bitmap_Done(library, &it->second.bitmap);
+        it = bitmaps.erase(it);
+    }
+    for (int code = 0; code < kFrontCodes; code++)
+        if (frontAdvances[code] != kNoAdvance && borrowedAndChanged(code)) frontAdvances[code] = kNoAdvance;
+}
+
 bool LCharFormatImpl::openFace(int index) {
     FT_Face opened = nullptr;
     FT_Error error;
@@ -238,6 +261,7 @@ bool LCharFormatImpl::advanceOf(int code, int& advance) {
     int index = getGlyph(code);
     if (index == 0) {
         if (fallback && fallback->getGlyph(code) != 0) return fallback->advanceOf(code, advance);
+        if (glyphSource && glyphSource->advance(code, size, advance)) return true;
         advance = boxAdvance();
         return true;
     }
@@ -323,6 +347,10 @@ void LCharFormatImpl::renderBox(LBitmap& glyph) {
 bool LCharFormatImpl::render(int code, LBitmap& glyph) {
     if (getGlyph(code) != 0) return renderOwn(code, glyph);
     if (fallback && fallback->getGlyph(code) != 0) return fallback->renderOwn(code, glyph);
+    if (glyphSource && glyphSource->render(code, size, glyph)) {
+        glyph.over = isCombiningMark(code);
+        return true;
+    }
     if (isCombiningMark(code)) return false;  // a mark no font has is left out, not boxed
     renderBox(glyph);
     return glyph.bitmap.buffer != nullptr;

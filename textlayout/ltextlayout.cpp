@@ -40,7 +40,7 @@ unsigned long lMemoryShortfalls = 0;
 LTextLayout::LTextLayout(FT_Library lib)
     : text(nullptr), length(0), size{FZScreen::kWidth, FZScreen::kHeight}, pixels(nullptr),
       format(nullptr), library(lib), topParagraph(0), topLine(0), border(8), linesAreParagraphs(false),
-      shape{true, false}, fallbackData(nullptr), fallbackSize(0), keptUnit(nullptr), keptLine(nullptr),
+      shape{true, false}, fallbackData(nullptr), fallbackSize(0), glyphSource(nullptr), keptUnit(nullptr), keptLine(nullptr),
       hyphenationChoice("auto"), hyphenator(nullptr), headingFormat(nullptr), fontData(nullptr), fontDataSize(0) {
     justify = true;
     if (!library) FT_Init_FreeType(&library);
@@ -250,11 +250,23 @@ void LTextLayout::giveFallback(LCharFormat* made, const char* data) {
     if (behind) impl->setFallback(static_cast<LCharFormatImpl*>(behind));
 }
 
+void LTextLayout::setGlyphSource(LGlyphSource* source) {
+    glyphSource = source;
+    for (LCharFormat* f : {format, headingFormat}) {
+        if (!f) continue;
+        const bool another = f->glyphSource != source;
+        f->glyphSource = source;
+        LCharFormatImpl* impl = dynamic_cast<LCharFormatImpl*>(f);
+        if (impl) impl->forgetBorrowedGlyphs(another);
+    }
+}
+
 // Takes a new format, with the fallback font behind it.
 void LTextLayout::useFormat(LCharFormat* made, const char* data) {
     if (!made) return;
     delete format;
     format = made;
+    made->glyphSource = glyphSource;
     giveFormatLanguage();
     giveFallback(made, data);
     delete headingFormat;
@@ -284,8 +296,17 @@ void LTextLayout::makeHeadingFormat() {
     made->linesGap = format->linesGap;
     made->hyphenator = format->hyphenator;
     made->language = format->language;
+    made->glyphSource = glyphSource;
     giveFallback(made, fontData);
     headingFormat = made;
+}
+
+void LTextLayout::restyle(std::vector<LStyledParagraph>& given) {
+    styles.swap(given);
+    delete headingFormat;
+    headingFormat = nullptr;
+    makeHeadingFormat();
+    setSize(size);
 }
 
 LParagraphStyle LTextLayout::styleAt(int offset) const {

@@ -51,22 +51,50 @@ const unsigned short kZeroWidthJoiner = 0x200D;
 const unsigned short kSoftHyphen = 0x00AD;
 
 // Joins the line from `scan`, whose line feed is at `lf`, to the next at `next` (indented by
-// `indent` units), in place: the indentation takes no room, and "hyphen-" (or the hyphen sign
-// U+2010 of a formatted manual) at the end before a small letter is "hyphen" with a soft
-// hyphen, which shows only where a line breaks there.
-void joinLine(unsigned short* scan, unsigned short* lf, unsigned short* next, int indent) {
+// `indent` units), in place: the indentation takes no room. A hyphen ending the line after a
+// letter or a digit keeps the two halves together: in a justified text (`justified`, set by a
+// formatter that hyphenates) or with the hyphen sign U+2010 of a formatted manual, before a
+// small letter, it hyphenated a word, which is whole again with a soft hyphen that shows only
+// where a line breaks there; otherwise it belongs to a compound ("machine-readable",
+// "1997-2004"), which keeps it, with nothing after it but a break opportunity.
+void joinLine(unsigned short* scan, unsigned short* lf, unsigned short* next, int indent, bool justified) {
     // The hyphen stands before the line feed, or before the blank a carriage return became.
     unsigned short* dash = lf - 1;
     if (dash > scan && *dash == 0x0020) dash--;
-    bool hyphenated = dash > scan && (*dash == '-' || *dash == 0x2010) && isLetterUnit(dash[-1]) &&
-                      isSmallLetterUnit(next[indent]);
+    bool joins = dash > scan && (*dash == '-' || *dash == 0x2010) &&
+                 (isLetterUnit(dash[-1]) || (dash[-1] >= '0' && dash[-1] <= '9'));
+    bool hyphenated = joins && isLetterUnit(dash[-1]) && isSmallLetterUnit(next[indent]) && (justified || *dash == 0x2010);
     unsigned short filler = kZeroWidthSpace;
     if (hyphenated) {
         *dash = kSoftHyphen;
-        for (unsigned short* q = dash + 1; q <= lf; q++) *q = kZeroWidthJoiner;
         filler = kZeroWidthJoiner;
     }
+    if (joins)
+        for (unsigned short* q = dash + 1; q <= lf; q++) *q = filler;
     for (int i = 0; i < indent; i++) next[i] = filler;
+}
+
+// Blanks a formatter widened to justify the line from `line` to `lineEnd`, a second blank a
+// typist put after a sentence, and a tab between words are one blank once lines are joined and
+// flowed again: the rest of a run takes no room. The indentation stays, and so does a run of
+// three or more after the line's first word, which sets a manual's tag apart from its text.
+void narrowBlanks(unsigned short* line, const unsigned short* lineEnd) {
+    const int kTagGap = 3;
+    unsigned short* q = line;
+    while (q < lineEnd && (*q == ' ' || *q == '\t' || *q == kZeroWidthSpace || *q == kZeroWidthJoiner)) q++;
+    while (q < lineEnd && *q != ' ' && *q != '\t') q++;
+    unsigned short* gap = q;
+    while (q < lineEnd && (*q == ' ' || *q == '\t')) q++;
+    if (q - gap < kTagGap || q == lineEnd) q = gap;
+    bool blank = false;
+    for (; q < lineEnd; q++) {
+        if (*q != ' ' && *q != '\t') {
+            blank = false;
+            continue;
+        }
+        *q = blank ? kZeroWidthSpace : ' ';
+        blank = true;
+    }
 }
 
 // A hanging indent, as manuals set a short tag before its text ("-c     with -lt: sort by"):
@@ -107,7 +135,10 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
             if (isCR(*brk)) *brk = 0x0020;
             brk++;
         }
-        if (*brk == 0) return brk + 1;
+        if (*brk == 0) {
+            if (shape.joined) narrowBlanks(scan, brk);
+            return brk + 1;
+        }
 
         unsigned short* cut = brk;
         if (isCR(brk[1])) {
@@ -117,16 +148,19 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
         unsigned short* next = cut + 1;
         unsigned short u = *next;
         if (!shape.joined || u == 0 || isLF(u) || cut - scan + 1 >= kLongLine) {
+            if (shape.joined) narrowBlanks(scan, brk);
             *cut = 0;
             return next;
         }
         int indentUnits = 0;
         int nextIndent = lineIndent(next, &indentUnits);
-        if (nextIndent > indent && nextIndent != hangingColumn(scan, brk)) {
+        bool ends = (nextIndent > indent && nextIndent != hangingColumn(scan, brk)) || endsShort(scan, brk, next, shape.margin);
+        narrowBlanks(scan, brk);
+        if (ends) {
             *cut = 0;
             return next;
         }
-        joinLine(scan, brk, next, indentUnits);
+        joinLine(scan, brk, next, indentUnits, shape.justified);
         indent = nextIndent;
         scan = cut + 1;
     }

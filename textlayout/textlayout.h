@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <iconv.h>
 #include <limits.h>
@@ -27,6 +28,7 @@ struct LClip {
     int baseline;
 };
 
+class LGlyphSource;
 struct _HyphenDict;
 struct HyphenScratch;
 struct HyphenMarks;
@@ -72,8 +74,11 @@ public:
     // Glyphs drawn through `draw` are kept inside this page; a format without a page
     // (clip.page null) trusts its caller to leave room around the pen.
     LClip clip;
+    // What shows the characters neither this format's font nor its fallback has; null for none
+    // (a box then). Not owned.
+    LGlyphSource* glyphSource;
 
-    LCharFormat() : linesGap(0), hyphenator(nullptr), language(nullptr), clip{nullptr, 0, 0} {}
+    LCharFormat() : linesGap(0), hyphenator(nullptr), language(nullptr), clip{nullptr, 0, 0}, glyphSource(nullptr) {}
     virtual ~LCharFormat() {}
     virtual void mesure(unsigned short* text, int& advance, int& height) = 0;
     virtual void draw(unsigned char* pen, int pitch, unsigned short* text) = 0;
@@ -93,6 +98,23 @@ struct LBitmap {
     int left;
     int top;
     bool over = false;
+};
+
+// Glyphs for characters no font of a layout has, from elsewhere (a PDF page's own fonts, for
+// the page's text reflowed), found by character and drawn at a pixel size: a format asks it
+// after its font and the fallback, before it draws a box. Not owned by the formats.
+class LGlyphSource {
+public:
+    virtual ~LGlyphSource() {}
+    // The advance of `code` at `pixelSize`, in 1/64 pixel; false when the source has no glyph
+    // for it.
+    virtual bool advance(int code, int pixelSize, int& advance) = 0;
+    // The glyph of `code` at `pixelSize`, its buffer from malloc (freed by the caller, as
+    // FreeType frees); false when the source has none or cannot render it now.
+    virtual bool render(int code, int pixelSize, LBitmap& glyph) = 0;
+    // Whether `code` may be drawn otherwise than before the source last changed what it holds:
+    // a format forgets what it measured and drew of such a character (only).
+    virtual bool changed(int code) { return code >= 0; }
 };
 
 // Eight page pixels per byte of a 1-bit row, most significant bit first.
@@ -152,6 +174,11 @@ public:
     int getGlyph(int code);
     // Takes `font` as the fallback, set to this format's size.
     void setFallback(LCharFormatImpl* font);
+    // Whether this face or the fallback has the character.
+    bool hasCharacter(int code);
+    // Forgets what was measured and drawn of the characters neither face has (from the glyph
+    // source, or boxes) that the glyph source changed, or of all of them for another source.
+    void forgetBorrowedGlyphs(bool anotherSource = true);
 
     void mesure(unsigned short* text, int& advance, int& height) override;
     void draw(unsigned char* pen, int pitch, unsigned short* text) override;
@@ -278,13 +305,23 @@ private:
 struct LLineShape {
     // Lines join into paragraphs (a text hard-wrapped at a margin): a paragraph ends at a blank
     // line, before a line indented deeper than the one above it (unless it continues where the
-    // text after a manual's tag began), and after a line of 160 units or more. Otherwise every
-    // line is a paragraph.
+    // text after a manual's tag began), after a line of 160 units or more, and after a line
+    // that ends well short of the margin (see endsShort). Otherwise every line is a paragraph.
     bool joined;
     // Lines end in a carriage return alone (old Mac files).
     bool crLineEnds;
+    // The right margin of joined lines, in units (0: none known).
+    int margin = 0;
+    // Joined lines are justified, blanks widened between their words, as a formatter sets them
+    // that also hyphenates words at line ends (a manual); a text wrapped at blanks is not.
+    bool justified = false;
 };
 LLineShape decideLineShape(const unsigned short* text, int count);
+// Whether the line from `line` to its end at `lineEnd` ends well before `margin` would have
+// made it end: the next line's first word, at `next`, would have fitted on it with room to
+// spare, so the line was ended there on purpose (a heading's title line, a contents list,
+// verse, a signature in hard-wrapped prose).
+bool endsShort(const unsigned short* line, const unsigned short* lineEnd, const unsigned short* next, int margin);
 // Makes every carriage return of the text a line feed, in place.
 void endLinesAtCarriageReturns(unsigned short* text, int count);
 // The columns of blanks, tabs (to the next multiple of eight) and ideographic spaces a line
@@ -480,6 +517,9 @@ public:
     // The paragraphs set apart from the ordinary ones, ascending; given with the text, before it
     // is set (the markup's headings and preformatted lines).
     std::vector<LStyledParagraph> styles;
+    // Sets the styles of a text already set (taking `given`'s, leaving it the old ones), and
+    // lays it out again in them: a plain text's headings are found once it is cut.
+    void restyle(std::vector<LStyledParagraph>& given);
     // The style of the paragraph that starts at `offset`.
     LParagraphStyle styleAt(int offset) const;
     // The format a paragraph of `style` is measured and drawn in, and its first line's indent.
@@ -503,6 +543,10 @@ public:
     int setFontMemory(char* data, int dataSize, int pixelSize, char* codepage);
     // The font (in memory, kept by the caller) that shows what a font set afterwards lacks.
     void setFallbackFont(const unsigned char* data, int dataSize);
+    // What shows the characters neither the font nor the fallback has, for this format and
+    // those made after it (not owned; null for boxes); set again when the source changed what
+    // it holds. The lines are not measured again: set it before the text it serves.
+    void setGlyphSource(LGlyphSource* source);
     void setLinesGap(int gap);
     void setSize(LSize& newSize);
     void zoomIn();
@@ -536,6 +580,7 @@ private:
 
     const unsigned char* fallbackData;
     int fallbackSize;
+    LGlyphSource* glyphSource;
     // The unit a re-layout kept on the top line, and where that line then began: while the top
     // line still begins there, the next re-layout keeps the same unit, so that a size step and
     // its reverse come back to the same line.

@@ -488,3 +488,15 @@ TEST_F(MainMenu, WithEveryFileGoneThereIsNothingToContinueButTheListShowsThem) {
     EXPECT_EQ(labels(menu->getRecentItems()), std::vector<std::string>({"B  20 %", "A  10 %"}));
     menu->release();
 }
+
+TEST_F(MainMenu, TheContinueRowCutsALongTitleToTheRow) {
+    ReadBefore read;
+    read.add("long.txt", std::string(200, 'W'), "45");
+    read.write();
+    PGMainMenu* menu = PGMainMenu::create();
+    const std::string& row = menu->getMainItems()[0].label;
+    EXPECT_EQ(row.compare(0, 11, "Continue: W"), 0) << row;
+    EXPECT_EQ(row.substr(row.size() - 5), "WW...") << row;
+    EXPECT_LT(row.size(), 40u) << row;
+    menu->release();
+}

@@ -6,6 +6,7 @@
 
 #include "pdfengine.h"
 #include "pdfoutline.h"
+#include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
 #include "pgpdf.h"
 #include "pgtextpage.h"
@@ -32,6 +33,12 @@ struct PGPDFProbe {
     static bool contentsLoaded(PGPDF* v) { return v->outline->loaded(); }
     static float place(PGPDF* v, int entry) { return v->outline->target(size_t(entry)).y; }
     static PGTextPage* reflow(PGPDF* v) { return v->reflow; }
+    static PDFPageGlyphs* reflowGlyphs(PGPDF* v) { return v->reflowGlyphs; }
+    // Everything MuPDF's store and glyph cache hold goes, the fonts of the pages read among it.
+    static void emptyStore(PGPDF* v) {
+        fz_purge_glyph_cache(v->engine->ctx);
+        fz_empty_store(v->engine->ctx);
+    }
     // The reflowed page's text, paragraphs separated by "|" without their opening tab, each unit
     // below 128 as its byte and any other as "?".
     static std::string reflowText(PGPDF* v) {

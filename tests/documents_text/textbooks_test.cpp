@@ -76,6 +76,70 @@ std::string prosePart(int count) {
     return text;
 }
 
+// The same paragraphs hard-wrapped at 72 columns, as most plain-text books are.
+std::string wrappedProse(int count) {
+    std::string text, line;
+    std::string words = prosePart(count);
+    size_t at = 0;
+    while (at < words.size()) {
+        size_t end = words.find_first_of(" \n", at);
+        if (end == std::string::npos) end = words.size();
+        std::string word = words.substr(at, end - at);
+        // Columns, not bytes: continuation bytes of UTF-8 take none.
+        auto columns = [](const std::string& s) {
+            size_t n = 0;
+            for (unsigned char b : s) n += (b & 0xC0) != 0x80;
+            return n;
+        };
+        if (!word.empty() && !line.empty() && columns(line) + 1 + columns(word) > 72) {
+            text += line + "\n";
+            line.clear();
+        }
+        if (!word.empty()) line += (line.empty() ? "" : " ") + word;
+        if (end < words.size() && words[end] == '\n' && end + 1 < words.size() && words[end + 1] == '\n') {
+            text += line + "\n\n";
+            line.clear();
+            end++;
+        }
+        at = end + 1;
+    }
+    return text + line;
+}
+
+// A novel hard-wrapped as the plain-text libraries lay one out: a title page, the book's own
+// contents list, and each chapter's numeral over its title line.
+std::string wrappedNovel() {
+    return "ALICE'S ADVENTURES IN WONDERLAND\n\nLewis Carroll\n\n\nContents\n\n"
+           " CHAPTER I.     Down the Rabbit-Hole\n CHAPTER II.    The Pool of Tears\n"
+           " CHAPTER III.   A Caucus-Race and a Long Tale\n\n\n"
+           "CHAPTER I.\nDown the Rabbit-Hole\n\n\n" +
+           wrappedProse(8) + "\n\nCHAPTER II.\nTHE POOL OF TEARS.\n\n" + wrappedProse(8) +
+           "\n\nCHAPTER III.\nA Caucus-Race and a Long Tale\n\n" + wrappedProse(8) + "\n";
+}
+
+// A paragraph to a line: numbers in words, a numeral before a title in capitals, a chapter's
+// first sentence right under it, and lines that only start like titles.
+std::string novelOfLines() {
+    return "Chapter the First\nIt was a dark and stormy night.\n" + prosePart(6) + "I. A SCANDAL IN BOHEMIA\n\n" +
+           prosePart(6) + "Chapter and verse\n\n" + prosePart(6) + "Part of the plan\n\n" + prosePart(6) +
+           "\xd0\xa7\xd0\xb0\xd1\x81\xd1\x82\xd1\x8c \xd0\xb2\xd1\x82\xd0\xbe\xd1\x80\xd0\xb0\xd1\x8f\n\n" +
+           prosePart(6) + "CHAPTER XII. The Return Home\n\n" + prosePart(3);
+}
+
+// The paragraphs set as headings, as ASCII (other characters as '?'), blanks at their ends left out.
+std::vector<std::string> headingParagraphs(LTextLayout& layout) {
+    std::vector<std::string> out;
+    for (const LStyledParagraph& st : layout.styles) {
+        if (st.style != kHeadingParagraph) continue;
+        std::string s;
+        for (const unsigned short* p = layout.text + st.offset; *p; p++)
+            if (*p != '\n' && *p != 0x200B) s += *p < 0x80 ? (char)*p : '?';
+        size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
+        out.push_back(first == std::string::npos ? "" : s.substr(first, last - first + 1));
+    }
+    return out;
+}
+
 bool hasItem(const std::vector<PGDocument::ToolbarItem>& menu, const char* label) {
     for (const PGDocument::ToolbarItem& item : menu)
         if (item.label == label) return true;
@@ -116,6 +180,11 @@ TEST(TextBooks, ContentsListsTheHeadingsAndJumpsLandOnThem) {
         {"an HTML book", html, true, {"0:Book", "1:First", "2:Deeper", "1:Second"}},
         {"a plain-text novel", novel, false, {"0:CHAPTER I", "0:Chapter 2", "0:Glava 3", "0:XII"}},
         {"a novel in parts", parts, false, {"0:Part One", "1:Chapter 1", "0:Part Two", "1:Chapter 2"}},
+        {"a hard-wrapped novel with its own contents list", wrappedNovel(), false,
+         {"0:CHAPTER I. Down the Rabbit-Hole", "0:CHAPTER II. THE POOL OF TEARS.",
+          "0:CHAPTER III. A Caucus-Race and a Long Tale"}},
+        {"a novel of a paragraph to a line", novelOfLines(), false,
+         {"1:Chapter the First", "1:I. A SCANDAL IN BOHEMIA", "0:Chast' vtoraya", "1:CHAPTER XII. The Return Home"}},
     };
     for (const Case& c : cases) {
         Book* book = Book::make(c.bytes, c.markup);
@@ -140,6 +209,7 @@ TEST(TextBooks, ContentsListsTheHeadingsAndJumpsLandOnThem) {
             EXPECT_EQ(book->goToContentsEntry((int)i), 2) << c.name;
             std::string title = entries[i].title.substr(0, entries[i].title.find(' '));
             if (title == "Glava") title = "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0";
+            if (title == "Chast'") title = "\xd0\xa7\xd0\xb0\xd1\x81\xd1\x82\xd1\x8c";
             EXPECT_EQ(book->topWords(title.size()), title) << c.name << ", entry " << i;
         }
         book->release();
@@ -228,4 +298,39 @@ TEST(TextBooks, ScreensOfABookWithHeadingsAreCountedAsTheyArePaged) {
     }
     EXPECT_EQ(screen, book->getTotalPages());
     book->release();
+}
+
+TEST(TextBooks, APlainTextsChapterTitlesAreSetAsHeadings) {
+    baseFolder();
+    PGUser::setDefaultOptions();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> headings;
+    } cases[] = {
+        {"a hard-wrapped novel", wrappedNovel(),
+         {"CHAPTER I.", "Down the Rabbit-Hole", "CHAPTER II.", "THE POOL OF TEARS.", "CHAPTER III.",
+          "A Caucus-Race and a Long Tale"}},
+        {"a novel of a paragraph to a line", novelOfLines(),
+         {"Chapter the First", "I. A SCANDAL IN BOHEMIA", "????? ??????", "CHAPTER XII. The Return Home"}},
+        {"a text without chapters", prosePart(12), {}},
+    };
+    for (const Case& c : cases) {
+        Book* book = Book::make(c.bytes, false);
+        EXPECT_EQ(headingParagraphs(book->layout()), c.headings) << c.name;
+        // In a format of their own, larger, also once the text is read again in another encoding.
+        for (int pass = 0; pass < 2 && !c.headings.empty(); pass++) {
+            LCharFormat* heading = book->layout().formatFor(kHeadingParagraph);
+            LCharFormat* ordinary = book->layout().formatFor(kOrdinaryParagraph);
+            ASSERT_NE(heading, ordinary) << c.name << ", pass " << pass;
+            unsigned short m[] = {'M', 0};
+            int headingAdvance = 0, ordinaryAdvance = 0, h = 0;
+            heading->mesure(m, headingAdvance, h);
+            ordinary->mesure(m, ordinaryAdvance, h);
+            EXPECT_GT(headingAdvance, ordinaryAdvance) << c.name << ", pass " << pass;
+            book->reopenInEncoding(1);
+            EXPECT_EQ(headingParagraphs(book->layout()), c.headings) << c.name << ", read again";
+        }
+        book->release();
+    }
 }

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -61,10 +62,17 @@ Run runArgv(const std::vector<std::string>& argv, const std::vector<std::string>
     int errFd = mkstemp(errName);
     pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own, which ends whole with it: a helper a script starts in the
+        // background (Xvfb) must not outlive a script killed for its time.
+        setpgid(0, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
         int nullFd = open("/dev/null", O_RDONLY);
         dup2(nullFd, 0);
+        // Nothing more of the test's: a descriptor the test run holds (a lock) would be held as
+        // long as anything the script started lives.
+        long most = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+        for (int fd = 3; fd < most; fd++) close(fd);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -72,19 +80,22 @@ Run runArgv(const std::vector<std::string>& argv, const std::vector<std::string>
         execvp(args[0], args.data());
         _exit(127);
     }
+    if (pid > 0) setpgid(pid, pid);
     int status = 0;
     time_t deadline = time(nullptr) + timeoutSeconds;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (done == pid || done < 0) break;
         if (time(nullptr) > deadline) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             run.err = "[killed after timeout]\n";
             break;
         }
         usleep(10000);
     }
+    // What the script left behind ends with it.
+    if (pid > 0) kill(-pid, SIGKILL);
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     close(outFd);
     close(errFd);

@@ -46,12 +46,12 @@ struct Stick {
 
 // From the boot screen, "Open file" and the first entry of ms0:/docs.
 std::string openFirst() {
-    return "1\n" + press("circle") + press("circle") + "3\n";
+    return "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "3\n";
 }
 
 // Exit from the main menu, which stores the last view.
 std::string exitFromTheMenu() {
-    return press("start") + press("down", 4) + press("circle");
+    return press("start") + e2e::toMenuRow(e2e::kExitRow) + press("circle");
 }
 
 // The red band of the error screen and of a page's error.

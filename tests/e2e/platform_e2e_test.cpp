@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -579,4 +580,28 @@ TEST(PlatformWindow, KeepsWholeScalingWhenResizedAndClosingItIsTheExitRequest) {
     EXPECT_EQ(shot.at(left + 961, top + 100), 0u);
     EXPECT_EQ(shot.at(left + 100, top - 2), 0u);
     EXPECT_EQ(shot.at(left + 100, top + 545), 0u);
+}
+
+// A script the tests run, killed for its time, takes along what it started in the background,
+// and holds none of the test run's descriptors (a lock a landing holds while the tests run).
+TEST(TestRuns, AScriptKilledForItsTimeLeavesNothingRunningAndHeldNothingOfTheTests) {
+    e2e::TempFolder work;
+    int held = open(work.file("lock").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(held, 3);
+    e2e::Run run = e2e::runShell("[ -e /proc/self/fd/" + std::to_string(held) + " ] && echo held\n"
+                                 "sleep 300 &\necho $! > " + work.file("pid") + "\nsleep 300\n", 1);
+    close(held);
+    EXPECT_NE(run.err.find("killed after timeout"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("held"), std::string::npos) << run.out;
+    pid_t left = (pid_t)atoi(e2e::readFile(work.file("pid")).c_str());
+    ASSERT_GT(left, 0);
+    // Gone, or a zombie its new parent has not collected yet, once the signal has reached it.
+    auto ended = [left](std::string& stat) {
+        stat = e2e::readFile("/proc/" + std::to_string(left) + "/stat");
+        size_t state = stat.rfind(')');
+        return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
+    };
+    std::string stat;
+    for (int i = 0; i < 500 && !ended(stat); i++) usleep(10000);
+    EXPECT_TRUE(ended(stat)) << stat;
 }

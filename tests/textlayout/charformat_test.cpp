@@ -388,6 +388,111 @@ TEST_F(CharFormat, ACharacterTheFontLacksComesFromTheFallbackOrIsABox) {
     }
 }
 
+// A glyph source with one character: a solid square of `side` pixels on the baseline, as wide
+// as `advance`; it counts what it is asked.
+class OneGlyphSource : public LGlyphSource {
+public:
+    OneGlyphSource(int code, int side, int advance) : code(code), side(side), advance64(advance) {}
+    bool advance(int c, int pixelSize, int& advance) override {
+        ++asked;
+        sizes.push_back(pixelSize);
+        if (c != code) return false;
+        advance = advance64;
+        return true;
+    }
+    bool render(int c, int pixelSize, LBitmap& glyph) override {
+        ++asked;
+        sizes.push_back(pixelSize);
+        if (c != code) return false;
+        FT_Bitmap_Init(&glyph.bitmap);
+        glyph.bitmap.buffer = static_cast<unsigned char*>(malloc(size_t(side * side)));
+        memset(glyph.bitmap.buffer, 255, size_t(side * side));
+        glyph.bitmap.rows = glyph.bitmap.width = unsigned(side);
+        glyph.bitmap.pitch = side;
+        glyph.bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        glyph.bitmap.num_grays = 256;
+        glyph.left = 1;
+        glyph.top = side;
+        return true;
+    }
+    bool changed(int) override { return changedAnswer; }
+    int code, side, advance64;
+    bool changedAnswer = true;
+    int asked = 0;
+    std::vector<int> sizes;
+};
+
+// Rows of the drawn page with ink in the middle column of a glyph drawn at x 8.
+int inkedRowsAtColumn(const std::vector<unsigned char>& page, int x) {
+    int rows = 0;
+    for (int y = 0; y < 64; y++) rows += page[size_t(64 * y + x)] != 0;
+    return rows;
+}
+
+TEST_F(CharFormat, ACharacterNeitherFontHasComesFromTheGlyphSourceBeforeItIsABox) {
+    OneGlyphSource source(0x65E5, 9, 1000);
+    struct Case {
+        const char* what;
+        bool builtInAlone;  // else Inconsolata with the built-in font behind it
+    } cases[] = {{"built-in font alone", true}, {"a chosen font and the built-in one", false}};
+    for (const Case& c : cases) {
+        std::unique_ptr<LCharFormatImpl> f = c.builtInAlone ? builtIn(16) : file("/usr/share/fonts/truetype/inconsolata/Inconsolata.otf", 16);
+        ASSERT_TRUE(f) << c.what;
+        if (!c.builtInAlone) f->setFallback(builtIn(16).release());
+        std::unique_ptr<LCharFormatImpl> plain = builtIn(16);
+        unsigned short sun[2] = {0x65E5, 0}, other[2] = {0x672C, 0};
+        int boxAdvance, h;
+        plain->mesure(sun, boxAdvance, h);
+        // Before a source is given: the box, hollow.
+        int advance;
+        f->mesure(sun, advance, h);
+        EXPECT_EQ(advance, boxAdvance) << c.what;
+        std::vector<unsigned char> boxed = drawnAlone(f.get(), 0x65E5);
+        EXPECT_EQ(inkedRowsAtColumn(boxed, 8 + 4), 2) << c.what << ": the box's top and bottom edges";
+
+        // The source, once the format forgets what it measured and drew without it.
+        f->glyphSource = &source;
+        f->forgetBorrowedGlyphs();
+        f->mesure(sun, advance, h);
+        EXPECT_EQ(advance, 1000) << c.what;
+        std::vector<unsigned char> drawn = drawnAlone(f.get(), 0x65E5);
+        EXPECT_EQ(inkedRowsAtColumn(drawn, 8 + 4), 9) << c.what << ": the source's solid square";
+        EXPECT_EQ(inkOf(drawn), 81) << c.what;
+        EXPECT_EQ(std::vector<int>(source.sizes.size(), 16), source.sizes) << c.what << ": asked at the format's size";
+        // What the source lacks stays a box; what the fonts have never goes to the source.
+        f->mesure(other, advance, h);
+        EXPECT_EQ(advance, boxAdvance) << c.what;
+        const int asked = source.asked;
+        for (unsigned short code : {0x0041, 0x00DF, 0x0416, 0x03A9}) {
+            unsigned short text[2] = {code, 0};
+            f->mesure(text, advance, h);
+            drawnAlone(f.get(), code);
+        }
+        EXPECT_EQ(source.asked, asked) << c.what;
+
+        // The same source, changed elsewhere: what it drew stays unless it says the character
+        // changed.
+        source.changedAnswer = false;
+        f->forgetBorrowedGlyphs(false);
+        int before = source.asked;
+        EXPECT_EQ(drawnAlone(f.get(), 0x65E5), drawn) << c.what;
+        EXPECT_EQ(source.asked, before) << c.what;
+        source.changedAnswer = true;
+        f->forgetBorrowedGlyphs(false);
+        EXPECT_EQ(drawnAlone(f.get(), 0x65E5), drawn) << c.what;
+        EXPECT_GT(source.asked, before) << c.what;
+
+        // The source gone, the square goes with it: a box again, not a glyph kept from before.
+        f->glyphSource = nullptr;
+        f->forgetBorrowedGlyphs();
+        f->mesure(sun, advance, h);
+        EXPECT_EQ(advance, boxAdvance) << c.what;
+        EXPECT_EQ(drawnAlone(f.get(), 0x65E5), boxed) << c.what;
+        source.asked = 0;
+        source.sizes.clear();
+    }
+}
+
 TEST_F(CharFormat, ASurrogatePairIsOneCharacterAndMarksTakeNoRoom) {
     std::unique_ptr<LCharFormatImpl> f = builtIn(16);
     unsigned short pair[3] = {0xD83D, 0xDE00, 0};  // U+1F600, which no font here has

@@ -150,17 +150,31 @@ TEST(ParagraphShapes, EachFileIsCutAsItsLinesMeanIt) {
           "The licenses for most software and other practical works are designed to take away",
           "When we speak of free software", "To protect your rights"}},
         {"the same with old Mac line ends", crOnly(kLicense), true, 8, {"GNU GENERAL PUBLIC LICENSE"}},
+        // Lines ended where the next word would have fitted were ended on purpose.
+        {"a hard-wrapped book with a contents list, a heading over its title and verse",
+         "Contents\n\n CHAPTER I.     Down the Rabbit-Hole\n CHAPTER II.    The Pool of Tears\n\n"
+         "CHAPTER I.\nDown the Rabbit-Hole\n\n" + std::string(kLicense) +
+             "\n\n    Twinkle, twinkle, little bat!\n    How I wonder what you're at!\n",
+         true, 15,
+         {"Contents", "CHAPTER I. Down the Rabbit-Hole", "CHAPTER II. The Pool of Tears", "CHAPTER I.",
+          "Down the Rabbit-Hole", "GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007",
+          "Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/> Everyone is permitted", "Preamble",
+          "The GNU General Public License is a free, copyleft license for software and other kinds of works.",
+          "The licenses for most software and other practical works are designed to take away",
+          "When we speak of free software", "To protect your rights", "Twinkle, twinkle, little bat!",
+          "How I wonder what you're at!"}},
         {"a formatted manual", kManual, true, 17,
          {"DESCRIPTION",
-          "List  information about the FILEs (the current directory by default).  Sort entries alphabetically if "
-          "none of  -cftuvSUX  nor --sort is specified.",
+          // Blanks widened to justify the lines are one; the gap after a tag stays.
+          "List information about the FILEs (the current directory by default). Sort entries alphabetically if "
+          "none of -cftuvSUX nor --sort is specified.",
           "Mandatory arguments to long options are mandatory for short options too.", "-a, --all",
           "do not ignore entries starting with .", "-A, --almost-all", "do not list implied . and ..", "--author",
           "with -l, print the author of each file", "-b, --escape", "print C-style escapes for nongraphic characters",
-          "--block-size=SIZE", "with -l, scale sizes by SIZE when printing  them;  e.g., '--block-size=M'; see SIZE format below",
+          "--block-size=SIZE", "with -l, scale sizes by SIZE when printing them; e.g., '--block-size=M'; see SIZE format below",
           "-B, --ignore-backups", "do not list implied entries ending with ~",
           "-c     with -lt: sort by, and show, ctime (time of last modification of file status information); with -l: "
-          "show  ctime and sort by name; otherwise: sort by ctime, newest first",
+          "show ctime and sort by name; otherwise: sort by ctime, newest first",
           "-C     list entries by columns"}},
     };
     for (const Case& c : cases) {
@@ -178,16 +192,23 @@ TEST(ParagraphShapes, EachFileIsCutAsItsLinesMeanIt) {
     }
 }
 
-TEST(ParagraphShapes, AHyphenAtALineEndJoinsOnlyBeforeASmallLetter) {
+TEST(ParagraphShapes, AHyphenAtALineEndJoinsAWordInJustifiedTextAndKeepsACompound) {
     struct Case {
         const char* lines;
         const char* paragraph;
     } cases[] = {
-        {"   a long line of prose that carries on to the word modifi-\n   cation and beyond it.", "modification and"},
+        // Justified, as a formatter that hyphenates sets a manual: a word hyphenated before a
+        // small letter is whole again.
+        {"   a  long line of prose that carries on  to the word modifi-\n   cation and beyond it.", "modification and"},
         {"   a long line of prose that carries on to the word modifi\xe2\x80\x90\n   cation and beyond it.",
          "modification and"},
-        {"a long line of prose that carries on and names the North-\nWest of the country today.", "North- West"},
-        {"a long line of prose that carries on with numbers like 1997-\n2004 here and now.", "1997- 2004"},
+        // Wrapped at blanks, as most books are: the hyphen is a compound's.
+        {"a long line of prose that says the text is to be made machine-\nreadable here and now.",
+         "machine-readable here"},
+        {"a long line of prose that carries on and names the North-\nWest of the country today.", "North-West of"},
+        {"a  long  line  of prose  that carries on and names  the North-\nWest of the country today.",
+         "North-West of"},
+        {"a long line of prose that carries on with numbers like 1997-\n2004 here and now.", "1997-2004 here"},
         {"a long line of prose that carries on with a dash -\nand more words here.", "dash - and"},
     };
     for (const Case& c : cases) {
