@@ -69,7 +69,7 @@ void storeColor(int command) {
     bool saved = PGUser::save();
     rebuildMainMenu();
     layers.pop();
-    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, PGUser::cannotSaveText()));
 }
 
 void invokeColorChooser(int command) {
@@ -100,7 +100,7 @@ void setFont() {
     PGUser::options.txtFont = path;
     bool saved = PGUser::save();
     rebuildMainMenu();
-    if (!saved) layers.push(PGPopup::create(PGPopup::kError, kCannotSaveText));
+    if (!saved) layers.push(PGPopup::create(PGPopup::kError, PGUser::cannotSaveText()));
 }
 
 // Every layer gives way to the error screen, which says `text`; the log keeps the words.

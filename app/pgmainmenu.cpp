@@ -388,10 +388,10 @@ int PGMainMenu::carryOut(Deed deed) {
         PGUser::setDefaultControls();
         bool saved = PGUser::save();
         buildControlMenu();
-        return saved ? PG_CMD_REDRAW : cannotSave();
+        return saved ? PG_CMD_REDRAW : cannotSave(PGUser::cannotSaveText());
     }
     case kClearTheStore:
-        if (!PGBookmarksManager::clear()) return cannotSave();
+        if (!PGBookmarksManager::clear()) return cannotSave(kCannotSaveText);
         popupText = "Bookmarks cleared.";
         popupMode = PGPopup::kInfo;
         return PG_CMD_MAIN_MENU_POPUP;
@@ -462,8 +462,8 @@ int PGMainMenu::updateRecent() {
     return PG_CMD_NONE;
 }
 
-int PGMainMenu::cannotSave() {
-    popupText = kCannotSaveText;
+int PGMainMenu::cannotSave(const char* words) {
+    popupText = words;
     popupMode = PGPopup::kError;
     return PG_CMD_MAIN_MENU_POPUP;
 }
@@ -479,7 +479,7 @@ int PGMainMenu::captureBinding(unsigned int buttons) {
     bool saved = PGUser::save();
     buildControlMenu();
     captureButton = false;
-    return saved ? PG_CMD_REDRAW : cannotSave();
+    return saved ? PG_CMD_REDRAW : cannotSave(PGUser::cannotSaveText());
 }
 
 int PGMainMenu::updateControls(unsigned int buttons) {
@@ -519,12 +519,12 @@ int PGMainMenu::updateOptions() {
     if (FZScreen::isFreshPress(reps[backButton()])) {
         showPage(kMainPage);
         // Written only when something on the page changed it.
-        return PGUser::saveIfChanged() ? PG_CMD_REDRAW : cannotSave();
+        return PGUser::saveIfChanged() ? PG_CMD_REDRAW : cannotSave(PGUser::cannotSaveText());
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kStart])) {
         showPage(kMainPage);
         // The menu stays to say so.
-        return PGUser::saveIfChanged() ? PG_CMD_CLOSE_TOP_LAYER : cannotSave();
+        return PGUser::saveIfChanged() ? PG_CMD_CLOSE_TOP_LAYER : cannotSave(PGUser::cannotSaveText());
     }
     if (FZScreen::isFreshPress(reps[FZScreen::kLeft]) && stepOption(-1)) return PG_CMD_REDRAW;
     if (FZScreen::isFreshPress(reps[FZScreen::kRight]) && stepOption(1)) return PG_CMD_REDRAW;

@@ -59,8 +59,8 @@ private:
     // Left (-1) or Right (+1) on the selected option row; false when the row has no value to step.
     bool stepOption(int step);
     int captureBinding(unsigned int buttons);
-    // The popup that says a change could not be saved.
-    int cannotSave();
+    // The popup that says a change could not be saved, in `words`.
+    int cannotSave(const char* words);
     void showPage(int page);
     // What a row that cannot be undone asks before it acts, and does once confirmed.
     enum Deed { kNoDeed, kRestoreOptions, kRestoreControls, kClearTheStore };

@@ -1,5 +1,7 @@
 #include "pgfilechooser.h"
 
+#include <new>
+
 #include "fzfile.h"
 #include "logtofile.h"
 #include "pgcommands.h"
@@ -13,6 +15,9 @@ const int kFolderBit = FZDirent::kFolder;
 const int kRegularFileBit = FZDirent::kRegularFile;
 // The longest path the program's buffers take; a folder past it is not opened.
 const size_t kMaxPathBytes = 1024;
+
+const char* const kCannotOpenFolder = "Cannot open this folder";
+const char* const kNoMemoryForFolder = "Cannot open this folder: not enough memory";
 
 bool listFolder(const std::string& folder, std::vector<FZDirent>& entries) {
     entries.clear();
@@ -32,12 +37,12 @@ PGFileChooser::PGFileChooser(std::string& title, int command, FolderOption folde
     : path(PGUser::options.*folder), title(title), command(command), folderOption(folder),
       triangleLabel("Parent folder"), popup(nullptr) {
     logtofile("PGFileChooser::PGFileChooser()");
-    if (!updateDirFiles()) {
-        // A removed card, a deleted or unreadable folder, a folder of another card: start over at
-        // home, and say so.
-        path = FZScreen::basePath();
-        list(path);
-        tell("Cannot open this folder");
+    logtofile("PGFileChooser::updateDirFiles()");
+    if (const char* failure = list(path)) {
+        // A removed card, a deleted or unreadable folder, a folder of another card, one too
+        // large for the heap: start over at home, and say so.
+        if (list(FZScreen::basePath())) showNothing(FZScreen::basePath());
+        tell(failure);
     }
 }
 
@@ -48,38 +53,56 @@ PGFileChooser::~PGFileChooser() {
 
 bool PGFileChooser::updateDirFiles() {
     logtofile("PGFileChooser::updateDirFiles()");
-    return list(path);
+    return list(path) == nullptr;
 }
 
-bool PGFileChooser::list(const std::string& folder) {
+const char* PGFileChooser::list(const std::string& folder) {
+    // Everything the new listing needs is made before the shown one is given up: a folder that
+    // cannot be read, or whose listing the heap cannot hold, leaves the chooser as it was.
     std::vector<FZDirent> entries;
-    if (!listFolder(folder, entries)) return false;
-    path = folder;
-    dirFiles.swap(entries);
-    emptyFolder = dirFiles.empty();
-    if (emptyFolder) {
+    std::vector<PGMenuItem> newRows;
+    std::string newPath, option;
+    bool empty = false;
+    try {
+        if (!listFolder(folder, entries)) return kCannotOpenFolder;
+        empty = entries.empty();
         // Neither folder nor regular file, so confirming it does nothing.
-        dirFiles.push_back(FZDirent("<Empty folder>", 0, 0));
+        if (empty) entries.push_back(FZDirent("<Empty folder>", 0, 0));
+        newRows.reserve(entries.size());
+        for (const FZDirent& entry : entries) {
+            if (entry.stat & kFolderBit) {
+                newRows.push_back(PGMenuItem(entry.name, "Open folder", PGMenuItem::kFolderIcon));
+            } else {
+                newRows.push_back(PGMenuItem(entry.name, "Select file", 0));
+            }
+        }
+        newPath = folder;
+        option = folder;
+    } catch (const std::bad_alloc&) {
+        return kNoMemoryForFolder;
     }
-    PGUser::options.*folderOption = path;
+    emptyFolder = empty;
+    path.swap(newPath);
+    (PGUser::options.*folderOption).swap(option);
+    dirFiles.swap(entries);
+    rows.swap(newRows);
     selItem = 0;
     topItem = 0;
+    return nullptr;
+}
 
-    rows.clear();
-    rows.reserve(dirFiles.size());
-    for (const FZDirent& entry : dirFiles) {
-        if (entry.stat & kFolderBit) {
-            rows.push_back(PGMenuItem(entry.name, "Open folder", PGMenuItem::kFolderIcon));
-        } else {
-            rows.push_back(PGMenuItem(entry.name, "Select file", 0));
-        }
-    }
-    return true;
+void PGFileChooser::showNothing(const std::string& folder) {
+    path = folder;
+    dirFiles.assign(1, FZDirent("<Empty folder>", 0, 0));
+    rows.assign(1, PGMenuItem(dirFiles[0].name, "Select file", 0));
+    emptyFolder = true;
+    selItem = 0;
+    topItem = 0;
 }
 
 void PGFileChooser::goTo(const std::string& folder) {
     logtofile("PGFileChooser::updateDirFiles()");
-    if (!list(folder)) tell("Cannot open this folder");
+    if (const char* failure = list(folder)) tell(failure);
 }
 
 void PGFileChooser::goUp() {
@@ -90,8 +113,9 @@ void PGFileChooser::goUp() {
         std::string::size_type slash = parent.rfind('/');
         if (slash != std::string::npos) parent.erase(slash);
         if (parent.empty()) parent = "ms0:/";
-        if (list(parent)) break;
-        if (first) tell("Cannot open this folder");
+        const char* failure = list(parent);
+        if (!failure) break;
+        if (first) tell(failure);
         first = false;
         // The folder that held this one is gone or shut as well: on up, and at the top home.
         if (parent.find('/') == std::string::npos || parent == "ms0:/") {
@@ -102,6 +126,7 @@ void PGFileChooser::goUp() {
 }
 
 void PGFileChooser::tell(const char* text) {
+    logtofile((std::string("Chooser popup: ") + text).c_str());
     if (popup) popup->release();
     popup = PGPopup::create(PGPopup::kError, text);
     popupText = text;

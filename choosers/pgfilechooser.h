@@ -47,9 +47,13 @@ protected:
     ~PGFileChooser() override;
 
 private:
-    // Lists `folder` in place of the one shown, from its first row; false when it cannot be
-    // opened, and nothing changes.
-    bool list(const std::string& folder);
+    // Lists `folder` in place of the one shown, from its first row; null when it did, else what
+    // the popup says went wrong (it cannot be opened, or its listing does not fit the heap), and
+    // nothing changes.
+    const char* list(const std::string& folder);
+    // The chooser on `folder` with the one row that does nothing, when not even home can be
+    // listed.
+    void showNothing(const std::string& folder);
     // As list, but a folder that cannot be opened is said in a popup.
     void goTo(const std::string& folder);
     // To the folder that holds the one shown; one that cannot be opened is said, and the next

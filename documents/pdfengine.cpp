@@ -93,6 +93,10 @@ bool PDFMemoryWatch::refused() const {
     return pgpool_refusals() != before;
 }
 
+bool PDFMemoryWatch::askedTheImpossible() const {
+    return pgpool_impossible_requests() != impossibleBefore;
+}
+
 PDFEngine::PDFEngine(const std::string& path, const char* magic)
     : ctx(nullptr),
       doc(nullptr),
@@ -207,8 +211,10 @@ PDFEngine::Outcome PDFEngine::open() {
     newContext();
     Outcome outcome = magic ? openOther() : openPdf();
     // MuPDF takes an object it had no memory to read for a missing one: a document that fails
-    // a check after the pool refused memory failed for want of it.
-    if (outcome != kOpened && memory.refused()) throw std::bad_alloc();
+    // a check after the pool refused memory failed for want of it. So did one that asked for
+    // more than the whole budget (a chapter that inflates to hundreds of megabytes): no heap
+    // the handheld has would open it, and the screen says memory, not a damaged file.
+    if (outcome != kOpened && (memory.refused() || memory.askedTheImpossible())) throw std::bad_alloc();
     if (outcome != kOpened) close();
     memory.checkNothingLeftOut();
     return outcome;

@@ -33,6 +33,8 @@ public:
     void checkNothingLeftOut() const;
     // Whether the pool refused memory since the watch began.
     bool refused() const;
+    // Whether a request larger than the engine's whole budget was made since the watch began.
+    bool askedTheImpossible() const;
 
 private:
     const PDFEngine* engine;

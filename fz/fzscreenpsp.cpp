@@ -360,12 +360,18 @@ int FZScreen::dirContents(char* path, std::vector<FZDirent>& out) {
     if (fd < 0) return -1;
     SceIoDirent entry;
     memset(&entry, 0, sizeof(entry));
-    while (sceIoDread(fd, &entry) > 0) {
-        if (entry.d_name[0] != 0 && entry.d_name[0] != '.') {
-            out.push_back(FZDirent(entry.d_name, static_cast<int>(entry.d_stat.st_mode),
-                                   static_cast<int>(entry.d_stat.st_size & 0xffffffff)));
+    try {
+        while (sceIoDread(fd, &entry) > 0) {
+            if (entry.d_name[0] != 0 && entry.d_name[0] != '.') {
+                out.push_back(FZDirent(entry.d_name, static_cast<int>(entry.d_stat.st_mode),
+                                       static_cast<int>(entry.d_stat.st_size & 0xffffffff)));
+            }
+            memset(&entry, 0, sizeof(entry));
         }
-        memset(&entry, 0, sizeof(entry));
+    } catch (...) {
+        // A listing the heap cannot hold still gives its handle back.
+        sceIoDclose(fd);
+        throw;
     }
     sceIoDclose(fd);
     std::sort(out.begin(), out.end(), CompareDirent);

@@ -100,34 +100,51 @@ int countLastViews(TiXmlElement* root) {
     return n;
 }
 
-// Drops the last view of the document first in the store that has one (never `keep`), and that
-// document if it is left without records. `freed` grows by at least what the printed store
-// loses. False when no other document has a last view.
-bool dropOldestLastView(TiXmlElement* root, const TiXmlElement* keep, size_t& freed) {
-    for (TiXmlElement* f = root->FirstChildElement("file"); f; f = f->NextSiblingElement("file")) {
-        TiXmlElement* v = f->FirstChildElement("lastview");
-        while (v && v == keep) v = v->NextSiblingElement("lastview");
-        if (!v) continue;
-        // Printed alone it lacks the indentation it has in the store.
-        freed += printedSize(v);
-        f->RemoveChild(v);
-        if (!hasElements(f)) {
-            freed += printedSize(f);
-            root->RemoveChild(f);
+// Drops last views oldest first: the one of the document first in the store that has one (never
+// `keep`), and that document if it is left without records. The walk goes on from the document
+// the last drop was in, so that dropping thousands from a large store costs one walk, not one per
+// drop.
+class LastViewDropper {
+public:
+    LastViewDropper(TiXmlElement* root, const TiXmlElement* keep)
+        : root_(root), keep_(keep), next_(root ? root->FirstChildElement("file") : nullptr) {}
+
+    // `freed` grows by at least what the printed store loses. False when no other document has a
+    // last view.
+    bool drop(size_t& freed) {
+        for (; next_; next_ = next_->NextSiblingElement("file")) {
+            TiXmlElement* v = next_->FirstChildElement("lastview");
+            while (v && v == keep_) v = v->NextSiblingElement("lastview");
+            if (!v) continue;
+            // Printed alone it lacks the indentation it has in the store.
+            freed += printedSize(v);
+            next_->RemoveChild(v);
+            if (!hasElements(next_)) {
+                freed += printedSize(next_);
+                TiXmlElement* gone = next_;
+                next_ = next_->NextSiblingElement("file");
+                root_->RemoveChild(gone);
+            }
+            return true;
         }
-        return true;
+        return false;
     }
-    return false;
-}
+
+private:
+    TiXmlElement* root_;
+    const TiXmlElement* keep_;
+    // The document the walk goes on from (it may hold another last view).
+    TiXmlElement* next_;
+};
 
 }  // namespace
 
 bool PGBookmarksManager::fitToBounds(std::string& printed, const TiXmlElement* keep) {
     TiXmlElement* root = doc->FirstChildElement();
+    LastViewDropper dropper(root, keep);
     size_t freed = 0;
     if (root) {
-        for (int excess = countLastViews(root) - kMaxLastViews;
-             excess > 0 && dropOldestLastView(root, keep, freed); --excess) {
+        for (int excess = countLastViews(root) - kMaxLastViews; excess > 0 && dropper.drop(freed); --excess) {
         }
     }
     for (;;) {
@@ -138,7 +155,7 @@ bool PGBookmarksManager::fitToBounds(std::string& printed, const TiXmlElement* k
         size_t over = printed.size() - kMaxStoreBytes;
         freed = 0;
         bool dropped = false;
-        while (freed < over && root && dropOldestLastView(root, keep, freed)) dropped = true;
+        while (freed < over && dropper.drop(freed)) dropped = true;
         // The user's own bookmarks (and the record just stored) alone take more: they are not
         // dropped.
         if (!dropped) return false;

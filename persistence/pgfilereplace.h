@@ -7,6 +7,8 @@
 
 // What the user is told when a kept file could not be written.
 constexpr char kCannotSaveText[] = "Cannot save: the memory stick is full or read-only";
+// What the user is told when there was no memory to make the content of the file.
+constexpr char kNoMemoryToSaveText[] = "Cannot save: not enough memory";
 
 // The names a new content of `path` is written under before it takes the name: the first is
 // used unless something that cannot be removed holds it.

@@ -1,5 +1,7 @@
 #include "pguser.h"
 
+#include <new>
+
 #include <pspdebug.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -69,6 +71,9 @@ std::string knownContent;
 // False when the file found at load may not be replaced (a folder or FIFO of that name, an
 // unreadable file, or one whose copy could not be kept): saves then fail as on a full medium.
 bool saveAllowed = true;
+
+// The last save failed for want of memory, not of the medium.
+bool lastSaveRanOutOfMemory = false;
 
 void formPath(char* path, size_t size) { snprintf(path, size, "%s/%s", FZScreen::basePath(), "user.xml"); }
 
@@ -355,16 +360,35 @@ void PGUser::load() {
 bool PGUser::save() {
     char path[1024];
     formPath(path, sizeof(path));
-    std::string content = fileContent();
-    bool written = saveAllowed && replaceFileWhole(path, content);
-    if (!written) pspDebugScreenPrintf("cannot save prefs to %s\n", path);
-    knownContent = written ? content : std::string();
+    lastSaveRanOutOfMemory = false;
+    bool written = false;
+    // Called from destructors too: memory running out is a save that failed, never a throw.
+    try {
+        std::string content = fileContent();
+        written = saveAllowed && replaceFileWhole(path, content);
+        if (written) knownContent.swap(content);
+    } catch (const std::bad_alloc&) {
+        lastSaveRanOutOfMemory = true;
+    }
+    if (!written) {
+        knownContent.clear();
+        pspDebugScreenPrintf("cannot save prefs to %s%s\n", path, lastSaveRanOutOfMemory ? ": not enough memory" : "");
+    }
     return written;
 }
 
 bool PGUser::saveIfChanged() {
-    if (!knownContent.empty() && knownContent == fileContent()) return true;
+    try {
+        if (!knownContent.empty() && knownContent == fileContent()) return true;
+    } catch (const std::bad_alloc&) {
+        lastSaveRanOutOfMemory = true;
+        return false;
+    }
     return save();
+}
+
+const char* PGUser::cannotSaveText() {
+    return lastSaveRanOutOfMemory ? kNoMemoryToSaveText : kCannotSaveText;
 }
 
 bool PGUser::isBound(int binding) { return binding >= 1 && binding < FZScreen::kButtonCount; }

@@ -120,11 +120,14 @@ public:
     static void setDefaultOptions();
     static void load();
     // False when the file could not be written (the stick full or read-only, or the name taken
-    // by a folder); memory keeps the values.
+    // by a folder, or no memory to make its content); memory keeps the values.
     static bool save();
     // Saves only when the records differ from what the file was last known to hold (as this
     // run read or wrote it), sparing the stick a write that changes nothing.
     static bool saveIfChanged();
+    // What the user is told of the last save or saveIfChanged that failed: the medium's words,
+    // or memory's.
+    static const char* cannotSaveText();
 
     // True when `binding` names a button (1..15), so it may index the repeat counters.
     static bool isBound(int binding);

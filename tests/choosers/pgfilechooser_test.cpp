@@ -347,7 +347,8 @@ TEST_F(FileChooser, LogsConstructionAndEveryListing) {
     EXPECT_EQ(content.str(),
               "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n"
               "PGFileChooser::updateDirFiles()\r\n"
-              "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n");
+              "PGFileChooser::PGFileChooser()\r\nPGFileChooser::updateDirFiles()\r\n"
+              "Chooser popup: Cannot open this folder\r\n");
 }
 
 namespace {

@@ -207,6 +207,17 @@ TEST(MarkupReduction, AnOlderPagrelsOffsetsLandOnTheSameWords) {
     EXPECT_LE(found.fromLegacyOffset(100000), (int)text.size());
 }
 
+TEST(MarkupReduction, AnOlderOffsetPastTheEndLandsWithinTheText) {
+    // A place saved in a longer text, or by a reduction that kept more: whether or not any paragraph
+    // moved, it lands within what there is now.
+    for (const char* markup : {"", "\n", "   ", "<p></p>", "word", "<p>one</p><p>two</p>"}) {
+        PGReducedMarkup found;
+        std::u16string text = reduce(markup, found);
+        for (int legacy : {1, 5, 100000}) EXPECT_LE(found.fromLegacyOffset(legacy), (int)text.size()) << markup << " " << legacy;
+        EXPECT_EQ(found.fromLegacyOffset(-3), 0) << markup;
+    }
+}
+
 TEST(MarkupReduction, TheDeclaredEncodingIsReadFromThePrologOrAMetaElement) {
     struct Case {
         const char* name;

@@ -548,6 +548,19 @@ std::vector<Scenario> scenarios() {
         {"Text", "prose.txt", [] { return prose(4 * kMiB); }, {{"open", ""}, {"the last page", kLastPage, false}}},
         {"PalmDoc", "book.pdb", [] { return palmProse(2 * kMiB, 2); },
          {{"open", ""}, {"the last page", kLastPage, false}}},
+        {"PngPicture", "photo.png", [] { return pngPicture(2400, 1800, 0x3366cc); },
+         {{"open", ""}, {"zoomed in", press("rtrigger", 6) + kSettle, false}}},
+        {"JpegPicture", "photo.jpg", [] { return jpegPicture(2400, 1800, 0x3366cc); },
+         {{"open", ""}, {"zoomed in", press("rtrigger", 6) + kSettle, false}}},
+        {"ComicBook", "comic.cbz", [] { return cbzOf(3, {0x00ff00, 0x0000ff}, 1600, 2400); },
+         {{"open", ""}, {"the next page", press("triangle") + kSettle, false}}},
+        {"Markup", "book.html",
+         [] {
+             std::string html = "<html><head><title>Prose</title></head><body><h1>Prose</h1>";
+             for (int p = 0; html.size() < 2 * kMiB; ++p) html += "<p>" + prose(2000 + p % 7 * 100) + "</p>\n";
+             return html + "</body></html>";
+         },
+         {{"open", ""}, {"the last page", kLastPage, false}}},
     };
 }
 
@@ -710,3 +723,87 @@ TEST_P(Starved, EveryPhaseThatRunsOutOfMemoryEndsOnTheErrorScreenThatSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Starved, ::testing::ValuesIn(scenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// A folder whose listing the heap cannot hold (8,000 files of long names under 4 MiB) is said in
+// the chooser's popup, which names the memory, and the chooser stays where it was, or starts at
+// home; with memory enough the same folder lists.
+TEST(ChooserMemory, AFolderTooLargeForTheHeapIsSaidAndTheChooserStaysWhereItWas) {
+    const std::string kNoMemory = "Chooser popup: Cannot open this folder: not enough memory\r\n";
+    const struct {
+        const char* name;
+        const char* lastFolder;
+        std::string keys;  // in the chooser, before the snapshot
+        const char* limit;
+        bool popup;
+        const char* folderAfter;  // where the chooser was when it closed
+    } cases[] = {
+        {"started in it", "ms0:/docs", "", "4194304", true, "ms0:/PSP/GAME/PAGREL"},
+        {"entered from its parent", "ms0:/", press("down") + press("circle"), "4194304", true, "ms0:/"},
+        {"entered with memory enough", "ms0:/", press("down") + press("circle"), "25165824", false, "ms0:/docs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempFolder ms0;
+        for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"})
+            mkdir((ms0.path() + dir).c_str(), 0755);
+        std::string home = ms0.path() + kHome + "/";
+        e2e::writeFile(home + "user.xml", std::string("<user><options><set option=\"lastFolder\" value=\"") +
+                                              c.lastFolder + "\" /></options></user>\n");
+        for (int i = 0; i < 8000; ++i)
+            e2e::writeFile(ms0.path() + "/docs/" + std::to_string(i) + std::string(200, 'n') + ".txt", "");
+        std::string shot = ms0.file("chooser.png");
+        // Open file; the popup, if any, and the chooser closed with back, which saves where it was.
+        std::string script = "1\n" + press("circle") + "4\n" + c.keys + "4\nsnap " + shot + "\n" +
+                             (c.popup ? press("cross") : "") + press("cross") + "4\n";
+        e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {"PAGREL_HEAP_LIMIT=" + std::string(c.limit)}, 120);
+        EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
+        std::string log = e2e::readFile(home + "log.txt");
+        EXPECT_EQ(log.find(kNoMemory) != std::string::npos, c.popup) << log;
+        EXPECT_EQ(log.find("Chooser popup: Cannot open this folder\r\n"), std::string::npos) << "memory is named";
+        std::string prefs = e2e::readFile(home + "user.xml");
+        EXPECT_NE(prefs.find(std::string("<set option=\"lastFolder\" value=\"") + c.folderAfter + "\" />"),
+                  std::string::npos)
+            << prefs;
+        EXPECT_TRUE(e2e::readPng(shot).ok());
+    }
+}
+
+// A document whose open asks for more than any heap holds says memory on the error screen; one
+// that is damaged still says so.
+TEST(MemoryNamed, AnOpenThatAsksForMoreThanTheHeapSaysNotEnoughMemory) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<std::string()> bytes;
+        const char* screen;
+    } cases[] = {
+        {"an e-book whose chapter inflates to 256 MiB", "bomb.epub",
+         [] {
+             std::vector<ZipEntry> entries = epubEntries({{"One", numberedParagraphs(1, 5)}});
+             for (ZipEntry& e : entries)
+                 if (e.name == "OEBPS/chapter1.xhtml") e = deflatedZeros(e.name, size_t(256) << 20);
+             return zipOf(entries);
+         },
+         "Error: not enough memory"},
+        {"a damaged PDF", "garbage.pdf", [] { return "%PDF-1.4\n" + std::string(2000, '\x9c'); },
+         "Error: invalid or corrupted file"},
+        {"an e-book without its package", "bare.epub",
+         [] { return zipOf({{"mimetype", "application/epub+zip"}, deflatedZeros("OEBPS/one.xhtml", size_t(256) << 20)}); },
+         "Error: invalid or corrupted file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempFolder ms0;
+        for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"})
+            mkdir((ms0.path() + dir).c_str(), 0755);
+        std::string home = ms0.path() + kHome + "/";
+        e2e::writeFile(home + "user.xml",
+                       "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+        e2e::writeFile(ms0.path() + "/docs/" + c.file, c.bytes());
+        e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), "1\n" + press("circle") + press("circle") + "4\n",
+                                        {kHeapLimit}, 120);
+        EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
+        std::string log = e2e::readFile(home + "log.txt");
+        EXPECT_NE(log.find(std::string("Error screen: ") + c.screen + "\r\n"), std::string::npos) << log;
+    }
+}

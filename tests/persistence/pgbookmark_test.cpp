@@ -717,6 +717,45 @@ TEST_F(PGBookmarkTest, TheStoreStaysWithinItsBoundsDroppingTheOldestLastViewsFir
         });
     }
     {
+        SCOPED_TRACE("last views among documents with bookmarks, one document with two");
+        clearBaseFolder();
+        // Another tool's store: the first document has two last views, every third one a
+        // bookmark that stays when its last view goes.
+        std::string file = "<bookmarks version=\"2\">\n";
+        int marked = 0;
+        for (int i = 0; i < max + 100; ++i) {
+            file += "    <file filename=\"ms0:/doc" + std::to_string(i) + ".pdf\">\n";
+            if (i % 3 == 0) {
+                file += "        <bookmark title=\"t\" page=\"" + std::to_string(i) + "\" createdon=\"\" />\n";
+                ++marked;
+            }
+            file += "        <lastview title=\"t\" page=\"" + std::to_string(i) + "\" createdon=\"\" />\n";
+            if (i == 0) file += "        <lastview title=\"t\" page=\"99999\" createdon=\"\" />\n";
+            file += "    </file>\n";
+        }
+        writeFile(bookmarkXml(), file + "</bookmarks>\n");
+        inFreshProcess([max, marked] {
+            // As it loads, the store drops the 101 past the bound: both of the first document's,
+            // then the next 99.
+            std::string first = "ms0:/doc0.pdf", hundredth = "ms0:/doc100.pdf";
+            PGBookmark read;
+            EXPECT_FALSE(PGBookmarksManager::getLastView(first, read));
+            EXPECT_TRUE(PGBookmarksManager::getLastView(hundredth, read));
+            std::string name = "ms0:/new.pdf";
+            PGBookmark b = record(true, 1, "");
+            EXPECT_TRUE(PGBookmarksManager::addBookmark(name, b));
+            std::string store = readFile(bookmarkXml());
+            EXPECT_EQ(countOf(store, "<lastview"), max);
+            EXPECT_EQ(countOf(store, "<bookmark "), marked) << "every bookmark stays";
+            EXPECT_EQ(store.find("page=\"99999\""), std::string::npos) << "both of the first document's went";
+            // One more went for the new one.
+            EXPECT_EQ(store.find("ms0:/doc100.pdf"), std::string::npos);
+            EXPECT_NE(store.find("<lastview title=\"t\" page=\"101\""), std::string::npos);
+            EXPECT_EQ(store.find("<lastview title=\"t\" page=\"99\""), std::string::npos);
+            EXPECT_NE(store.find("<bookmark title=\"t\" page=\"99\""), std::string::npos);
+        });
+    }
+    {
         SCOPED_TRACE("last views that take more bytes than the bound");
         clearBaseFolder();
         std::string title(PGBookmarksManager::kMaxTitleBytes, 'x');
