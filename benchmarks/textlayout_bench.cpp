@@ -1,15 +1,19 @@
 // Opening a 4 MiB text with its first page, paging, and a zoom step, each beside a bare
-// iconv conversion of the same bytes to UTF-16LE (the floor any opening pays).
+// iconv conversion of the same bytes to UTF-16LE (the floor any opening pays); and the frame of
+// a held button, the page moved by a line and drawn, beside a bare clear of the page (the floor
+// any frame that draws pays), with its allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "fzscreen.h"
+#include "runmeter.h"
 #include "resources.h"
 #include "textlayout.h"
 
@@ -158,6 +162,37 @@ void BM_ZoomStep(benchmark::State& state) {
     delete layout;
 }
 
+// The page's bytes cleared as a drawing begins: the least a frame that draws the page pays.
+void BM_BareClear(benchmark::State& state) {
+    quietLog();
+    LTextLayout* layout = openLayout(state.range(0) != 0);
+    size_t bytes = (size_t)layout->size.width * layout->size.height;
+    for (auto _ : state) {
+        memset(layout->pixels, 0, bytes);
+        benchmark::ClobberMemory();
+    }
+    delete layout;
+}
+
+// A button held on a text: every frame the page moves down by a line and is drawn again,
+// back to the start at the end of the text.
+void BM_LineDownAndDraw(benchmark::State& state) {
+    quietLog();
+    LTextLayout* layout = openLayout(state.range(0) != 0);
+    for (int i = 0; i < 40; i++) layout->nextPage();
+    layout->draw();
+    RunMeter meter;
+    for (auto _ : state) {
+        int before = layout->position();
+        layout->nextLine();
+        if (layout->position() == before) layout->setPosition(0);
+        layout->draw();
+        benchmark::DoNotOptimize(layout->pixels[0]);
+    }
+    meter.report(state);
+    delete layout;
+}
+
 }  // namespace
 
 // Argument 0: Windows-1251 bytes; 1: UTF-8 bytes.
@@ -165,5 +200,7 @@ BENCHMARK(BM_IconvBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWithFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextPageAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZoomStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareClear)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineDownAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -134,6 +134,9 @@ bool PDFPageImage::load(int number) {
             fz_throw(ctx, FZ_ERROR_GENERIC, "its drawings nest more than %d levels deep", kMaxResourceDepth);
         page = fz_load_page(ctx, engine_.doc, number - 1);
         if (engine_.pdf) {
+            // The load resolved the page's links: each destination's object stream read whole,
+            // in a big manual thousands of objects the drawing does not need, kept through it.
+            engine_.trim();
             pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
             if (!pdf_is_dict(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page object is missing");
             if (contentsMissing(ctx, pdfPage->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page's contents are missing");

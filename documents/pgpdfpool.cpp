@@ -4,6 +4,9 @@
 #include <stddef.h>
 #include <stdlib.h>
 
+#include "fzscreen.h"
+#include "pgbookmark.h"
+
 // The record in front of each block. Its size is a multiple of the strictest alignment, so the
 // bytes after it are aligned as the heap's own blocks are.
 struct alignas(alignof(max_align_t)) Header {
@@ -80,14 +83,52 @@ void* bytesOf(Header* h) {
 }
 
 bool tooLarge(size_t size) {
-    return size > size_t(-1) - sizeof(Header);
+    return size > size_t(-1) - sizeof(Header) - 2 * sizeof(void*);
 }
 
-// Whether the live blocks would pass the engine's budget once `more` bytes are added and
-// `less` given back.
+// A block's record and the heap's own header beside it.
+const size_t kBlockCost = sizeof(Header) + 2 * sizeof(void*);
+// The engine's growth after which the rest of the program's heap is looked at again.
+const size_t kLookEvery = size_t(1) << 20;
+
+// The heap the rest of the program held when last looked at, and the engine's heap then.
+size_t othersHeld = 0;
+size_t engineAtLook = 0;
+// The reserve, with the bookmark store's part as it was then.
+size_t reserve = kFixedReserve;
+
+size_t engineHeap() {
+    return alloc_allocs.bytes() + alloc_allocs.size() * kBlockCost;
+}
+
+void lookAtHeap() {
+    int used = FZScreen::getUsedMemory();
+    size_t inUse = used > 0 ? size_t(used) : 0;
+    size_t engine = engineHeap();
+    othersHeld = inUse > engine ? inUse - engine : 0;
+    engineAtLook = engine;
+    reserve = programReserve(PGBookmarksManager::storeBytes());
+}
+
+size_t engineLimit() {
+    size_t kept = othersHeld + reserve;
+    return kept < kHeapBytes ? kHeapBytes - kept : 0;
+}
+
+bool passesLimit(size_t more, size_t less) {
+    size_t kept = engineHeap() - less;
+    size_t limit = engineLimit();
+    return more > limit || kept > limit - more;
+}
+
+// Whether the engine's heap would pass its budget once `more` bytes are added and `less` given
+// back; a refusal is decided on a fresh look at the rest of the heap.
 bool overBudget(size_t more, size_t less) {
-    size_t kept = alloc_allocs.bytes() - less;
-    return more > kPoolBudget || kept > kPoolBudget - more;
+    if (more > kPoolBudget) return true;
+    if (engineHeap() > engineAtLook + kLookEvery) lookAtHeap();
+    if (!passesLimit(more, less)) return false;
+    lookAtHeap();
+    return passesLimit(more, less);
 }
 
 unsigned long refusals = 0;
@@ -151,7 +192,7 @@ void* pgmalloc(void*, size_t size) {
     settleRefusal(size);
     if (allocationRefused()) return refused(size);
     if (impossible(size)) return refusedForGood();
-    if (overBudget(size, 0)) return refused(size);
+    if (overBudget(size + kBlockCost, 0)) return refused(size);
     Header* h = static_cast<Header*>(malloc(sizeof(Header) + size));
     return h ? recorded(h, size) : refused(size);
 }
@@ -221,6 +262,21 @@ unsigned long pgpool_final_refusals() {
 void pgpool_reset() {
     PGPoolAccess::forgetAll();
     ++generation;
+    lookAtHeap();
+}
+
+size_t pgpool_engine_heap() {
+    return engineHeap();
+}
+
+size_t pgpool_room() {
+    lookAtHeap();
+    size_t engine = engineHeap(), limit = engineLimit();
+    return engine < limit ? limit - engine : 0;
+}
+
+size_t pgpool_block_cost() {
+    return kBlockCost;
 }
 
 long pgpool_fail_after(long count) {

@@ -36,11 +36,37 @@ private:
 
 extern PGPoolTable alloc_allocs;
 
-// The most the engine may hold at once: what the handheld leaves the whole program. A request
-// past it fails as the handheld's heap would, so that a file asking for more (an archive entry
-// that inflates to gigabytes, an image of absurd size) gets an error instead of the machine's
-// memory; MuPDF first gives back what its store holds.
-const size_t kPoolBudget = size_t(24) << 20;
+// The heap the handheld leaves the whole program.
+const size_t kHeapBytes = size_t(24) << 20;
+// What the engine always leaves free of that heap for the rest of the program, whatever the
+// engine holds: what the program's own steps take beside a document, measured on the desktop's
+// 64-bit build and its 32-bit one alike (tests/app/reserve_test.cpp). Opening the main menu and
+// drawing it takes 40 KB and a reflowed page's text layout 0.3 to 0.4 MB (2.2 MB with a
+// hyphenation dictionary, which is loaded only where the heap has room for it): a fixed part.
+// Saving a last view prints the whole bookmark store, 1.4 MB for the largest store the program
+// writes (512 KiB): 2.6 times the store, so the reserve grows with the store by three times its
+// printed size.
+const size_t kFixedReserve = size_t(640) << 10;
+const size_t kReservePerStoreByte = 3;
+// The reserve for a store of `storeBytes` (see PGBookmarksManager::storeBytes).
+inline size_t programReserve(size_t storeBytes) {
+    return kFixedReserve + kReservePerStoreByte * storeBytes;
+}
+// The most the engine may hold at once: the heap less the reserve, less what the rest of the
+// program holds (looked at when a document opens, after every MiB the engine grows, and before
+// a request is refused). A request past it fails as the handheld's heap would, so that a file
+// asking for more (an archive entry that inflates to gigabytes, an image of absurd size) gets an
+// error instead of the program's memory; MuPDF first gives back what its store holds.
+const size_t kPoolBudget = kHeapBytes - kFixedReserve;
+
+// The heap the engine holds: the bytes it asked for, and for each block its record and the
+// heap's own header.
+size_t pgpool_engine_heap();
+// What the engine may still take now (see kPoolBudget), as pgmalloc counts it: a request of
+// this many bytes, less a block's cost, is the largest one given.
+size_t pgpool_room();
+// The heap a block costs beyond the bytes asked for.
+size_t pgpool_block_cost();
 
 // MuPDF's allocator functions; `user` is ignored.
 void* pgmalloc(void* user, size_t size);

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "hostinternal.h"
+#include "ownheap.h"
 #include "pspctrl.h"
 #include "threadstack.h"
 
@@ -188,11 +189,15 @@ void pollEvents() {
 }
 
 // SDL and the display's drivers (a GPU's shader compiler among them) run on the host thread's
-// own stack: they are no part of what the program's stack must hold. Whether there is a
-// window, opened on first use.
+// own stack and on the stand-in's own heap: they are the handheld's screen, no part of what the
+// program's stack and heap must hold (tens of megabytes once a renderer is made). Whether there
+// is a window, opened on first use.
 bool windowOpen() {
     if (!win.tried) {
-        auto open = [] { ensureWindow(); };
+        auto open = [] {
+            host::OwnHeapScope own;
+            ensureWindow();
+        };
         host::onSystemStack(open);
     }
     return ensureWindow();
@@ -204,6 +209,7 @@ namespace host {
 
 void windowShow(const uint32_t* pixels) {
     auto show = [pixels] {
+        OwnHeapScope own;
         if (!ensureWindow()) return;
         win.frame = pixels;
         repaint();
@@ -222,7 +228,12 @@ void pumpEvents() {
     }
     win.quietPumps = 0;
     win.mustPump = false;
-    onSystemStack([](void*) { pollEvents(); }, nullptr);
+    onSystemStack(
+        [](void*) {
+            OwnHeapScope own;
+            pollEvents();
+        },
+        nullptr);
 }
 
 void windowControllerState(unsigned& buttons, int& x, int& y) {

@@ -18,6 +18,8 @@ namespace {
 TiXmlDocument* doc = nullptr;
 // False when the file found at first use may not be replaced: nothing is written this run.
 bool usable = true;
+// The size of the store as last printed.
+size_t printedBytes = 0;
 
 const int kFileVersion = 2;
 const size_t kPathCompareLength = 1024;
@@ -139,6 +141,10 @@ private:
 
 }  // namespace
 
+size_t PGBookmarksManager::storeBytes() {
+    return printedBytes;
+}
+
 bool PGBookmarksManager::fitToBounds(std::string& printed, const TiXmlElement* keep) {
     TiXmlElement* root = doc->FirstChildElement();
     LastViewDropper dropper(root, keep);
@@ -151,6 +157,7 @@ bool PGBookmarksManager::fitToBounds(std::string& printed, const TiXmlElement* k
         TiXmlPrinter printer;
         doc->Accept(&printer);
         printed = printer.Str();
+        printedBytes = printed.size();
         if (printed.size() <= kMaxStoreBytes) return true;
         size_t over = printed.size() - kMaxStoreBytes;
         freed = 0;

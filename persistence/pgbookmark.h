@@ -66,6 +66,9 @@ public:
     // Forgets the store in memory, so that the next operation reads the file again as at a
     // fresh start.
     static void unload();
+    // The bytes of the store as last printed (what a save writes; a save needs the heap for a
+    // few times that), 0 before the store is read.
+    static size_t storeBytes();
 
 private:
     PGBookmarksManager();

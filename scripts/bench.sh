@@ -142,12 +142,15 @@ function ms(t, unit) {
     gsub(/"/, "", name)
     sub(/_median$/, "", name)
     sub(/\/iterations:[0-9]+$/, "", name)
-    # Cases of the text layout engine: opening against its bare iconv, the steps alone.
+    # Cases of the text layout engine: opening against its bare iconv, a held button's frame
+    # against a bare clear of the page, the other steps alone.
     if (name ~ /^BM_/) {
         split(name, part, "/")
         text = part[2] == "1" ? "utf8" : "cp1251"
         if (part[1] == "BM_IconvBaseline") name = "textlayout/bareIconv/" text
         else if (part[1] == "BM_OpenWithFirstPage") name = "textlayout/open/" text
+        else if (part[1] == "BM_BareClear") name = "textframe/bareClear/" text
+        else if (part[1] == "BM_LineDownAndDraw") name = "textframe/lineDown/" text
         else name = "textlayout-step/" substr(part[1], 4) "/" text
     }
     # Opening a 1,000-page PDF with an outline: the view opening against a bare open and a bare

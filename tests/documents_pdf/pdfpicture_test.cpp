@@ -79,6 +79,9 @@ TEST_F(PictureTest, LargePicturesOpenReducedByAWholeFactorWithinTheBudget) {
         {"small JPEG, whole", "small.jpg", jpegOfRgb(300, 200, small), 300, 200, 1},
         {"small PNG, whole", "small.png", pngOfRgb(300, 200, small), 300, 200, 1},
     };
+    // The pixels go before the views open: what the test holds counts as the program's heap,
+    // which the engine's budget leaves to it.
+    for (std::vector<unsigned char>* rgb : {&big, &wide, &laced, &small}) std::vector<unsigned char>().swap(*rgb);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(open(c.name, c.bytes));
@@ -167,8 +170,12 @@ TEST_F(PictureTest, APictureJustWithinTheBoundTakesTwentySixZoomStepsWithoutDeco
 }
 
 TEST_F(PictureTest, PanningAndZoomingDrawFromTheDecodedPictureKeptWhileThePageStays) {
-    std::vector<unsigned char> big = twoHalves(4000, 3000, kRed, kBlue);
-    ASSERT_TRUE(open("big.png", pngOfRgb(4000, 3000, big)));
+    std::string png;
+    {
+        std::vector<unsigned char> big = twoHalves(4000, 3000, kRed, kBlue);
+        png = pngOfRgb(4000, 3000, big);
+    }
+    ASSERT_TRUE(open("big.png", png));
     const PDFPicture* picture = PGPDFProbe::picture(view);
     ASSERT_NE(picture, nullptr);
     for (int i = 0; i < 10; ++i) view->setZoomLevel(view->getCurrentZoomLevel() + 1);

@@ -66,8 +66,10 @@ protected:
         // Everything the engine held for the document is gone with the view.
         EXPECT_TRUE(alloc_allocs.empty()) << alloc_allocs.size() << " blocks left";
     }
-    PGPDF* open(const std::string& name, const std::string& bytes) {
+    // The bytes go before the view opens: the engine's room is what the heap has left.
+    PGPDF* open(const std::string& name, std::string bytes) {
         std::string path = writeFixture(name, bytes);
+        std::string().swap(bytes);
         view = PGPDF::create(path);
         return view;
     }

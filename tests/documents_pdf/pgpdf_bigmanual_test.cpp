@@ -97,4 +97,22 @@ TEST_F(PDFBigManualTest, AHundredPageTurnsKeepTheEngineWithinItsBudget) {
     EXPECT_LE(alloc_allocs.peakBytes(), 12 * kMiB);
 }
 
+// Each page's load resolves its 20 links, reading every destination's object stream whole: some
+// 4,000 objects, 4 MB of heap the drawing does not need, which must not stay through it (on the
+// handheld's heap they left a 10,000-page manual no room for the page's font). What the drawing
+// reads itself stays, 1.3 MB here, until the next page's trim.
+TEST_F(PDFBigManualTest, APageDrawnKeepsNoneOfTheObjectsItsLinksRead) {
+    ASSERT_TRUE(openManual(10000));
+    for (int turn = 1; turn <= 5; ++turn) {
+        ASSERT_EQ(2, view->setCurrentPage(view->getCurrentPage() + 1));
+        nextFrame();
+        draw(view);
+        ASSERT_FALSE(PGPDFProbe::pageError(view)) << "turn " << turn;
+        // What the document holds of the objects it read, beyond what it keeps for good.
+        size_t held = alloc_allocs.bytes();
+        PGPDFProbe::dropCachedObjects(view);
+        EXPECT_LT(held - alloc_allocs.bytes(), 2 * kMiB) << "turn " << turn;
+    }
+}
+
 }  // namespace

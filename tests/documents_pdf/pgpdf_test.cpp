@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fzscreen.h"
@@ -615,7 +616,10 @@ TEST_F(PDFViewTest, TheStoreKeepsEarlierPagesResourcesWithinItsLimitOver100PageT
                     "/Resources << /XObject << /Im " + std::to_string(firstImage + i) + " 0 R >> >>"};
         images.push_back(imageObject(i));
     }
-    ASSERT_TRUE(open("images.pdf", pdfWithPages(pages, "", images)));
+    std::string pdf = pdfWithPages(pages, "", images);
+    // The fixture's parts go before the view opens: the engine's room is what the heap has left.
+    std::vector<std::string>().swap(images);
+    ASSERT_TRUE(open("images.pdf", std::move(pdf)));
     ASSERT_FALSE(PGPDFProbe::pageError(view));
     const size_t image = 256 * 256 * 3;
     size_t firstPage = poolBytes();
@@ -658,7 +662,11 @@ TEST_F(PDFViewTest, FontsOfEarlierPagesAreGivenUpToKeepTheEngineHeapNearItsTarge
         fonts.push_back("<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) +
                         " >>\nstream\n" + font + "\nendstream");
     }
-    ASSERT_TRUE(open("fonts.pdf", pdfWithPages(pages, "", fonts)));
+    std::string pdf = pdfWithPages(pages, "", fonts);
+    // The fixture's parts go before the view opens: the engine's room is what the heap has left.
+    std::vector<std::string>().swap(fonts);
+    std::string().swap(font);
+    ASSERT_TRUE(open("fonts.pdf", std::move(pdf)));
     // Beside the target: the page being shown, its font, its display list and pixmaps.
     const size_t besideTheTarget = 3u << 20;
     for (int turn = 1; turn < kPages; ++turn) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "heapcount.h"
+#include "fzscreen.h"
 #include "pgpdfpool.h"
 
 // Freed twice or never freed shows up under AddressSanitizer; the table is checked here.
@@ -143,25 +144,54 @@ TEST_F(PoolTest, AnImpossibleSizeIsRefused) {
 }
 
 TEST_F(PoolTest, NothingPassesTheEnginesBudget) {
-    const size_t half = kPoolBudget / 2;
+    // The room is the budget less what the rest of the program holds, and each block costs its
+    // record and the heap's header besides its bytes. The heap's own rounding of large blocks
+    // counts with the rest of the program: the room is met within a few pages.
+    const size_t slack = 64u << 10;
+    const size_t room = pgpool_room();
+    ASSERT_GT(room, kPoolBudget / 2);
+    ASSERT_LE(room, kPoolBudget);
+    const size_t half = room / 2;
     void* a = pgmalloc(nullptr, half);
     ASSERT_NE(nullptr, a);
-    void* b = pgmalloc(nullptr, half - 64);
+    void* b = pgmalloc(nullptr, room - half - 3 * slack);
     ASSERT_NE(nullptr, b);
-    // The last bytes up to the budget are still given; one more is not.
-    void* c = pgmalloc(nullptr, 64);
+    // Bytes up to the budget are still given; past it nothing is.
+    void* c = pgmalloc(nullptr, slack);
     ASSERT_NE(nullptr, c);
-    EXPECT_EQ(nullptr, pgmalloc(nullptr, 1));
+    EXPECT_EQ(nullptr, pgmalloc(nullptr, 2 * slack));
+    EXPECT_LE(pgpool_engine_heap(), room);
     // A realloc counts what it gives back: shrinking works, growing past the budget does not
     // and leaves the block as it was.
     void* smaller = pgrealloc(nullptr, b, 1000);
     ASSERT_NE(nullptr, smaller);
-    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, kPoolBudget));
+    EXPECT_EQ(nullptr, pgrealloc(nullptr, a, room));
     EXPECT_EQ(int(half), alloc_allocs[a]);
-    void* grown = pgrealloc(nullptr, smaller, half - 64);
+    void* grown = pgrealloc(nullptr, smaller, room - half - 3 * slack);
     EXPECT_NE(nullptr, grown);
-    EXPECT_EQ(kPoolBudget, alloc_allocs.bytes());
+    EXPECT_LE(pgpool_engine_heap(), room);
     // A single request larger than the budget never reaches the heap.
     pgfree_all();
     EXPECT_EQ(nullptr, pgmalloc(nullptr, kPoolBudget + 1));
+}
+
+// The engine leaves the reserve free of the heap the program holds: what the rest of the program
+// takes while the engine is at its budget is taken off the engine's room, so that the program's
+// own steps (a menu, a save) always find the reserve.
+TEST_F(PoolTest, TheEngineLeavesTheReserveBesideWhatTheProgramHolds) {
+    size_t room = pgpool_room();
+    std::vector<char> held(4u << 20, 1);  // the program takes 4 MiB
+    size_t after = pgpool_room();
+    EXPECT_NEAR(double(room - after), double(4u << 20), double(64u << 10))
+        << "the program's own blocks come off the engine's room";
+    // Filled up, the engine leaves the reserve free of the heap.
+    std::vector<void*> blocks;
+    for (void* p; (p = pgmalloc(nullptr, 256u << 10)) != nullptr;) blocks.push_back(p);
+    EXPECT_GT(blocks.size(), 8u);
+    size_t inUse = size_t(FZScreen::getUsedMemory());
+    ASSERT_LT(inUse, kHeapBytes);
+    const size_t reserve = programReserve(0);  // no bookmark store read in this test
+    EXPECT_GE(kHeapBytes - inUse, reserve - (64u << 10));
+    EXPECT_LE(kHeapBytes - inUse, reserve + (320u << 10)) << "less than a block more";
+    pgfree_all();
 }

@@ -374,6 +374,36 @@ TEST(BigManual, ContentsAndAHundredPageTurnsFitTheHeap) {
     EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"2300\" />"), std::string::npos) << marks;
 }
 
+// Every page of a manual of 10,000 walked through, one page turn after another, within the
+// handheld's heap: what the engine keeps of the pages it has read grows to its budget, and the
+// program still opens its main menu over it, ends from there and keeps the last view.
+TEST(BigManual, AWalkThroughTenThousandPagesStillOpensTheMainMenuAndKeepsTheLastView) {
+    e2e::TempFolder ms0;
+    for (const char* dir : {"/PSP", "/PSP/GAME", "/PSP/GAME/PAGREL", "/docs"}) mkdir((ms0.path() + dir).c_str(), 0755);
+    std::string home = ms0.path() + kHome + "/";
+    e2e::writeFile(home + "user.xml",
+                   "<user><options><set option=\"lastFolder\" value=\"ms0:/docs\" /></options></user>\n");
+    e2e::writeFile(home + "bookmark.xml", kKeptBookmarks);
+    e2e::writeFile(ms0.path() + "/docs/manual.pdf", bigManual(10000));
+    std::string walked = ms0.file("walked.png"), menu = ms0.file("menu.png");
+    // Open the manual, the next page 9,999 times, the main menu, and Exit.
+    std::string script = "1\n" + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("circle") + "4\n" +
+                         press("triangle", 9999) + "4\nsnap " + walked + "\n" + press("start") + "2\nsnap " + menu + "\n" +
+                         e2e::toMenuRow(e2e::kExitRow) + press("circle");
+    e2e::Run run = e2e::runHeadless(PAGREL_PATH, ms0.path(), script, {kHeapLimit}, 600);
+    EXPECT_EQ(run.status, 0) << "crashed or hung:\n" << run.err;
+
+    e2e::Image last = e2e::readPng(walked), shown = e2e::readPng(menu);
+    ASSERT_TRUE(last.ok() && shown.ok());
+    EXPECT_EQ(last.at(240, 136), 0x0000ffu) << "the last page, blue all over";
+    EXPECT_FALSE(errorScreen(shown)) << "the main menu, not the error screen";
+    EXPECT_NE(shown.at(240, 136), 0x0000ffu) << "the main menu over the page";
+    std::string marks = e2e::readFile(home + "bookmark.xml");
+    EXPECT_NE(marks.find("<file filename=\"ms0:/docs/manual.pdf\">"), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<viewdata key=\"page\" value=\"10000\" />"), std::string::npos) << "the last view:\n" << marks;
+    EXPECT_NE(marks.find("<file filename=\"ms0:/elsewhere/kept.pdf\">"), std::string::npos) << marks;
+}
+
 // A page of a million glyphs reflowed within the heap: its first part, and at its end the words
 // that say the rest is not shown, drawn as a page that spells them itself draws them.
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "heaplimit.h"
+#include "heapstats.h"
 #include "ownheap.h"
 
 namespace {
@@ -128,4 +129,21 @@ TEST_F(HeapLimit, TheStandInsOwnAllocationsAreNeitherCountedNorRefused) {
     EXPECT_EQ(malloc(kMiB), nullptr);
     for (void* b : held) free(b);
     EXPECT_LT(host::heapInUse(), start + static_cast<long long>(kMiB));
+}
+
+// The heap's figure the program reads (the status line, the engine's budget) is the limit's own:
+// neither the C library's header beside each block nor the stand-in's bookkeeping is in it.
+TEST_F(HeapLimit, TheHeapInUseTheProgramReadsIsWhatTheLimitCounts) {
+    std::vector<void*> small;
+    for (int i = 0; i < 20000; ++i) small.push_back(malloc(16));
+    EXPECT_EQ(heapBytesInUse(), static_cast<size_t>(host::heapInUse())) << "20,000 blocks of 16 bytes";
+    {
+        host::OwnHeapScope own;
+        void* mine = malloc(4 * kMiB);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(heapBytesInUse(), static_cast<size_t>(host::heapInUse())) << "with 4 MiB of the stand-in's own";
+        free(mine);
+    }
+    for (void* b : small) free(b);
+    EXPECT_EQ(heapBytesInUse(), static_cast<size_t>(host::heapInUse()));
 }

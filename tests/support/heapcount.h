@@ -10,6 +10,12 @@ long heapAllocations();
 // (FreeType, libhyphen, iconv) go through too.
 long heapBlocksTaken();
 
+// Bytes of the blocks taken that are not yet given back (as the allocator counts them), and
+// the most there were since the last resetHeapPeak: what a step needs of the heap.
+long long heapBytesHeld();
+long long heapPeakBytes();
+void resetHeapPeak();
+
 // While set, operator new finds no memory: the throwing forms throw std::bad_alloc and the
 // nothrow forms return null, as when the heap is spent. malloc is not affected.
 void refuseHeapAllocations(bool refuse);
