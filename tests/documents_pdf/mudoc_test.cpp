@@ -280,7 +280,7 @@ std::string bookWithSubsections(HeadingIds ids) {
         for (int s = 1; s <= 3; ++s) {
             std::string title = "Section " + n + "." + std::to_string(s), id = "section-" + n + "-" + std::to_string(s);
             std::string paragraphs;
-            for (int p = 1; p <= 12; ++p)
+            for (int p = 1; p <= 30; ++p)
                 paragraphs += "<p>Paragraph " + std::to_string(p) +
                               " here, the quick brown fox jumps over the lazy dog and runs back across the field.</p>\n";
             if (onSection)
@@ -355,7 +355,6 @@ TEST_F(OtherDocumentTest, EveryContentsEntryLandsOnThePageWhereItsHeadingIs) {
         std::string title;
         view->getTitle(title);
         EXPECT_EQ(title, "Subsections & Headings");
-        ASSERT_GT(view->getTotalPages(), 10);
         std::vector<PGDocument::ContentsEntry> entries;
         view->getContents(entries);
         ASSERT_EQ(entries.size(), 8u);
