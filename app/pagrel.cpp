@@ -15,6 +15,9 @@
 #include "pgexitsave.h"
 #include "pgfilechooser.h"
 #include "pgfilereplace.h"
+#include "pgkeyboard.h"
+#include "pgkeyboardhistory.h"
+#include "pgutf8.h"
 #include "pglayerstack.h"
 #include "pglogo.h"
 #include "pgmainmenu.h"
@@ -103,6 +106,58 @@ void setFont() {
     if (!saved) layers.push(PGPopup::create(PGPopup::kError, PGUser::cannotSaveText()));
 }
 
+// The keyboard for a search of the document under it, offering the run's searches again.
+void invokeFind() {
+    PGKeyboard::Setup setup;
+    setup.title = "Find";
+    setup.acceptCommand = PG_CMD_FIND;
+    setup.cancelCommand = PG_CMD_CLOSE_TOP_LAYER;
+    setup.history = &PGKeyboardHistory::searches();
+    setup.masked = false;
+    // Without the memory for its glyphs there is no keyboard, and the document stays as it is.
+    if (PGKeyboard* keyboard = PGKeyboard::create(setup)) layers.push(keyboard);
+}
+
+// The file whose password the keyboard asks for.
+std::string passwordPath;
+
+// A file's name as the interface font shows it in the keyboard's title: Latin-1, others "?",
+// cut to fit.
+std::string nameShown(const std::string& path) {
+    size_t slash = path.rfind('/');
+    const char* s = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    std::string name;
+    const size_t kMost = 34;
+    while (*s && name.size() < kMost) {
+        unsigned c = pgUtf8Next(s);
+        name += c < 32 ? ' ' : c < 256 ? char(c) : '?';
+    }
+    if (*s) name += "...";
+    return name;
+}
+
+// The keyboard over the error screen, for the password of the PDF at `path`; back leaves the
+// error screen as it is.
+void askPassword(const std::string& path, bool wrong) {
+    passwordPath = path;
+    PGKeyboard::Setup setup;
+    setup.title = std::string(wrong ? "Wrong password for " : "Password for ") + nameShown(path);
+    setup.acceptCommand = PG_CMD_PASSWORD;
+    setup.cancelCommand = PG_CMD_PASSWORD_CANCELLED;
+    setup.history = nullptr;  // a password is offered to no one again
+    setup.masked = true;
+    if (PGKeyboard* keyboard = PGKeyboard::create(setup)) layers.push(keyboard);
+}
+
+void find() {
+    PGKeyboard* keyboard = layers.topmost<PGKeyboard>();
+    if (!keyboard) return;
+    char text[kKeyboardMaxBytes + 1];
+    pgKeyboardCopyText(keyboard->getText(), text);
+    layers.pop();
+    if (PGDocument* document = layers.topmost<PGDocument>()) document->find(text);
+}
+
 // Every layer gives way to the error screen, which says `text`; the log keeps the words.
 void showErrorScreen(const char* text) {
     layers.clear();
@@ -118,7 +173,7 @@ void showErrorScreen(const char* text) {
 
 // Every layer goes, the loading screen shows for one frame, and the document is opened at full
 // speed; a document that cannot be opened leaves the error screen.
-void openDocument(std::string path) {
+void openDocument(std::string path, const char* password = nullptr) {
     layers.clear();
 
     PGLogo* loading = PGLogo::create();
@@ -132,13 +187,27 @@ void openDocument(std::string path) {
     loading->release();
 
     FZScreen::setSpeed(FZScreen::kSpeedStandard);
-    PGDocument* document = PGDocumentFactory::create(path);
+    PGDocument* document = PGDocumentFactory::create(path, password);
     FZScreen::setSpeed(PGUser::options.pspSpeed);
-    if (document)
+    if (document) {
         layers.push(document);
-    else
+    } else {
         showErrorScreen(PGDocumentFactory::openFailure());
+        if (PGDocumentFactory::needsPassword()) askPassword(path, password != nullptr);
+    }
     redraw = true;
+}
+
+// The password typed opens the file, or asks again; it is kept nowhere, logged nowhere, and
+// its copy here is cleared once the file is open.
+void openWithPassword() {
+    PGKeyboard* keyboard = layers.topmost<PGKeyboard>();
+    if (!keyboard) return;
+    char password[kKeyboardMaxBytes + 1];
+    pgKeyboardCopyText(keyboard->getText(), password);
+    layers.pop();
+    openDocument(passwordPath, password);
+    for (volatile char* p = password; p < password + sizeof password; ++p) *p = 0;
 }
 
 // Returns false when the program must end.
@@ -218,6 +287,20 @@ bool carryOut(int command) {
         break;
     case PG_CMD_SET_FONT:
         setFont();
+        break;
+    case PG_CMD_INVOKE_FIND:
+        invokeFind();
+        break;
+    case PG_CMD_FIND:
+        find();
+        redraw = true;
+        break;
+    case PG_CMD_PASSWORD:
+        openWithPassword();
+        break;
+    case PG_CMD_PASSWORD_CANCELLED:
+        layers.pop();
+        redraw = true;
         break;
     default:
         break;

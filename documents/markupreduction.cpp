@@ -287,6 +287,7 @@ private:
     int linkStart = -1;
     std::u16string linkTarget;
     bool linkNote = false;
+    bool linkExternal = false;
 
     int offset() const { return (int)used; }
     bool grow(size_t more);
@@ -599,11 +600,14 @@ void Reducer::startTag(const Tag& tag) {
     }
     if (n == "a") {
         std::u16string href;
-        if ((attribute(tag, "href", href, true)) && !href.empty() && href[0] == '#') {
+        if ((attribute(tag, "href", href, true)) && !href.empty()) {
             std::u16string type;
             linkStart = -2;  // set by the first unit of the link's text
-            linkTarget = href.substr(1);
-            linkNote = attribute(tag, "type", type) && equalsAscii(type, "note");
+            linkExternal = href[0] != '#';
+            // An address longer than a banner shows is kept to that length.
+            const size_t kMostAddressUnits = 256;
+            linkTarget = linkExternal ? href.substr(0, kMostAddressUnits) : href.substr(1);
+            linkNote = !linkExternal && attribute(tag, "type", type) && equalsAscii(type, "note");
         }
         return;
     }
@@ -639,7 +643,7 @@ void Reducer::endTag(const Tag& tag) {
     } else if (n == "tr") {
         endParagraph();
     } else if (n == "a" && linkStart != -1) {
-        if (linkStart >= 0 && offset() > linkStart) found.links.push_back({linkStart, offset(), linkTarget, linkNote});
+        if (linkStart >= 0 && offset() > linkStart) found.links.push_back({linkStart, offset(), linkTarget, linkNote, linkExternal});
         linkStart = -1;
     }
 }

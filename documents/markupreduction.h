@@ -28,13 +28,15 @@ struct PGReducedMarkup {
         std::u16string id;
         int offset;
     };
-    // A link within the document (its target starts with "#", left out here): the units of its
-    // text, and whether it is a FictionBook note reference.
+    // A link: the units of its text, its target, and whether it is a FictionBook note
+    // reference. A target within the document is an anchor's id (the "#" before it left out);
+    // any other (a web address, another file) is `external`, kept as the markup writes it.
     struct Link {
         int offset;
         int end;
         std::u16string target;
         bool note;
+        bool external;
     };
     // Where the reduction an older Pagrel made reached the same place of the markup: pairs of
     // its offset and this reduction's, both rising.

@@ -133,8 +133,8 @@ void PDFEngine::close() {
     pgfree_all();
 }
 
-void PDFEngine::trim() {
-    if (!ctx || alloc_allocs.bytes() <= kEngineHeapTarget) return;
+void PDFEngine::trim(size_t ceiling) {
+    if (!ctx || alloc_allocs.bytes() <= ceiling) return;
     const size_t low = kEngineHeapTarget / 3 * 2;
     if (!pdf && keptAfterTrim > low) {
         // A quarter of the store at a time, so that it keeps what the target leaves room for.
@@ -204,12 +204,14 @@ void PDFEngine::newContext() {
     fz_set_warning_callback(ctx, noteWarning, this);
 }
 
-PDFEngine::Outcome PDFEngine::open() {
+PDFEngine::Outcome PDFEngine::open(const char* password) {
     ++opens;
     PDFMemoryWatch memory(*this);
     pgpool_reset();
     newContext();
+    password_ = password;
     Outcome outcome = magic ? openOther() : openPdf();
+    password_ = nullptr;
     // MuPDF takes an object it had no memory to read for a missing one: a document that fails
     // a check after the pool refused memory failed for want of it. So did one that asked for
     // more than the whole budget (a chapter that inflates to hundreds of megabytes): no heap
@@ -393,8 +395,9 @@ bool PDFEngine::checkPdfDocument(pdf_obj*& info, bool& passwordRefused) {
     fz_var(found);
     fz_try(ctx) {
         failure = "err4: %s\n";
-        if (pdf_needs_password(ctx, pdf) && !pdf_authenticate_password(ctx, pdf, "")) {
-            failure = "err5: encrypted file (tried empty password): %s\n";
+        if (pdf_needs_password(ctx, pdf) && !pdf_authenticate_password(ctx, pdf, password_ ? password_ : "")) {
+            failure = password_ ? "err5: encrypted file (the password given is not its own): %s\n"
+                                : "err5: encrypted file (tried empty password): %s\n";
             reason = "a password is needed";
             passwordRefused = true;
             break;

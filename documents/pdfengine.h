@@ -71,8 +71,9 @@ struct PDFEngine {
 
     // Starts the pool afresh and opens the file with the numbered messages of what failed; a
     // reflowable document is laid out for the upright screen at the preferred text size. Memory
-    // running out throws std::bad_alloc, the engine left for close.
-    Outcome open();
+    // running out throws std::bad_alloc, the engine left for close. A PDF that needs a password is
+    // opened with `password` (UTF-8), or tried with the empty one; the engine keeps no copy of it.
+    Outcome open(const char* password = nullptr);
     // Releases everything MuPDF holds for the document, the context last, then whatever the
     // pool still records; safe on a half-open engine and when called twice.
     void close();
@@ -85,14 +86,15 @@ struct PDFEngine {
     // object stream it read one from, which the store does not count: paging through a big
     // manual would pile them up. They are read again from the file when next needed. Only
     // objects held with pdf_keep_obj outlive a trim: nothing of the document may be borrowed
-    // across it.
+    // across it. A caller that goes through many pages in a row (a search) may let the heap grow
+    // to a higher `ceiling` first, so that what the pages share outlives more of them.
     // What such a trim leaves of an e-book (or a comic book, an XPS document) is what it keeps
     // for itself: its fonts and styles, the chapter laid out, the fonts MuPDF fell back on. When
     // that alone is above two thirds of the target, dropping the glyphs at every turn would only
     // have them rendered again at the next; then only the store gives up items, down to the
     // target, as long as the heap stays within kTrimSlack of what the last whole trim left. A
     // PDF is always trimmed whole: the objects it parsed pile up outside the store.
-    void trim();
+    void trim(size_t ceiling = kEngineHeapTarget);
     // Room for the glyphs MuPDF keeps rendered (1 MiB of them at most) and their records.
     static const size_t kTrimSlack = kEngineHeapTarget / 4;
     // The trim's last step: the objects of a PDF read since it was opened go, unless something
@@ -164,6 +166,8 @@ private:
     bool readPdfFile();
     bool readWholeObjects();
     bool checkPdfDocument(pdf_obj*& info, bool& passwordRefused);
+    // The password open was given, for its checks alone; null otherwise.
+    const char* password_ = nullptr;
     bool rebuildPageTree();
     void printRepairNotice(const char* problem) const;
 };

@@ -421,3 +421,10 @@ float PDFPageImage::panToHeight(float placeY) {
     fz_point at = fz_transform_point(fz_make_point(0, placeY), renderCtm());
     return at.y - screenBox_.y0;
 }
+
+fz_rect PDFPageImage::panSpace(const fz_rect& area) const {
+    fz_rect r = fz_transform_rect(area, renderCtm());
+    // As compose places its tile: from the screen box's whole-pixel corner.
+    float x0 = float(saturatingInt(screenBox_.x0)), y0 = float(saturatingInt(screenBox_.y0));
+    return fz_make_rect(r.x0 - x0, r.y0 - y0, r.x1 - x0, r.y1 - y0);
+}

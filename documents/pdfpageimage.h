@@ -71,6 +71,9 @@ public:
     // The vertical pan (unclipped) that brings height y of the page (the engine's top-left page
     // space) to the top of the screen.
     float panToHeight(float y);
+    // Where a rectangle of the engine's top-left page space lies in the pan's space: the screen
+    // shows the part of it from the pan on (a page smaller than the screen is centred instead).
+    fz_rect panSpace(const fz_rect& area) const;
 
     // The view transform's inputs: zoom, and rotation in degrees.
     float zoom;

@@ -12,7 +12,10 @@
 #include "pgcommands.h"
 #include "pgcontentslist.h"
 #include "pgfilereplace.h"
+#include "pgnotepopup.h"
 #include "pgnumberpicker.h"
+#include "pgsearch.h"
+#include "pgsearchlist.h"
 #include "pgquestion.h"
 #include "pguser.h"
 
@@ -65,15 +68,25 @@ PGDocument::PGDocument()
       frames(0),
       contentsList(nullptr),
       picker(nullptr),
+      search(nullptr),
+      searchList(nullptr),
+      searchGlyphs(nullptr),
+      searchNoticeFrames(0),
       question(nullptr),
       questionBookmark(-1),
       outOfMemory(false),
       placeMayHaveMoved(false),
       framesSinceStored(kAutosaveFrames),
-      bannerEvenWithoutLabels(false) {}
+      bannerEvenWithoutLabels(false) {
+    searchNotice[0] = 0;
+}
 
 PGDocument::~PGDocument() {
+    // The view's own links went with it; the popup goes here.
+    if (notePopup) notePopup->release();
+    notePopup = nullptr;
     closeModal();
+    endSearch(false);
 }
 
 int PGDocument::setZoomToFitTextWidth() {
@@ -276,14 +289,20 @@ int PGDocument::frame() {
     }
     // After the deferred work, so that what a move asked for is there to be stored.
     autosave();
+    const int searched = stepSearch();
 
     if (bannerFrames > 0) --bannerFrames;
     if (hintFrames > 0) --hintFrames;
 
-    if (contentsList || picker || question)
+    if (linkMode || notePopup)
+        r = processEventsForLinks();
+    else if (searchList)
+        r = processEventsForSearchList();
+    else if (contentsList || picker || question)
         r = processEventsForModal();
     else
         r = toolbarVisible ? processEventsForToolbar() : processEventsForView();
+    if (r == PG_CMD_NONE) r = searched;
     if (r != PG_CMD_NONE) placeMayHaveMoved = true;
     // A fading banner or hint is drawn again on every frame until it is gone.
     if (r == PG_CMD_NONE && bannerFrames > 0) r = PG_CMD_REDRAW;
@@ -299,6 +318,8 @@ int PGDocument::frame() {
 
 int PGDocument::processEventsForView() {
     const PGUser::Controls& keys = PGUser::controls;
+    int searchKeys = PG_CMD_NONE;
+    if (processEventsForSearch(searchKeys)) return searchKeys;
     if (FZScreen::isFreshPress(heldFrames(keys.back))) return goBack();
     if (FZScreen::isFreshPress(heldFrames(keys.forward))) return goForward();
     if (isPaginated()) {
@@ -611,6 +632,20 @@ void PGDocument::buildToolbarMenus() {
                 return view.hasContents() ? view.openContents() : int(PG_CMD_NONE);
             }));
         }
+        if (hasLinks()) {
+            pages.push_back(ToolbarItem("Links", PGCells::kLinks,
+                                        [](PGDocument& view, int) { return view.enterLinkMode(); }));
+        }
+        if (canSearch()) {
+            if (search && search->count() > 0)
+                pages.push_back(ToolbarItem("Search results", PGCells::kSearchResults,
+                                            [](PGDocument& view, int) { return view.openSearchList(); }));
+            // Last, where a reader looks for it; the main loop opens the keyboard.
+            pages.push_back(ToolbarItem("Find", PGCells::kFind, [](PGDocument& view, int) {
+                view.toolbarVisible = false;
+                return int(PG_CMD_INVOKE_FIND);
+            }));
+        }
     } else {
         pages.push_back(missingCapability("No pagination support"));
     }
@@ -665,7 +700,13 @@ void PGDocument::buildToolbarMenus() {
 
 void PGDocument::draw() {
     renderContent();
+    if (search && search->shown() >= 0) renderSearchMarks();
+    if (linkMode) renderLinks(selectedLink);
     // A list or picker over the view takes the screen's attention alone.
+    if (searchList) {
+        searchList->render();
+        return;
+    }
     if (contentsList) {
         contentsList->render();
         return;
@@ -696,8 +737,10 @@ void PGDocument::draw() {
     }
 
     if (toolbarVisible) renderToolbar();
+    renderSearchNotice();
     // Asked from the toolbar, over it.
     if (question) question->render();
+    if (notePopup) notePopup->render();
 }
 
 void PGDocument::renderToolbar() {

@@ -13,7 +13,12 @@
 #include "pglayer.h"
 
 class PGContentsList;
+class PGKeyGlyphs;
+class PGNotePopup;
 class PGNumberPicker;
+class PGSearch;
+class PGSearchList;
+struct PGSearchHit;
 class PGQuestion;
 
 class PGDocument : public PGLayer {
@@ -156,6 +161,34 @@ public:
     void setBanner(const char* text, bool evenWithoutLabels = false);
     void buildToolbarMenus();
 
+    // Search (pgdocumentsearch.cpp). "Find" asks the main loop for the keyboard, whose text
+    // comes back here: the search starts from what the screen shows, goes through the document a
+    // slice a frame, and shows its first hit. PG_CMD_REDRAW, or PG_CMD_NONE for a text with
+    // nothing to look for.
+    int find(const char* utf8);
+    // The search under way or done, or null.
+    const PGSearch* currentSearch() const { return search; }
+    // Whether the view can be searched; the rest of its search calls are made only then.
+    virtual bool canSearch();
+    // A search begins from what the screen shows: how many parts the view is searched in (a PDF's
+    // pages, stretches of a text) and the one the reading is in.
+    virtual void beginSearch(int& parts, int& firstPart);
+    // Feeds the search's matcher the part it is at (the start part a second time when the search
+    // has come round to it, `search.wrapped()`) and adds the hits found.
+    virtual void searchPart(PGSearch& search);
+    // How far a search has come, for "Searching page 412 of 2415…": "page 412 of 2415" for a
+    // part that is a page, a percentage of the whole otherwise.
+    virtual void describeSearchProgress(const PGSearch& search, char* text, size_t size);
+    // Shows a hit marked and on the screen at the view's zoom: a command.
+    virtual int showSearchHit(const PGSearchHit& hit);
+    // No hit is marked any more.
+    virtual void hideSearchHit();
+    // Over the rendered page, while a hit is shown: a view whose picture cannot carry the mark
+    // draws it here (a translucent box over the words).
+    virtual void renderSearchMarks();
+    // The screen row the shown hit's words begin at, -1 when unknown: the notice keeps clear.
+    virtual int searchHitScreenTop();
+
     // Work that takes longer than a few frames (a new layout of a book, reading a long Contents)
     // asks for the banner "Loading..." and runs at the start of the next frame, which the frame
     // loop draws first: the banner is on the screen while the work runs, whatever the labels
@@ -164,6 +197,35 @@ public:
     void endLoading();
     bool isLoading() const { return loading; }
     static const char kLoadingBanner[];
+
+    // Links (pgdocumentlinks.cpp). "Links" in the pages menu puts the view into link mode: the
+    // links the screen shows outlined, the d-pad going from one to the next in reading order,
+    // confirm following the one selected, back leaving the mode. A link inside the document is
+    // a jump; a short note an e-book's link points to shows in a popup over the page (confirm
+    // there goes to the note); a link to the web shows its address in the banner. With no link
+    // on the screen the banner says so and the mode is not entered.
+    int enterLinkMode();
+    bool inLinkMode() const { return linkMode; }
+    int selectedLinkIndex() const { return selectedLink; }
+    bool showsNote() const { return notePopup != nullptr; }
+    // What following a link does.
+    struct LinkAction {
+        enum Kind { kNone, kJump, kNote, kAddress } kind = kNone;
+        std::string text;  // a note's text (UTF-8), or the address in the UI font's Latin-1
+    };
+    // Whether the view's documents can have links; its other link calls are made only then.
+    virtual bool hasLinks();
+    // Gathers the links the screen shows now, in reading order, and counts them; they are kept
+    // until forgetLinks.
+    virtual int gatherLinks();
+    // Over the page: every gathered link outlined, `selected` marked.
+    virtual void renderLinks(int selected);
+    // The selection moved to gathered link `index` (a view that marks it in its page image).
+    virtual void selectLink(int index);
+    virtual void describeLink(int index, LinkAction& action);
+    // Goes where gathered link `index` leads: a command.
+    virtual int goToLink(int index);
+    virtual void forgetLinks();
 
     // The jump history of the open document: places, as getBookmarkPosition gives them.
     typedef std::map<std::string, int> Place;
@@ -216,6 +278,18 @@ protected:
     // What the open list is for: its entries are Contents or text encodings.
     bool listOfEncodings = false;
     PGNumberPicker* picker;
+    // The search and its list of hits, while there is one.
+    PGSearch* search;
+    PGSearchList* searchList;
+    // The glyphs its notices and list are drawn with; the notice and the frames it stays.
+    PGKeyGlyphs* searchGlyphs;
+    int searchNoticeFrames;
+    char searchNotice[320];
+    // Link mode: how many links it gathered, the one selected, and a note shown over the page.
+    bool linkMode = false;
+    int linkCount = 0;
+    int selectedLink = 0;
+    PGNotePopup* notePopup = nullptr;
     // "Delete this bookmark?", while it waits for its answer, and the bookmark it asks about.
     PGQuestion* question;
     int questionBookmark;
@@ -262,6 +336,25 @@ private:
     bool loading = false;
     // Contents were asked for: they are read at the next frame, under the Loading banner.
     bool contentsPending = false;
+
+    // Search (pgdocumentsearch.cpp): a slice of the search each frame; the keys that stop it and
+    // go from hit to hit (true when they answered the frame, with `r`); the notice over the
+    // view; the list of hits.
+    int stepSearch();
+    bool processEventsForSearch(int& r);
+    int showHit(int index);
+    // The search and its marks go; the toolbar loses its list of hits unless the view is going.
+    void endSearch(bool rebuildToolbar = true);
+    void setSearchNotice(int frames);
+    void renderSearchNotice();
+    int openSearchList();
+    int processEventsForSearchList();
+
+    // Link mode's keys; leaving it; following a link by what it is; the jump it makes.
+    int processEventsForLinks();
+    void leaveLinkMode();
+    int followLink(int index);
+    int jumpToLink(int index);
 
     // Moves one place from `from` to the view, leaving the place shown now on `to`.
     int travel(std::vector<Place>& from, std::vector<Place>& to, const char* nothing);

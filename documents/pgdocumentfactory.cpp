@@ -15,6 +15,7 @@ namespace {
 const char* failure = "Error: invalid or corrupted file";
 // A failure a view words itself.
 std::string viewFailure;
+bool lastNeededPassword = false;
 
 }  // namespace
 
@@ -22,18 +23,24 @@ const char* PGDocumentFactory::openFailure() {
     return failure;
 }
 
+bool PGDocumentFactory::needsPassword() {
+    return lastNeededPassword;
+}
+
 // PDF and Palm DOC first; then what MuPDF opens besides PDF (EPUB, comic books, XPS, pictures),
 // told by the bytes; anything else is read as text. The open is where a document's memory rule
 // ends for the open and the way back to the last view: a std::bad_alloc gives the view up.
-PGDocument* PGDocumentFactory::create(std::string& path) {
+PGDocument* PGDocumentFactory::create(std::string& path, const char* password) {
     PGDocument* doc = nullptr;
     failure = "Error: invalid or corrupted file";
     viewFailure.clear();
+    lastNeededPassword = false;
     try {
         if (PGPDF::isPDF(path)) {
             bool passwordRefused = false;
-            doc = PGPDF::create(path, nullptr, &passwordRefused);
-            if (!doc && passwordRefused) failure = "Error: the PDF needs a password";
+            doc = PGPDF::create(path, nullptr, &passwordRefused, password);
+            lastNeededPassword = !doc && passwordRefused;
+            if (lastNeededPassword) failure = "Error: the PDF needs a password";
         } else if (PGPalmDoc::isPalmDoc(path)) {
             doc = PGPalmDoc::create(path, &viewFailure);
         } else if (PGFormatGuess guess = guessFormat(path); guess.format != PGFormat::None) {

@@ -9,8 +9,11 @@ class PGDocument;
 
 namespace PGDocumentFactory {
 
-// A new view holding one reference, or null when no view can open the file.
-PGDocument* create(std::string& path);
+// A new view holding one reference, or null when no view can open the file. A PDF that needs a
+// password is opened with `password` (UTF-8); none is kept.
+PGDocument* create(std::string& path, const char* password = nullptr);
+// Whether the last file create could not open needs a password it was not given.
+bool needsPassword();
 // What the error screen says about the last file create could not open.
 const char* openFailure();
 

@@ -62,6 +62,25 @@ public:
     int getPercent() override;
     int setPercent(int percent) override;
 
+    // Search (pgtextsearch.cpp): the decoded text itself, in stretches of kSearchUnits from the
+    // top of the screen on.
+    bool canSearch() override;
+    void beginSearch(int& parts, int& firstPart) override;
+    void searchPart(PGSearch& search) override;
+    int showSearchHit(const PGSearchHit& hit) override;
+    void hideSearchHit() override;
+    int searchHitScreenTop() override;
+    static const int kSearchUnits = 65536;
+    // Links (pgtextlinks.cpp): the markup's links that the screen shows, outlined on the page,
+    // the selected one inverted; a FictionBook note, or a note an HTML link's mark points to,
+    // shown over the page when it is short; a link out of the document tells its address.
+    bool hasLinks() override;
+    int gatherLinks() override;
+    void selectLink(int index) override;
+    void describeLink(int index, LinkAction& action) override;
+    int goToLink(int index) override;
+    void forgetLinks() override;
+
     void resizeView(int width, int height);
     // Both take over `buffer`, which must come from malloc, and free it also when they throw:
     // the bytes read as text in the encoding the preferences, the view's forced choice and (for
@@ -120,6 +139,15 @@ private:
     std::string fileName;
     std::string title;
     bool opened;
+    // Where the search began: the offset of the screen's top line then.
+    int searchOrigin = 0;
+    // Link mode: the markup's links the screen shows (indices into markup_.links), and the
+    // search's mark that the selected link's took the place of.
+    int screenLinks[LTextLayout::kOutlineRuns];
+    int screenLinkCount = 0;
+    int searchMarkFrom = 0, searchMarkTo = 0;
+    // Where the target of link `index` of the markup is in the text; -1 for none.
+    int anchorOffset(int index) const;
     bool markupText;
     PGReducedMarkup markup_;
     // The text's headings (from the markup, or its chapter titles), found once it is read.

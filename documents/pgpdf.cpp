@@ -20,6 +20,7 @@
 #include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
 #include "pdfpagelabels.h"
+#include "pdfsearch.h"
 #include "pdfreflowtext.h"
 #include "pgcommands.h"
 #include "pgtextpage.h"
@@ -79,6 +80,9 @@ PGPDF::~PGPDF() {
     if (image && engine->doc) saveLastView();
     delete reflow;
     reflow = nullptr;
+    delete hitMarks;
+    hitMarks = nullptr;
+    forgetLinks();
     delete reflowed;
     reflowed = nullptr;
     // After the layout that draws with them.
@@ -105,7 +109,7 @@ bool PGPDF::isPDF(std::string& path) {
     return got == 4 && memcmp(head, "%PDF", 4) == 0;
 }
 
-PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused) {
+PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused, const char* password) {
     if (passwordRefused) *passwordRefused = false;
     if (singleton) {
         pspDebugScreenPrintf("cannot open more than 1 pdf at the same time\n");
@@ -117,7 +121,7 @@ PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused
     try {
         if (!PDFPageImage::makePixels()) throw std::bad_alloc();
         bool refused = false;
-        if (!view->open(path, magic, refused)) {
+        if (!view->open(path, magic, refused, password)) {
             if (passwordRefused) *passwordRefused = refused;
             view->release();
             return nullptr;
@@ -139,9 +143,9 @@ PGPDF* PGPDF::create(std::string& path, const char* magic, bool* passwordRefused
     return view;
 }
 
-bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefused) {
+bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefused, const char* password) {
     engine = new PDFEngine(path, magic);
-    PDFEngine::Outcome outcome = engine->open();
+    PDFEngine::Outcome outcome = engine->open(password);
     passwordRefused = outcome == PDFEngine::kNeedsPassword;
     if (outcome != PDFEngine::kOpened) return false;
     outline = new PDFOutline();
@@ -412,10 +416,14 @@ int PGPDF::updateContent() {
 
 void PGPDF::showPendingPage() {
     pageError = !loadPage();
-    if (reflow) reflowPage();
+    if (reflow) {
+        reflowPage();
+        if (hitMarks && !hitMarks->placed) placeSearchHit();
+    }
     if (!pageError && !reflow) {
         if (fit == kFitTextWidth && !keepRestoredPan) panToContent();
         if (placePending) panToPlace(pendingPlaceY);
+        if (hitMarks && !hitMarks->placed) placeSearchHit();
         // A fitted zoom is the page's own: the pan kept from the page before is brought into
         // this one.
         if (!keepRestoredPan) {
@@ -613,7 +621,10 @@ void PGPDF::getContents(std::vector<ContentsEntry>& entries) {
 int PGPDF::goToContentsEntry(int index) {
     outline->load(*engine);
     if (index < 0 || size_t(index) >= outline->entries().size()) return PG_CMD_NONE;
-    PDFTarget target = outline->target(size_t(index));
+    return goToTarget(outline->target(size_t(index)));
+}
+
+int PGPDF::goToTarget(const PDFTarget& target) {
     if (target.page < 1) return PG_CMD_NONE;
     int r = setCurrentPage(target.page);
     if (std::isnan(target.y)) return r;

@@ -16,6 +16,9 @@
 
 struct PDFChapterPlace;
 struct PDFEngine;
+struct PDFHitMarks;
+struct PDFLinkList;
+struct PDFTarget;
 class PDFOutline;
 class PDFPageImage;
 class PDFPageGlyphs;
@@ -37,7 +40,8 @@ public:
     // PDF. `passwordRefused`, when given, tells whether a null came from a file that needs a
     // password the empty one is not. Memory running out throws std::bad_alloc (README), the view
     // gone with everything it held; so does every operation below.
-    static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr);
+    static PGPDF* create(std::string& path, const char* magic = nullptr, bool* passwordRefused = nullptr,
+                         const char* password = nullptr);
 
     // The engine's store budget (see PDFEngine).
     static const size_t kStoreLimit;
@@ -79,6 +83,23 @@ public:
     bool canReflow() override;
     bool isReflowing() override;
     int setReflow(bool on) override;
+    // Search (pgpdfsearch.cpp): page by page through the structured text, a hit shown as a
+    // translucent box over its words.
+    bool canSearch() override;
+    void beginSearch(int& parts, int& firstPart) override;
+    void searchPart(PGSearch& search) override;
+    void describeSearchProgress(const PGSearch& search, char* text, size_t size) override;
+    int showSearchHit(const PGSearchHit& hit) override;
+    void hideSearchHit() override;
+    void renderSearchMarks() override;
+    int searchHitScreenTop() override;
+    // Links (pgpdflinks.cpp): the links of the page part on the screen, outlined over it.
+    bool hasLinks() override;
+    int gatherLinks() override;
+    void renderLinks(int selected) override;
+    void describeLink(int index, LinkAction& action) override;
+    int goToLink(int index) override;
+    void forgetLinks() override;
 
 private:
     // Lets the unit tests read the view's state.
@@ -91,7 +112,7 @@ private:
     enum Fit { kNoFit, kFitTextWidth, kFitWidth, kFitHeight };
 
     // Opens the engine and loads the first page at the opening zoom.
-    bool open(const std::string& path, const char* magic, bool& passwordRefused);
+    bool open(const std::string& path, const char* magic, bool& passwordRefused, const char* password);
     // The zoom table (pgpdfzoom.cpp): a level's zoom, the level a document opens at (1x) and the
     // table's top (16x; fast mode stops at 2x).
     static float levelZoom(int level);
@@ -169,6 +190,11 @@ private:
     void panToContent();
     // Brings height y of the page (the engine's top-left page space) to the top of the screen.
     void panToPlace(float y);
+    // Goes to a page and the height on it a destination names (Contents, a link): a command.
+    int goToTarget(const PDFTarget& target);
+    // Where a box of the page (the engine's top-left page space) is on the screen, a pixel
+    // wider each way: false when none of it shows.
+    bool screenRectOf(float x0, float y0, float x1, float y1, int& left, int& top, int& right, int& bottom) const;
     // Reflow (pgpdfreflow.cpp, with the mode's other operations): hands the loaded page's text
     // to the text page, opening it where `reflowStart` says; a step of the text size.
     void reflowPage();
@@ -176,6 +202,13 @@ private:
     // text laid out again with them.
     void keepPageGlyphs();
     int stepReflowSize(int step);
+    // The hit shown, once its page is loaded: its boxes, and the pan that brings them on screen.
+    void placeSearchHit();
+    // The hit shown marked in the reflowed text of its page.
+    void placeReflowedHit();
+    // Whether the page shown carries the hit's boxes, and where box i is on the screen.
+    bool showsHitMarks() const;
+    bool hitBoxOnScreen(int i, int& x0, int& y0, int& x1, int& y1) const;
     // The offset in today's reflowed text of the page shown of what an older Pagrel stored as
     // unit `older` of its text.
     int reflowOffsetFromOlder(int older);
@@ -229,6 +262,9 @@ private:
     // screen.
     static const int kReflowEnd = -1;
     int reflowStart;
+    // The search hit shown on the page, or null; and the page the search began on.
+    PDFHitMarks* hitMarks = nullptr;
+    int searchFirstPage = 0;
     // A new layout asked for (a size step, a quarter turn of a reflowable document) and the size
     // it is for; made at the next frame.
     bool relayoutPending = false;
@@ -239,6 +275,8 @@ private:
     const char* layoutNotice = nullptr;
     // The fresh engine recoverMemory makes is tried once per view.
     bool freshTried = false;
+    // The links of the screen, while link mode lasts.
+    PDFLinkList* pageLinks = nullptr;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "pdfengine.h"
 #include "pdfpageglyphs.h"
 #include "pdfpageimage.h"
+#include "pdfsearch.h"
 #include "pdfpagetext.h"
 #include "pdfreflowtext.h"
 #include "pgcommands.h"
@@ -153,7 +154,11 @@ int PGPDF::setReflow(bool on) {
     reflow->apply(PGTextSettings::fromPreferences());
     reflow->resize(FZScreen::kWidth, FZScreen::kHeight);
     image->dropWhole();
-    if (!loadPending) reflowPage();
+    if (!loadPending) {
+        reflowPage();
+        // A hit shown on the page is shown in its text.
+        if (hitMarks && hitMarks->page == currentPage) placeSearchHit();
+    }
     return PG_CMD_REDRAW;
 }
 

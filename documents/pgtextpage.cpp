@@ -390,11 +390,83 @@ int PGTextPage::lineHeight() {
     return lines[layout_.topLine].height;
 }
 
+void PGTextPage::setMark(int from, int to) {
+    if (from >= to) from = to = 0;
+    if (from == layout_.markFrom && to == layout_.markTo) return;
+    layout_.setMark(from, to);
+    dirty_ = true;
+}
+
+int PGTextPage::endOfScreen() {
+    if (layout_.topParagraph < 0 || layout_.topParagraph >= (int)layout_.paragraphs.size()) return layout_.length;
+    int topParagraph = layout_.topParagraph, topLine = layout_.topLine;
+    // Lines as the drawing goes through them: each is drawn while its baseline is above the
+    // progress bar.
+    const long long limit = layout_.size.height - kProgressRows;
+    long long y = rowsOf(lineHeight());
+    int end = layout_.length;
+    while (y < limit) {
+        y += rowsOf(lineHeight());
+        int paragraph = layout_.topParagraph, line = layout_.topLine;
+        layout_.nextLine();
+        if (layout_.topParagraph == paragraph && layout_.topLine == line) break;
+        if (y >= limit) {
+            end = layout_.position();
+            break;
+        }
+    }
+    layout_.topParagraph = topParagraph;
+    layout_.topLine = topLine;
+    return end;
+}
+
+void PGTextPage::invertMarks() {
+    unsigned char* page = layout_.pixels;
+    const int w = layout_.size.width, h = layout_.size.height;
+    if (!page) return;
+    for (int i = 0; i < layout_.markBoxCount; ++i) {
+        const LTextLayout::MarkBox& b = layout_.markBoxes[i];
+        int x0 = b.x < 0 ? 0 : b.x, x1 = b.x + b.width > w ? w : b.x + b.width;
+        int y0 = b.y < 0 ? 0 : b.y, y1 = b.y + b.height > h - kProgressRows ? h - kProgressRows : b.y + b.height;
+        for (int y = y0; y < y1; ++y) {
+            unsigned char* row = page + (size_t)y * w;
+            for (int x = x0; x < x1; ++x) row[x] = (unsigned char)(255 - row[x]);
+        }
+    }
+}
+
+void PGTextPage::setOutlines(const int* from, const int* to, int n) {
+    if (n > LTextLayout::kOutlineRuns) n = LTextLayout::kOutlineRuns;
+    if (n < 0) n = 0;
+    for (int i = 0; i < n; ++i) layout_.outlineRuns[i] = LTextLayout::OutlineRun{from[i], to[i]};
+    layout_.outlineRunCount = n;
+    dirty_ = true;
+}
+
+void PGTextPage::drawOutlines() {
+    unsigned char* page = layout_.pixels;
+    const int w = layout_.size.width, h = layout_.size.height - kProgressRows;
+    if (!page) return;
+    // In the ink's colour, at the words' strength, a pixel out from the letters.
+    const unsigned char ink = 255;
+    auto dot = [&](int x, int y) {
+        if (x >= 0 && x < w && y >= 0 && y < h) page[(size_t)y * w + x] = ink;
+    };
+    for (int i = 0; i < layout_.outlineBoxCount; ++i) {
+        const LTextLayout::MarkBox& b = layout_.outlineBoxes[i].box;
+        const int x0 = b.x - 1, x1 = b.x + b.width, y0 = b.y - 1, y1 = b.y + b.height;
+        for (int x = x0; x <= x1; ++x) dot(x, y0), dot(x, y1);
+        for (int y = y0; y <= y1; ++y) dot(x0, y), dot(x1, y);
+    }
+}
+
 bool PGTextPage::drawIfDirty() {
     FZScreen::setSpeed(kDrawSpeed);
     if (!dirty_) return false;
     PGLayoutMemoryWatch watch;
     layout_.draw();
+    drawOutlines();
+    invertMarks();
     dirty_ = false;
     inImage_ = false;
     watch.check();

@@ -82,6 +82,21 @@ public:
     void zoomIn();
     void zoomOut();
 
+    // A run of the text shown inverted, as a search hit is: offsets from..to; none while
+    // from >= to. The page is drawn anew with it.
+    void setMark(int from, int to);
+    bool marked() const { return layout_.markFrom < layout_.markTo; }
+    // Where the marked run was drawn: its boxes in page pixels (upright), one a line, as the
+    // last drawing left them.
+    int markBoxCount() const { return layout_.markBoxCount; }
+    const LTextLayout::MarkBox& markBox(int i) const { return layout_.markBoxes[i]; }
+    // Runs of the text outlined (the links of the screen): offsets from[i]..to[i], at most
+    // LTextLayout::kOutlineRuns; none for n 0. The page is drawn anew with them.
+    void setOutlines(const int* from, const int* to, int n);
+    int outlineCount() const { return layout_.outlineRunCount; }
+    // The offset just past the last line the screen shows: the next screen's first unit, or the
+    // text's length when the screen shows its end.
+    int endOfScreen();
     // Screens of the current layout, as screenDown goes through them from the text's start,
     // counted a slice at a time (countScreens, which a view calls each frame until they are
     // known) or as far as a jump needs. Any change of the layout starts the count afresh.
@@ -121,6 +136,10 @@ private:
 
     // The top line's height in rows of pixels.
     int lineHeight();
+    // The marked run inverted in the layout's drawing.
+    void invertMarks();
+    // A line round each box of the outlined runs the drawing left.
+    void drawOutlines();
 
     // The count of screens: the starts found so far, and where it goes on (the paragraph and
     // line to flow next, the rows the screen being counted has left and its lines so far).

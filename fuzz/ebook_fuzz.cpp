@@ -1,6 +1,7 @@
 // What MuPDF opens besides PDF: the kind told from the bytes (the first bytes, and a ZIP
-// archive's directory), then the page view on it: open, draw the first page, go to the second
-// and draw it, read the Contents, release; the engine's pool holds nothing afterwards.
+// archive's directory), then the page view on it: open, draw the first page, go through its
+// links (the notes' text read) and follow the last, go to the second and draw it, read the
+// Contents, release; the engine's pool holds nothing afterwards.
 #include "fuzzviews.h"
 #include "pgformat.h"
 #include "pgpdf.h"
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzDrawFrame(view);
             int pages = view->getTotalPages();
             FUZZ_CHECK(pages >= 0);
+            fuzzLinks(view);
             view->setCurrentPage(2);
             view->updateContent();
             fuzzDrawFrame(view);

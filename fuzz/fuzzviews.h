@@ -57,4 +57,22 @@ bool fuzzFrames(PGDocument* view, Steps steps) {
     }
 }
 
+// Link mode on the screen shown, as the view base goes through it: the links gathered, each
+// selected and described (a note's text read), the last followed; then a frame.
+inline void fuzzLinks(PGDocument* view) {
+    if (!view->hasLinks()) return;
+    const int count = view->gatherLinks();
+    FUZZ_CHECK(count >= 0);
+    PGDocument::LinkAction action;
+    for (int i = 0; i < count; ++i) {
+        view->selectLink(i);
+        view->describeLink(i, action);
+        FUZZ_CHECK(action.kind != PGDocument::LinkAction::kNote || !action.text.empty());
+    }
+    if (count > 0) view->goToLink(count - 1);
+    view->forgetLinks();
+    view->updateContent();
+    fuzzDrawFrame(view);
+}
+
 #endif

@@ -1,5 +1,5 @@
-// The PDF view: open a file, draw its first page, go to the second and draw it, release; the
-// engine's pool holds nothing afterwards.
+// The PDF view: open a file, draw its first page, go through its links and follow the last, go
+// to the second page and draw it, release; the engine's pool holds nothing afterwards.
 #include "fuzzviews.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzDrawFrame(view);
             int pages = view->getTotalPages();
             FUZZ_CHECK(pages >= 0);
+            fuzzLinks(view);
             view->setCurrentPage(2);
             view->updateContent();
             fuzzDrawFrame(view);

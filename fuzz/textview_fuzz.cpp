@@ -1,5 +1,6 @@
 // The text views on the headless screen: a file opened as plain text, as markup or as a Palm
-// DOC e-book, drawn, paged, turned and zoomed, with its view data stored and restored.
+// DOC e-book, drawn, paged, turned and zoomed, with its view data stored and restored; then its
+// links on the screen gone through and the last followed.
 #include <map>
 #include <string>
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int r = view->getRotation();
             FUZZ_CHECK(r >= 0 && r <= 3);
         }
-        fuzzDrawFrame(view);
+        fuzzLinks(view);
     });
     view->release();
     return 0;

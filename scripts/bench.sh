@@ -31,7 +31,7 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGREL_BENCHMARKS=ON -DPAGREL_TEST_DIRS=none >/dev/null
-targets="pdf_bench epub_bench pdfopen_bench pdfreflow_bench frame_bench textmem_bench textlayout_bench idleloop pagrel"
+targets="pdf_bench epub_bench pdfopen_bench pdfreflow_bench search_bench frame_bench textmem_bench textlayout_bench idleloop pagrel"
 # Benchmarks that print a table of their own.
 own=""
 if [ -z "$BENCH_FILTER" ]; then
@@ -72,6 +72,7 @@ PAGREL_BENCH_PDFS="$mime:$tasn:$merged" run pdf build-bench/benchmarks/pdf_bench
 run epub build-bench/benchmarks/epub_bench
 run pdfopen build-bench/benchmarks/pdfopen_bench
 PAGREL_BENCH_JAPANESE="$refcard" run pdfreflow build-bench/benchmarks/pdfreflow_bench
+PAGREL_BENCH_PDFS="$merged" run search build-bench/benchmarks/search_bench
 run frame build-bench/benchmarks/frame_bench
 run textmem build-bench/benchmarks/textmem_bench
 run textlayout build-bench/benchmarks/textlayout_bench
@@ -122,7 +123,7 @@ fi
 # group/bare…/case of the same run.
 echo "| Benchmark | Case | Pagrel ms | Baseline | Baseline ms | Ratio | Pagrel peak MiB | Baseline peak MiB | Pagrel allocs | Baseline allocs |"
 echo "|---|---|---:|---|---:|---:|---:|---:|---:|---:|"
-(cat "$out"/pdf.csv "$out"/epub.csv "$out"/pdfopen.csv "$out"/pdfreflow.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
+(cat "$out"/pdf.csv "$out"/epub.csv "$out"/pdfopen.csv "$out"/pdfreflow.csv "$out"/search.csv "$out"/frame.csv "$out"/textmem.csv "$out"/textlayout.csv | awk -F, -v idle="$idle" '
 function ms(t, unit) {
     if (unit == "ns") return t / 1e6
     if (unit == "us") return t / 1e3

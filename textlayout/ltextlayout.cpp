@@ -546,6 +546,13 @@ void LTextLayout::draw() {
     int width = size.width, height = size.height;
     int savedParagraph = topParagraph, savedLine = topLine;
     memset(pixels, 0, (size_t)width * height);
+    markBoxCount = 0;
+    outlineBoxCount = 0;
+    const bool marking = text && markFrom < markTo && markFrom >= 0 && markTo <= length;
+    if (outlineRunCount > kOutlineRuns) outlineRunCount = kOutlineRuns;
+    // The mark first, then the outlined runs a line holds, with the run each stands for.
+    LMarkSpan spans[1 + kOutlineRuns];
+    int spanRun[1 + kOutlineRuns];
 
     bool topValid = topIsValid();
     if (topValid) paragraphs.keepNear(topParagraph);
@@ -573,8 +580,41 @@ void LTextLayout::draw() {
         // page above it; glyphs outside are clipped by the format. Other lines are only measured.
         if (left >= -(long long)width && left + (lineW > 0 ? lineW : 0) <= 2LL * width && y * width + left >= width) {
             f->setClip(pixels, height, (int)y);
-            line.draw(pixels + (y * width + left), width, lineW, f, align);
+            int spanCount = 0;
+            if (marking) {
+                spans[spanCount] = LMarkSpan{text + markFrom, text + markTo, 0, 0, false};
+                spanRun[spanCount++] = -1;
+            }
+            const int lineFrom = (int)(line.text - text), lineTo = lineFrom + line.units;
+            for (int r = 0; r < outlineRunCount; ++r) {
+                const OutlineRun& run = outlineRuns[r];
+                if (run.from >= lineTo || run.to <= lineFrom || run.from < 0 || run.to > length) continue;
+                spans[spanCount] = LMarkSpan{text + run.from, text + run.to, 0, 0, false};
+                spanRun[spanCount++] = r;
+            }
+            line.draw(pixels + (y * width + left), width, lineW, f, align, spans, spanCount);
             f->setClip(nullptr, 0, 0);
+            for (int i = 0; i < spanCount; ++i) {
+                const LMarkSpan& span = spans[i];
+                if (!span.drawn) continue;
+                if (spanRun[i] < 0 ? markBoxCount >= kMarkBoxes : outlineBoxCount >= kOutlineBoxes) continue;
+                // The line's rows: its height less the gap above the letters, and a fifth of the
+                // letters' height below the baseline for the descenders.
+                int letters = line.height - f->linesGap;
+                if (letters < 1) letters = line.height > 0 ? line.height : 1;
+                MarkBox box;
+                box.x = (int)(left + span.x0 / 64);
+                box.width = (int)((span.x1 + 63) / 64 - span.x0 / 64);
+                box.y = (int)y - letters * 5 / 6;
+                box.height = letters;
+                if (spanRun[i] < 0) {
+                    markBoxes[markBoxCount++] = box;
+                } else {
+                    OutlineBox& outlined = outlineBoxes[outlineBoxCount++];
+                    outlined.box = box;
+                    outlined.run = spanRun[i];
+                }
+            }
         } else {
             line.measureHeight(f);
         }

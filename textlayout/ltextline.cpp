@@ -254,7 +254,8 @@ bool stretchesAsSpace(const unsigned short* p, const unsigned short* lineStart) 
 
 }  // namespace
 
-void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align) {
+void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align, LMarkSpan* marks,
+                     int markCount) {
     unsigned short* end = text + units;
     int taken = used;
     // The height is the tallest unit's, found on the way; leading spaces are the first unit.
@@ -304,6 +305,13 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
         format->draw(row + pixelsOf(x), pitch, p);
         measureAt(format, p, text, advance, h);
         if (h > tallest) tallest = h;
+        for (int m = 0; m < markCount; ++m) {
+            LMarkSpan* mark = marks + m;
+            if (p < mark->from || p >= mark->to || advance <= 0) continue;
+            if (!mark->drawn || x < mark->x0) mark->x0 = x;
+            if (!mark->drawn || x + advance > mark->x1) mark->x1 = x + advance;
+            mark->drawn = true;
+        }
         x += advance;
         if (perStretch) {
             if (stretchesAsSpace(p, text)) x += perStretch;
@@ -313,6 +321,10 @@ void LTextLine::draw(unsigned char* row, int pitch, int width, LCharFormat* form
     if (hyphen) {
         unsigned short dash[2] = {kHyphen, 0};
         format->draw(row + pixelsOf(x), pitch, dash);
+        // A word marked across the line's end takes its hyphen with it.
+        if (markCount > 0) format->mesure(dash, advance, h);
+        for (int m = 0; m < markCount; ++m)
+            if (marks[m].drawn && marks[m].to > end && x + advance > marks[m].x1) marks[m].x1 = x + advance;
     }
     height = tallest;
 }

@@ -227,6 +227,15 @@ int getType(unsigned short code);
 // as a space while it stays in the text, so that offsets keep their meaning.
 bool isSpacingLineFeed(const unsigned short* p, const unsigned short* lineStart);
 
+// Units of a line to find on the page as it is drawn (a search hit): those from `from` up to
+// `to`; the drawing writes the pen's columns they took, in 1/64 pixel from the line's left edge.
+struct LMarkSpan {
+    const unsigned short* from;
+    const unsigned short* to;
+    long long x0, x1;
+    bool drawn;
+};
+
 class LTextLine {
 public:
     enum Aligment { left = 0, right = 1, center = 2, justified = 3 };
@@ -247,8 +256,10 @@ public:
     // Breaks the line that starts at `start` for `width` and keeps the break; returns its end.
     unsigned short* flow(int width, unsigned short* start, LCharFormat* format);
     // Draws the line as its flow broke it, aligned in `width`. The height follows the format as
-    // it is now (a lines gap set after the flow).
-    void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align);
+    // it is now (a lines gap set after the flow). The `markCount` marks given collect where
+    // their text lies on the line.
+    void draw(unsigned char* row, int pitch, int width, LCharFormat* format, Aligment align,
+              LMarkSpan* marks = nullptr, int markCount = 0);
     // The height alone, for a line that is not drawn.
     void measureHeight(LCharFormat* format);
 };
@@ -558,6 +569,38 @@ public:
     void prevPage();
     void draw();
     int getParagraph(unsigned short* p);
+
+    // Units the drawing finds on the page (a search hit): offsets from..to into the text, none
+    // while from >= to. Each draw then leaves the boxes (in page pixels) of the lines it drew
+    // them on, one a line, the first kMarkBoxes of them.
+    struct MarkBox {
+        int x, y, width, height;
+    };
+    static const int kMarkBoxes = 8;
+    void setMark(int from, int to) {
+        markFrom = from;
+        markTo = to;
+    }
+    int markFrom = 0;
+    int markTo = 0;
+    int markBoxCount = 0;
+    MarkBox markBoxes[kMarkBoxes];
+    // Runs of units the drawing finds without marking them (the links of the screen, which the
+    // text page outlines): at most kOutlineRuns, offsets from..to. Each draw leaves the boxes of
+    // those it drew, one a line with the run's index, the first kOutlineBoxes of them.
+    static const int kOutlineRuns = 32;
+    static const int kOutlineBoxes = 64;
+    struct OutlineRun {
+        int from, to;
+    };
+    struct OutlineBox {
+        MarkBox box;
+        int run;
+    };
+    OutlineRun outlineRuns[kOutlineRuns];
+    int outlineRunCount = 0;
+    int outlineBoxCount = 0;
+    OutlineBox outlineBoxes[kOutlineBoxes];
 
     // The reading position: offset of the top line's first unit (0 before any line exists).
     int position();

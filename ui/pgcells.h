@@ -50,6 +50,9 @@ constexpr PGCell kZoomOut{76, 53, 18, 26};
 constexpr PGCell kZoomIn{57, 53, 18, 26};
 constexpr PGCell kFitTextWidth{76, 79, 18, 26};
 constexpr PGCell kReflow{95, 79, 18, 26};
+constexpr PGCell kFind{38, 26, 18, 26};           // a page under a magnifying glass
+constexpr PGCell kSearchResults{57, 26, 18, 26};  // rows, one of them marked
+constexpr PGCell kLinks{0, 104, 18, 24};          // two links of a chain
 constexpr PGCell kRotateClockwise{39, 79, 17, 26};
 constexpr PGCell kRotateCounterclockwise{57, 79, 17, 26};
 

@@ -18,12 +18,20 @@ enum {
     PG_CMD_SET_PDF_BG_COLOR = 24,
     // The main menu's Continue or Recent documents chose a document: open it (getChosenDocument).
     PG_CMD_OPEN_DOCUMENT = 25,
+    // The on-screen keyboard accepted a search: the document on top looks for its text.
+    PG_CMD_FIND = 30,
+    // The keyboard accepted a PDF's password, or was left: the file is opened with it, or the
+    // error screen stays.
+    PG_CMD_PASSWORD = 31,
+    PG_CMD_PASSWORD_CANCELLED = 32,
     PG_CMD_INVOKE_MAIN_MENU = 100,
     PG_CMD_INVOKE_OPEN_FILE = 101,
     PG_CMD_INVOKE_SELECT_FONT = 102,
     PG_CMD_INVOKE_TXT_FG_COLOR = 103,
     PG_CMD_INVOKE_TXT_BG_COLOR = 104,
     PG_CMD_INVOKE_PDF_BG_COLOR = 105,
+    // The document asks for the keyboard to type a search in.
+    PG_CMD_INVOKE_FIND = 106,
 };
 
 #endif

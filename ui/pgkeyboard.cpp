@@ -84,6 +84,9 @@ PGKeyboard::PGKeyboard(const Setup& setup)
       historyTop(0) {}
 
 PGKeyboard::~PGKeyboard() {
+    // A password typed leaves nothing of itself in the heap the block goes back to.
+    if (masked)
+        for (volatile char* p = text; p < text + sizeof text; ++p) *p = 0;
     lastLayout = cursor.layout;
     if (glyphs) glyphs->release();
     if (shownKeyboard == this) shownKeyboard = nullptr;

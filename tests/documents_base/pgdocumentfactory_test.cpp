@@ -144,9 +144,11 @@ TEST_F(DocumentFactory, BuildsTheToolbarWithTheStoredBookmarks) {
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].label, "Add bookmark");
     EXPECT_EQ(marks[1].label, "Page 2");
-    // No outline, so no "Contents" after "Go to page".
-    ASSERT_EQ(MenusOf::menu(doc, 1).size(), 5u);
+    // No outline, so no "Contents" between "Go to page" and "Links"; "Find" last.
+    ASSERT_EQ(MenusOf::menu(doc, 1).size(), 7u);
     EXPECT_EQ(MenusOf::menu(doc, 1)[4].label, "Go to page");
+    EXPECT_EQ(MenusOf::menu(doc, 1)[5].label, "Links");
+    EXPECT_EQ(MenusOf::menu(doc, 1)[6].label, "Find");
     EXPECT_EQ(MenusOf::menu(doc, 3).size(), 2u);
     // The view's creation ignores buttons until all are up; then Select opens the toolbar.
     frame(doc);

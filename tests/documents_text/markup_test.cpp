@@ -171,12 +171,18 @@ TEST(MarkupReduction, LinksNotesAndTheirTargetsAreFound) {
         "<a xlink:href=\"#ch1\">back</a>, <a l:href=\"http://x\">out</a>.</p></section></body>"
         "<body name=\"notes\"><section id=\"n1\"><p>The note.</p></section></body></FictionBook>",
         found);
-    ASSERT_EQ(found.links.size(), 2u) << utf8Of(text);
+    ASSERT_EQ(found.links.size(), 3u) << utf8Of(text);
     EXPECT_EQ(utf8Of(text, found.links[0].offset, found.links[0].end), "1");
     EXPECT_EQ(found.links[0].target, u"n1");
     EXPECT_TRUE(found.links[0].note);
+    EXPECT_FALSE(found.links[0].external);
     EXPECT_EQ(utf8Of(text, found.links[1].offset, found.links[1].end), "back");
     EXPECT_FALSE(found.links[1].note);
+    EXPECT_FALSE(found.links[1].external);
+    // A link out of the document keeps its address whole.
+    EXPECT_EQ(utf8Of(text, found.links[2].offset, found.links[2].end), "out");
+    EXPECT_EQ(found.links[2].target, u"http://x");
+    EXPECT_TRUE(found.links[2].external);
     bool noteFound = false;
     for (const PGReducedMarkup::Anchor& a : found.anchors) {
         if (a.id != u"n1") continue;

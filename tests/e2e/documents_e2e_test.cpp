@@ -329,9 +329,10 @@ TEST(Documents, AFileThatNeedsAPasswordSaysSo) {
                                        "> >>"},
                                   "/Root 1 0 R /Encrypt 4 0 R /ID [<0102> <0102>]"));
     e2e::writeFile(s.doc("b-broken.pdf"), "%PDF-1.4\nthis is not a PDF at all\n");
-    // The first file, then "Open file" again from the error screen and the second one.
-    s.start(openFirst() + "SNAP locked\n" + press("start") + e2e::toMenuRow(e2e::kOpenFileRow) + press("circle") + press("down") + press("circle") +
-            "SNAP broken\n");
+    // The first file, its password not given (back on the keyboard that asks for it), then
+    // "Open file" again from the error screen and the second one.
+    s.start(openFirst() + press("cross") + "SNAP locked\n" + press("start") + e2e::toMenuRow(e2e::kOpenFileRow) +
+            press("circle") + press("down") + press("circle") + "SNAP broken\n");
     ASSERT_EQ(s.run.status, 0) << s.run.err;
     e2e::Image locked = e2e::readPng(s.snap("locked"));
     e2e::Image broken = e2e::readPng(s.snap("broken"));

@@ -169,6 +169,54 @@ void reflowText(Canvas& c) {
            kWhite);
 }
 
+// A lined page with the magnifying glass over its lower right: finding words on it.
+void findOnPage(Canvas& c) {
+    const int x = 38, y = 26;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(unite({page(x + 1, y + 1, x + 13, y + 19, 4), textLines(x + 3.5, x + 10.5, y + 6, 4, 3)}), kWhite);
+    const double cx = x + 10.5, cy = y + 17;
+    c.cut(ring(cx, cy, 6.5, 0));
+    c.fill(unite({ring(cx, cy, 4.75, 3.25), line(cx + 3.5, cy + 3.5, x + 17, y + 25, 2.5)}), kWhite);
+}
+
+// Rows of a list, the middle one in a box: the hits found.
+void searchResults(Canvas& c) {
+    const int x = 57, y = 26;
+    c.clipTo(x, y, x + 18, y + 26);
+    c.fill(unite({rect(x + 2, y + 5, x + 16, y + 6), rect(x + 2, y + 9, x + 12, y + 10),
+                  outline({{x + 1.0, y + 12.5}, {x + 17.0, y + 12.5}, {x + 17.0, y + 17.5}, {x + 1.0, y + 17.5}}, kEdge),
+                  rect(x + 4, y + 14.5, x + 14, y + 15.5), rect(x + 2, y + 20, x + 15, y + 21)}),
+           kWhite);
+}
+
+// Two links of a chain, slanting up to the right, the second through the first: link mode.
+ShapeP chainLink(double cx, double cy, double halfLength, double radius) {
+    // Along the slant (45 degrees up to the right), a half circle round each end.
+    const double dx = std::cos(kPi / 4), dy = -std::sin(kPi / 4);
+    std::vector<Point> points;
+    for (int end = 0; end < 2; ++end) {
+        const double sign = end == 0 ? 1 : -1;
+        const double ex = cx + sign * dx * halfLength, ey = cy + sign * dy * halfLength;
+        const double base = std::atan2(dy, dx) + (end == 0 ? -kPi / 2 : kPi / 2);
+        for (int i = 0; i <= 12; ++i) {
+            const double a = base + kPi * i / 12;
+            points.push_back({ex + radius * std::cos(a), ey + radius * std::sin(a)});
+        }
+    }
+    return polyline(points, 2, true);
+}
+
+void chainLinks(Canvas& c) {
+    const int x = 0, y = 104;
+    c.clipTo(x, y, x + 18, y + 24);
+    c.fill(chainLink(x + 6, y + 15, 2.5, 3), kWhite);
+    // The second link passes over the first on one side and under it on the other.
+    c.cut(line(x + 8.5, y + 12.5, x + 12, y + 9, 4));
+    c.fill(chainLink(x + 12, y + 9, 2.5, 3), kWhite);
+    c.cut(line(x + 6.8, y + 10.2, x + 8.2, y + 11.6, 3.5));
+    c.fill(line(x + 6.2, y + 9.6, x + 8.8, y + 12.2, 2), kWhite);
+}
+
 void rotationTab(Canvas& c) {
     const int x = 19, y = 79;
     c.clipTo(x, y, x + 19, y + 26);
@@ -221,6 +269,9 @@ void drawToolbarAtlas(Canvas& c, const ArtFonts& fonts) {
     fitHeight(c);
     fitTextWidth(c);
     reflowText(c);
+    findOnPage(c);
+    searchResults(c);
+    chainLinks(c);
     rotationTab(c);
     rotateArrows(c);
     c.clipToAll();
