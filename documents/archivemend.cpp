@@ -241,9 +241,12 @@ Read readEntry(FILE* f, uint64_t size, const Entry& e, size_t limit, Sink sink) 
     if (!readAt(f, e.local, h, 30) || le(h, 4) != kLocalSignature) return Read::kBroken;
     unsigned method = le(h + 8, 2);
     uint64_t data = e.local + 30 + le(h + 26, 2) + le(h + 28, 2);
-    if (data + e.compressedSize > size) return Read::kCut;
+    if (data > size) return Read::kCut;
+    // An entry said to run past the file's end is read as far as the file goes: MuPDF's reader
+    // takes whatever is there, so that is what has to be checked.
+    bool cut = data + e.compressedSize > size;
     if (fseeko(f, off_t(data), SEEK_SET) != 0) return Read::kBroken;
-    uint64_t left = e.compressedSize;
+    uint64_t left = cut ? size - data : e.compressedSize;
     size_t given = 0;
     if (method == kStored) {
         while (left > 0 && given < limit) {
@@ -253,7 +256,7 @@ Read readEntry(FILE* f, uint64_t size, const Entry& e, size_t limit, Sink sink) 
             given += n;
             if (!sink(inBlock, n)) break;
         }
-        return Read::kWhole;
+        return cut ? Read::kCut : Read::kWhole;
     }
     if (method != kDeflated) return Read::kBroken;
     z_stream z;

@@ -160,6 +160,11 @@ unsigned short* LTextParagraph::create(unsigned short* p, const unsigned short* 
             *cut = 0;
             return next;
         }
+        // The paragraph's first line is indented by the layout: its own indentation takes no room
+        // once a second line joins it, as the indentation of every line after it takes none.
+        if (scan == p)
+            for (unsigned short* q = p; q < brk && (*q == ' ' || *q == '\t' || *q == 0x3000 || *q == 0x00A0); q++)
+                *q = kZeroWidthSpace;
         joinLine(scan, brk, next, indentUnits, shape.justified);
         indent = nextIndent;
         scan = cut + 1;

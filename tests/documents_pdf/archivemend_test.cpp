@@ -159,6 +159,17 @@ std::vector<ZipEntry> without(std::vector<ZipEntry> entries, const std::string& 
     return entries;
 }
 
+// `zip` with its directory saying that `name` takes more bytes than the whole file: MuPDF's
+// reader still inflates what the entry holds.
+std::string sizedPastTheEnd(std::string zip, const std::string& name) {
+    for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+        if (zip.compare(at + 46, name.size(), name) != 0) continue;
+        const uint32_t size = uint32_t(zip.size()) * 4;
+        for (int i = 0; i < 4; ++i) zip[at + 20 + size_t(i)] = char(size >> (8 * i));
+    }
+    return zip;
+}
+
 TEST_F(MendedArchiveTest, AChapterThatCannotBeShownGivesANoticeInItsPlace) {
     const std::string kSecond = "OEBPS/chapter2.xhtml";
     struct Case {
@@ -166,18 +177,22 @@ TEST_F(MendedArchiveTest, AChapterThatCannotBeShownGivesANoticeInItsPlace) {
         std::vector<ZipEntry> entries;
         const char* notice;
         int missing, tooDeep, unreadable;
+        bool sizedPastTheEnd = false;
     } cases[] = {
         {"missing", without(epubEntries(threeChapters("<p>x</p>")), kSecond), kMissingChapterNotice, 1, 0, 0},
         {"ten thousand levels", epubEntries(threeChapters(repeat("<div>", 10000) + "x" + repeat("</div>", 10000))),
          kDeepChapterNotice, 0, 1, 0},
         {"ten thousand left open", epubEntries(threeChapters(repeat("<div>", 10000) + "x")), kDeepChapterNotice, 0, 1,
          0},
+        {"ten thousand levels in an entry the directory says runs past the file's end",
+         epubEntries(threeChapters(repeat("<div>", 10000) + "x")), kDeepChapterNotice, 0, 1, 0, true},
         {"an end tag without a name before an element MuPDF does not know",
          epubEntries(threeChapters("<p>Words</><zzzz>more</zzzz></p>")), kUnreadableChapterNotice, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(open("book.epub", zipOf(c.entries)));
+        const std::string zip = zipOf(c.entries);
+        ASSERT_TRUE(open("book.epub", c.sizedPastTheEnd ? sizedPastTheEnd(zip, kSecond) : zip));
         EXPECT_EQ(PGPDFProbe::mend(view).missing, c.missing);
         EXPECT_EQ(PGPDFProbe::mend(view).tooDeep, c.tooDeep);
         EXPECT_EQ(PGPDFProbe::mend(view).unreadable, c.unreadable);

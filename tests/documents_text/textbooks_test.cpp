@@ -334,3 +334,93 @@ TEST(TextBooks, APlainTextsChapterTitlesAreSetAsHeadings) {
         book->release();
     }
 }
+
+namespace {
+
+// The chapter titles found in `lines`, each a paragraph, as "depth:title" in UTF-8.
+std::vector<std::string> titlesOfLines(const std::string& lines) {
+    std::string wide = transcode(lines, "UTF-16LE");
+    std::vector<unsigned short> units(wide.size() / 2 + 1, 0);
+    int paragraphs = 1;
+    for (size_t i = 0; i + 1 < wide.size(); i += 2) {
+        units[i / 2] = (unsigned short)((unsigned char)wide[i] | (unsigned char)wide[i + 1] << 8);
+        if (units[i / 2] == '\n') {
+            units[i / 2] = 0;
+            paragraphs++;
+        }
+    }
+    std::vector<std::string> seen;
+    for (const PGTextHeading& h : findChapterTitles(units.data(), paragraphs)) {
+        std::string title;
+        for (int i = h.offset; i < h.end; i++) {
+            unsigned short u = units[(size_t)i] ? units[(size_t)i] : ' ';
+            title += (char)(u & 0xFF);
+            title += (char)(u >> 8);
+        }
+        seen.push_back(std::to_string(h.depth) + ":" + transcode(title, "UTF-8", "UTF-16LE"));
+    }
+    return seen;
+}
+
+}  // namespace
+
+// Chapters as books in other scripts number them: 第 and a count before 章, 回 or 卷, 제 before 장,
+// Greek and Turkish words for a chapter.
+TEST(TextBooks, ChapterTitlesInOtherScriptsAreFound) {
+    const std::string prose = std::string(prose::kChinese).substr(0, std::string(prose::kChinese).find('\n')) + "\n";
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"a Chinese novel in volumes",
+         "第一卷 风起\n" + prose + "第一章 山雨欲来\n" + prose + prose + "第二章\n夜行\n" + prose + "第十二回：归途\n" +
+             prose + "第三节是这样说的，他们走了。\n" + prose,
+         {"0:第一卷 风起", "1:第一章 山雨欲来", "1:第二章 夜行", "1:第十二回：归途"}},
+        {"a Japanese novel", "第1章　はじまり\n" + prose + "第２章\n" + prose, {"0:第1章　はじまり", "0:第２章"}},
+        {"a Korean novel", "제1장 시작\n" + prose + "제 2 장\n" + prose, {"0:제1장 시작", "0:제 2 장"}},
+        {"Greek and Turkish chapters",
+         "Κεφάλαιο 1\n" + prose + "ΚΕΦΑΛΑΙΟ 2\n" + prose + "Bölüm 3\n" + prose + "BÖLÜM 4\n" + prose,
+         {"0:Κεφάλαιο 1", "0:ΚΕΦΑΛΑΙΟ 2", "0:Bölüm 3", "0:BÖLÜM 4"}},
+        // 第 before a word that counts nothing, a count without its word.
+        {"lines that only start like titles", "第一次见面\n" + prose + "第三\n" + prose + "第一个人说\n" + prose, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titlesOfLines(c.lines), c.titles) << c.name;
+}
+
+// A technical text numbers its sections: they are its headings, by the depth of their numbers,
+// where it has no chapters; its own contents list and a numbered list in its prose are not.
+TEST(TextBooks, NumberedSectionsAreTheHeadingsOfATextWithoutChapters) {
+    const std::string prose = std::string(prose::kFrench).substr(0, std::string(prose::kFrench).find('\n')) + "\n";
+    // Headings stand between blank lines.
+    auto heading = [](const char* line) { return "\n" + std::string(line) + "\n\n"; };
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"a protocol's description, its contents list before a page's head",
+         "Table of Contents\n\n1. Introduction\n2. Terminology\n2.1. Requirements\n3. Protocol\n\n" + prose +
+             heading("1.  Introduction") + prose + heading("2.  Terminology") + prose +
+             heading("2.1.  Requirements Language") + prose + heading("2.1.1. Keywords") + prose +
+             heading("3. Protocol Overview") + prose,
+         {"0:1.  Introduction", "0:2.  Terminology", "1:2.1.  Requirements Language", "2:2.1.1. Keywords",
+          "0:3. Protocol Overview"}},
+        {"the same, its contents list right before the first section",
+         "Table of Contents\n\n1. Introduction\n2. Terminology\n3. Protocol\n" + heading("1. Introduction") + prose +
+             heading("2. Terminology") + prose,
+         {"0:1. Introduction", "0:2. Terminology"}},
+        {"a licence's terms",
+         "TERMS AND CONDITIONS\n" + heading("0. Definitions.") + prose + heading("1. Source Code.") + prose +
+             heading("2. Acceptance Not Required for Having Copies.") + prose,
+         {"0:0. Definitions.", "0:1. Source Code.", "0:2. Acceptance Not Required for Having Copies."}},
+        {"numbered lists in prose",
+         prose + "1. Take the flour and the butter.\n2. Mix them well in a bowl.\n3. Bake it.\n" + prose +
+             "\n1. Apples\n\n2. Pears\n\n3. Plums\n\n" + prose + heading("1.5 litres of water, 2. a spoon") + prose,
+         {}},
+        {"a novel with chapters and numbered lines",
+         heading("Chapter 1") + prose + heading("1. Introduction") + prose + heading("Chapter 2") + prose,
+         {"0:Chapter 1", "0:Chapter 2"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titlesOfLines(c.lines), c.titles) << c.name;
+}

@@ -223,3 +223,28 @@ TEST(ParagraphShapes, AHyphenAtALineEndJoinsAWordInJustifiedTextAndKeepsACompoun
         EXPECT_NE(paragraphs[0].find(c.paragraph), std::string::npos) << paragraphs[0];
     }
 }
+
+// The layout indents a paragraph's first line itself: in joined text the file's own indentation
+// of it takes no room (zero-width spaces), as that of the lines joined to it takes none, while a
+// line that stands alone (verse, a listing) keeps its blanks.
+TEST(ParagraphShapes, AJoinedParagraphsOwnIndentationTakesNoRoomALoneLinesStays) {
+    std::string text;
+    for (int i = 0; i < 3; i++)
+        text += "      It is a truth universally acknowledged, that a single man in possession\n"
+                "of a good fortune, must be in want of a wife, however little known the feelings\n"
+                "or views of such a man may be on his first entering a neighbourhood.\n\n";
+    text += "      Twinkle, twinkle, little bat!\n\n";
+    LTextLayout layout(nullptr);
+    setText(layout, text, "UTF-8");
+    ASSERT_TRUE(layout.shape.joined);
+    std::vector<std::string> leads;
+    for (size_t i = 0; i < layout.paragraphs.size(); i++) {
+        std::string lead;
+        for (unsigned short* p = layout.paragraphs[(int)i].text; *p == ' ' || *p == 0x200B || *p == '\n'; p++)
+            lead += *p == ' ' ? "_" : *p == '\n' ? "" : "0";
+        unsigned short* p = layout.paragraphs[(int)i].text;
+        while (*p == ' ' || *p == 0x200B || *p == '\n') p++;
+        if (*p) leads.push_back(lead);
+    }
+    EXPECT_EQ(leads, (std::vector<std::string>{"000000", "000000", "000000", "______"}));
+}
