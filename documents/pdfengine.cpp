@@ -172,6 +172,9 @@ bool PDFEngine::opensAsTallAsTheScreen() const {
 }
 
 void PDFEngine::setLayout(bool quarterTurn, float size) {
+    // Glyphs rendered at another text size are of no use to this layout (the store trim may
+    // have kept them from turn to turn): they go before the layout takes its memory.
+    if (size != em) fz_purge_glyph_cache(ctx);
     fz_layout_document(ctx, doc, quarterTurn ? FZScreen::kHeight : FZScreen::kWidth,
                        quarterTurn ? FZScreen::kWidth : FZScreen::kHeight, size);
 }

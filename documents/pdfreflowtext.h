@@ -9,6 +9,8 @@
 
 #include <mupdf/fitz.h>
 
+#include "pdfpageglyphs.h"
+
 class LHyphenator;
 
 // Where one line of the page begins in the reflowed text, and where it stands on the page.
@@ -32,6 +34,14 @@ struct PDFReflowText {
     bool guessedHyphens = false;
     // The page's text went on past kMaxReflowUnits: what came after was left out.
     bool cut = false;
+    // The text of the page the running heads were checked against, page `neighbourPage`,
+    // whether it had more than reflow takes, and the glyphs it showed its characters with:
+    // reading on, the next page's own, extracted once for both. Owned; the view drops them with
+    // its engine's context before the room goes.
+    fz_stext_page* neighbour = nullptr;
+    int neighbourPage = 0;
+    bool neighbourCut = false;
+    PDFShownGlyphs neighbourGlyphs = {nullptr, 0, 0, 0};
 };
 
 // At most this many units of a page's text are kept (half a megabyte).

@@ -83,6 +83,7 @@ PGPDF::~PGPDF() {
     delete hitMarks;
     hitMarks = nullptr;
     forgetLinks();
+    dropNeighbourText();
     delete reflowed;
     reflowed = nullptr;
     // After the layout that draws with them.

@@ -255,6 +255,8 @@ private:
     // The page's own glyphs of the characters the reflow's fonts lack, with their fonts, while
     // reflow lasts.
     PDFPageGlyphs* reflowGlyphs;
+    // Drops the neighbour's text `reflowed` holds.
+    void dropNeighbourText();
     // The place to open the next reflowed page at was stored by an older Pagrel, as an offset
     // in the text it made of the page.
     bool reflowStartIsOlder;

@@ -120,6 +120,7 @@ int PGPDF::setReflow(bool on) {
         }
         delete reflow;
         reflow = nullptr;
+        dropNeighbourText();
         delete reflowed;
         reflowed = nullptr;
         delete reflowGlyphs;
@@ -162,19 +163,40 @@ int PGPDF::setReflow(bool on) {
     return PG_CMD_REDRAW;
 }
 
+void PGPDF::dropNeighbourText() {
+    if (!reflowed) return;
+    if (reflowed->neighbour) fz_drop_stext_page(engine->ctx, reflowed->neighbour);
+    dropShownGlyphs(engine->ctx, &reflowed->neighbourGlyphs);
+    reflowed->neighbour = nullptr;
+    reflowed->neighbourPage = 0;
+    reflowed->neighbourCut = false;
+}
+
 void PGPDF::reflowPage() {
     fz_context* ctx = engine->ctx;
     fz_stext_page* text = nullptr;
     fz_stext_page* neighbour = nullptr;
     bool cut = false;
     PDFShownGlyphs glyphs = {nullptr, 0, 0, 0};
+    // The text kept from the page before is this page's (reading on) or is let go.
+    if (image->loaded() && reflowed->neighbour && reflowed->neighbourPage == currentPage) {
+        text = reflowed->neighbour;
+        cut = reflowed->neighbourCut;
+        glyphs = reflowed->neighbourGlyphs;
+        reflowed->neighbour = nullptr;
+        reflowed->neighbourGlyphs = PDFShownGlyphs{nullptr, 0, 0, 0};
+    }
+    dropNeighbourText();
+    const int neighbourPage = currentPage < engine->pages ? currentPage + 1 : currentPage - 1;
+    bool neighbourCut = false;
+    PDFShownGlyphs neighbourGlyphs = {nullptr, 0, 0, 0};
     try {
-        text = image->loaded() ? pageText(*engine, *image, currentPage, true, pageError, &cut, &glyphs) : nullptr;
+        if (!text && image->loaded())
+            text = pageText(*engine, *image, currentPage, true, pageError, &cut, &glyphs);
         // A line in the page's margin may be a running head: the next page (or, on the last,
         // the one before) tells, with the same line at the same place.
         if (text && hasMarginLines(ctx, text) && engine->pages > 1)
-            neighbour = pageText(*engine, *image, currentPage < engine->pages ? currentPage + 1 : currentPage - 1, false,
-                                 pageError);
+            neighbour = pageText(*engine, *image, neighbourPage, false, pageError, &neighbourCut, &neighbourGlyphs);
         LCharFormat* format = reflow->layout().format;
         reflowText(ctx, text, neighbour, format ? format->hyphenator : nullptr, *reflowed);
         if (reflowed->guessedHyphens) {
@@ -192,12 +214,16 @@ void PGPDF::reflowPage() {
         reflow->layout().setGlyphSource(reflowGlyphs);
     } catch (...) {
         dropShownGlyphs(ctx, &glyphs);
+        dropShownGlyphs(ctx, &neighbourGlyphs);
         fz_drop_stext_page(ctx, neighbour);
         fz_drop_stext_page(ctx, text);
         throw;
     }
     dropShownGlyphs(ctx, &glyphs);
-    fz_drop_stext_page(ctx, neighbour);
+    reflowed->neighbour = neighbour;
+    reflowed->neighbourPage = neighbour ? neighbourPage : 0;
+    reflowed->neighbourCut = neighbourCut;
+    reflowed->neighbourGlyphs = neighbourGlyphs;
     fz_drop_stext_page(ctx, text);
     reflowStartIsOlder = false;
     if (cut || reflowed->cut) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs one fuzz target for SECONDS seconds: ./scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
-# (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, textview, userxml,
+# (targets are the fuzz/*_fuzz.cpp names: palmdoc, markup, layout, hyphendict, textview, userxml,
 # bookmarkxml, bookmarkstore, pngmem, pngfile, pdf, pdfviewdata, outline, reflow, ebook,
 # picture). Builds build-fuzz with clang on first use, linked with MuPDF and the libraries it and
 # the program parse with built instrumented from Debian's sources (scripts/fuzz-libraries.sh,

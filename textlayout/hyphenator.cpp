@@ -1,7 +1,9 @@
 // Dictionary hyphenation through libhyphen: TeX (Liang) patterns of one language, read from a
-// dictionary file in the program's folder.
+// dictionary file in the program's folder by our own loader (hyphenpatterns.cpp).
 #include <hyphen.h>
 #include <iconv.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unicase.h>
 #include <unistr.h>
@@ -10,6 +12,7 @@
 #include <new>
 
 #include "hyphenmarks.h"
+#include "hyphenpatterns.h"
 #include "textlayout.h"
 
 namespace {
@@ -18,18 +21,26 @@ namespace {
 const int kLongestWord = 64;
 const int kLettersBefore = 2;
 const int kLettersAfter = 3;
+// A dictionary file larger than this is not read (the largest Debian has is 1 MB).
+const long kLargestFile = 4L << 20;
 
 }  // namespace
 
 LHyphenator* LHyphenator::load(const char* path) {
-    FILE* f = fopen(path, "r");
+    FILE* f = fopen(path, "rb");
     if (!f) return nullptr;
-    HyphenDict* dict = hnj_hyphen_load_file(f);
+    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    char* bytes = size > 0 && size <= kLargestFile && fseek(f, 0, SEEK_SET) == 0
+                      ? static_cast<char*>(malloc((size_t)size))
+                      : nullptr;
+    bool read = bytes && fread(bytes, 1, (size_t)size, f) == (size_t)size;
     fclose(f);
+    HyphenDict* dict = read ? readHyphenPatterns(bytes, (size_t)size) : nullptr;
+    free(bytes);
     if (!dict) return nullptr;
     LHyphenator* h = new (std::nothrow) LHyphenator();
     if (!h) {
-        hnj_hyphen_free(dict);
+        freeHyphenPatterns(dict);
         return nullptr;
     }
     h->dict = dict;
@@ -53,7 +64,7 @@ LHyphenator::~LHyphenator() {
     delete scratch;
     delete marks;
     if (converter != (iconv_t)-1) iconv_close(converter);
-    if (dict) hnj_hyphen_free(dict);
+    freeHyphenPatterns(dict);
 }
 
 // The dictionary's bytes of one lower-case letter: UTF-8, or its single-byte codepage.

@@ -14,10 +14,6 @@ namespace {
 const int kMarkupSearch = 64 * 1024;
 // Letters looked at for the guess.
 const int kGuessSample = 8192;
-// The loaded patterns of a dictionary take up to about this many times its file's bytes;
-// libhyphen ends the program when memory runs out while it loads, so room is made sure of first.
-const size_t kLoadedPerFileByte = 12;
-const size_t kLoadMargin = 256 * 1024;
 
 bool isTagChar(unsigned short u) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
@@ -113,13 +109,6 @@ std::string dictionaryFor(const std::string& folder, const std::string& language
 }
 
 LHyphenator* loadHyphenator(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    long bytes = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
-    fclose(f);
-    if (bytes <= 0) return nullptr;
-    void* room = malloc((size_t)bytes * kLoadedPerFileByte + kLoadMargin);
-    if (!room) return nullptr;
-    free(room);
+    // Memory running out while the patterns are read leaves the text without hyphenation.
     return LHyphenator::load(path.c_str());
 }

@@ -67,6 +67,8 @@ const size_t kOrderSamplePairs = 4096;
 // be sure, little enough that a book of megabytes costs nothing more than a page of it.
 const size_t kDetectionBytes = 16 * 1024;
 const size_t kSampleLead = 256;
+// Whether text is UTF-8 is judged on this much of it.
+const size_t kUtf8JudgedBytes = 64 * 1024;
 // Readings are compared on this many bytes of the sample.
 const size_t kJudgedBytes = 4096;
 // From this many bytes beyond ASCII in the sample, the detector's reading wins over the reader's
@@ -336,7 +338,12 @@ void countUtf8(const unsigned char* b, size_t len, size_t enoughBad, size_t& goo
 
 // UTF-8 it is when every sequence is well-formed, or when a stray bad byte or two stand among
 // many good sequences (a file mended by hand, a character cut by a copy): those become U+FFFD.
+// The first kUtf8JudgedBytes from the first byte beyond ASCII tell; what a book has further on
+// only costs time to read (a codepage's text would be read through to its end).
 bool readsAsUtf8(const unsigned char* b, size_t len) {
+    size_t first = firstAboveAscii(b, len);
+    b += first;
+    len = std::min(len - first, kUtf8JudgedBytes);
     size_t good = 0, bad = 0;
     countUtf8(b, len, 1, good, bad);
     if (bad == 0) return true;

@@ -470,7 +470,7 @@ std::string guessLanguage(const unsigned short* text, int count);
 // The dictionary of a language in `folder` (hyph_CODE.dic, the language's own or its primary
 // subtag's), or empty.
 std::string dictionaryFor(const std::string& folder, const std::string& language);
-// Loads a dictionary when the heap has room for its patterns; null otherwise.
+// Loads a dictionary; null when it cannot be read or memory runs out.
 LHyphenator* loadHyphenator(const std::string& path);
 
 // Whether a unit stays as it is in every normal form, composes with nothing before it and is

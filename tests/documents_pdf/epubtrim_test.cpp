@@ -111,4 +111,27 @@ TEST_F(EpubTrimTest, ABookThatKeepsTheEngineAboveTheMarkKeepsItsRenderedGlyphsFr
     EXPECT_GT(glyphs, firstPage * (kChapters - 1));
 }
 
+// The glyphs the trim kept from turn to turn are of the old text size once it changes: they go
+// before the book is laid out anew, not after.
+TEST_F(EpubTrimTest, ATextSizeChangeLetsGoOfTheGlyphsOfTheOldSize) {
+    std::string path = writeFixture("ninefonts.epub", nineFontBook());
+    view = PGPDF::create(path, "epub");
+    ASSERT_TRUE(view);
+    fz_context* ctx = PGPDFProbe::context(view);
+    for (int page = 2; page <= 8; ++page) {
+        view->setCurrentPage(page);
+        view->updateContent();
+    }
+    const size_t kept = glyphCacheBytes(ctx);
+    ASSERT_GT(kept, 0u);
+    for (int level : {2, 0}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(2, view->setZoomLevel(level));
+        view->updateContent();
+        ASSERT_FALSE(PGPDFProbe::pageError(view));
+        // What is left is the page shown at the new size.
+        EXPECT_LT(glyphCacheBytes(ctx), kept / 3);
+    }
+}
+
 }  // namespace

@@ -274,6 +274,34 @@ TEST_F(PDFReflowTextTest, APlaceStoredByAnOlderPagrelComesBackToTheSameLine) {
     EXPECT_EQ(now["reflowPosition"], PGPDFProbe::reflow(view)->position());
 }
 
+// The running heads are told by the neighbouring page's text, which reading on is the next
+// page's own: each page's contents are run once for both, turning either way, and a jump reads
+// the page and its neighbour anew. Every page names a drawing it lacks, which MuPDF reports at
+// each run of the page's contents.
+TEST_F(PDFReflowTextTest, ReadingOnRunsEachPageOnceForItsTextAndItsNeighboursHeads) {
+    const char* const words[] = {"", "one", "two", "three", "four", "five"};
+    std::vector<std::string> pages;
+    for (int n = 1; n <= 5; ++n)
+        pages.push_back(at(1, 9, 72, 750, "Chapter One") + at(1, 9, 530, 750, std::to_string(n)) +
+                        body(700, {std::string("The body of page ") + words[n] + "."}) + "/Missing Do\n");
+    ASSERT_TRUE(open("heads.pdf", pagesOf(pages)));
+    view->setReflow(true);
+    nextFrame();
+    ASSERT_EQ("The body of page one.", paragraphs()) << "the running head told by page 2";
+    const struct {
+        int page;
+        unsigned runs;
+    } turns[] = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {4, 1}, {3, 2}, {1, 2}, {2, 1}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.page);
+        unsigned before = PGPDFProbe::engineErrors(view);
+        view->setCurrentPage(turn.page);
+        nextFrame();
+        EXPECT_EQ(before + turn.runs, PGPDFProbe::engineErrors(view));
+        EXPECT_EQ(std::string("The body of page ") + words[turn.page] + ".", paragraphs());
+    }
+}
+
 // Every allocation of the engine may fail while a page is reflowed with its neighbour read for
 // the running heads: the view shows the page's text or is given up (the error screen), nothing
 // crashes and nothing is left behind.

@@ -130,6 +130,26 @@ TEST(Decoding, WhatTheBytesShowSettlesTheEncodingAndBadBytesShowAsReplacements) 
     }
 }
 
+// Whether a text is UTF-8 is told by its first 64 KiB from the first byte beyond ASCII: a long
+// ASCII start does not hide the codepage after it, and what follows well-formed UTF-8 that far
+// is read as UTF-8 too, a bad byte a replacement.
+TEST(Decoding, TheFirstTensOfKibibytesBeyondAsciiTellUtf8) {
+    const std::string cyrillic = transcode("Съешь же ещё этих мягких французских булок, да выпей чаю. ", "CP1251");
+    const std::string umlauts = "\xc3\xa4\xc3\xb6\xc3\xbc ";
+    std::string asciiThenCp1251(70 * 1024, 'a');
+    for (int i = 0; i < 40; i++) asciiThenCp1251 += cyrillic;
+    std::string utf8ThenCp1251;
+    while (utf8ThenCp1251.size() < 70 * 1024) utf8ThenCp1251 += umlauts;
+    utf8ThenCp1251 += "\xe4";
+    LTextLayout layout(nullptr);
+    setText(layout, asciiThenCp1251, "CP1251");
+    EXPECT_EQ(u"Съешь", decoded(layout).substr(70 * 1024, 5));
+    setText(layout, utf8ThenCp1251, "CP1251");
+    std::u16string text = decoded(layout);
+    EXPECT_EQ(u"äöü ", text.substr(0, 4));
+    EXPECT_EQ(u"ü \ufffd", text.substr(text.size() - 3));
+}
+
 std::u16string units16(const std::string& utf8) {
     std::string le = transcode(utf8, "UTF-16LE");
     std::u16string r;
