@@ -190,6 +190,7 @@ const OptionRow kOptionRows[] = {
     {kHyphenation, "Hyphenation: ", nullptr, nullptr, &Options::txtHyphenation, PG_CMD_NONE, 0, 0},
     namedRow("PDF - Opening zoom: ", &Options::pdfOpeningZoom, kOpeningZoomNames),
     toggleRow("PDF - Continuous reading: ", &Options::pdfContinuous),
+    toggleRow("Comics - Right to left: ", &Options::comicsRightToLeft),
     plainRow(kClearBookmarks, "Clear bookmarks"),
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "epubmarkup.h"
+#include "navcontents.h"
 
 const char kMissingChapterNotice[] = "This chapter is missing from the book.";
 const char kDeepChapterNotice[] = "This chapter is not shown: its markup is nested too deeply.";
@@ -317,10 +318,30 @@ const char kEmptyContents[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\"><navMap></navMap></ncx>\n";
 
+// An EPUB 3 navigation document, for a package that names no contents file: its path in the
+// archive and its href in the manifest.
+struct NavDocument {
+    std::string path;
+    std::string href;
+};
+
+// Whether a space-separated list of words holds `word`.
+bool hasWord(const char* words, const char* word) {
+    size_t n = strlen(word);
+    for (const char* at = words; at && *at;) {
+        while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') ++at;
+        size_t length = strcspn(at, " \t\n\r");
+        if (length == n && !strncmp(at, word, n)) return true;
+        at += length;
+    }
+    return false;
+}
+
 // The package's chapter paths in reading order and the contents file's path, found as MuPDF
-// finds them. False when the package cannot be read: MuPDF then refuses the book itself.
-bool readPackage(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entries,
-                 std::vector<std::string>& chapters, std::string& contents, bool& noMemory) {
+// finds them, and its navigation document when it names no contents file. False when the package
+// cannot be read: MuPDF then refuses the book itself.
+bool readPackage(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entries, std::string& packagePath,
+                 std::vector<std::string>& chapters, std::string& contents, NavDocument& nav, bool& noMemory) {
     std::string container, package;
     auto into = [](std::string& out) {
         return [&out](const unsigned char* b, size_t n) {
@@ -368,7 +389,7 @@ bool readPackage(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& en
     }
     unsigned char* bytes = nullptr;
     size_t n = fz_buffer_storage(ctx, found, &bytes);
-    std::string packagePath(reinterpret_cast<const char*>(bytes), n);
+    packagePath.assign(reinterpret_cast<const char*>(bytes), n);
     fz_drop_buffer(ctx, found);
     found = nullptr;
 
@@ -405,6 +426,21 @@ bool readPackage(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& en
         itemPath(fz_xml_att(spine, "toc"));
         fz_append_string(ctx, found, path);
         fz_append_byte(ctx, found, 0);
+        const char* navHref = "";
+        if (!path[0]) {
+            for (fz_xml* item = fz_xml_find_down(manifest, "item"); item; item = fz_xml_find_next(item, "item")) {
+                const char* id = fz_xml_att(item, "id");
+                if (id && fz_xml_att(item, "href") && hasWord(fz_xml_att(item, "properties"), "nav")) {
+                    itemPath(id);
+                    navHref = fz_xml_att(item, "href");
+                    break;
+                }
+            }
+        }
+        fz_append_string(ctx, found, path);
+        fz_append_byte(ctx, found, 0);
+        fz_append_string(ctx, found, navHref);
+        fz_append_byte(ctx, found, 0);
         for (fz_xml* ref = fz_xml_find_down(spine, "itemref"); ref; ref = fz_xml_find_next(ref, "itemref")) {
             itemPath(fz_xml_att(ref, "idref"));
             if (!path[0]) continue;
@@ -430,9 +466,11 @@ bool readPackage(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& en
         at += length + 1;
     }
     fz_drop_buffer(ctx, found);
-    if (paths.empty()) return false;
+    if (paths.size() < 3) return false;
     contents = paths[0];
-    chapters.assign(paths.begin() + 1, paths.end());
+    nav.path = paths[1];
+    nav.href = paths[2];
+    chapters.assign(paths.begin() + 3, paths.end());
     return true;
 }
 
@@ -441,14 +479,95 @@ void replace(Entry& e, const std::string& bytes) {
     e.replacement = bytes;
 }
 
+// A whole entry's bytes; false when it is not whole or longer than `most`.
+bool wholeEntry(FILE* f, uint64_t size, const Entry& e, size_t most, std::string& bytes, bool& noMemory) {
+    Read r = readEntry(f, size, e, most, [&bytes](const unsigned char* b, size_t n) {
+        bytes.append(reinterpret_cast<const char*>(b), n);
+        return true;
+    });
+    if (r == Read::kNoMemory) noMemory = true;
+    return r == Read::kWhole;
+}
+
+std::string bufferText(fz_context* ctx, fz_buffer* buffer) {
+    unsigned char* bytes = nullptr;
+    size_t n = buffer ? fz_buffer_storage(ctx, buffer, &bytes) : 0;
+    return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+// A book with a navigation document and no contents file gets one written from it, beside it,
+// and a package that names it. False only when memory ran out.
+bool contentsFromNav(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entries,
+                     const std::string& packagePath, const NavDocument& nav, ArchiveMend& mend) {
+    const std::string ncxPath = nav.path + ".ncx", ncxHref = nav.href + ".ncx";
+    Entry* navEntry = findEntry(entries, nav.path);
+    Entry* packageEntry = findEntry(entries, packagePath);
+    // A navigation document nested too deep to read is left as the notice that replaced it.
+    if (!navEntry || navEntry->replaced || !packageEntry || findEntry(entries, ncxPath)) return true;
+    bool noMemory = false;
+    std::string navText, packageText;
+    if (!wholeEntry(f, size, *navEntry, kMostPackageBytes, navText, noMemory) ||
+        !wholeEntry(f, size, *packageEntry, kMostPackageBytes, packageText, noMemory))
+        return !noMemory;
+    fz_buffer* navBytes = nullptr;
+    fz_buffer* packageBytes = nullptr;
+    fz_buffer* ncx = nullptr;
+    fz_buffer* package = nullptr;
+    bool written = false;
+    fz_var(navBytes);
+    fz_var(packageBytes);
+    fz_var(ncx);
+    fz_var(package);
+    fz_var(written);
+    fz_try(ctx) {
+        navBytes = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(navText.data()),
+                                                  navText.size());
+        packageBytes = fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char*>(packageText.data()), packageText.size());
+        ncx = fz_new_buffer(ctx, 4096);
+        package = fz_new_buffer(ctx, 4096);
+        written = ncxFromNav(ctx, navBytes, ncx) && packageNamingContents(ctx, packageBytes, ncxHref.c_str(), package);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, navBytes);
+        fz_drop_buffer(ctx, packageBytes);
+    }
+    fz_catch(ctx) {
+        fz_drop_buffer(ctx, ncx);
+        fz_drop_buffer(ctx, package);
+        return false;
+    }
+    std::string ncxText, newPackage;
+    try {
+        ncxText = bufferText(ctx, ncx);
+        newPackage = bufferText(ctx, package);
+    } catch (...) {
+        fz_drop_buffer(ctx, ncx);
+        fz_drop_buffer(ctx, package);
+        throw;
+    }
+    fz_drop_buffer(ctx, ncx);
+    fz_drop_buffer(ctx, package);
+    if (written) {
+        replace(*packageEntry, newPackage);
+        Entry added;
+        added.name = ncxPath;
+        replace(added, ncxText);
+        entries.push_back(added);
+        mend.contentsFromNav = true;
+    }
+    return true;
+}
+
 // An EPUB's chapters and contents: what is missing is added, what MuPDF cannot take replaced.
 bool checkBook(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entries, ArchiveMend& mend) {
     std::vector<std::string> chapters;
-    std::string contents;
+    std::string packagePath, contents;
+    NavDocument nav;
     bool noMemory = false;
     // A package this reader cannot read may still be one MuPDF reads: then every entry may be a
     // chapter, and every one is checked.
-    bool package = readPackage(ctx, f, size, entries, chapters, contents, noMemory);
+    bool package = readPackage(ctx, f, size, entries, packagePath, chapters, contents, nav, noMemory);
     if (noMemory) return false;
 
     std::vector<bool> isChapter(entries.size(), false);
@@ -500,6 +619,8 @@ bool checkBook(fz_context* ctx, FILE* f, uint64_t size, std::vector<Entry>& entr
             ++mend.unreadable;
         }
     }
+    if (package && contents.empty() && !nav.path.empty())
+        return contentsFromNav(ctx, f, size, entries, packagePath, nav, mend);
     return true;
 }
 

@@ -4,7 +4,9 @@
 // on markup nested too deep; here each fault costs only its own entry. A chapter that is
 // missing, nested too deep or unreadable becomes a one-line notice in its place, a contents file
 // nested too deep becomes empty, and an archive whose directory is cut off or damaged is read by
-// its entries' own headers, keeping those whose data is whole. MuPDF then reads the file as it is
+// its entries' own headers, keeping those whose data is whole, and a book whose Contents are only
+// in an EPUB 3 navigation document gets them as the contents file MuPDF reads (navcontents.h).
+// MuPDF then reads the file as it is
 // followed by the new entries and a directory of its own: the file itself is never changed.
 // Private to the PDF view's files.
 #ifndef PAGREL_DOCUMENTS_ARCHIVEMEND_H
@@ -18,7 +20,9 @@ struct ArchiveMend {
     int unreadable = 0;  // chapters MuPDF cannot read: an end tag without a name
     bool rebuilt = false;  // the directory was read again from the entries' own headers
     int lost = 0;          // entries a cut took part of, left out of the rebuilt directory
-    bool mended() const { return missing || tooDeep || unreadable || rebuilt; }
+    // An EPUB 3 without a contents file got one written from its navigation document.
+    bool contentsFromNav = false;
+    bool mended() const { return missing || tooDeep || unreadable || rebuilt || contentsFromNav; }
 };
 
 // The notices a mended chapter shows, one line each.

@@ -16,8 +16,19 @@
 namespace {
 
 // A book's own page margins are made for paper; on a 480x272 screen they would take a fifth of
-// the width.
-const char kScreenPageCss[] = "@page { margin: 6px 10px !important }";
+// the width. MuPDF's own style sheet leaves HTML5's sectioning elements inline: the id of a
+// <section> inside another (pandoc puts every subsection's heading id there) then leads to the
+// start of the outer one, mostly the chapter's first page. Small capitals are shown as the
+// letters they are: for every element set in them in a font MuPDF has built in (Helvetica,
+// Times...), MuPDF 1.21 loads that font once more (it files the font it found as one without
+// small capitals, so the next lookup misses it again) and keeps each copy as long as the book
+// is open, some 88 KB a time; a book whose style sheet puts one class of small capitals in
+// every chapter held 17.6 MB after its first layout and needed 39 MB for a second one.
+const char kScreenPageCss[] =
+    "@page { margin: 6px 10px !important }"
+    "article, aside, details, figcaption, figure, footer, header, hgroup, main, nav, section, summary"
+    " { display: block }"
+    "* { font-variant: normal !important }";
 
 // The words of MuPDF's allocator, and of the libraries it decodes with, when there was no memory
 // to give: MuPDF passes some of them on as a damaged picture or font and draws without it.
@@ -567,9 +578,9 @@ PDFEngine::Outcome PDFEngine::openOther() {
         file = archive ? openMendedArchive(ctx, path.c_str(), !strcmp(magic, "epub"), mend)
                        : fz_open_file(ctx, path.c_str());
         if (mend.mended())
-            pspDebugScreenPrintf("warn13 - archive mended: %d missing, %d too deep, %d unreadable%s, %d lost\n",
+            pspDebugScreenPrintf("warn13 - archive mended: %d missing, %d too deep, %d unreadable%s, %d lost%s\n",
                                  mend.missing, mend.tooDeep, mend.unreadable, mend.rebuilt ? ", directory rebuilt" : "",
-                                 mend.lost);
+                                 mend.lost, mend.contentsFromNav ? ", contents from the navigation document" : "");
         doc = fz_open_document_with_stream(ctx, magic, file);
         reflowable = fz_is_document_reflowable(ctx, doc) != 0;
         em = openingEm_ > 0 ? openingEm_ : preferredEm();

@@ -164,6 +164,11 @@ bool PGPDF::open(const std::string& path, const char* magic, bool& passwordRefus
     }
     pageError = !loadPage();
     if (fit == kFitTextWidth && !pageError) panToContent();
+    if (readsAsComic() && PGUser::options.comicsRightToLeft && !pageError) {
+        float x = float(INT_MAX), y = 0;
+        clipCoords(x, y);
+        panX = saturatingInt(x);
+    }
     return true;
 }
 
@@ -252,10 +257,56 @@ int PGPDF::readOn(int direction) {
     if (page < 1 || page > engine->pages) return PG_CMD_NONE;
     int r = setCurrentPage(page);
     toPageEnd = direction < 0;
+    if (readsAsComic()) pageSide = direction < 0 ? kLastColumn : kFirstColumn;
     return r;
 }
 
+bool PGPDF::readsAsComic() const {
+    return engine->magic && !strcmp(engine->magic, "cbz");
+}
+
+bool PGPDF::fitsSpreadInHalves() const {
+    if (fit != kFitWidth || !readsAsComic()) return false;
+    // The page's sides on the screen, at any zoom: a spread is wider than tall.
+    float acrossZoom = image->sideZoom(true), downZoom = image->sideZoom(false);
+    return float(kImageWidth) / acrossZoom > float(kImageHeight) / downZoom;
+}
+
+bool PGPDF::comicColumn(int direction) {
+    if (pageError) return false;
+    float right = float(INT_MAX), top = 0;
+    clipCoords(right, top);
+    // The pan of the last column as a pan is kept, so that the columns' ends are the page's.
+    float lastX = float(saturatingInt(right));
+    if (lastX < 1) return false;
+    // As many columns as screens across, spread evenly from the left edge to the right.
+    float width = lastX + 1 + float(kImageWidth);
+    int columns = int(ceilf(width / float(kImageWidth) - 0.01f));
+    if (columns < 2) columns = 2;
+    float spacing = lastX / float(columns - 1);
+    bool rightToLeft = PGUser::options.comicsRightToLeft;
+    int at = int(floorf(float(panX) / spacing + 0.5f));
+    if (rightToLeft) at = columns - 1 - at;
+    int to = at + direction;
+    if (to < 0 || to >= columns) return false;
+    float x = floorf(float(rightToLeft ? columns - 1 - to : to) * spacing + 0.5f);
+    float y = direction > 0 ? 0.0f : float(INT_MAX);
+    clipCoords(x, y);
+    panX = saturatingInt(x);
+    panY = saturatingInt(y);
+    panBuffer();
+    return true;
+}
+
+int PGPDF::comicScreen(int direction) {
+    int r = prePan(0, direction * 250);
+    if (r != PG_CMD_NONE) return r;
+    if (comicColumn(direction)) return PG_CMD_REDRAW;
+    return readOn(direction);
+}
+
 int PGPDF::screenUp() {
+    if (readsAsComic() && !reflow) return comicScreen(-1);
     if (!reflow) {
         int r = prePan(0, -250);
         return r != PG_CMD_NONE || !PGUser::options.pdfContinuous ? r : readOn(-1);
@@ -273,6 +324,7 @@ int PGPDF::screenUp() {
 }
 
 int PGPDF::screenDown() {
+    if (readsAsComic() && !reflow) return comicScreen(1);
     if (!reflow) {
         int r = prePan(0, 250);
         return r != PG_CMD_NONE || !PGUser::options.pdfContinuous ? r : readOn(1);
@@ -311,6 +363,8 @@ int PGPDF::setCurrentPage(int page) {
     loadPending = true;
     pageTurned = true;
     toPageEnd = false;
+    // A comic page is read from its first screen, whichever way the page was turned to.
+    if (readsAsComic()) pageSide = kFirstColumn;
     reflowStart = 0;
     char text[64];
     snprintf(text, sizeof text, "Loading page %d", page);
@@ -375,7 +429,11 @@ void PGPDF::showPendingPage() {
         // this one.
         if (!keepRestoredPan) {
             float x = float(panX), y = toPageEnd ? float(INT_MAX) : float(panY);
-            if (fit != kNoFit || toPageEnd) {
+            if (pageSide != kSideKept) {
+                bool right = (pageSide == kLastColumn) != PGUser::options.comicsRightToLeft;
+                x = right ? float(INT_MAX) : 0.0f;
+            }
+            if (fit != kNoFit || toPageEnd || pageSide != kSideKept) {
                 clipCoords(x, y);
                 panX = saturatingInt(x);
                 panY = saturatingInt(y);
@@ -385,6 +443,7 @@ void PGPDF::showPendingPage() {
     keepRestoredPan = false;
     placePending = false;
     toPageEnd = false;
+    pageSide = kSideKept;
     panBuffer();
 }
 

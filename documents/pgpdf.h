@@ -139,6 +139,20 @@ private:
     // going back, the zoom and the horizontal pan kept. PG_CMD_NONE at either end of the
     // document.
     int readOn(int direction);
+    // A comic book is read screen by screen with Screen down alone: down a column of screens,
+    // from its foot to the head of the next column (to the right, or to the left reading right
+    // to left), from the last column's foot to the next page's first screen; Screen up goes the
+    // same way back. The columns split the page's width evenly, so the last one ends at its edge.
+    bool readsAsComic() const;
+    int comicScreen(int direction);
+    // Moves to the next column in reading order (`direction` 1) or the one before (-1), at its
+    // head or foot; false when there is none.
+    bool comicColumn(int direction);
+    // A page wider than tall in a comic book is a spread of two pages: fitted to the width, each
+    // half is as wide as the screen, at a single page's scale, and the halves are read one
+    // after the other as the page's two columns. Fitted to the height, or at a zoom of the table,
+    // a spread shows whole, at the scale of the pages around it.
+    bool fitsSpreadInHalves() const;
     // A reflowable document (pgpdfreflowable.cpp): laid out again for the current size and
     // rotation, keeping the page that holds the text at the top of the screen (2, or 0 when
     // nothing changed); a step of its text size for a zoom level; its place in the view data.
@@ -224,6 +238,10 @@ private:
     bool keepRestoredPan;
     // The page being loaded opens at its bottom (continuous reading back onto it).
     bool toPageEnd;
+    // The side of a comic page being loaded that it opens at, in reading order: its first
+    // column (left, or right reading right to left), its last, or the pan kept.
+    enum PageSide { kSideKept, kFirstColumn, kLastColumn };
+    PageSide pageSide = kSideKept;
     // What the page image was drawn with: changed in the menu, the picture is drawn again.
     bool drawnInverted;
     int drawnBackground;

@@ -1,6 +1,7 @@
 // The PDF view's zoom: the table of levels (fast mode stops at 2x), steps from a level or from a
 // fit to the table's next level, the fits to width, height and text width kept from page to
 // page, and the pan rescaled around the screen's centre.
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 
@@ -120,7 +121,11 @@ float PGPDF::fitZoom() {
         case kFitTextWidth:
             return image->textWidthZoom(topZoom());
         case kFitWidth:
-            return image->sideZoom(true);
+            // A spread's halves are two pixels wider than the screen, so that the screen on the
+            // second half, whose pan stops a pixel short of the page's edge, shows nothing of
+            // the first.
+            return fitsSpreadInHalves() ? image->sideZoom(true) * float(2 * kImageWidth + 2) / float(kImageWidth)
+                                        : image->sideZoom(true);
         case kFitHeight:
             return image->sideZoom(false);
         case kNoFit:
@@ -136,6 +141,13 @@ int PGPDF::setFit(Fit to) {
     if (to != kFitTextWidth) {
         int r = setZoom(fitZoom());
         zoomLevel = levelFor(image->zoom);
+        // A spread fitted in halves shows the half it is read from, not the gutter between them.
+        if (fitsSpreadInHalves()) {
+            float x = PGUser::options.comicsRightToLeft ? float(INT_MAX) : 0.0f, y = float(panY);
+            clipCoords(x, y);
+            panX = saturatingInt(x);
+            rebuild();
+        }
         return r;
     }
     image->zoom = fitZoom();

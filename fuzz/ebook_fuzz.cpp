@@ -1,10 +1,13 @@
 // What MuPDF opens besides PDF: the kind told from the bytes (the first bytes, and a ZIP
 // archive's directory), then the page view on it: open, draw the first page, go through its
-// links (the notes' text read) and follow the last, go to the second and draw it, release; the engine's pool holds nothing afterwards.
+// links (the notes' text read) and follow the last, go to the second and draw it, read the
+// Contents, release; the engine's pool holds nothing afterwards.
 #include "fuzzviews.h"
 #include "pgformat.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
+
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzLoadToolkit();
@@ -27,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             view->setCurrentPage(2);
             view->updateContent();
             fuzzDrawFrame(view);
+            // The Contents, and where each entry leads in this layout.
+            std::vector<PGDocument::ContentsEntry> entries;
+            view->getContents(entries);
+            for (const PGDocument::ContentsEntry& e : entries) FUZZ_CHECK(e.page >= 0 && e.page <= pages);
         });
         view->release();
     }

@@ -61,6 +61,7 @@ const OptionKey kOptions[] = {
     numberKey("pdfOpeningZoom", &PGUser::Options::pdfOpeningZoom),
     flagKey("pdfContinuous", &PGUser::Options::pdfContinuous),
     textKey("lastFontFolder", &PGUser::Options::lastFontFolder),
+    flagKey("comicsRightToLeft", &PGUser::Options::comicsRightToLeft),
 };
 
 // What the file holds as this run knows it: what it last wrote, or what load read (in the form
@@ -282,6 +283,7 @@ void PGUser::setDefaultOptions() {
     options.pdfOpeningZoom = kOpenFitTextWidth;
     options.pdfContinuous = true;
     options.lastFontFolder = FZScreen::basePath();
+    options.comicsRightToLeft = false;
 }
 
 void PGUser::load() {

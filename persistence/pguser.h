@@ -39,6 +39,9 @@ public:
         // The folder the font chooser opens in, apart from the documents' lastFolder. A file
         // without it: the folder of its font file, or else its lastFolder.
         std::string lastFontFolder;
+        // A comic book is read right to left (manga): each page from its top right, a spread's
+        // right half first, the screens of a page from right to left.
+        bool comicsRightToLeft;
     };
 
     // The values of pdfOpeningZoom. A file written before the option existed opens PDFs at

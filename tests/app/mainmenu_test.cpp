@@ -117,7 +117,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
     EXPECT_EQ(PGUser::controls.screenDown, FZScreen::kRTrigger);
     PGUser::setDefaultControls();
 
-    // Options, twenty-one rows.
+    // Options, twenty-two rows.
     step(menu, FZScreen::CROSS);
     step(menu, FZScreen::DOWN);
     step(menu, FZScreen::DOWN);
@@ -128,7 +128,7 @@ TEST_F(MainMenu, ControlsAndOptionsPageWithTheTriggersButCaptureBindsThem) {
         step(menu, t);
         seen.push_back(menu->getSelItem());
     }
-    EXPECT_EQ(seen, std::vector<int>({9, 17, 20, 12}));
+    EXPECT_EQ(seen, std::vector<int>({9, 17, 21, 13}));
     menu->release();
 }
 
@@ -305,8 +305,8 @@ TEST_F(MainMenu, TheHyphenationRowStepsFromAutoToOffAndThroughTheLanguages) {
 }
 
 // A row of named values shows its value's name and steps through the names, round at either end,
-// with confirm and Right forward and Left back; the toggle beside it flips.
-TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndContinuousReadingToggles) {
+// with confirm and Right forward and Left back; the toggles after it flip.
+TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndTheTogglesAfterItFlip) {
     PGUser::setDefaultOptions();
     PGMainMenu* menu = PGMainMenu::create();
     auto tapKey = [&](unsigned key) {
@@ -350,6 +350,11 @@ TEST_F(MainMenu, TheOpeningZoomRowStepsThroughItsNamesAndContinuousReadingToggle
     tapKey(FZScreen::CIRCLE);
     EXPECT_FALSE(PGUser::options.pdfContinuous);
     EXPECT_EQ("PDF - Continuous reading: Disabled", label());
+    tapKey(FZScreen::DOWN);
+    EXPECT_EQ("Comics - Right to left: Disabled", label());
+    tapKey(FZScreen::CIRCLE);
+    EXPECT_TRUE(PGUser::options.comicsRightToLeft);
+    EXPECT_EQ("Comics - Right to left: Enabled", label());
     menu->release();
     PGUser::setDefaultOptions();
 }

@@ -11,6 +11,8 @@
 
 #include "archivemend.h"
 #include "epubmarkup.h"
+#include "navcontents.h"
+#include "pdfoutline.h"
 #include "mudocfixtures.h"
 #include "mudocprobe.h"
 #include "outputcapture.h"
@@ -229,6 +231,75 @@ TEST_F(MendedArchiveTest, ContentsThatAreMissingOrTooDeepLeaveTheBookWithoutThem
         EXPECT_TRUE(PGPDFProbe::mend(view).mended());
         EXPECT_FALSE(view->hasContents());
         EXPECT_TRUE(anyHolds(pages(), "Chapter 3 paragraph 1"));
+        view->release();
+        view = nullptr;
+    }
+}
+
+// The three chapters with their Contents only in a navigation document holding `list`, and a
+// package that may already use the id the written contents file takes.
+std::string navOnlyBook(const std::string& list, bool idTaken = false) {
+    std::vector<ZipEntry> entries = without(epubEntries(threeChapters("<p>x</p>")), "OEBPS/toc.ncx");
+    for (ZipEntry& e : entries) {
+        if (e.name != "OEBPS/content.opf") continue;
+        auto swap = [&e](const std::string& from, const std::string& to) {
+            size_t at = e.data.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            e.data.replace(at, from.size(), to);
+        };
+        swap("<spine toc=\"ncx\">", "<spine>");
+        swap("<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>",
+             std::string("<item id=\"") + (idTaken ? kNavContentsId : "nav") +
+                 "\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"scripted nav\"/>");
+    }
+    entries.push_back({"OEBPS/nav.xhtml",
+                       "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                       "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav epub:type=\"toc\">" + list +
+                           "</nav></body></html>\n"});
+    return zipOf(entries);
+}
+
+TEST_F(MendedArchiveTest, ANavigationDocumentGivesTheContentsItCanWithinItsBounds) {
+    auto item = [](int n) {
+        return "<li><a href=\"chapter" + std::to_string(n % 3 + 1) + ".xhtml\">Level " + std::to_string(n) + "</a>";
+    };
+    std::string nested, deep;
+    for (int i = 0; i < 45; ++i) nested += "<ol>" + item(i);
+    nested += repeat("</li></ol>", 45);
+    deep = repeat("<ol><li>", 10000) + "<a href=\"chapter1.xhtml\">deep</a>" + repeat("</li></ol>", 10000);
+    struct Case {
+        const char* what;
+        std::string book;
+        std::vector<std::string> titles;  // the first entries, in order
+        size_t entries;
+        bool written;  // a contents file was written from the navigation document
+        int tooDeep;
+    } cases[] = {
+        {"titles with markup, entities and blanks",
+         navOnlyBook("<ol><li><a href=\"chapter1.xhtml\">\n  Q&amp;A: <em>one</em>\n  two </a></li>"
+                     "<li><a href=\"chapter3.xhtml\"><span>Caf\xc3\xa9</span> &lt;3&gt;</a></li>"
+                     "<li><a href=\"\">no target</a></li></ol>"),
+         {"Q&A: one two", "Caf\xe9 <3>"}, 2, true, 0},
+        {"nested past the bound", navOnlyBook(nested), {"Level 0", "Level 1"}, size_t(PDFOutline::kMaxDepth), true, 0},
+        {"ten thousand levels", navOnlyBook(deep), {}, 0, false, 1},
+        {"no XML", navOnlyBook("<ol><li><a href=\"chapter1.xhtml\">x</li></ol>"), {}, 0, false, 0},
+        {"no list", navOnlyBook("<p>nothing</p>"), {}, 0, false, 0},
+        {"the id taken", navOnlyBook("<ol><li><a href=\"chapter1.xhtml\">x</a></li></ol>", true), {}, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open("book.epub", c.book));
+        EXPECT_EQ(PGPDFProbe::mend(view).contentsFromNav, c.written);
+        EXPECT_EQ(PGPDFProbe::mend(view).tooDeep, c.tooDeep);
+        std::vector<PGDocument::ContentsEntry> entries;
+        view->getContents(entries);
+        ASSERT_EQ(entries.size(), c.entries);
+        for (size_t i = 0; i < c.titles.size(); ++i) EXPECT_EQ(entries[i].title, c.titles[i]);
+        for (size_t i = 0; i < entries.size(); ++i) EXPECT_GE(entries[i].page, 1) << entries[i].title;
+        std::string title;
+        view->getTitle(title);
+        EXPECT_EQ(title, "Fixture Book");
+        EXPECT_TRUE(anyHolds(pages(), "Chapter 3"));
         view->release();
         view = nullptr;
     }

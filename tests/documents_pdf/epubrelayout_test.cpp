@@ -138,6 +138,37 @@ TEST_F(RelayoutTest, TheFirstWordsOnTheScreenStayOnItThroughSizeStepsAndTurns) {
     }
 }
 
+// A style sheet that sets small capitals in a font MuPDF has built in for a class used all through
+// the book, as converters write them: MuPDF would keep a copy of the font for each element.
+TEST_F(RelayoutTest, SmallCapitalsInEveryParagraphCostTheEngineNoFontEach) {
+    std::vector<EpubChapter> chapters;
+    for (int c = 1; c <= 4; ++c) {
+        std::string body;
+        for (int p = 0; p < 150; ++p)
+            body += "<p><span class=\"term\">Term" + std::to_string(p) + "</span> " + word(c, p) + " and words after it.</p>\n";
+        chapters.push_back({"Chapter " + std::to_string(c), body});
+    }
+    std::string book = epubOf(chapters, {{"style.css", ".term { font-variant: small-caps; font-family: helvetica, sans-serif }"}},
+                              "<link href=\"style.css\" rel=\"stylesheet\" type=\"text/css\"/>");
+    alloc_allocs.resetPeak();
+    ASSERT_TRUE(open(book));
+    ASSERT_GT(view->getTotalPages(), 20);
+    // Three size steps, each laid out in the engine as it is.
+    for (int step = 0; step < 3; ++step) {
+        view->setZoomLevel(2);
+        view->updateContent();
+        view->updateContent();
+        EXPECT_EQ(PGPDFProbe::em(view), 12 + step);
+        EXPECT_EQ(PGPDFProbe::layoutNotice(view), nullptr);
+    }
+    EXPECT_EQ(PGPDFProbe::opens(view), 1u) << "no fresh engine was needed";
+    view->setCurrentPage(view->getTotalPages() / 2);
+    view->updateContent();
+    EXPECT_NE(text().find("Term"), std::string::npos) << text();
+    // 600 elements in small capitals: a font each would be some 50 MB.
+    EXPECT_LT(alloc_allocs.peakBytes(), size_t(10) << 20);
+}
+
 TEST_F(RelayoutTest, ASizeStepIsLaidOutAtTheFrameAfterItsLoadingBanner) {
     ASSERT_TRUE(open(booksOfChapters({600, 600})));
     int pages = view->getTotalPages();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "pdfengine.h"
 #include "pdfpageimage.h"
 #include "pgdocumentfactory.h"
+#include "pgcommands.h"
 #include "pgformat.h"
 #include "pgpdf.h"
 #include "pgpdfpool.h"
@@ -251,6 +255,135 @@ TEST_F(OtherDocumentTest, AnEPUBsContentsLeadToItsChaptersInTheCurrentLayout) {
     EXPECT_EQ(view->getCurrentPage(), entries[1].page) << "the view stayed at the chapter's start";
 }
 
+// Where the heading ids of a book with subsections sit, and where its Contents are.
+enum class HeadingIds { kOnSection, kOnHeading, kOnAnchor, kOnSectionNavOnly, kOnSectionNavWithSpans };
+
+// Two chapters in text/ of three subsections each, the chapter and every subsection a Contents
+// entry, as pandoc and other tools write them: ids on nested <section>s, on the <h2>, or on an
+// <a> inside it; the Contents in an NCX, or only in an EPUB 3 navigation document (beside the
+// package, its links relative to it), whose chapter headings may be spans without a link.
+std::string bookWithSubsections(HeadingIds ids) {
+    bool navOnly = ids == HeadingIds::kOnSectionNavOnly || ids == HeadingIds::kOnSectionNavWithSpans;
+    bool onSection = ids == HeadingIds::kOnSection || navOnly;
+    std::vector<ZipEntry> entries = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml",
+         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+         "<rootfiles><rootfile full-path=\"EPUB/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "</rootfiles></container>\n"}};
+    std::string manifest, spine, navPoints, navList;
+    for (int c = 1; c <= 2; ++c) {
+        std::string n = std::to_string(c), file = "text/ch00" + n + ".xhtml";
+        manifest += "<item id=\"ch" + n + "\" href=\"" + file + "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"ch" + n + "\"/>";
+        std::string body, points, items;
+        for (int s = 1; s <= 3; ++s) {
+            std::string title = "Section " + n + "." + std::to_string(s), id = "section-" + n + "-" + std::to_string(s);
+            std::string paragraphs;
+            for (int p = 1; p <= 30; ++p)
+                paragraphs += "<p>Paragraph " + std::to_string(p) +
+                              " here, the quick brown fox jumps over the lazy dog and runs back across the field.</p>\n";
+            if (onSection)
+                body += "<section id=\"" + id + "\" class=\"level2\">\n<h2>" + title + "</h2>\n" + paragraphs + "</section>\n";
+            else if (ids == HeadingIds::kOnHeading)
+                body += "<h2 id=\"" + id + "\">" + title + "</h2>\n" + paragraphs;
+            else
+                body += "<h2><a id=\"" + id + "\"></a>" + title + "</h2>\n" + paragraphs;
+            points += "<navPoint id=\"p" + id + "\"><navLabel><text>" + title + "</text></navLabel><content src=\"" +
+                      file + "#" + id + "\"/></navPoint>";
+            items += "<li><a href=\"" + file + "#" + id + "\">" + title + "</a></li>\n";
+        }
+        std::string chapter = "Chapter " + n;
+        body = onSection ? "<section id=\"chapter-" + n + "\" class=\"level1\">\n<h1>" + chapter + "</h1>\n" + body +
+                               "</section>\n"
+                         : "<h1 id=\"chapter-" + n + "\">" + chapter + "</h1>\n" + body;
+        entries.push_back({"EPUB/" + file,
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+                           "xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                           "<head><title>" + chapter + "</title></head>\n<body epub:type=\"bodymatter\">\n" + body +
+                               "</body></html>\n",
+                           true});
+        navPoints += "<navPoint id=\"c" + n + "\"><navLabel><text>" + chapter + "</text></navLabel><content src=\"" +
+                     file + "#chapter-" + n + "\"/>" + points + "</navPoint>";
+        std::string label = ids == HeadingIds::kOnSectionNavWithSpans
+                                ? "<span>\n  " + chapter + "\n</span>"
+                                : "<a href=\"" + file + "#chapter-" + n + "\">" + chapter + "</a>";
+        navList += "<li>" + label + "\n<ol>\n" + items + "</ol></li>\n";
+    }
+    std::string toc = navOnly ? "" : " toc=\"ncx\"";
+    if (navOnly)
+        manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+    else
+        manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    entries.push_back({"EPUB/content.opf",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                       "version=\"3.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                       "<dc:title>Subsections &amp; Headings</dc:title><dc:identifier id=\"id\">s</dc:identifier>"
+                       "</metadata><manifest>" + manifest + "</manifest><spine" + toc + ">" + spine +
+                           "</spine></package>\n",
+                       true});
+    if (navOnly)
+        entries.push_back({"EPUB/nav.xhtml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Contents</title></head><body>\n"
+                           "<nav epub:type=\"landmarks\"><ol><li><a href=\"text/ch002.xhtml\">Not the contents</a></li>"
+                           "</ol></nav>\n<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1>\n<ol>\n" + navList +
+                               "</ol></nav></body></html>\n",
+                           true});
+    else
+        entries.push_back({"EPUB/toc.ncx",
+                           "<?xml version=\"1.0\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+                           "version=\"2005-1\"><head/><docTitle><text>S</text></docTitle><navMap>" + navPoints +
+                               "</navMap></ncx>\n"});
+    return zipOf(entries);
+}
+
+TEST_F(OtherDocumentTest, EveryContentsEntryLandsOnThePageWhereItsHeadingIs) {
+    struct Case {
+        const char* name;
+        HeadingIds ids;
+    } cases[] = {
+        {"ids on nested sections", HeadingIds::kOnSection},
+        {"ids on the headings", HeadingIds::kOnHeading},
+        {"ids on anchors in the headings", HeadingIds::kOnAnchor},
+        {"only a navigation document", HeadingIds::kOnSectionNavOnly},
+        {"a navigation document with headings as spans", HeadingIds::kOnSectionNavWithSpans},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open("subsections.epub", bookWithSubsections(c.ids)));
+        std::string title;
+        view->getTitle(title);
+        EXPECT_EQ(title, "Subsections & Headings");
+        std::vector<PGDocument::ContentsEntry> entries;
+        view->getContents(entries);
+        ASSERT_EQ(entries.size(), 8u);
+        int previous = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const PGDocument::ContentsEntry& entry = entries[i];
+            bool chapter = i % 4 == 0;
+            EXPECT_EQ(entry.depth, chapter ? 0 : 1) << entry.title;
+            EXPECT_EQ(entry.title, chapter ? "Chapter " + std::to_string(i / 4 + 1)
+                                           : "Section " + std::to_string(i / 4 + 1) + "." + std::to_string(i % 4));
+            // A chapter's first section shares its page; each later one starts further on.
+            if (i % 4 == 1)
+                EXPECT_EQ(entry.page, previous) << entry.title;
+            else
+                EXPECT_GT(entry.page, previous) << entry.title;
+            previous = entry.page;
+            view->goToContentsEntry(int(i));
+            view->updateContent();
+            EXPECT_EQ(view->getCurrentPage(), entry.page);
+            EXPECT_NE(PGPDFProbe::pageText(view).find(entry.title), std::string::npos)
+                << entry.title << " is not on page " << entry.page << ":\n" << PGPDFProbe::pageText(view);
+        }
+        EXPECT_EQ(PGPDFProbe::mend(view).contentsFromNav, c.ids == HeadingIds::kOnSectionNavOnly ||
+                                                              c.ids == HeadingIds::kOnSectionNavWithSpans);
+        view->release();
+        view = nullptr;
+    }
+}
+
 TEST_F(OtherDocumentTest, ContentsTitlesShowTypographicMarksAsTheirNearestASCII) {
     struct Case {
         const char* title;  // UTF-8
@@ -299,6 +432,167 @@ TEST_F(OtherDocumentTest, ComicPagesAndPicturesOpenAsTallAsTheScreen) {
         view->release();
         view = nullptr;
     }
+}
+
+// Where the view is in a comic book: the page and the top left of the screen on it.
+struct ComicPlace {
+    int page, x, y;
+    bool operator==(const ComicPlace& o) const { return page == o.page && x == o.x && y == o.y; }
+};
+
+std::ostream& operator<<(std::ostream& out, const ComicPlace& p) {
+    return out << "page " << p.page << " at " << p.x << "," << p.y;
+}
+
+TEST_F(OtherDocumentTest, AComicIsReadScreenByScreenWithScreenDownAloneEitherWay) {
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        PGUser::options.comicsRightToLeft = rightToLeft;
+        ASSERT_TRUE(open("comic.cbz", cbzOf(3, {0xff0000, 0x00ff00, 0x0000ff}, 600, 900)));
+        auto place = [&] { return ComicPlace{view->getCurrentPage(), PGPDFProbe::panX(view), PGPDFProbe::panY(view)}; };
+        // Zoomed in until a page is more than two screens wide.
+        for (int i = 0; i < 30 && PGPDFProbe::screenWidth(view) < 1000; ++i) {
+            view->setZoomLevel(view->getCurrentZoomLevel() + 1);
+            view->updateContent();
+        }
+        float width = PGPDFProbe::screenWidth(view), height = PGPDFProbe::screenHeight(view);
+        ASSERT_GE(width, 1000);
+        ASSERT_LE(width, 1440);
+        // A page turned to opens at its first screen: the top, at the right edge reading right
+        // to left.
+        view->setCurrentPage(2);
+        view->updateContent();
+        const int lastX = int(width + 0.5f) - 480 - 1, lastY = int(height + 0.5f) - 272 - 1;
+        const int firstX = rightToLeft ? PGPDFProbe::panX(view) : 0;
+        EXPECT_NEAR(firstX, rightToLeft ? lastX : 0, 1);
+        EXPECT_EQ(place(), (ComicPlace{2, firstX, 0}));
+
+        std::vector<ComicPlace> forward = {place()};
+        for (int i = 0; i < 100 && view->getCurrentPage() == 2; ++i) {
+            EXPECT_EQ(view->screenDown(), PG_CMD_REDRAW);
+            view->updateContent();
+            forward.push_back(place());
+        }
+        ASSERT_EQ(forward.back(), (ComicPlace{3, firstX, 0})) << "on to the next page's first screen";
+        // Down each column from head to foot, then to the next column's head in reading order,
+        // three columns as the page is three screens wide, no strip of it left out.
+        std::vector<int> columns = {forward[0].x};
+        for (size_t i = 1; i + 1 < forward.size(); ++i) {
+            const ComicPlace &was = forward[i - 1], &is = forward[i];
+            if (is.x == was.x) {
+                EXPECT_GT(is.y, was.y) << is;
+                EXPECT_LE(is.y - was.y, 272) << is;
+                continue;
+            }
+            EXPECT_NEAR(was.y, lastY, 1) << was << ": a column is left at its foot";
+            EXPECT_EQ(is.y, 0) << is;
+            EXPECT_EQ(is.x > was.x, !rightToLeft) << is;
+            EXPECT_LE(std::abs(is.x - was.x), 480) << is;
+            columns.push_back(is.x);
+        }
+        EXPECT_NEAR(forward[forward.size() - 2].y, lastY, 1);
+        ASSERT_EQ(columns.size(), 3u);
+        EXPECT_NEAR(columns[0], rightToLeft ? lastX : 0, 1);
+        EXPECT_NEAR(columns[1], lastX / 2, 1);
+        EXPECT_NEAR(columns[2], rightToLeft ? 0 : lastX, 1);
+
+        // Screen up goes the same way back: the last column's foot first, each column to its head.
+        std::vector<ComicPlace> back = {place()};
+        for (int i = 0; i < 100 && !(back.back() == forward[0]); ++i) {
+            EXPECT_EQ(view->screenUp(), PG_CMD_REDRAW) << back.back();
+            view->updateContent();
+            back.push_back(place());
+        }
+        ASSERT_EQ(back.back(), forward[0]);
+        EXPECT_EQ(back[1], (ComicPlace{2, columns[2], forward[forward.size() - 2].y})) << "back onto the page's last screen";
+        std::vector<int> backColumns = {back[1].x};
+        for (size_t i = 2; i < back.size(); ++i) {
+            if (back[i].x == back[i - 1].x) continue;
+            EXPECT_EQ(back[i - 1].y, 0) << back[i - 1];
+            EXPECT_EQ(back[i].y, back[1].y) << back[i];
+            backColumns.push_back(back[i].x);
+        }
+        std::reverse(backColumns.begin(), backColumns.end());
+        EXPECT_EQ(backColumns, columns);
+        view->setCurrentPage(1);
+        view->updateContent();
+        EXPECT_EQ(place(), (ComicPlace{1, firstX, 0}));
+        EXPECT_EQ(view->screenUp(), PG_CMD_NONE) << "nothing before the first screen";
+        view->release();
+        view = nullptr;
+    }
+    PGUser::options.comicsRightToLeft = false;
+}
+
+TEST_F(OtherDocumentTest, ASpreadFittedToTheWidthIsReadAsItsTwoHalvesOneAfterTheOther) {
+    const unsigned kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
+    std::vector<unsigned char> spread = twoHalves(1200, 900, kGreen, kBlue);
+    std::string comic = zipOf({{"page001.png", pngPicture(600, 900, kRed)},
+                               {"page002.png", pngOfRgb(1200, 900, spread)},
+                               {"page003.png", pngPicture(600, 900, kRed)}});
+    // The colour at (x, 200) of the screen, as 0xRRGGBB.
+    auto colour = [&](int x) {
+        unsigned bgr = pixel(x, 200);
+        return (bgr & 0xff) << 16 | (bgr & 0xff00) | bgr >> 16;
+    };
+    auto near = [](unsigned a, unsigned b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 0x20) return false;
+        return true;
+    };
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        PGUser::options.comicsRightToLeft = rightToLeft;
+        ASSERT_TRUE(open("spread.cbz", comic));
+        view->setZoomToFitWidth();
+        view->updateContent();
+        float pageZoom = PGPDFProbe::zoom(view);
+        EXPECT_NEAR(PGPDFProbe::screenWidth(view), 480, 1);
+        for (int i = 0; i < 100 && view->getCurrentPage() == 1; ++i) {
+            view->screenDown();
+            view->updateContent();
+        }
+        ASSERT_EQ(view->getCurrentPage(), 2);
+        EXPECT_NEAR(PGPDFProbe::zoom(view) / pageZoom, 1.0f, 0.01f) << "each half at a single page's scale";
+        EXPECT_NEAR(PGPDFProbe::screenWidth(view), 962, 1);
+        // Every screen of the first half shows it alone, then every screen of the second.
+        unsigned first = rightToLeft ? kBlue : kGreen, second = rightToLeft ? kGreen : kBlue;
+        std::vector<unsigned> halves;
+        for (int i = 0; i < 100 && view->getCurrentPage() == 2; ++i) {
+            if (PGPDFProbe::panY(view) + 200 > 90 * PGPDFProbe::screenHeight(view) / 900 + 5) {
+                unsigned shown = colour(1);
+                if (halves.empty()) snapshot(rightToLeft ? "cbz-spread-rtl-first" : "cbz-spread-first");
+                EXPECT_TRUE(near(colour(0), shown) && near(colour(240), shown) && near(colour(479), shown))
+                    << "one half at a time";
+                if (halves.empty() || !near(halves.back(), shown)) halves.push_back(shown);
+            }
+            view->screenDown();
+            view->updateContent();
+        }
+        ASSERT_EQ(halves.size(), 2u);
+        EXPECT_TRUE(near(halves[0], first));
+        EXPECT_TRUE(near(halves[1], second));
+        EXPECT_EQ(view->getCurrentPage(), 3);
+        EXPECT_NEAR(PGPDFProbe::screenWidth(view), 480, 1) << "the page after is fitted as a page again";
+
+        // Fitted to the height, the spread shows whole, both halves on the screen at once.
+        view->setCurrentPage(2);
+        view->updateContent();
+        view->setZoomToFitHeight();
+        view->updateContent();
+        float w = PGPDFProbe::screenWidth(view);
+        EXPECT_LT(w, 480);
+        EXPECT_TRUE(near(colour(int(240 - w / 4)), kGreen));
+        EXPECT_TRUE(near(colour(int(240 + w / 4)), kBlue));
+        snapshot("cbz-spread-fit-height");
+        // Fitted to the width on the spread itself, it shows the half it is read from.
+        view->setZoomToFitWidth();
+        view->updateContent();
+        EXPECT_TRUE(near(colour(0), first) && near(colour(479), first));
+        view->release();
+        view = nullptr;
+    }
+    PGUser::options.comicsRightToLeft = false;
 }
 
 TEST_F(OtherDocumentTest, AComicBookInATarArchiveOpensAsAComic) {

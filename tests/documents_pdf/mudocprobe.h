@@ -25,6 +25,8 @@ struct PGPDFProbe {
     static const PDFPicture* picture(PGPDF* v) { return v->image->picture(); }
     static float screenWidth(PGPDF* v) { return v->image->screenWidth(); }
     static float screenHeight(PGPDF* v) { return v->image->screenHeight(); }
+    static int panX(PGPDF* v) { return v->panX; }
+    static int panY(PGPDF* v) { return v->panY; }
     // What the error band says, or "" without one.
     static std::string errorText(PGPDF* v) {
         char text[1100];

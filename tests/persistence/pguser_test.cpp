@@ -77,6 +77,7 @@ std::string defaultFile() {
            "\t\t<set option=\"lastFontFolder\" value=\"" +
            baseFolder() +
            "\" />\n"
+           "\t\t<set option=\"comicsRightToLeft\" value=\"0\" />\n"
            "\t</options>\n"
            "</user>\n";
 }

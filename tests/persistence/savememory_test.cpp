@@ -28,10 +28,20 @@ public:
                 taken += size;
             }
         }
-        for (size_t freed = 0; freed < spare && count > 0;) {
+        size_t freed = 0;
+        while (freed < spare && count > 0) {
             --count;
             freed += sizes[count];
             free(blocks[count]);
+        }
+        // The last blocks are not always the smallest (a size can fail where a smaller one after
+        // it fits, as the heap counts a block's usable size): what was given back past `spare`
+        // is taken again in small blocks.
+        void* p;
+        while (freed >= spare + 64 && count < kMaxBlocks && (p = malloc(64)) != nullptr) {
+            blocks[count] = p;
+            sizes[count++] = 64;
+            freed -= 64;
         }
     }
     ~HeapHog() {

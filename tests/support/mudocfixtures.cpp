@@ -319,12 +319,15 @@ std::string cssHeavyEpub(int chapters, int paragraphs, int classes) {
         css += "div.c" + n + " p span.c" + std::to_string((c * 7) % classes + 1) + " { color: #" +
                std::to_string(100000 + c % 800000) + " }\n";
     }
+    // A term in small capitals, in a font MuPDF has built in, as converters mark them.
+    css += ".sc { font-variant: small-caps; font-family: \"liberation sans\", helvetica, sans-serif }\n";
     files.push_back({"style.css", css, true});
     std::vector<EpubChapter> book;
     for (int ch = 0; ch < chapters; ++ch) {
         std::string body = "<div class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
         for (int p = 0; p < paragraphs; ++p) {
             body += "<p class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
+            if (p % 8 == 0) body += "<span class=\"sc\">Note</span> ";
             for (int sp = 0; sp < 8; ++sp) {
                 body += "<span class=\"c" + std::to_string(1 + next(unsigned(classes))) + "\">";
                 for (unsigned w = 0, words = 3 + next(6); w < words; ++w) body += std::string(w ? " " : "") + kWords[next(23)];

@@ -51,8 +51,8 @@ std::vector<ZipEntry> epubEntries(const std::vector<EpubChapter>& chapters, cons
 // A book as converters that give every distinct style a class of their own write one: a
 // stylesheet of `classes` generated classes (each with a descendant rule beside it) that picks
 // among four embedded DejaVu fonts (Debian's fonts-dejavu-core), linked by each of `chapters`
-// chapters of `paragraphs` paragraphs of eight classed spans each. Its layouts keep MuPDF's
-// style state large.
+// chapters of `paragraphs` paragraphs of eight classed spans each, every eighth starting with a
+// term in small capitals in a font MuPDF has built in. Its layouts keep MuPDF's style state large.
 std::string cssHeavyEpub(int chapters, int paragraphs, int classes);
 
 // `count` paragraphs of numbered words: "Chapter C paragraph P: lorem ..." so that the text on a
